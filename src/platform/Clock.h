@@ -1,0 +1,22 @@
+#pragma once
+// Monotonic time and the two waits of the program.
+#include <cstdint>
+
+namespace zr {
+
+// Milliseconds from a monotonic clock (never goes back, does not wrap in practice).
+std::int64_t tickMs();
+
+// Waits `ms` milliseconds by the monotonic clock while processing window
+// events; processes them at least once, also for 0 or a negative value.
+// Sleeps in the event loop between events: no busy loop.
+void WaitMs(int ms);
+
+// `steps` timed waits of 1 ms, processing window events after each; none for
+// 0 or a negative count.
+void WaitSteps(int steps);
+
+// Twips to pixels at 96 dpi (15 twips = 1 pixel).
+constexpr int twips(int t) { return (t + 7) / 15; }
+
+}  // namespace zr

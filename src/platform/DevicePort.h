@@ -1,0 +1,49 @@
+#pragma once
+// The serial port on a real device, over QSerialPort.
+//
+// COM n names the device: on Windows "COMn"; elsewhere the file or link named
+// "COMn" in the program's folder when it exists (ln -s /dev/ttyUSB0 COM1),
+// else /dev/ttyS<n-1>.
+#include "platform/SerialPort.h"
+
+#include <QString>
+#include <memory>
+
+class QSerialPort;
+
+namespace zr {
+
+class DevicePort : public SerialPort {
+public:
+    // `folder`: where COMn links are looked for; empty = the program's folder.
+    explicit DevicePort(QString folder = {});
+    ~DevicePort() override;
+
+    static QString deviceName(int comNumber, const QString& folder);
+
+    void setPortNumber(int n) override;
+    int portNumber() const override { return number_; }
+    void setSettings(const QString& settings) override;
+    QString settings() const override { return settings_; }
+    void open() override;
+    void close() override;
+    bool isOpen() const override;
+    void setInputMode(InputMode m) override { mode_ = m; }
+    InputMode inputMode() const override { return mode_; }
+    int inBufferCount() override;
+    QByteArray input() override;
+    void output(const QByteArray& bytes) override;
+    bool waitForInput(int ms) override;
+
+private:
+    void apply();
+    void checkUsable(const char* what);
+
+    QString folder_;
+    int number_ = 1;
+    QString settings_ = "9600,n,8,1";
+    InputMode mode_ = InputMode::Text;
+    std::unique_ptr<QSerialPort> port_;
+};
+
+}  // namespace zr

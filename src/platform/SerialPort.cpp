@@ -1,0 +1,39 @@
+#include "platform/SerialPort.h"
+
+#include <QStringList>
+
+namespace zr {
+
+bool LineSettings::parse(const QString& text, LineSettings* out)
+{
+    const QStringList f = text.split(',');
+    if (f.size() != 4)
+        return false;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    LineSettings s;
+    s.baud = f[0].trimmed().toInt(&ok1);
+    const QString p = f[1].trimmed().toLower();
+    s.dataBits = f[2].trimmed().toInt(&ok2);
+    s.stopBits = f[3].trimmed().toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3 || p.size() != 1 || !QString("neoms").contains(p))
+        return false;
+    if (s.baud <= 0 || s.dataBits < 5 || s.dataBits > 8 || (s.stopBits != 1 && s.stopBits != 2))
+        return false;
+    s.parity = p[0].toLatin1();
+    *out = s;
+    return true;
+}
+
+QString LineSettings::toString() const
+{
+    return QString("%1,%2,%3,%4").arg(baud).arg(QChar(parity)).arg(dataBits).arg(stopBits);
+}
+
+LineSettings SerialPort::lineSettings() const
+{
+    LineSettings s;
+    LineSettings::parse(settings(), &s);
+    return s;
+}
+
+}  // namespace zr

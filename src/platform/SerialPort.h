@@ -1,0 +1,72 @@
+#pragma once
+// The one serial port of the PC, as the rest of the program sees it.
+//
+// Every module exchange goes through this interface: the program selects the
+// COM number, sets the line settings as text ("9600,n,8,1"), opens the port,
+// writes whole frames and takes everything that has arrived.  Two
+// implementations exist: DevicePort (a real serial device) and SimulatedPort
+// (a simulated bus for tests).
+#include <QByteArray>
+#include <QString>
+#include <stdexcept>
+
+namespace zr {
+
+// A failure of the port itself: it cannot be opened, it vanished, it is closed
+// when used.  Handlers catch it and show their own message.
+class PortError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The line settings in force, parsed from a settings text such as "9600,n,8,1".
+struct LineSettings {
+    int baud = 9600;
+    char parity = 'n';  // 'n', 'e', 'o' (also 'm', 's' accepted by the parser)
+    int dataBits = 8;
+    int stopBits = 1;
+
+    // Parses "9600,n,8,1"; returns false (and leaves *out unchanged) for a malformed text.
+    static bool parse(const QString& text, LineSettings* out);
+    QString toString() const;
+    bool operator==(const LineSettings&) const = default;
+};
+
+enum class InputMode { Text = 0, Binary = 1 };
+
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // COM number 1..16 (0 = none chosen).  Selecting a number while the port is
+    // open throws PortError; a number outside 1..16 throws PortError too.
+    virtual void setPortNumber(int n) = 0;
+    virtual int portNumber() const = 0;
+
+    // Line settings as text, "9600,n,8,1".  A malformed text throws PortError.
+    virtual void setSettings(const QString& settings) = 0;
+    virtual QString settings() const = 0;
+    LineSettings lineSettings() const;
+
+    // Opening a port that is open already throws PortError, as does a device
+    // that cannot be opened.
+    virtual void open() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+
+    virtual void setInputMode(InputMode m) = 0;
+    virtual InputMode inputMode() const = 0;
+
+    // Number of received bytes waiting.
+    virtual int inBufferCount() = 0;
+    // Everything received and not yet taken; removed from the buffer.
+    // Throws PortError when the port is closed or has vanished.
+    virtual QByteArray input() = 0;
+    // Hands a whole frame to the port.  Throws PortError when closed or vanished.
+    virtual void output(const QByteArray& bytes) = 0;
+    // Blocks (without processing window events) until input is waiting or
+    // `ms` milliseconds have passed.  Returns whether input is waiting.
+    virtual bool waitForInput(int ms) = 0;
+};
+
+}  // namespace zr

@@ -1,0 +1,78 @@
+#pragma once
+// The PC on the bus: the state that every window shares.  The main window
+// owns the one Host; every other window gets a reference to it.
+#include "platform/SerialPort.h"
+
+#include <QObject>
+#include <QString>
+#include <array>
+#include <memory>
+
+namespace zr {
+
+// The content of comset.ini, as the main window's activation last read it.
+// Every item is kept as the text read (flags "1"/"0").
+struct PortSettings {
+    QString l1;                       // COM port number
+    QString l3;                       // search time-out, ms
+    QString l2;                       // checksum option, "True"/"False"
+    std::array<QString, 8> baud;      // 1200 .. 115200
+    std::array<QString, 3> lblParity; // None, Even, Odd
+    std::array<QString, 2> lblStopbit;// 1, 2
+    QString lblCom_ASCII;
+    QString lblCom_Modbus;
+};
+
+// The copy of the clicked result row that the module dialogs read.
+struct SelectedModule {
+    QString tosetupID;          // "10[A]"
+    QString tosetupname;        // model name
+    QString tosetupProtocol;    // "ASCII" / "Modbus"
+    QString tosetupbaudrate;    // "9600"
+    QString tosetupchecksum;    // "Enable" / "Disable"
+    QString tosetupdataformat;  // "n,8,1"
+    QString lblRow;             // the row's index in the result grid
+};
+
+// The result grid's rows: 256 rows of 7 text columns; row 0 holds the headers.
+class ResultRows : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int Rows = 256;
+    static constexpr int Cols = 7;
+    enum Column { Address = 0, Name, Protocol, Baudrate, Checksum, DataFormat, Description };
+
+    QString cell(int row, int col) const;
+    // Out-of-range rows or columns are ignored.
+    void setCell(int row, int col, const QString& text);
+    // Clears every row but the header row.
+    void clear();
+
+signals:
+    void cellChanged(int row, int col);
+    void cleared();
+
+private:
+    std::array<std::array<QString, Cols>, Rows> cells_;
+};
+
+class Host : public QObject {
+    Q_OBJECT
+public:
+    explicit Host(std::unique_ptr<SerialPort> port, QObject* parent = nullptr);
+    ~Host() override;
+
+    SerialPort& port() { return *port_; }
+    ResultRows& rows() { return rows_; }
+
+    PortSettings settings;      // the PortSettings mirror
+    SelectedModule selected;    // the SelectedModule
+    bool reopen = false;        // the reopen flag
+    bool searchRunning = false; // true while a bus search runs (Stop search enabled)
+
+private:
+    std::unique_ptr<SerialPort> port_;
+    ResultRows rows_;
+};
+
+}  // namespace zr
