@@ -18,7 +18,7 @@ void Crc16(const std::uint8_t* bytes, int n);
 // Convenience: the frame followed by CrcHi and CrcLo.
 QByteArray withCrc(const QByteArray& frame);
 // The fixed Modbus frame that switches a module at `address` to ASCII
-// replies: address, 0x46, 0x30, 0x00 and the CRC.
+// replies: address (its low eight bits), 0x46, 0x30, 0x00 and the CRC.
 QByteArray modbusAsciiSwitchFrame(int address);
 
 }  // namespace zr

@@ -28,9 +28,11 @@ QByteArray frame(const QString& text, bool checksum);
 void sendCommand(SerialPort& port, const QString& text, bool checksum);
 
 // Reads until `terminator` occurs in what has arrived, or `limitMs` passed.
-// Returns everything read when it contains the terminator, else "" (what had
-// arrived is dropped).  Reads at least once; blocks on the port without
-// processing window events and without spinning.
+// Returns everything read when it contains the terminator (what was waiting
+// before, the terminator and anything behind it included), else "" (what had
+// arrived is dropped).  Reads at least once, also for a limit of 0; a
+// terminator in the read during which the limit passes still counts.  Blocks
+// on the port without processing window events and without spinning.
 QString ReadUntil(SerialPort& port, const QString& terminator, int limitMs);
 
 // The fixed-wait read: WaitMs(ms) (window events processed), then one read of

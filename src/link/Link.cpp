@@ -1,0 +1,84 @@
+#include "link/Link.h"
+
+#include "platform/Clock.h"
+
+namespace zr {
+
+QString AddChecksum(const QString& text)
+{
+    unsigned sum = 0;
+    for (const QChar c : text)
+        sum += c.unicode() & 0xFFu;
+    // The last two hex digits of the sum; one digit while it is below 16.
+    const QString digits = QString::number(sum & 0xFFu, 16).toUpper();
+    return text + (sum < 16 ? digits : digits.rightJustified(2, u'0'));
+}
+
+QString StripChecksum(const QString& reply)
+{
+    if (reply.size() < 4)
+        return {};
+    return reply.left(reply.size() - 3);
+}
+
+QString StripCr(const QString& text)
+{
+    return text.endsWith(u'\r') ? text.left(text.size() - 1) : text;
+}
+
+QString hexAddress(int address)
+{
+    return QString::number(address, 16).toUpper().rightJustified(2, u'0');
+}
+
+QByteArray frame(const QString& text, bool checksum)
+{
+    return toLine(checksum ? AddChecksum(text) : text) + '\r';
+}
+
+void sendCommand(SerialPort& port, const QString& text, bool checksum)
+{
+    port.input();  // a late reply to an earlier command is dropped here
+    port.output(frame(text, checksum));
+}
+
+QString ReadUntil(SerialPort& port, const QString& terminator, int limitMs)
+{
+    const std::int64_t start = tickMs();
+    QString acc;
+    while (true) {
+        acc += fromLine(port.input());
+        if (acc.contains(terminator))
+            return acc;
+        const std::int64_t elapsed = tickMs() - start;
+        if (elapsed >= limitMs)
+            return {};
+        // Sleeps on the port until something arrives or the limit is up; the
+        // read after the limit still counts.
+        port.waitForInput(int(limitMs - elapsed));
+    }
+}
+
+QString ReadAfterWait(SerialPort& port, int ms)
+{
+    WaitMs(ms);
+    return fromLine(port.input());
+}
+
+QString Exchange(SerialPort& port, const QString& text, bool checksum, int limitMs)
+{
+    sendCommand(port, text, checksum);
+    return ReadUntil(port, QStringLiteral("\r"), limitMs);
+}
+
+QString ExchangeAfterWait(SerialPort& port, const QString& text, bool checksum, int ms)
+{
+    sendCommand(port, text, checksum);
+    return ReadAfterWait(port, ms);
+}
+
+QString fromLine(const QByteArray& bytes) { return QString::fromLatin1(bytes); }
+
+QByteArray toLine(const QString& text) { return text.toLatin1(); }
+
+}  // namespace zr
