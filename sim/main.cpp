@@ -1,1 +1,97 @@
-int main() { return 0; }
+// zr6400-sim: serves a bus of simulated modules on a pseudo-terminal.
+//
+//   zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--verbose]
+//
+// Makes the link FOLDER/COMn to the pseudo-terminal, serves until SIGTERM or
+// SIGINT, then removes the link.
+#include "sim/Bus.h"
+#include "sim/BusFile.h"
+#include "sim/PtyServer.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int)
+{
+    stopRequested.store(true);
+}
+
+void printLine(const QString& line)
+{
+    QString shown = line;
+    shown.replace('\r', "\\r");
+    std::printf("%s\n", shown.toLocal8Bit().constData());
+    std::fflush(stdout);
+}
+
+int usage(const char* why)
+{
+    std::fprintf(stderr, "zr6400-sim: %s\n"
+                 "usage: zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--verbose]\n", why);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QString busFile, dir;
+    int com = 0, delay = -1;
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        const QString a = QString::fromLocal8Bit(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (a == "--verbose" || a == "-v")
+            verbose = true;
+        else if (a == "--bus" && hasValue)
+            busFile = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--dir" && hasValue)
+            dir = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--com" && hasValue)
+            com = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (a == "--delay" && hasValue)
+            delay = QString::fromLocal8Bit(argv[++i]).toInt();
+        else
+            return usage(qPrintable("unknown argument " + a));
+    }
+    if (busFile.isEmpty() || dir.isEmpty())
+        return usage("--bus and --dir are needed");
+    if (com < 1 || com > 16)
+        return usage("--com must be 1..16");
+
+    sim::Bus bus;
+    if (delay >= 0)
+        bus.setReplyDelayMs(delay);
+    QString error;
+    if (!sim::loadBusFile(busFile, bus, &error)) {
+        std::fprintf(stderr, "zr6400-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    sim::PtyServer server(bus);
+    if (!server.start(dir, com, &error)) {
+        std::fprintf(stderr, "zr6400-sim: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("zr6400-sim: %d modules; %s -> %s\n", int(bus.modules().size()),
+                qPrintable(server.linkPath()), qPrintable(server.slaveName()));
+    std::fflush(stdout);
+    server.run(stopRequested, verbose ? printLine : nullptr);
+    server.shutdown();
+    return 0;
+}

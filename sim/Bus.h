@@ -1,0 +1,74 @@
+#pragma once
+// The simulated RS-485 bus: the modules on it and the replies on their way.
+//
+// write() hands a frame the PC wrote at given line settings to every module
+// listening at them (baud rate and parity match; stop bits are not compared);
+// each reply becomes due a short delay later (the bus's delay, or the
+// module's late-reply delay).  read() takes every reply byte due by now, in
+// the order the replies fall due (ties in the order they were made).
+// Single-threaded: the owner calls it from one thread.
+#include "platform/SerialPort.h"
+#include "sim/Module.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sim {
+
+class Bus {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    Bus();
+    ~Bus();
+    Bus(const Bus&) = delete;
+    Bus& operator=(const Bus&) = delete;
+
+    // Puts a module on the bus; the bus owns it.
+    template <class M>
+    M& add(std::unique_ptr<M> module)
+    {
+        M& ref = *module;
+        modules_.push_back(std::move(module));
+        return ref;
+    }
+    // Puts the module of this model on the bus (makeModule, sim/Factory.h).
+    Module& add(const QString& model, int address, int baud = 9600, bool checksum = false,
+                int protocol = 0);
+    // The first module at this address, nullptr when none.
+    Module* module(int address) const;
+    std::vector<Module*> modules() const;
+    // Takes the module off the bus (destroys it).
+    void remove(Module* module);
+
+    // Every module powers up (Module::powerCycle).
+    void powerCycle();
+
+    // Delay between a frame and its reply, for modules without a late-reply knob.
+    void setReplyDelayMs(int ms) { delayMs_ = ms; }
+    int replyDelayMs() const { return delayMs_; }
+
+    // A frame written by the PC at these line settings.
+    void write(const QByteArray& frame, const zr::LineSettings& line);
+    // Every reply byte due by now, removed from the bus.
+    QByteArray read();
+    // When the next reply falls due; nullopt when none is on its way.
+    std::optional<Clock::time_point> nextDue() const;
+    // Drops every reply on its way.
+    void discardPending() { pending_.clear(); }
+
+private:
+    struct Reply {
+        Clock::time_point due;
+        QByteArray bytes;
+    };
+    std::vector<std::unique_ptr<Module>> modules_;
+    std::vector<Reply> pending_;  // sorted by due, stable
+    int delayMs_ = 2;
+};
+
+}  // namespace sim

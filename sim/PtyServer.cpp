@@ -1,0 +1,176 @@
+#include "sim/PtyServer.h"
+
+#include "sim/SimulatedPort.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+constexpr int kIdleMs = 20;   // a pause this long ends a frame without CR
+constexpr int kTickMs = 50;   // the stop flag is checked at least this often
+
+int rateOf(speed_t s)
+{
+    switch (s) {
+    case B1200: return 1200;
+    case B2400: return 2400;
+    case B4800: return 4800;
+    case B9600: return 9600;
+    case B19200: return 19200;
+    case B38400: return 38400;
+    case B57600: return 57600;
+    case B115200: return 115200;
+    default: return 0;
+    }
+}
+
+QString errnoText()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+}  // namespace
+
+PtyServer::PtyServer(Bus& bus) : bus_(bus) {}
+
+PtyServer::~PtyServer()
+{
+    shutdown();
+}
+
+bool PtyServer::start(const QString& folder, int com, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        shutdown();
+        return false;
+    };
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0)
+        return fail("cannot open a pseudo-terminal: " + errnoText());
+    const char* name = ::ptsname(master_);
+    if (!name)
+        return fail("cannot name the pseudo-terminal: " + errnoText());
+    slave_ = QString::fromLocal8Bit(name);
+    // Hold the slave open so that the master reads no hang-up between the
+    // program's openings, and make it raw before the program opens it: no
+    // echo, no CR translation.
+    slave_fd_ = ::open(name, O_RDWR | O_NOCTTY);
+    if (slave_fd_ < 0)
+        return fail("cannot open " + slave_ + ": " + errnoText());
+    termios t{};
+    if (::tcgetattr(slave_fd_, &t) == 0) {
+        ::cfmakeraw(&t);
+        ::cfsetspeed(&t, B9600);
+        ::tcsetattr(slave_fd_, TCSANOW, &t);
+    }
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    const QString path = QDir(folder).absoluteFilePath(QString("COM%1").arg(com));
+    const QFileInfo old(path);
+    if (old.isSymLink()) {
+        if (!old.symLinkTarget().startsWith("/dev/pts/"))
+            return fail(path + " exists and points elsewhere; not replaced");
+        QFile::remove(path);
+    } else if (old.exists()) {
+        return fail(path + " exists and is no link; not replaced");
+    }
+    if (::symlink(name, QFile::encodeName(path).constData()) != 0)
+        return fail("cannot make " + path + ": " + errnoText());
+    link_ = path;
+    return true;
+}
+
+void PtyServer::shutdown()
+{
+    if (!link_.isEmpty()) {
+        const QFileInfo info(link_);
+        if (info.isSymLink() && info.symLinkTarget() == slave_)
+            QFile::remove(link_);
+        link_.clear();
+    }
+    if (slave_fd_ >= 0)
+        ::close(slave_fd_);
+    if (master_ >= 0)
+        ::close(master_);
+    slave_fd_ = master_ = -1;
+}
+
+zr::LineSettings PtyServer::lineSettings() const
+{
+    zr::LineSettings s;
+    termios t{};
+    if (master_ < 0 || ::tcgetattr(master_, &t) != 0)
+        return s;
+    s.baud = rateOf(::cfgetospeed(&t));
+    s.parity = (t.c_cflag & PARENB) ? ((t.c_cflag & PARODD) ? 'o' : 'e') : 'n';
+    switch (t.c_cflag & CSIZE) {
+    case CS5: s.dataBits = 5; break;
+    case CS6: s.dataBits = 6; break;
+    case CS7: s.dataBits = 7; break;
+    default: s.dataBits = 8; break;
+    }
+    s.stopBits = (t.c_cflag & CSTOPB) ? 2 : 1;
+    return s;
+}
+
+void PtyServer::run(const std::atomic<bool>& stop, void (*log)(const QString& line))
+{
+    using Clock = Bus::Clock;
+    Clock::time_point lastByte = Clock::now();
+    while (!stop.load()) {
+        const Clock::time_point now = Clock::now();
+        int timeout = kTickMs;
+        if (!splitter_.empty())
+            timeout = kIdleMs;
+        if (const auto due = bus_.nextDue()) {
+            const auto ms = std::chrono::ceil<std::chrono::milliseconds>(*due - now).count();
+            timeout = std::min<int>(timeout, std::max<int>(0, int(ms)));
+        }
+        pollfd p{master_, POLLIN, 0};
+        const int r = ::poll(&p, 1, timeout);
+        if (r < 0 && errno != EINTR)
+            return;
+        if (r > 0 && (p.revents & POLLIN)) {
+            char buf[512];
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n > 0) {
+                splitter_.push(QByteArray(buf, n));
+                lastByte = Clock::now();
+            }
+        }
+        const bool idle = Clock::now() - lastByte >= std::chrono::milliseconds(kIdleMs);
+        const QList<QByteArray> frames = splitter_.take(idle);
+        if (!frames.isEmpty()) {
+            const zr::LineSettings line = lineSettings();
+            for (const QByteArray& f : frames) {
+                if (log)
+                    log(SimulatedPort::transcriptEntry(line.toString(), f));
+                bus_.write(f, line);
+            }
+        }
+        const QByteArray out = bus_.read();
+        qsizetype done = 0;
+        while (done < out.size()) {
+            const ssize_t w = ::write(master_, out.constData() + done, size_t(out.size() - done));
+            if (w > 0)
+                done += w;
+            else if (!(w < 0 && errno == EINTR))
+                break;  // nobody reads and the line is full: the rest is lost
+        }
+    }
+}
+
+}  // namespace sim

@@ -1,0 +1,117 @@
+#include "sim/SimulatedPort.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace sim {
+
+SimulatedPort::SimulatedPort(Bus& bus) : bus_(bus) {}
+
+QString SimulatedPort::transcriptEntry(const QString& settings, const QByteArray& frame)
+{
+    const bool printable = std::all_of(frame.begin(), frame.end(), [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u == '\r' || (u >= 0x20 && u <= 0x7E);
+    });
+    if (printable)
+        return settings + "|" + QString::fromLatin1(frame);
+    return settings + "|hex:" + QString::fromLatin1(frame.toHex(' ').toUpper());
+}
+
+void SimulatedPort::checkPresent(const char* what) const
+{
+    if (vanished_)
+        throw zr::PortError(std::string(what) + ": the device has vanished");
+}
+
+void SimulatedPort::checkUsable(const char* what) const
+{
+    checkPresent(what);
+    if (!open_)
+        throw zr::PortError(std::string(what) + ": port is closed");
+}
+
+void SimulatedPort::setPortNumber(int n)
+{
+    checkPresent("CommPort");
+    if (open_)
+        throw zr::PortError("Port already open");
+    if (n < 1 || n > 16)
+        throw zr::PortError("Invalid port number");
+    number_ = n;
+}
+
+void SimulatedPort::setSettings(const QString& settings)
+{
+    checkPresent("Settings");
+    zr::LineSettings s;
+    if (!zr::LineSettings::parse(settings, &s))
+        throw zr::PortError("Invalid property value");
+    settings_ = settings;
+}
+
+void SimulatedPort::open()
+{
+    checkPresent("PortOpen");
+    if (open_)
+        throw zr::PortError("Port already open");
+    if (openFails_)
+        throw zr::PortError(QString("Port COM%1 cannot be opened").arg(number_).toStdString());
+    bus_.read();  // what fell due while the port was closed is lost
+    buffer_.clear();
+    open_ = true;
+    ++openCount_;
+}
+
+void SimulatedPort::close()
+{
+    checkPresent("PortOpen");
+    open_ = false;
+    buffer_.clear();
+}
+
+void SimulatedPort::pull()
+{
+    buffer_ += bus_.read();
+}
+
+int SimulatedPort::inBufferCount()
+{
+    checkUsable("InBufferCount");
+    pull();
+    return int(buffer_.size());
+}
+
+QByteArray SimulatedPort::input()
+{
+    checkUsable("Input");
+    pull();
+    QByteArray out;
+    out.swap(buffer_);
+    return out;
+}
+
+void SimulatedPort::output(const QByteArray& bytes)
+{
+    checkUsable("Output");
+    transcript_ << transcriptEntry(lineSettings().toString(), bytes);
+    bus_.write(bytes, lineSettings());
+}
+
+bool SimulatedPort::waitForInput(int ms)
+{
+    checkUsable("Input");
+    const Bus::Clock::time_point deadline = Bus::Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
+    for (;;) {
+        pull();
+        if (!buffer_.isEmpty())
+            return true;
+        const Bus::Clock::time_point now = Bus::Clock::now();
+        if (now >= deadline)
+            return false;
+        const std::optional<Bus::Clock::time_point> next = bus_.nextDue();
+        std::this_thread::sleep_until(next ? std::min(*next, deadline) : deadline);
+    }
+}
+
+}  // namespace sim

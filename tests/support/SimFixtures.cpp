@@ -1,0 +1,121 @@
+#include "tests/support/SimFixtures.h"
+
+#include "sim/Factory.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThread>
+
+#include <array>
+
+namespace simtest {
+
+SimHost::SimHost()
+    : host(std::make_unique<sim::SimulatedPort>(bus)),
+      port_(static_cast<sim::SimulatedPort*>(&host.port()))
+{
+}
+
+sim::Module& SimHost::add(const QString& model, int address, int baud, bool checksum, int protocol)
+{
+    return bus.add(model, address, baud, checksum, protocol);
+}
+
+void SimHost::select(const sim::Module& m, int row)
+{
+    const QString id = QString("%1[%2]").arg(m.address()).arg(QString::number(m.address(), 16).toUpper());
+    const QString cells[] = {id,
+                             m.name().left(6),
+                             m.protocol() == 1 ? "Modbus" : "ASCII",
+                             QString::number(m.baud()),
+                             m.checksum() ? "Enable" : "Disable",
+                             QString("%1,8,1").arg(QChar(m.parity()))};
+    zr::SelectedModule& s = host.selected;
+    s.tosetupID = cells[0];
+    s.tosetupname = cells[1];
+    s.tosetupProtocol = cells[2];
+    s.tosetupbaudrate = cells[3];
+    s.tosetupchecksum = cells[4];
+    s.tosetupdataformat = cells[5];
+    s.lblRow = QString::number(row);
+    for (int c = 0; c < 6; ++c)
+        host.rows().setCell(row, c, cells[c]);
+}
+
+void SimHost::useSettings(int waitMs, bool checksum, const QList<int>& rates, bool modbus)
+{
+    static constexpr std::array<int, 8> all = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+    zr::PortSettings& p = host.settings;
+    p.l1 = "1";
+    p.l3 = QString::number(waitMs);
+    p.l2 = checksum ? "True" : "False";
+    for (std::size_t i = 0; i < all.size(); ++i)
+        p.baud[i] = rates.contains(all[i]) ? "1" : "0";
+    p.lblParity = {"1", "0", "0"};
+    p.lblStopbit = {"1", "0"};
+    p.lblCom_ASCII = "1";
+    p.lblCom_Modbus = modbus ? "1" : "0";
+}
+
+PtySim::PtySim(QString busText, int com) : busText_(std::move(busText)), com_(com) {}
+
+PtySim::~PtySim()
+{
+    stop();
+}
+
+QString PtySim::linkPath() const
+{
+    return QDir(dir_.path()).filePath(QString("COM%1").arg(com_));
+}
+
+bool PtySim::start()
+{
+    // ZR_SIM_BIN, else the program built beside the test.
+    QString bin = qEnvironmentVariable("ZR_SIM_BIN");
+    if (bin.isEmpty())
+        bin = QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim");
+    if (!QFileInfo(bin).isExecutable()) {
+        error_ = bin + " is not there: build the target zr6400-sim";
+        return false;
+    }
+    const QString busFile = QDir(dir_.path()).filePath("bus.txt");
+    QFile f(busFile);
+    if (!f.open(QIODevice::WriteOnly) || f.write(busText_.toUtf8()) < 0) {
+        error_ = "cannot write " + busFile;
+        return false;
+    }
+    f.close();
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    process_.start(bin, {"--bus", busFile, "--dir", dir_.path(), "--com", QString::number(com_)});
+    if (!process_.waitForStarted(5000)) {
+        error_ = "cannot start " + bin + ": " + process_.errorString();
+        return false;
+    }
+    const QDeadlineTimer deadline(5000);
+    while (!QFileInfo(linkPath()).isSymLink()) {
+        if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
+            process_.waitForFinished(100);
+            error_ = "zr6400-sim made no link: " + QString::fromLocal8Bit(process_.readAll());
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
+void PtySim::stop()
+{
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(1000);
+    }
+}
+
+}  // namespace simtest

@@ -1,0 +1,78 @@
+#pragma once
+// Fixtures for tests against the module simulator (sim/).
+//
+// SimHost: a zr::Host whose port is a sim::SimulatedPort on its own Bus.
+//
+//     simtest::SimHost sim;
+//     sim::Module& m = sim.add("6417", 1);          // 9600 baud, no checksum, ASCII
+//     sim.select(m);                                // SelectedModule (and row 1) as a row click fills them
+//     MyDialog dlg(sim.host);  ...
+//     EXPECT_EQ(sim.port().transcript(), QStringList{"9600,n,8,1|$012\r"});
+//
+// PtySim: runs the zr6400-sim program (path in ZR_SIM_BIN, else the one
+// beside the test executable) on a bus file in a temporary folder; COM<n> in
+// dir() leads to it.
+//
+//     simtest::PtySim pty("6417 1 9600 off ascii\n");
+//     ASSERT_TRUE(pty.start()) << pty.error();
+//     zr::DevicePort port(pty.dir());
+#include "settings/Host.h"
+#include "sim/Bus.h"
+#include "sim/SimulatedPort.h"
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace simtest {
+
+struct SimHost {
+    SimHost();
+
+    sim::Bus bus;    // declared before host: the port refers to it
+    zr::Host host;
+
+    sim::SimulatedPort& port() { return *port_; }
+    // Puts the module of this model on the bus (sim::makeModule).
+    sim::Module& add(const QString& model, int address, int baud = 9600, bool checksum = false,
+                     int protocol = 0);
+    // Fills the SelectedModule, and the result grid's row `row`, with the
+    // module as the search lists it: "10[A]", name, "ASCII"/"Modbus", baud
+    // text, "Enable"/"Disable", "n,8,1".
+    void select(const sim::Module& module, int row = 1);
+    // Fills the PortSettings as comset.ini would: COM1, the search wait, the
+    // checksum option ("True"/"False"), the rates given, parity None, 1 stop
+    // bit, ASCII on, Modbus as given.
+    void useSettings(int waitMs = 20, bool checksum = false, const QList<int>& rates = {9600},
+                     bool modbus = false);
+
+private:
+    sim::SimulatedPort* port_;
+};
+
+class PtySim {
+public:
+    explicit PtySim(QString busText, int com = 1);
+    ~PtySim();  // stops the program
+    PtySim(const PtySim&) = delete;
+    PtySim& operator=(const PtySim&) = delete;
+
+    // Starts the program and waits (up to 5 s) for its COMn link.
+    bool start();
+    // SIGTERM, then waits for the program to end.
+    void stop();
+    QString dir() const { return dir_.path(); }
+    QString linkPath() const;
+    QString error() const { return error_; }
+    int exitCode() const { return process_.exitCode(); }
+
+private:
+    QString busText_;
+    int com_;
+    QTemporaryDir dir_;
+    QProcess process_;
+    QString error_;
+};
+
+}  // namespace simtest
