@@ -1,0 +1,52 @@
+#pragma once
+// The port settings dialog "Com port setting": shows the PortSettings mirror
+// and writes comset.ini.
+//
+// The main window owns it and shows it with showModal.  OK (after writing the
+// file) and Cancel only hide it: it keeps its controls as the user left them
+// for the next opening.  Closing it by its title bar unloads it: unloaded()
+// then reads true and the owner discards it, so that the next opening builds
+// it afresh from the mirror.
+#include "settings/Host.h"
+
+#include <QDialog>
+#include <array>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+class comset : public QDialog {
+    Q_OBJECT
+public:
+    explicit comset(zr::Host& host, QWidget* parent = nullptr);
+
+    // True once the title bar closed the dialog.
+    bool unloaded() const { return unloaded_; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildControls();
+    void loadFromMirror();
+    // The dialog's state as the file's 18 items (integers as decimal text).
+    zr::PortSettings state() const;
+    void onOk();
+
+    zr::Host& host_;
+    bool unloaded_ = false;
+
+    QComboBox* cmbCOM_ = nullptr;
+    QLineEdit* txtTimeout_ = nullptr;
+    std::array<QRadioButton*, 2> optCHECKSUM_{};
+    std::array<QCheckBox*, 8> chkBaudrate_{};
+    std::array<QCheckBox*, 3> chkParity_{};
+    std::array<QCheckBox*, 2> chkStopbit_{};
+    QCheckBox* chkASCII_ = nullptr;
+    QCheckBox* chkModbus_ = nullptr;
+    QPushButton* Command1_ = nullptr;
+    QPushButton* Command2_ = nullptr;
+};
