@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace zr {
 
 std::int64_t tickMs()
@@ -35,6 +37,10 @@ void WaitMs(int ms)
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(static_cast<int>(left));
         loop.exec(QEventLoop::AllEvents);
+        // A loop that returns before its timer fired was refused because the
+        // application is ending: sleep out the rest instead of spinning.
+        if (timer.isActive())
+            QThread::msleep(static_cast<unsigned long>(std::max<std::int64_t>(0, end - tickMs())));
     }
 }
 

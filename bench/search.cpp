@@ -1,0 +1,122 @@
+// The bus search through the real serial port layer against zr6400-sim on a
+// pseudo-terminal: 32 addresses at two baud rates with a 20 ms time-out and a
+// few modules on the bus.  Prints the search's wall time against the waits the
+// search must make, and its processor time against its wall time.  Asserts
+// nothing.
+#include "mainwindow/MainWindow.h"
+#include "platform/DevicePort.h"
+#include "platform/Messages.h"
+#include "settings/Host.h"
+#include "settings/PortSettingsFile.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <chrono>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kAddresses = 32;
+constexpr int kRates = 2;
+constexpr int kWaitMs = 20;
+constexpr int kCommandsPerProbe = 2;  // ReadModuleName, ReadProtocol (plain pass only)
+constexpr int kEndStepsMs = 750;
+
+double processorMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
+           1e3;
+}
+
+QString simulatorPath()
+{
+    const QString env = qEnvironmentVariable("ZR_SIM_BIN");
+    return env.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim") : env;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QTemporaryDir dir;
+    const QString busFile = dir.filePath("bus.txt");
+    {
+        QFile f(busFile);
+        if (!f.open(QIODevice::WriteOnly))
+            return std::fprintf(stderr, "cannot write %s\n", qPrintable(busFile)), 1;
+        f.write("6417  1  9600  off ascii\n"
+                "6411P 7  9600  off ascii\n"
+                "6450  12 19200 off ascii\n"
+                "6424  20 9600  off ascii\n");
+    }
+    QProcess sim;
+    sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    sim.start(simulatorPath(), {"--bus", busFile, "--dir", dir.path(), "--com", "1"});
+    if (!sim.waitForStarted(5000))
+        return std::fprintf(stderr, "cannot start %s\n", qPrintable(simulatorPath())), 1;
+    const QDeadlineTimer deadline(5000);
+    while (!QFileInfo(dir.filePath("COM1")).isSymLink()) {
+        if (deadline.hasExpired())
+            return std::fprintf(stderr, "zr6400-sim made no COM1 link\n"), 1;
+        QThread::msleep(10);
+    }
+
+    zr::PortSettings settings;
+    settings.l1 = "1";
+    settings.l3 = QString::number(kWaitMs);
+    settings.l2 = "False";
+    settings.baud = {"0", "0", "0", "1", "1", "0", "0", "0"};
+    settings.lblParity = {"1", "0", "0"};
+    settings.lblStopbit = {"1", "0"};
+    settings.lblCom_ASCII = "1";
+    settings.lblCom_Modbus = "0";
+    QString error;
+    if (!zr::WritePortSettings(dir.filePath("comset.ini"), settings, &error))
+        return std::fprintf(stderr, "cannot write comset.ini: %s\n", qPrintable(error)), 1;
+
+    zr::Host host(std::make_unique<zr::DevicePort>(dir.path()));
+    zr::MessageRecorder messages;
+    zr::main window(host);
+    window.setProgramFolder(dir.path());
+    window.show();
+    window.activate();
+    window.findChild<QLineEdit*>("txtStartAddress")->setText("0");
+    window.findChild<QLineEdit*>("txtEndAddress")->setText(QString::number(kAddresses - 1));
+
+    const double cpu0 = processorMs();
+    const auto t0 = Clock::now();
+    window.findChild<QPushButton*>("cmdStart")->click();
+    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    const double cpuMs = processorMs() - cpu0;
+
+    const double mandatedMs = double(kAddresses) * kRates * kCommandsPerProbe * kWaitMs + kEndStepsMs;
+    std::printf("search of %d addresses at %d baud rates, %d ms time-out: %d modules listed, %zu messages\n",
+                kAddresses, kRates, kWaitMs, window.rowBuffer(), messages.boxes.size());
+    std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d ms end steps): wall/waits %.3f\n",
+                wallMs, mandatedMs, kAddresses * kRates * kCommandsPerProbe, kWaitMs, kEndStepsMs,
+                wallMs / mandatedMs);
+    std::printf("processor %.1f ms over wall %.1f ms: processor/wall %.4f\n", cpuMs, wallMs, cpuMs / wallMs);
+
+    host.port().close();
+    sim.terminate();
+    sim.waitForFinished(5000);
+    return 0;
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The analog input dialog of the Modbus models 6417M and 6417FM: the analog
+// input design with the protocol on its configuration panel, whose Setting
+// changes the protocol inside the soft-INIT sequence and ends with the RB
+// step at the new address; its Extend panel is always the 6417 line's, and
+// the 6417M is always written in the Normal mode.  No LED display.
+#include "dialogs/analog/AioSetupDialog.h"
+
+namespace zr {
+
+class ZR6417setup : public AioSetupDialog {
+    Q_OBJECT
+public:
+    explicit ZR6417setup(Host& host, QWidget* parent = nullptr);
+
+    static QString protocolRefusedText();
+
+protected:
+    analog::ModelLine extendLine() const override { return analog::ModelLine::Line17; }
+    void afterReadBack(analog::ModelLine line) override;
+    void BasicSetting() override;
+    QString protocolText() const override;
+
+private:
+    QString rebootText() const;
+    void runSettingSequence();
+
+    bool protocolWritten_ = false;  // the module acknowledged SetProtocol
+};
+
+}  // namespace zr

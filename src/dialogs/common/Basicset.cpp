@@ -1,0 +1,21 @@
+#include "dialogs/common/Basicset.h"
+
+#include "platform/Clock.h"
+
+#include <QLabel>
+
+namespace zr {
+
+Basicset::Basicset(Host& host, QWidget* parent) : ModuleDialog(host, parent)
+{
+    setObjectName(QStringLiteral("Basicset"));
+    Label6 = new QLabel(QStringLiteral("This is a unknow module..."), this);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    Label6->setGeometry(twips(120), twips(4080), twips(2055), twips(375));
+    Label6->setStyleSheet(QStringLiteral("color: red"));
+    QFont f = Label6->font();
+    f.setPointSizeF(8.25);
+    Label6->setFont(f);
+}
+
+}  // namespace zr

@@ -1,0 +1,716 @@
+#include "dialogs/common/ModuleDialog.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "dialogs/common/Watchdogform.h"
+#include "dialogs/common/WatchdogOwnerTable.h"
+#include "dialogs/common/msgForm.h"
+#include "link/Link.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "platform/Modal.h"
+#include "protocol/Common.h"
+#include "settings/Host.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+namespace zr {
+
+namespace {
+
+const char* const kRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+
+int hexDigit(const QString& c)
+{
+    if (c.size() != 1 || !isHexText(c))
+        return -1;
+    return c.toInt(nullptr, 16);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Exchange guard
+
+ModuleDialog::ExchangeScope::ExchangeScope(ModuleDialog& d) : d_(d), owned_(!d.busy_)
+{
+    if (owned_)
+        d_.busy_ = true;
+}
+
+ModuleDialog::ExchangeScope::~ExchangeScope()
+{
+    if (!owned_)
+        return;
+    d_.busy_ = false;
+    if (d_.activationPending_ && !d_.closing_) {
+        d_.activationPending_ = false;
+        d_.requestActivation();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Construction
+
+ModuleDialog::ModuleDialog(Host& host, QWidget* parent) : QDialog(parent), host_(host)
+{
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Unknow module"));
+    QFont f(QStringLiteral("Arial"));
+    f.setPointSizeF(9);
+    setFont(f);
+    buildFrame();
+    LoadDialogLists();
+}
+
+ModuleDialog::~ModuleDialog()
+{
+    WatchdogOwnerTable::leave(this);
+}
+
+void ModuleDialog::buildFrame()
+{
+    setFixedHeight(twips(4410));
+
+    statusPanel = new QFrame(this);
+    statusPanel->setObjectName(QStringLiteral("statusPanel"));
+    statusPanel->setFrameShape(QFrame::StyledPanel);
+    statusPanel->setGeometry(twips(120), twips(240), twips(3720), twips(1695));
+    configPanel = new QFrame(this);
+    configPanel->setObjectName(QStringLiteral("configPanel"));
+    configPanel->setFrameShape(QFrame::StyledPanel);
+    configPanel->setGeometry(twips(120), twips(2160), twips(3720), twips(1695));
+
+    QFont heading = font();
+    heading.setPointSizeF(9.75);
+    Label5[0] = controls::label(this, "Label5(0)", "The module's configuration", 240, 120, 3015, 255);
+    Label5[1] = controls::label(this, "Label5(1)", "Change module's configuration", 240, 2040, 3495, 255);
+    for (QLabel* l : Label5)
+        l->setFont(heading);
+
+    Label1[0] = controls::label(this, "Label1(0)", "Module's Name:", 240, 480, 1575, 255);
+    Label1[1] = controls::label(this, "Label1(1)", "Module's  ID:", 240, 840, 1575, 255);
+    Label1[2] = controls::label(this, "Label1(2)", "Module's Baudrate", 240, 1200, 2055, 255);
+    Label1[3] = controls::label(this, "Label1(3)", "Module's Checksum:", 240, 1560, 2295, 255);
+    Label1[7] = controls::label(this, "Label1(7)", "Module's Name:", 240, 2400, 1695, 255);
+    Label1[6] = controls::label(this, "Label1(6)", "Module's  ID:", 240, 2760, 1455, 255);
+    Label1[5] = controls::label(this, "Label1(5)", "Module's Baudrate", 240, 3120, 2175, 255);
+    Label1[4] = controls::label(this, "Label1(4)", "Module's Checksum:", 240, 3480, 2175, 255);
+
+    lblstatus[0] = controls::label(this, "lblstatus(0)", "", 2040, 480, 1695, 255);
+    lblstatus[1] = controls::label(this, "lblstatus(1)", "", 2520, 840, 1215, 255);
+    lblstatus[2] = controls::label(this, "lblstatus(2)", "", 2520, 1200, 1215, 255);
+    lblstatus[3] = controls::label(this, "lblstatus(3)", "", 2520, 1560, 1215, 255);
+    for (QLabel* l : lblstatus)
+        l->setFrameShape(QFrame::Box);
+
+    txtname = controls::textBox(this, "txtname(0)", "", 2040, 2400, 1695, 315);
+    connect(txtname, &QLineEdit::returnPressed, this, &ModuleDialog::NameEnterKey);
+
+    cmbID = controls::list(this, "cmbID", 2520, 2760, 1215, 345);
+    cmbBaudrate = controls::list(this, "cmbBaudrate", 2520, 3120, 1215, 345);
+    cmbChecksum = controls::list(this, "cmbChecksum", 2520, 3480, 1215, 345);
+
+    cmdset = controls::button(this, "cmdset", "Setting", 2160, 3960, 855, 375);
+    cmdexit = controls::button(this, "cmdexit", "Exit", 3120, 3960, 735, 375);
+    cmdset->setEnabled(false);  // until the configuration has been read
+    connect(cmdset, &QPushButton::clicked, this, [this] { BasicSetting(); });
+    connect(cmdexit, &QPushButton::clicked, this, [this] { ExitDialog(); });
+
+    // Hidden fields.
+    cmbProtocol = controls::list(this, "cmbProtocol", 0, 0, 0, 0);
+    cmbProtocol->hide();
+    cmdLoopStop = controls::button(this, "cmdDILOOPstop", "status loop stop", 0, 0, 0, 0);
+    cmdLoopStop->setEnabled(false);
+    cmdLoopStop->hide();
+    lblConfig = controls::hiddenLabel(this, "config", "");
+    for (int i = 0; i < 8; ++i)
+        lblDataformat[i] = controls::hiddenLabel(this, QStringLiteral("lblDataformat(%1)").arg(i), "");
+    lblFixID = controls::hiddenLabel(this, "fixID", "");
+    ggg = controls::hiddenLabel(this, "ggg", "");
+    Label4 = controls::hiddenLabel(this, "Label4", "");
+    WDT = controls::hiddenLabel(this, "WDT", "WDT/O");
+    lblWDTstatus = controls::hiddenLabel(this, "lblWDTstatus", "WDT status");
+}
+
+void ModuleDialog::LoadDialogLists(int widthTwips, bool withProtocol)
+{
+    setWindowWidthTwips(widthTwips);
+    cmbID->clear();
+    for (int i = 0; i <= 255; ++i)
+        cmbID->addItem(QString::number(i));
+    cmbID->setCurrentIndex(0);
+    cmbBaudrate->clear();
+    for (const char* r : kRates)
+        cmbBaudrate->addItem(QString::fromLatin1(r));
+    cmbBaudrate->setCurrentIndex(3);
+    cmbChecksum->clear();
+    cmbChecksum->addItems({QStringLiteral("Disable"), QStringLiteral("Enable")});
+    cmbChecksum->setCurrentIndex(0);
+    if (withProtocol) {
+        cmbProtocol->clear();
+        cmbProtocol->addItems({QStringLiteral("ASCII"), QStringLiteral("Modbus")});
+        cmbProtocol->setCurrentIndex(-1);
+    }
+}
+
+void ModuleDialog::setWindowWidthTwips(int outerTwips)
+{
+    widthTwips_ = outerTwips;
+    // The outer width includes the 3-pixel border of a fixed single frame.
+    setFixedWidth(std::max(1, twips(outerTwips) - 3));
+}
+
+// ---------------------------------------------------------------------------
+// Marks and hidden fields
+
+QString ModuleDialog::wdtMark() const { return WDT->text(); }
+void ModuleDialog::setWdtMark(const QString& text) { WDT->setText(text); }
+QString ModuleDialog::wdtRequest() const { return lblWDTstatus->text(); }
+void ModuleDialog::setWdtRequest(const QString& text) { lblWDTstatus->setText(text); }
+
+QString ModuleDialog::config() const { return lblConfig->text(); }
+void ModuleDialog::setConfig(const QString& text) { lblConfig->setText(text); }
+QString ModuleDialog::fixID() const { return lblFixID->text(); }
+QString ModuleDialog::dataFormatBit(int i) const
+{
+    return (i >= 0 && i < 8) ? lblDataformat[i]->text() : QString();
+}
+
+// ---------------------------------------------------------------------------
+// Framing and exchanges
+
+ModuleDialog::Framing ModuleDialog::framingOf(const QString& checksumText)
+{
+    if (checksumText == QLatin1String("Disable"))
+        return Framing::Plain;
+    if (checksumText == QLatin1String("Enable"))
+        return Framing::Checksum;
+    return Framing::None;
+}
+
+ModuleDialog::Framing ModuleDialog::framing() const { return framingOf(lblstatus[3]->text()); }
+
+bool ModuleDialog::sendFramed(const QString& text)
+{
+    const Framing f = framing();
+    if (f == Framing::None)
+        return false;
+    sendCommand(host_.port(), text, f == Framing::Checksum);
+    return true;
+}
+
+QString ModuleDialog::exchangeAfterWait(const QString& text, int ms)
+{
+    if (!sendFramed(text))
+        return QString();
+    return ReadAfterWait(host_.port(), ms);
+}
+
+QString ModuleDialog::exchangeUntilCr(const QString& text, int limitMs)
+{
+    if (!sendFramed(text))
+        return QString();
+    return ReadUntil(host_.port(), QStringLiteral("\r"), limitMs);
+}
+
+QString ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
+{
+    return Exchange(host_.port(), text, false, limitMs);
+}
+
+bool ModuleDialog::waitMs(int ms)
+{
+    WaitMs(ms);
+    return !closing_;
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+void ModuleDialog::requestActivation()
+{
+    if (closing_)
+        return;
+    QTimer::singleShot(0, this, [this] { runQueuedActivation(); });
+}
+
+void ModuleDialog::runQueuedActivation()
+{
+    if (closing_ || !isVisible())
+        return;
+    if (busy_) {
+        activationPending_ = true;
+        return;
+    }
+    ActivateDialog();
+}
+
+QList<QPushButton*> ModuleDialog::activationButtons() const { return {cmdexit}; }
+
+QString ModuleDialog::lineSettingsFor(const QString& baud) const { return baud + QStringLiteral(",n,8,1"); }
+
+void ModuleDialog::ActivateDialog()
+{
+    if (closing_)
+        return;
+    ExchangeScope scope(*this);
+    if (!scope) {
+        activationPending_ = true;
+        return;
+    }
+    const bool settingWasEnabled = cmdset->isEnabled();
+    const bool readBefore = configRead_;
+    const QList<QPushButton*> buttons = activationButtons();
+    for (QPushButton* b : buttons)
+        b->setEnabled(false);
+    cmdset->setEnabled(false);
+
+    bool ok = true;
+    try {
+        activationSteps();
+    } catch (const ActivationFailure&) {
+        ok = false;
+    } catch (const PortError&) {
+        ok = false;
+    }
+    ++activationCount_;
+
+    if (!closing_) {
+        if (!ok) {
+            Messages::cantFindModule(this);
+            closeDialog();
+        } else {
+            for (QPushButton* b : buttons)
+                b->setEnabled(true);
+            cmdset->setEnabled(configRead_ && (settingWasEnabled || !readBefore));
+        }
+    }
+    emit activationFinished();
+}
+
+void ModuleDialog::activationSteps()
+{
+    copySelectedModule();
+    openPort();
+    if (closing_)
+        return;
+    readModule();
+    if (closing_)
+        return;
+    decodeConfiguration();
+    readAfterDecode();
+    if (closing_)
+        return;
+    if (hasHostWatchdog())
+        consumeWatchdogRequest();
+    if (closing_)
+        return;
+    finishActivation();
+}
+
+void ModuleDialog::copySelectedModule()
+{
+    repaint();
+    const SelectedModule& sel = host_.selected;
+    setWindowTitle(sel.tosetupname + QStringLiteral("  configuration"));
+    lblstatus[1]->setText(sel.tosetupID);
+    lblstatus[0]->setText(sel.tosetupname);
+    lblstatus[2]->setText(sel.tosetupbaudrate);
+    lblstatus[3]->setText(sel.tosetupchecksum);
+
+    // The address between the brackets: 10[A] gives "0A".
+    const QString id = lblstatus[1]->text();
+    const int open = id.indexOf('[');
+    if (open < 0)
+        throw ActivationFailure("address without [");
+    QString hex = id.mid(open + 1);
+    const int close = hex.indexOf(']');
+    if (close >= 0)
+        hex = hex.left(close);
+    if (hex.size() == 1)
+        hex.prepend('0');
+    // Two hex digits only: anything else would make every command malformed.
+    if (hex.size() != 2 || !isHexText(hex))
+        throw ActivationFailure("bad address");
+    oldID = hex.toUpper();
+
+    txtname->setText(lblstatus[0]->text());
+    const int address = oldID.toInt(nullptr, 16);
+    if (address > 255)
+        throw ActivationFailure("address above FF");
+    cmbID->setCurrentIndex(address);
+
+    const QString baud = lblstatus[2]->text();
+    const int bi = cmbBaudrate->findText(baud, Qt::MatchExactly);
+    if (protocol::isKnownBaud(baud) && bi >= 0) {
+        cmbBaudrate->setCurrentIndex(bi);
+        host_.port().setSettings(lineSettingsFor(baud));
+    }
+    cmbChecksum->setCurrentIndex(lblstatus[3]->text() == QLatin1String("Disable") ? 0 : 1);
+}
+
+void ModuleDialog::openPort()
+{
+    if (host_.port().isOpen())
+        return;
+    host_.port().open();
+    if (waitAfterOpenMs() > 0)
+        waitMs(waitAfterOpenMs());
+}
+
+void ModuleDialog::readModule() { readConfiguration(configWaitMs()); }
+
+void ModuleDialog::readConfiguration(int ms)
+{
+    if (!canSend())
+        return;  // config keeps what an earlier activation read
+    setConfig(exchangeAfterWait(protocol::ReadConfiguration(oldID), ms));
+}
+
+void ModuleDialog::decodeConfiguration()
+{
+    const QString cfg = config();
+    const int low = hexDigit(charAt(cfg, 9));
+    const int high = hexDigit(charAt(cfg, 8));
+    if (low < 0 || high < 0)
+        throw ActivationFailure("configuration unreadable");
+    for (int i = 0; i < 4; ++i) {
+        lblDataformat[i]->setText((low >> i) & 1 ? "1" : "0");
+        lblDataformat[i + 4]->setText((high >> i) & 1 ? "1" : "0");
+    }
+    // fixID: the last two of the model name's leading digits.
+    const QString name = lblstatus[0]->text().trimmed();
+    int n = 0;
+    while (n < name.size() && name[n].isDigit() && name[n].unicode() < 128)
+        ++n;
+    QString digits = name.left(n);
+    while (digits.size() > 1 && digits.startsWith('0'))
+        digits.remove(0, 1);
+    if (digits.isEmpty())
+        digits = QStringLiteral("0");
+    lblFixID->setText(digits.right(2));
+    configRead_ = true;
+}
+
+// ---------------------------------------------------------------------------
+// Setting
+
+void ModuleDialog::NameEnterKey()
+{
+    if (!enterRunsSetting_ || !configRead_ || !txtname->isEnabled())
+        return;
+    BasicSetting();
+}
+
+bool ModuleDialog::checkNameText()
+{
+    const QString name = txtname->text();
+    if (name.isEmpty()) {
+        Messages::error(this, QStringLiteral("Error message!"), QStringLiteral("Sorry! Please type the module's name!"));
+        return false;
+    }
+    if (!isPrintableAscii(name)) {
+        Messages::error(this, QStringLiteral("Error message!"),
+                        QStringLiteral("Sorry! The module's name may hold printable ASCII characters only!"));
+        return false;
+    }
+    return true;
+}
+
+bool ModuleDialog::checkSettingInput()
+{
+    if (!checkNameText())
+        return false;
+    if (typeCode().size() != 2 || !isHexText(typeCode())) {
+        // The type code goes back unchanged: without one the configuration
+        // command would be malformed.
+        Messages::cantFindModule(this);
+        return false;
+    }
+    return true;
+}
+
+QString ModuleDialog::composeNN() const { return hexAddress(std::max(0, cmbID->currentIndex())); }
+
+QString ModuleDialog::composeCC() const { return protocol::baudCode(cmbBaudrate->currentText()); }
+
+QString ModuleDialog::composeFF() const
+{
+    auto bit = [this](int i) { return lblDataformat[i]->text() == QLatin1String("1") ? 1 : 0; };
+    const int c = cmbChecksum->currentIndex() == 1 ? 1 : 0;
+    const int high = bit(4) + 2 * bit(5) + 4 * c + 8 * bit(7);
+    const int low = bit(0) + 2 * bit(1) + 4 * bit(2) + 8 * bit(3);
+    return QString::number(high, 16).toUpper() + QString::number(low, 16).toUpper();
+}
+
+QString ModuleDialog::typeCode() const { return mid(config(), 4, 2); }
+
+QString ModuleDialog::successText() const
+{
+    const bool reboot =
+        cmbChecksum->currentText() != lblstatus[3]->text() || cmbBaudrate->currentText() != lblstatus[2]->text();
+    return reboot ? QStringLiteral("You successfully changed the configuration settings! Please reboot the module")
+                  : QStringLiteral("You successfully changed the configuration settings!");
+}
+
+QString ModuleDialog::initToGndText()
+{
+    return QStringLiteral("Sorry! To change the baudrate & data format, You should be INIT to GND first!  ");
+}
+
+bool ModuleDialog::judgeWriteReply(const QString& reply, const QString& refusedText)
+{
+    if (reply.startsWith('!'))
+        return true;
+    if (reply.startsWith('?')) {
+        if (refusedText.isEmpty())
+            Messages::moduleRefused(this);
+        else
+            Messages::error(this, QStringLiteral("Error message!"), refusedText);
+        return false;
+    }
+    Messages::cantFindModule(this);
+    return false;
+}
+
+void ModuleDialog::BasicSetting()
+{
+    if (!configRead_ || closing_)
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    if (!checkSettingInput())
+        return;
+    cmdexit->setEnabled(false);
+    const QString nn = composeNN();
+    const QString cc = composeCC();
+    const QString ff = composeFF();
+    bool accepted = false;
+    bool sent = false;
+    try {
+        if (canSend()) {
+            sent = true;
+            const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
+            Label4->setText(nameReply);
+            if (!closing_ && judgeWriteReply(nameReply, QString())) {
+                ggg->setText("%" + oldID + nn + typeCode() + cc + ff);
+                const QString reply =
+                    exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, typeCode(), cc, ff), 500);
+                Label4->setText(reply);
+                if (!closing_)
+                    accepted = judgeWriteReply(reply, initToGndText());
+            }
+        }
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+    }
+    if (closing_)
+        return;
+    if (accepted) {
+        Messages::info(this, QStringLiteral("Note!"), successText());
+        rewriteResultRow();
+    }
+    cmdexit->setEnabled(true);
+    if (accepted)
+        settingAccepted();
+    else if (sent)
+        settingRefused();
+}
+
+void ModuleDialog::settingAccepted() { hideDialog(); }
+
+QString ModuleDialog::protocolText() const
+{
+    return cmbProtocol->currentIndex() < 0 ? QStringLiteral("ASCII") : cmbProtocol->currentText();
+}
+
+void ModuleDialog::rewriteResultRow()
+{
+    const long long row = static_cast<long long>(leadingNumber(host_.selected.lblRow));
+    if (row < 1 || row >= ResultRows::Rows)
+        return;
+    const int r = static_cast<int>(row);
+    const int address = std::max(0, cmbID->currentIndex());
+    ResultRows& rows = host_.rows();
+    rows.setCell(r, ResultRows::Address,
+                 QString::number(address) + "[" + QString::number(address, 16).toUpper() + "]");
+    rows.setCell(r, ResultRows::Name, txtname->text());
+    rows.setCell(r, ResultRows::Protocol, protocolText());
+    rows.setCell(r, ResultRows::Baudrate, cmbBaudrate->currentText());
+    rows.setCell(r, ResultRows::Checksum, cmbChecksum->currentText());
+    rows.setCell(r, ResultRows::DataFormat, QStringLiteral("n,8,1"));
+    rows.setCell(r, ResultRows::Description, ModelDescription("!01" + txtname->text()));
+}
+
+// ---------------------------------------------------------------------------
+// Exit, closing, loops
+
+void ModuleDialog::ExitDialog()
+{
+    stopLoop();
+    hide();
+    if (postSendOnExit_) {
+        ExchangeScope scope(*this);
+        if (scope) {
+            try {
+                modbusPostSend();
+            } catch (const PortError&) {
+                // The dialog closes anyway; the next user of the port finds it.
+            }
+        }
+    }
+    closeDialog();
+}
+
+void ModuleDialog::modbusPostSend()
+{
+    if (host_.selected.tosetupProtocol != QLatin1String("Modbus"))
+        return;
+    exchangePlainUntilCr("~" + oldID + "2X041");
+}
+
+void ModuleDialog::closeDialog()
+{
+    closing_ = true;
+    stopLoop();
+    done(QDialog::Rejected);
+}
+
+void ModuleDialog::hideDialog() { done(QDialog::Accepted); }
+
+void ModuleDialog::setLoopStopName(const QString& objectName) { cmdLoopStop->setObjectName(objectName); }
+
+void ModuleDialog::stopLoop() { cmdLoopStop->setEnabled(false); }
+
+void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
+{
+    if (loopActive_ || closing_)
+        return;
+    loopActive_ = true;
+    cmdLoopStop->setEnabled(true);
+    while (cmdLoopStop->isEnabled() && !closing_) {
+        {
+            ExchangeScope scope(*this);
+            if (scope) {
+                try {
+                    pass();
+                } catch (const PortError&) {
+                    stopLoop();
+                    loopActive_ = false;
+                    Messages::cantFindModule(this);
+                    return;
+                }
+            }
+        }
+        if (!cmdLoopStop->isEnabled() || closing_)
+            break;
+        WaitMs(0);
+    }
+    loopActive_ = false;
+}
+
+int ModuleDialog::runModalChild(QDialog& child)
+{
+    const int r = showModal(child);
+    if (!closing_)
+        requestActivation();
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Host watchdog
+
+void ModuleDialog::enableHostWatchdog(const QString& ownerName, GivesModelName gives)
+{
+    watchdogOwner_ = ownerName;
+    givesName_ = gives;
+    WatchdogOwnerTable::join(ownerName, this);
+}
+
+bool ModuleDialog::checkWatchdogTimeout(const QString& timeoutChars)
+{
+    const QString reply = exchangeUntilCr(protocol::ReadModuleStatus(oldID), 500);
+    const QString c = charAt(reply, 5);
+    if (c.isEmpty() || !timeoutChars.contains(c))
+        return false;
+    setWdtMark(QStringLiteral("enable"));
+    askWatchdogQuestion();
+    return true;
+}
+
+bool ModuleDialog::askIfWatchdogTimedOut()
+{
+    if (wdtMark() != QLatin1String("enable"))
+        return false;
+    askWatchdogQuestion();
+    return true;
+}
+
+void ModuleDialog::askWatchdogQuestion()
+{
+    msgForm form(host_, this);
+    form.setMsgID(lblstatus[0]->text());
+    runModalChild(form);
+}
+
+void ModuleDialog::OpenWatchdog()
+{
+    Watchdogform form(host_, this);
+    form.setLblID(oldID);
+    if (givesName_ == GivesModelName::Yes)
+        form.setMsgName(host_.selected.tosetupname);
+    runModalChild(form);
+}
+
+void ModuleDialog::consumeWatchdogRequest()
+{
+    if (wdtRequest() != QLatin1String("enable"))
+        return;
+    OpenWatchdog();
+    setWdtRequest(QString());
+}
+
+// ---------------------------------------------------------------------------
+// Qt events
+
+void ModuleDialog::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (e->spontaneous())
+        return;
+    closing_ = false;
+    requestActivation();
+}
+
+void ModuleDialog::keyPressEvent(QKeyEvent* e)
+{
+    switch (e->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Enter:
+    case Qt::Key_Return:
+        e->accept();  // Esc does not close a module dialog; Enter presses no default button
+        return;
+    default:
+        QDialog::keyPressEvent(e);
+    }
+}
+
+void ModuleDialog::closeEvent(QCloseEvent* e)
+{
+    closing_ = true;
+    stopLoop();
+    QDialog::closeEvent(e);
+}
+
+}  // namespace zr

@@ -1,0 +1,365 @@
+#pragma once
+// The frame that every module dialog shares.
+//
+// A module dialog shows how the module was found (status panel), lets the user
+// give it a new name, address, baud rate and checksum setting (configuration
+// panel, Setting and Exit), keeps a few hidden fields with what it read from
+// the module, and carries the two host-watchdog marks.  The basic settings
+// dialog is this frame alone; every other module dialog derives from it and
+// adds its own panels, reads and writes through the hooks below.
+//
+// Life of a dialog:
+//  - Construction builds the controls and fills the lists (LoadDialogLists).
+//  - Each show (zr::showModal) queues ActivateDialog; so does the closing of
+//    every modal window the dialog opens through runModalChild (the watchdog
+//    question, the host watchdog dialog).  Activation is never tied to Qt's
+//    WindowActivate, which also fires after message boxes.
+//  - Exit and a failed activation close the dialog with closeDialog(): the
+//    "closing" flag ends every loop and pending activation, and the opener
+//    destroys the object after showModal has returned.  A handler never
+//    deletes its own window.  A successful Setting calls settingAccepted()
+//    (the frame only hides; dialogs that unload call closeDialog()).
+//  - Esc does nothing; Enter reaches only the control that has the focus (the
+//    name box turns it into the Setting).  The title-bar close box ends the
+//    loops and closes the dialog without running Exit.
+//
+// One exchange at a time: every handler that talks to the module takes an
+// ExchangeScope first.  While one is held, a second scope is refused (the
+// click is ignored) and activations wait until it is released.
+#include <QDialog>
+#include <QString>
+#include <QStringList>
+#include <array>
+#include <functional>
+#include <stdexcept>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QFrame;
+
+namespace zr {
+
+class Host;
+
+// Thrown inside an activation step when the module cannot be read; the
+// activation catches it (and zr::PortError) and takes its failure path.
+class ActivationFailure : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class ModuleDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit ModuleDialog(Host& host, QWidget* parent = nullptr);
+    ~ModuleDialog() override;
+
+    // How commands are framed for a module's checksum text (the SelectedModule's
+    // tosetupchecksum, tested as two texts): "Disable" plain, "Enable" with
+    // the checksum, any other text: nothing is sent.
+    enum class Framing { Plain, Checksum, None };
+    static Framing framingOf(const QString& checksumText);
+
+    // Whether the dialog gives the host watchdog dialog its model name.
+    enum class GivesModelName { No, Yes };
+
+    // ---- Host-watchdog marks (written by the watchdog question and the host
+    // watchdog dialog through WatchdogOwnerTable; only "enable" counts as set).
+    // `WDT`: time-out mark, initial "WDT/O".  `lblWDTstatus`: pending request
+    // to open the host watchdog dialog, initial "WDT status".
+    QString wdtMark() const;
+    void setWdtMark(const QString& text);
+    QString wdtRequest() const;
+    void setWdtRequest(const QString& text);
+
+    // The name under which this dialog owns watchdog marks ("AIOsetup",
+    // "DIOsetup"); empty for dialogs without a host watchdog.
+    QString watchdogOwnerName() const { return watchdogOwner_; }
+
+    // ---- For tests and openers.
+    // Number of activations that have run to their end (success or failure).
+    int activationCount() const { return activationCount_; }
+    // True once closeDialog() ran (Exit, failed activation, successful Setting,
+    // title-bar close); every loop of the dialog ends at its next test.
+    bool isClosing() const { return closing_; }
+    // True while an ExchangeScope is held.
+    bool isBusy() const { return busy_; }
+    // Whether ActivateDialog read and decoded the configuration (the Setting
+    // is refused until then).
+    bool configurationRead() const { return configRead_; }
+
+    // Runs ActivateDialog now (or as soon as the current exchange ends).
+    void requestActivation();
+
+signals:
+    // Emitted at the end of every activation (also a failed one).
+    void activationFinished();
+
+protected:
+    // ---------------------------------------------------------------
+    // Exchange guard (one exchange at a time).  Usage:
+    //     ExchangeScope scope(*this);
+    //     if (!scope) return;          // another exchange runs: ignore the click
+    // Releasing the last scope runs an activation that was requested meanwhile.
+    class ExchangeScope {
+    public:
+        explicit ExchangeScope(ModuleDialog& d);
+        ~ExchangeScope();
+        ExchangeScope(const ExchangeScope&) = delete;
+        ExchangeScope& operator=(const ExchangeScope&) = delete;
+        explicit operator bool() const { return owned_; }
+
+    private:
+        ModuleDialog& d_;
+        bool owned_;
+    };
+
+    // ---------------------------------------------------------------
+    // Framing.  The module's present checksum setting (lblstatus(3), a copy of
+    // the SelectedModule's tosetupchecksum) decides: "Disable" plain, "Enable"
+    // with the checksum, any other text sends nothing.
+    Framing framing() const;
+    bool canSend() const { return framing() != Framing::None; }
+
+    // Sends text [+ checksum] + CR by the framing; false (nothing sent) when
+    // the framing is None.  Stale input is discarded first.  Throws PortError.
+    bool sendFramed(const QString& text);
+    // Sends, then WaitMs(ms) and takes all that has arrived.  With framing
+    // None: nothing is sent, nothing waited, "" returned.
+    QString exchangeAfterWait(const QString& text, int ms);
+    // Sends, then reads until CR for at most limitMs ("" on a time-out).
+    // With framing None: nothing sent or read, "" returned.
+    QString exchangeUntilCr(const QString& text, int limitMs = 500);
+    // Sends text + CR without checksum whatever the framing (the Modbus
+    // post-send), then reads until CR (500 ms) and returns the reply.
+    QString exchangePlainUntilCr(const QString& text, int limitMs = 500);
+
+    // WaitMs that returns false when the dialog started closing meanwhile.
+    bool waitMs(int ms);
+
+    // ---------------------------------------------------------------
+    // Activation.  ActivateDialog runs activationSteps() under the failure
+    // path: an ActivationFailure or PortError shows "Can't find this module,
+    // please research again!" (Note!, warning) and closes the dialog.
+    // While it runs, the buttons of activationButtons() and the Setting
+    // are disabled; afterwards they are enabled again (the Setting only when
+    // the configuration was read and decoded).
+    void ActivateDialog();
+
+    // The default sequence:
+    //   copySelectedModule()       caption, status labels, oldID, name box,
+    //                              address/baud/checksum lists, port settings
+    //   openPort()                 open when closed, then waitAfterOpenMs()
+    //   readModule()               default: readConfiguration(configWaitMs())
+    //   decodeConfiguration()      lblDataformat from config (throws), fixID
+    //   readAfterDecode()          default: nothing (protocol, company code...)
+    //   consumeWatchdogRequest()   opens Watchdogform for a pending request
+    //   finishActivation()         default: nothing (protocol list...)
+    // A dialog whose order differs overrides activationSteps() and calls the
+    // pieces itself.
+    virtual void activationSteps();
+    void copySelectedModule();
+    void openPort();
+    virtual void readModule();
+    void readConfiguration(int waitMs);
+    void decodeConfiguration();
+    virtual void readAfterDecode() {}
+    virtual void finishActivation() {}
+    // For dialogs that read no configuration (the converter): lets the
+    // Setting run once the activation has reached the module.
+    void setConfigurationRead(bool read) { configRead_ = read; }
+
+    // Buttons disabled during the activation and enabled at its end (Exit;
+    // the dialogs with an Extend panel add Extend Control and Watchdog).
+    virtual QList<QPushButton*> activationButtons() const;
+    // Wait after opening a closed port (0 for the basic settings dialog).
+    virtual int waitAfterOpenMs() const { return 250; }
+    // Wait between ReadConfiguration and taking its reply.
+    virtual int configWaitMs() const { return 500; }
+    // Line settings for a known baud rate (default "<baud>,n,8,1"; the
+    // per-channel RTD dialogs take the parity letter from the data format).
+    virtual QString lineSettingsFor(const QString& baud) const;
+
+    // ---------------------------------------------------------------
+    // Setting (the Click of cmdset, and Enter in the name box).  The frame's
+    // version writes SetModuleName, then WriteConfiguration, framed by the
+    // module's present checksum setting.  Each write counts only when the
+    // module acknowledges it ("!"); the first that is not stops the Setting
+    // with judgeWriteReply's message (the INIT-to-GND text for a "?" to
+    // WriteConfiguration) and settingRefused().  When both are acknowledged
+    // it shows the success notice, rewrites the row and calls
+    // settingAccepted().  Ignored while the configuration is not read or
+    // another exchange runs; refused with a message when the name box is
+    // empty or holds other than printable ASCII.
+    virtual void BasicSetting();
+    // What a successful Setting does to the dialog after the row rewrite
+    // (the frame: hideDialog, so that the basic settings dialog stays loaded;
+    // dialogs that unload call closeDialog).
+    virtual void settingAccepted();
+    // What a refused or unanswered Setting does (the frame: stays open).
+    virtual void settingRefused() {}
+    // Whether Enter in the name box runs the Setting (default yes).
+    void setNameEnterRunsSetting(bool on) { enterRunsSetting_ = on; }
+
+    // Pieces of the Setting, for the dialogs that extend it.
+    // Validates the name box (printable ASCII, else a message); true when ok.
+    bool checkNameText();
+    // checkNameText, and the type code read at activation (two hex digits,
+    // else "Can't find this module..."): what the Setting needs before it
+    // may send anything.
+    bool checkSettingInput();
+    QString composeNN() const;          // selected address, two hex digits
+    QString composeCC() const;          // baud code of the selected rate
+    QString composeFF() const;          // FF from lblDataformat, bit 6 = checksum choice
+    QString typeCode() const;           // characters 4 and 5 of config
+    // The success text: with " Please reboot the module" when the chosen
+    // baud rate or checksum differs from the module's present one.
+    QString successText() const;
+    // Judges a write's reply: "!..." accepted; "?..." refused (shows
+    // refusedText under "Error message!", error icon); anything else (no
+    // reply, garbled) shows "Can't find this module, please research again!".
+    // Returns true only for an acknowledgement.
+    bool judgeWriteReply(const QString& reply, const QString& refusedText);
+    static QString initToGndText();     // the WriteConfiguration refusal text
+
+    // The Protocol column's text: the protocol list's entry, "ASCII" while no
+    // entry is selected (the basic settings dialog never fills the list).
+    virtual QString protocolText() const;
+
+    // Rewrites the result row that the SelectedModule's lblRow points to with
+    // the panel's values (address, name, protocol list text, baud, checksum,
+    // "n,8,1", catalogue description).
+    void rewriteResultRow();
+
+    // ---------------------------------------------------------------
+    // Exit: ends the status loop (disables the loop-stop control), hides the
+    // dialog, sends the Modbus post-send when enabled and the row is
+    // "Modbus", and closes the dialog.
+    virtual void ExitDialog();
+    // Exit of the dialogs with the post-send (digital family and later).
+    void setModbusPostSendOnExit(bool on) { postSendOnExit_ = on; }
+    // Sends "~" + oldID + "2X041" + CR (never with checksum) when the
+    // SelectedModule's protocol reads "Modbus"; the reply is dropped.
+    void modbusPostSend();
+
+    // Closes the dialog: sets the closing flag, disables the loop-stop
+    // control, and ends the modal display.  Safe to call from any handler;
+    // the object stays valid until its opener destroys it.
+    void closeDialog();
+    // Ends the modal display without the closing flag (the dialog may be
+    // shown again; its next show runs the activation again).
+    void hideDialog();
+
+    // ---------------------------------------------------------------
+    // Status loop.  The loop-stop control's enabled state is the run flag
+    // (its objectName is cmdDILOOPstop by default; the analog dialogs name it
+    // cmdAILOOPstop through setLoopStopName).  runStatusLoop calls `pass`
+    // under an ExchangeScope, then processes window events, until the control
+    // is disabled or the dialog closes.  A second call while the loop runs
+    // returns at once.
+    void setLoopStopName(const QString& objectName);
+    void runStatusLoop(const std::function<void()>& pass);
+    bool loopRunning() const { return loopActive_; }
+    void stopLoop();                    // disables the loop-stop control
+
+    // ---------------------------------------------------------------
+    // Modal windows opened from the dialog: shown through zr::showModal; the
+    // dialog's activation runs again once it has closed (unless closing).
+    int runModalChild(QDialog& child);
+
+    // ---------------------------------------------------------------
+    // Host watchdog.  A dialog with a host watchdog calls enableHostWatchdog
+    // in its constructor: it then joins the live owners under `ownerName`
+    // (and leaves on destruction), so that the question's Yes and the reset
+    // reach it only while it exists.
+    void enableHostWatchdog(const QString& ownerName, GivesModelName gives);
+    bool hasHostWatchdog() const { return !watchdogOwner_.isEmpty(); }
+    // Sends ReadModuleStatus (framing as above), reads until CR (500 ms); when
+    // character 5 is one of `timeoutChars` ("4"; "4C" for the 6424H output
+    // dialog) sets WDT to "enable" and asks the question.  Returns whether
+    // the time-out was reported.  Call it under the caller's ExchangeScope;
+    // the question is asked after the exchange.
+    bool checkWatchdogTimeout(const QString& timeoutChars = QStringLiteral("4"));
+    // The output handlers' test: when WDT reads "enable", asks the question
+    // and returns true.
+    bool askIfWatchdogTimedOut();
+    // Shows the watchdog question (msgForm) with the model name lblstatus(0).
+    void askWatchdogQuestion();
+    // The Watchdog button: Watchdogform with lblID = oldID (and msgName =
+    // tosetupname, untrimmed, when the dialog gives its model name).
+    void OpenWatchdog();
+    // When lblWDTstatus reads "enable": OpenWatchdog, then lblWDTstatus "".
+    void consumeWatchdogRequest();
+
+    // ---------------------------------------------------------------
+    // Window width in twips (the outer width, as the Extend panel uses it).
+    void setWindowWidthTwips(int outerTwips);
+    int windowWidthTwips() const { return widthTwips_; }
+
+    // ---------------------------------------------------------------
+    // Qt events.
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+    // Hidden-field accessors.
+    QString config() const;
+    void setConfig(const QString& text);
+    QString fixID() const;
+    QString dataFormatBit(int i) const;
+
+    Host& host_;
+    QString oldID;                      // current address, two hex digits
+
+    // Status panel.
+    std::array<QLabel*, 4> lblstatus{};
+    std::array<QLabel*, 2> Label5{};
+    std::array<QLabel*, 8> Label1{};
+    QFrame* statusPanel = nullptr;
+    QFrame* configPanel = nullptr;
+
+    // Configuration panel.
+    QLineEdit* txtname = nullptr;       // "txtname(0)"
+    QComboBox* cmbID = nullptr;
+    QComboBox* cmbBaudrate = nullptr;
+    QComboBox* cmbChecksum = nullptr;
+    QPushButton* cmdset = nullptr;
+    QPushButton* cmdexit = nullptr;
+
+    // Hidden fields.
+    QComboBox* cmbProtocol = nullptr;   // text "ASCII" until a dialog fills it
+    QPushButton* cmdLoopStop = nullptr; // cmdDILOOPstop / cmdAILOOPstop
+    QLabel* lblConfig = nullptr;        // "config"
+    std::array<QLabel*, 8> lblDataformat{};
+    QLabel* lblFixID = nullptr;         // "fixID"
+    QLabel* ggg = nullptr;              // last WriteConfiguration text
+    QLabel* Label4 = nullptr;           // last reply kept by the Setting
+    QLabel* WDT = nullptr;
+    QLabel* lblWDTstatus = nullptr;
+
+    // Fills the address, baud and checksum lists (and the protocol list when
+    // withProtocol); sets the narrow width.  Called by the constructor with
+    // the frame's defaults; dialogs may call it again with their own width.
+    void LoadDialogLists(int widthTwips = 4020, bool withProtocol = false);
+
+private:
+    void buildFrame();
+    void runQueuedActivation();
+    void NameEnterKey();
+
+    bool closing_ = false;
+    bool busy_ = false;
+    bool activationPending_ = false;
+    bool configRead_ = false;
+    bool loopActive_ = false;
+    bool postSendOnExit_ = false;
+    bool enterRunsSetting_ = true;
+    int activationCount_ = 0;
+    int widthTwips_ = 4020;
+    QString watchdogOwner_;
+    GivesModelName givesName_ = GivesModelName::No;
+};
+
+}  // namespace zr

@@ -1,0 +1,221 @@
+#include "dialogs/common/Watchdogform.h"
+
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "dialogs/common/ModuleDialog.h"
+#include "dialogs/common/WatchdogOwnerTable.h"
+#include "link/Link.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "protocol/Common.h"
+#include "protocol/Watchdog.h"
+#include "settings/Host.h"
+
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+#include <cmath>
+
+namespace zr {
+
+namespace {
+
+const QString kWrongTime = QStringLiteral("Sorry! The time value is wrong....     ");
+const QString kMaxTime = QStringLiteral("Sorry! The Watchdog time maximum is 25.5");
+
+}  // namespace
+
+Watchdogform::Watchdogform(Host& host, QWidget* parent) : QDialog(parent), host_(host)
+{
+    setObjectName(QStringLiteral("Watchdogform"));
+    setWindowTitle(QStringLiteral("setting"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFixedSize(twips(6600), twips(2640));
+
+    auto* title = controls::label(this, "Label1", "Watchdog setting", 240, 120, 3000, 300);
+    QFont f = title->font();
+    f.setBold(true);
+    title->setFont(f);
+
+    controls::label(this, "Label2", "Watchdog Timeout status:", 240, 600, 2295, 255);
+    lblStatus = controls::label(this, "lblStatus", "Status", 2640, 600, 1335, 255);
+    lblStatus->setFrameShape(QFrame::Box);
+    cmdReset = controls::button(this, "cmdReset", "&reset", 4200, 540, 975, 375);
+
+    controls::label(this, "Label3", "Watchdog's time:", 240, 1080, 1695, 255);
+    lblTime = controls::label(this, "lblTime", "time", 1920, 1080, 735, 255);
+    lblTime->setFrameShape(QFrame::Box);
+    lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    controls::label(this, "Label4", "sec", 2700, 1080, 375, 255);
+    txtTime = controls::textBox(this, "txtTime", "time", 3120, 1050, 735, 315);
+    txtTime->setMaxLength(4);
+    txtTime->setAlignment(Qt::AlignRight);
+    txtTime->installEventFilter(this);
+    controls::label(this, "Label5", "sec", 3900, 1080, 375, 255);
+    cmdOn = controls::button(this, "cmdOn", "&on", 4320, 1020, 975, 375);
+    cmdOff = controls::button(this, "cmdOff", "&off", 5400, 1020, 975, 375);
+
+    controls::label(this, "Label6", "(timer range 1~25.5 sec)", 240, 1560, 3000, 255);
+    controls::label(this, "Label7", "Note: If watchdog timeout status already enable, you can't change the output status...", 240,
+          1920, 6120, 495)
+        ->setWordWrap(true);
+
+    lblID = controls::hiddenLabel(this, "lblID", "ID");
+
+    // Nothing can be sent before the activation has read the module.
+    for (QPushButton* b : {cmdReset, cmdOn, cmdOff})
+        b->setEnabled(false);
+
+    connect(cmdOn, &QPushButton::clicked, this, [this] { switchWatchdog(QStringLiteral("1")); });
+    connect(cmdOff, &QPushButton::clicked, this, [this] { switchWatchdog(QStringLiteral("0")); });
+    connect(cmdReset, &QPushButton::clicked, this, &Watchdogform::reset);
+}
+
+void Watchdogform::setLblID(const QString& aa) { lblID->setText(aa); }
+void Watchdogform::setMsgName(const QString& name) { msgName_ = name; }
+
+int Watchdogform::timePosition(const QString& modelName)
+{
+    // The leading number of the name written in decimal.
+    const double n = leadingNumber(modelName);
+    const QString digits = QString::number(static_cast<long long>(std::trunc(n)));
+    return digits.endsWith(QLatin1String("412")) ? 4 : 5;
+}
+
+QString Watchdogform::timeText(const QString& hexField)
+{
+    int n = 0;
+    int value = 0;
+    while (n < hexField.size() && isHexText(hexField.mid(n, 1))) {
+        value = value * 16 + hexField.mid(n, 1).toInt(nullptr, 16);
+        ++n;
+    }
+    return QString::number(value / 10.0, 'g', 10);
+}
+
+Watchdogform::TimeCheck Watchdogform::checkTime(const QString& typed)
+{
+    const double t = leadingNumber(typed);
+    if (typed.isEmpty() || t == 0)
+        return {QString(), kWrongTime};
+    if (t > 25.5)
+        return {QString(), kMaxTime};
+    // The whole text must be a number, and a time below zero has no code.
+    const std::optional<double> whole = parseNumber(typed);
+    if (!whole || *whole < 0)
+        return {QString(), kWrongTime};
+    const long long tenths = roundToInt(*whole * 10);
+    if (tenths < 0 || tenths > 255)
+        return {QString(), kWrongTime};
+    return {hexAddress(static_cast<int>(tenths)), QString()};
+}
+
+QString Watchdogform::exchange(const QString& text)
+{
+    const auto f = ModuleDialog::framingOf(host_.selected.tosetupchecksum);
+    if (f != ModuleDialog::Framing::None)
+        sendCommand(host_.port(), text, f == ModuleDialog::Framing::Checksum);
+    // The read takes place (and waits) also when nothing could be sent.
+    return ReadUntil(host_.port(), QStringLiteral("\r"), 500);
+}
+
+void Watchdogform::showEvent(QShowEvent* e)
+{
+    QDialog::showEvent(e);
+    if (e->spontaneous() || activated_)
+        return;
+    QTimer::singleShot(0, this, [this] { activate(); });
+}
+
+void Watchdogform::activate()
+{
+    if (activated_ || !isVisible())
+        return;
+    activated_ = true;
+    busy_ = true;
+    const QString aa = lblID->text();
+    const int pos = timePosition(msgName_);
+    bool set = false;
+    QString timeReply;
+    try {
+        const QString status = exchange(protocol::ReadModuleStatus(aa));
+        const QString c = charAt(status, 5);
+        if (c == QLatin1String("4") || c == QLatin1String("C")) {
+            set = true;
+            lblStatus->setText(QStringLiteral("Set"));
+            lblStatus->setStyleSheet(QStringLiteral("color: red"));
+        } else if (c == QLatin1String("0") || c == QLatin1String("8")) {
+            lblStatus->setText(QStringLiteral("Clear"));
+            lblStatus->setStyleSheet(QString());
+        }
+        timeReply = exchange(protocol::ReadHostWatchdog(aa));
+    } catch (const PortError&) {
+        // Shown as a module that does not answer.
+    }
+    const QString t = timeText(mid(timeReply, pos, 2));
+    lblTime->setText(t);
+    txtTime->setText(t);
+    busy_ = false;
+    cmdReset->setEnabled(true);
+    cmdOn->setEnabled(!set);
+    cmdOff->setEnabled(!set);
+}
+
+void Watchdogform::switchWatchdog(const QString& e)
+{
+    if (busy_ || !activated_)
+        return;
+    const TimeCheck check = checkTime(txtTime->text());
+    if (!check.message.isEmpty()) {
+        Messages::error(this, QStringLiteral("Error message!"), check.message);
+        reject();
+        return;
+    }
+    busy_ = true;
+    try {
+        exchange(protocol::SetHostWatchdog(lblID->text(), e, check.vv));
+    } catch (const PortError&) {
+        // Not examined, as the reply is not.
+    }
+    busy_ = false;
+    accept();
+}
+
+void Watchdogform::reset()
+{
+    if (busy_ || !activated_)
+        return;
+    busy_ = true;
+    try {
+        exchange(protocol::ClearHostWatchdogStatus(lblID->text()));
+    } catch (const PortError&) {
+    }
+    busy_ = false;
+    if (ModuleDialog* owner = WatchdogOwnerTable::liveOwner(msgName_)) {
+        owner->setWdtMark(QStringLiteral("disable"));
+        owner->setWdtRequest(QString());
+    }
+    accept();
+}
+
+bool Watchdogform::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == txtTime && event->type() == QEvent::MouseButtonPress)
+        txtTime->clear();
+    return QDialog::eventFilter(watched, event);
+}
+
+void Watchdogform::keyPressEvent(QKeyEvent* e)
+{
+    if (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+}  // namespace zr

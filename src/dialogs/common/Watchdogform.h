@@ -1,0 +1,71 @@
+#pragma once
+// The host watchdog dialog: shows the module's host-watchdog time-out status
+// and time, switches the host watchdog on or off with a time in seconds, and
+// clears the time-out status (and the marks of the dialog that owns the
+// model).  Created for each showing; each of its buttons ends it.
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace zr {
+
+class Host;
+
+class Watchdogform : public QDialog {
+    Q_OBJECT
+public:
+    explicit Watchdogform(Host& host, QWidget* parent = nullptr);
+
+    // Set by the opener before showing: the address (two hex digits) and,
+    // when the opener gives one, the model name (untrimmed).
+    void setLblID(const QString& aa);
+    void setMsgName(const QString& name);
+    // Written by some output handlers; never read.
+    void setMsgID(const QString& name) { msgID_ = name; }
+
+    // Position of the time in the ReadHostWatchdog reply for a model name:
+    // 4 when the model number ends in "412", else 5.
+    static int timePosition(const QString& modelName);
+    // The time field of the reply (two hex characters) as seconds text:
+    // "FF" -> "25.5", "64" -> "10", "" -> "0".
+    static QString timeText(const QString& hexField);
+    // VV for a typed time, or empty with the message to show when the time
+    // is refused.
+    struct TimeCheck {
+        QString vv;
+        QString message;
+    };
+    static TimeCheck checkTime(const QString& typed);
+
+    bool activated() const { return activated_; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QString exchange(const QString& text);
+    void activate();
+    void switchWatchdog(const QString& e);
+    void reset();
+
+    Host& host_;
+    QString msgName_;
+    QString msgID_;
+    bool activated_ = false;
+    bool busy_ = false;
+
+    QLabel* lblID = nullptr;
+    QLabel* lblStatus = nullptr;
+    QLabel* lblTime = nullptr;
+    QLineEdit* txtTime = nullptr;
+    QPushButton* cmdReset = nullptr;
+    QPushButton* cmdOn = nullptr;
+    QPushButton* cmdOff = nullptr;
+};
+
+}  // namespace zr

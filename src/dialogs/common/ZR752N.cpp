@@ -1,0 +1,416 @@
+#include "dialogs/common/ZR752N.h"
+
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "link/Link.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "protocol/Converter.h"
+#include "settings/Host.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace zr {
+
+namespace {
+
+// The panel's controls are placed in window twips; the panel widget starts at
+// x = 3960, so its children are placed relative to that.
+constexpr int kPanelLeft = 3960;
+
+// A place in the window, as a place in the panel.
+constexpr int inPanel(int left) { return left - kPanelLeft; }
+
+QComboBox* panelList(QWidget* panel, const QString& name, const QString& design, int l, int t, int w, int h)
+{
+    QComboBox* cmb = controls::list(panel, name, inPanel(l), t, w, h);
+    cmb->setPlaceholderText(design);
+    QFont f(QStringLiteral("Times New Roman"));
+    f.setPointSizeF(8.25);
+    cmb->setFont(f);
+    return cmb;
+}
+
+const char* const kRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+
+const QString kErrorTitle = QStringLiteral("Error message!");
+const QString kSuccess = QStringLiteral("You successfully changed the configuration settings!");
+
+}  // namespace
+
+ZR752N::ZR752N(Host& host, QWidget* parent) : ModuleDialog(host, parent)
+{
+    setObjectName(QStringLiteral("ZR752N"));
+    setWindowTitle(QStringLiteral("ZR752N"));
+    // No control box: the title bar carries no buttons.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setFixedHeight(twips(4545));
+    setLoopStopName(QStringLiteral("cmdAILOOPstop"));
+    setNameEnterRunsSetting(false);
+
+    // The configuration panel sits 120 twips lower than the frame's.
+    configPanel->move(twips(120), twips(2280));
+    Label5[1]->move(twips(240), twips(2160));
+    Label1[7]->move(twips(240), twips(2520));
+    txtname->move(twips(2040), twips(2520));
+    Label1[6]->move(twips(240), twips(2880));
+    cmbID->setGeometry(twips(2520), twips(2880), twips(1215), twips(315));
+    Label1[5]->setGeometry(twips(240), twips(3240), twips(2175), twips(255));
+    Label1[5]->setText(QStringLiteral("COM2's Baudrate:"));
+    cmbBaudrate->setGeometry(twips(2520), twips(3240), twips(1215), twips(315));
+    Label1[4]->setGeometry(twips(240), twips(3600), twips(2175), twips(255));
+    Label1[4]->setText(QStringLiteral("COM2's Checksum:"));
+    cmbChecksum->setGeometry(twips(2520), twips(3600), twips(1215), twips(315));
+    cmdset->move(twips(2160), twips(4080));
+    cmdexit->move(twips(3120), twips(4080));
+    cmdControl = controls::button(this, "cmdControl", "Extend Control", 120, 4080, 1815, 375);
+    connect(cmdControl, &QPushButton::clicked, this, &ZR752N::ExtendControl);
+
+    // Extend panel.
+    extendPanel = new QWidget(this);
+    extendPanel->setObjectName(QStringLiteral("extendPanel"));
+    extendPanel->setGeometry(twips(kPanelLeft), 0, twips(9375 - kPanelLeft), twips(4545));
+    for (auto [l, t, w, h] : {std::array{4080, 360, 5175, 1935}, std::array{4080, 2400, 5175, 1575}}) {
+        auto* group = new QFrame(extendPanel);
+        group->setStyleSheet(QStringLiteral("background-color: rgb(240, 248, 255)"));
+        group->setGeometry(twips(inPanel(l)), twips(t), twips(w), twips(h));
+    }
+    QFont heading = font();
+    heading.setPointSizeF(9.75);
+    controls::label(extendPanel, "Label5(3)", "Extend Control", inPanel(4080), 120, 2055, 255)->setFont(heading);
+    Label5_2 = controls::label(extendPanel, "Label5(2)", "Extend Control", inPanel(4200), 480, 3975, 255);
+    Label5_2->setFont(heading);
+    controls::label(extendPanel, "Label1(17)", "ID's string:", inPanel(4200), 840, 1455, 255);
+    txtIDstring = controls::textBox(extendPanel, "txtIDstring", "ID string", inPanel(5280), 840, 1815, 270);
+    controls::label(extendPanel, "Label1(9)", "Baudrate:", inPanel(7200), 840, 975, 255);
+    cmbBaudrateset = panelList(extendPanel, "cmbBaudrateset", "baudrate", 8160, 840, 975, 330);
+    controls::label(extendPanel, "Label1(10)", "Databit:", inPanel(4200), 1200, 855, 255);
+    cmbDatabitset = panelList(extendPanel, "cmbDatabitset", "databit", 5280, 1200, 615, 330);
+    controls::label(extendPanel, "Label1(11)", "Parity:", inPanel(6000), 1200, 855, 255);
+    cmbParityset = panelList(extendPanel, "cmbParityset", "parity", 6720, 1200, 855, 330);
+    controls::label(extendPanel, "Label1(12)", "Stopbit:", inPanel(7680), 1200, 975, 255);
+    cmbStopbitset = panelList(extendPanel, "cmbStopbitset", "stopbit", 8520, 1200, 615, 330);
+    controls::label(extendPanel, "Label1(8)", "Delimiter:", inPanel(4200), 1560, 975, 255);
+    txtDelimiter = controls::textBox(extendPanel, "txtDelimiter", "D", inPanel(5280), 1560, 375, 330);
+    controls::label(extendPanel, "Label1(13)", "Note: the delimiter can't be $,~,#,@,%,CR,LF", inPanel(5880), 1560, 3255, 255);
+    cmdExtSet = controls::button(extendPanel, "cmdExtSet", "Setting", inPanel(8160), 1920, 975, 255);
+    controls::label(extendPanel, "Label1(14)", "Send data test:", inPanel(4200), 2520, 2535, 255)->setFont(heading);
+    controls::label(extendPanel, "Label1(15)", "Send:", inPanel(4200), 3000, 735, 255);
+    txtSenddata = controls::textBox(extendPanel, "txtSenddata", "send data", inPanel(5040), 3000, 3015, 270);
+    cmdSenddata = controls::button(extendPanel, "cmdSenddata", "Send", inPanel(8160), 3000, 975, 255);
+    cmdSenddata->setToolTip(QStringLiteral("You can send the left text's data to the Com port to test"));
+    controls::label(extendPanel, "Label1(16)", "Receive:", inPanel(4200), 3480, 855, 255);
+    lblReceivedata = controls::label(extendPanel, "lblReceivedata", "", inPanel(5040), 3480, 4095, 255);
+    lblReceivedata->setFrameShape(QFrame::Box);
+    cmdextralexit = controls::button(extendPanel, "cmdextralexit", "Close extend", inPanel(7440), 4080, 1815, 255);
+
+    // The read-buffer group lies right of the widest window: never seen, and
+    // so not reachable from the keyboard either.
+    cmdReadBuffer = controls::button(this, "cmdReadBuffer", "Read buffer", 10560, 1440, 1575, 255);
+    cmdReadBuffer->setToolTip(QStringLiteral("You can read the response from the Com port's device"));
+    cmdClearReadbuffer = controls::button(this, "cmdClearReadbuffer", "Clear Form", 10560, 1800, 1575, 255);
+    cmdClearReadbuffer->setToolTip(QStringLiteral("Clear the left text"));
+    QLabel* bufferLabel = controls::label(this, "Label1(18)", "Read Com port buffer:", 10560, 2160, 2295, 255);
+    txtReceiveBuffer = new QTextEdit(this);
+    txtReceiveBuffer->setObjectName(QStringLiteral("txtReceiveBuffer"));
+    txtReceiveBuffer->setGeometry(twips(10560), twips(2400), twips(3255), twips(975));
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdReadBuffer, cmdClearReadbuffer, bufferLabel, txtReceiveBuffer})
+        w->hide();
+
+    connect(cmdExtSet, &QPushButton::clicked, this, &ZR752N::ExtendedSetting);
+    connect(cmdSenddata, &QPushButton::clicked, this, &ZR752N::SendData);
+    connect(cmdextralexit, &QPushButton::clicked, this, &ZR752N::CloseExtend);
+    connect(cmdReadBuffer, &QPushButton::clicked, this, &ZR752N::ReadBuffer);
+    connect(cmdClearReadbuffer, &QPushButton::clicked, this, &ZR752N::ClearReadBuffer);
+
+    LoadDialogLists(4065);
+    extendPanel->hide();
+}
+
+QList<QPushButton*> ZR752N::activationButtons() const { return {cmdexit, cmdControl}; }
+
+void ZR752N::activationSteps()
+{
+    copySelectedModule();
+    openPort();
+    setConfigurationRead(true);
+}
+
+void ZR752N::setExtended(bool on)
+{
+    setWindowWidthTwips(on ? 9570 : 4020);
+    extendPanel->setVisible(on);
+}
+
+// ---------------------------------------------------------------------------
+// Replies
+
+ZR752N::Ack ZR752N::ackOf(const QString& reply)
+{
+    if (reply.startsWith('!'))
+        return Ack::Acknowledged;
+    if (reply.startsWith('?'))
+        return Ack::Refused;
+    return Ack::NoReply;
+}
+
+void ZR752N::reportFailure(Ack ack)
+{
+    if (ack == Ack::Refused)
+        Messages::moduleRefused(this);
+    else
+        Messages::cantFindModule(this);
+}
+
+QString ZR752N::cleanReply(const QString& reply, bool checksum)
+{
+    const int cr = reply.indexOf('\r');
+    const QString upToCr = cr >= 0 ? reply.left(cr + 1) : reply;
+    return checksum ? StripChecksum(upToCr) : StripCr(upToCr);
+}
+
+QString ZR752N::readPanel(const QString& text)
+{
+    return cleanReply(exchangeUntilCr(text, 500), framing() == Framing::Checksum);
+}
+
+// ---------------------------------------------------------------------------
+// Setting
+
+void ZR752N::BasicSetting()
+{
+    if (isClosing() || !configurationRead())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    if (!canSend())
+        return;  // nothing can be sent, so nothing is reported
+    cmdexit->setEnabled(false);
+    const QString nn = composeNN();
+    const bool statusOn = framing() == Framing::Checksum;
+    const bool chosenOn = cmbChecksum->currentIndex() == 1;
+    const QString c = chosenOn ? QStringLiteral("1") : QStringLiteral("0");
+    Ack ack = Ack::NoReply;
+    try {
+        QString r = exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), 300);
+        Label4->setText(cleanReply(r, statusOn));
+        ack = ackOf(Label4->text());
+        if (ack == Ack::Acknowledged && !isClosing()) {
+            r = exchangeAfterWait(protocol::SetConverterChecksum(nn, c), 300);
+            Label4->setText(cleanReply(r, statusOn));
+            ack = ackOf(Label4->text());
+        }
+        if (ack == Ack::Acknowledged && !isClosing()) {
+            // The baud command already speaks the checksum setting just chosen.
+            sendCommand(host_.port(), protocol::SetConverterPortBaud(nn, "0", cmbBaudrate->currentText()), chosenOn);
+            r = ReadAfterWait(host_.port(), 300);
+            Label4->setText(cleanReply(r, chosenOn));
+            ack = ackOf(Label4->text());
+        }
+    } catch (const PortError&) {
+        ack = Ack::NoReply;
+    }
+    if (isClosing())
+        return;
+    if (ack == Ack::Acknowledged)
+        rewriteResultRow();
+    cmdexit->setEnabled(true);
+    // The converter may answer at its new address from now on: the dialog
+    // closes whatever the outcome, before the message is shown.
+    closeDialog();
+    if (ack == Ack::Acknowledged)
+        Messages::info(this, QStringLiteral("Note!"), kSuccess);
+    else
+        reportFailure(ack);
+}
+
+// ---------------------------------------------------------------------------
+// Extend panel
+
+void ZR752N::fillPanelLists()
+{
+    for (const char* r : kRates)
+        cmbBaudrateset->addItem(QString::fromLatin1(r));
+    cmbDatabitset->addItems({QStringLiteral("7"), QStringLiteral("8")});
+    cmbParityset->addItems({QStringLiteral("None"), QStringLiteral("Even"), QStringLiteral("Odd")});
+    cmbStopbitset->addItems({QStringLiteral("1"), QStringLiteral("2")});
+    for (QComboBox* c : {cmbBaudrateset, cmbDatabitset, cmbParityset, cmbStopbitset})
+        c->setCurrentIndex(-1);
+}
+
+void ZR752N::ExtendControl()
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    cmdset->setEnabled(false);
+    cmdControl->setEnabled(false);
+    txtname->setEnabled(false);
+    setExtended(true);
+    fillPanelLists();
+
+    // A number field of a reply: the decimal number its 4th character
+    // begins; nothing when the reply is no acknowledgement or holds no number.
+    auto number = [](const QString& reply) -> QString {
+        if (!reply.startsWith('!'))
+            return QString();
+        const QString field = mid(reply, 4);
+        if (field.isEmpty() || !(field[0].isDigit() || field[0] == '+' || field[0] == '-' || field[0] == '.'))
+            return QString();
+        return QString::number(static_cast<long long>(leadingNumber(field)));
+    };
+    auto select = [](QComboBox* list, const QString& text) {
+        const int i = list->findText(text, Qt::MatchExactly);
+        if (i >= 0)
+            list->setCurrentIndex(i);
+    };
+
+    if (canSend()) {
+        try {
+            const QString id = readPanel(protocol::ReadConverterId(oldID));
+            txtIDstring->setText(id.startsWith('!') ? mid(id, 4) : QString());
+            if (framing() == Framing::Plain)
+                WaitMs(500);
+            if (isClosing())
+                return;
+            select(cmbBaudrateset, number(readPanel(protocol::ReadConverterPortBaud(oldID))));
+            select(cmbDatabitset, number(readPanel(protocol::ReadConverterDataBits(oldID))));
+            const QString parity = number(readPanel(protocol::ReadConverterParity(oldID)));
+            if (parity == QLatin1String("0") || parity == QLatin1String("1") || parity == QLatin1String("2"))
+                cmbParityset->setCurrentIndex(parity.toInt());
+            select(cmbStopbitset, number(readPanel(protocol::ReadConverterStopBits(oldID))));
+            const QString d = readPanel(protocol::ReadConverterDelimiter(oldID));
+            txtDelimiter->setText(d.startsWith('!') ? charAt(d, 4) : QString());
+        } catch (const PortError&) {
+            Messages::cantFindModule(this);
+        }
+    }
+    txtSenddata->setText("Data from ID: " + oldID + "(" + txtIDstring->text() + ")");
+    Label5_2->setText("ID: " + oldID + "'s configurate:");
+}
+
+bool ZR752N::checkDelimiter(const QString& d)
+{
+    if (d.size() != 1 || !isPrintableAscii(d) || protocol::isFrameCharacter(d[0]) || d == QLatin1String(" ")) {
+        Messages::error(this, kErrorTitle,
+                        QStringLiteral("Sorry! The delimiter must be one printable character other than $,~,#,@,%"));
+        return false;
+    }
+    return true;
+}
+
+bool ZR752N::checkExtendedFields()
+{
+    const QString id = txtIDstring->text();
+    if (id.isEmpty() || !isPrintableAscii(id)) {
+        Messages::error(this, kErrorTitle,
+                        QStringLiteral("Sorry! The ID's string must be printable ASCII characters (at least one)"));
+        return false;
+    }
+    for (QComboBox* c : {cmbBaudrateset, cmbDatabitset, cmbParityset, cmbStopbitset}) {
+        if (c->currentIndex() < 0) {
+            Messages::error(this, kErrorTitle,
+                            QStringLiteral("Sorry! Please choose the baudrate, databit, parity and stopbit first"));
+            return false;
+        }
+    }
+    return checkDelimiter(txtDelimiter->text());
+}
+
+void ZR752N::ExtendedSetting()
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    if (!canSend() || !checkExtendedFields())
+        return;
+    const QStringList writes = {
+        protocol::SetConverterId(oldID, txtIDstring->text()),
+        protocol::SetConverterPortBaud(oldID, "1", cmbBaudrateset->currentText()),
+        protocol::SetConverterDataBits(oldID, cmbDatabitset->currentText()),
+        protocol::SetConverterParity(oldID, QString::number(cmbParityset->currentIndex())),
+        protocol::SetConverterStopBits(oldID, cmbStopbitset->currentText()),
+        protocol::SetConverterDelimiter(oldID, txtDelimiter->text()),
+    };
+    Ack ack = Ack::Acknowledged;
+    try {
+        for (const QString& w : writes) {
+            ack = ackOf(readPanel(w));
+            if (ack != Ack::Acknowledged)
+                break;
+        }
+    } catch (const PortError&) {
+        ack = Ack::NoReply;
+    }
+    if (ack != Ack::Acknowledged) {
+        reportFailure(ack);  // the panel stays open to try again
+        return;
+    }
+    Messages::info(this, QStringLiteral("Note!"), kSuccess);
+    hide();
+    closeDialog();
+}
+
+void ZR752N::SendData()
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope || !canSend())
+        return;
+    const QString data = txtSenddata->text();
+    if (!checkDelimiter(txtDelimiter->text()))
+        return;
+    if (!isPrintableAscii(data)) {
+        Messages::error(this, kErrorTitle, QStringLiteral("Sorry! The data may hold printable ASCII characters only"));
+        return;
+    }
+    try {
+        sendFramed(protocol::SendConverterData(txtDelimiter->text(), oldID, data));
+        lblReceivedata->setText(ReadAfterWait(host_.port(), 300));
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+    }
+}
+
+void ZR752N::ReadBuffer()
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope || !canSend())
+        return;
+    try {
+        const QString r = exchangeAfterWait(protocol::ReadConverterBuffer(oldID), 300);
+        txtReceiveBuffer->setPlainText(framing() == Framing::Checksum ? StripChecksum(r) : r);
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+    }
+}
+
+void ZR752N::ClearReadBuffer() { txtReceiveBuffer->clear(); }
+
+void ZR752N::CloseExtend()
+{
+    if (isBusy())
+        return;
+    for (QComboBox* c : {cmbBaudrateset, cmbDatabitset, cmbParityset, cmbStopbitset}) {
+        c->clear();
+        c->setPlaceholderText(QString());
+    }
+    cmdset->setEnabled(true);
+    cmdControl->setEnabled(true);
+    setExtended(false);
+}
+
+}  // namespace zr

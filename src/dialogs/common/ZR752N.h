@@ -1,0 +1,72 @@
+#pragma once
+// The dialog of the addressable RS-232 to RS-485 converters (7521, 7522,
+// 7523, 7527 and their D variants).  Built on the module dialog frame, but
+// it speaks the converter's own commands: its Setting gives the converter a
+// new address, checksum setting and bus baud rate; its Extend panel reads and
+// writes the identification string and the device port's settings and
+// delimiter, sends a test text and reads the converter's buffer.  It reads
+// nothing at activation and has no status loop and no host watchdog.
+#include "dialogs/common/ModuleDialog.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTextEdit;
+class QWidget;
+
+namespace zr {
+
+class ZR752N : public ModuleDialog {
+    Q_OBJECT
+public:
+    explicit ZR752N(Host& host, QWidget* parent = nullptr);
+
+protected:
+    QList<QPushButton*> activationButtons() const override;
+    void activationSteps() override;
+    void BasicSetting() override;
+    QString protocolText() const override { return QStringLiteral("ASCII"); }
+
+private:
+    enum class Ack { Acknowledged, Refused, NoReply };
+    static Ack ackOf(const QString& reply);
+    void reportFailure(Ack ack);
+    // Cuts a reply after its CR and removes checksum and CR (checksum on) or
+    // the CR (off).
+    static QString cleanReply(const QString& reply, bool checksum);
+    // A read of the panel: the cleaned reply, or "" when nothing was sent.
+    QString readPanel(const QString& text);
+    // The panel's checks of the typed fields; true when all can be sent.
+    bool checkDelimiter(const QString& d);
+    bool checkExtendedFields();
+
+    void ExtendControl();
+    void ExtendedSetting();
+    void SendData();
+    void ReadBuffer();
+    void ClearReadBuffer();
+    void CloseExtend();
+    void fillPanelLists();
+    void setExtended(bool on);
+
+    QPushButton* cmdControl = nullptr;
+    QWidget* extendPanel = nullptr;
+    QLabel* Label5_2 = nullptr;  // "ID: AA's configurate:"
+    QLineEdit* txtIDstring = nullptr;
+    QComboBox* cmbBaudrateset = nullptr;
+    QComboBox* cmbDatabitset = nullptr;
+    QComboBox* cmbParityset = nullptr;
+    QComboBox* cmbStopbitset = nullptr;
+    QLineEdit* txtDelimiter = nullptr;
+    QPushButton* cmdExtSet = nullptr;
+    QLineEdit* txtSenddata = nullptr;
+    QPushButton* cmdSenddata = nullptr;
+    QLabel* lblReceivedata = nullptr;
+    QPushButton* cmdextralexit = nullptr;
+    QPushButton* cmdReadBuffer = nullptr;
+    QPushButton* cmdClearReadbuffer = nullptr;
+    QTextEdit* txtReceiveBuffer = nullptr;
+};
+
+}  // namespace zr

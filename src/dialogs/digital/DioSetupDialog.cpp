@@ -1,0 +1,618 @@
+#include "dialogs/digital/DioSetupDialog.h"
+
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "link/Link.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "protocol/Common.h"
+#include "protocol/Digital.h"
+#include "settings/Host.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+namespace zr {
+
+using controls::button;
+using controls::hiddenLabel;
+using controls::label;
+
+namespace {
+
+// Tab-control positions are given from the control's top edge; its pages
+// start below the tab strip.
+constexpr int kTabStrip = 330;
+constexpr int kDiLampTop = 290;   // on the input pages, under the "Clear Latch" row
+constexpr int kDoLampTop = 480 - kTabStrip;
+constexpr int kLampLabelTop = 960 - kTabStrip;
+constexpr int kRightmostLamp = 7320;
+
+constexpr int kNarrowWidth = 4020;
+constexpr int kWideWidth = 11955;
+
+const QString kOutputTip = QStringLiteral("You can click here to change the Digital output status");
+const QString kDelTip = QStringLiteral("You can click here to delete the Digital input channel's  counter");
+
+QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
+
+// A tab control of three tabs at its place; the pages are returned.
+QTabWidget* tabControl(QWidget* parent, const QString& name, int l, int t, int w, int h,
+                       const std::array<const char*, 3>& titles, std::array<QWidget*, 3>& pages)
+{
+    auto* tabs = new QTabWidget(parent);
+    tabs->setObjectName(name);
+    tabs->setGeometry(twips(l), twips(t), twips(w), twips(h));
+    for (int i = 0; i < 3; ++i) {
+        pages[i] = new QWidget;
+        pages[i]->setObjectName(QStringLiteral("%1Page(%2)").arg(name).arg(i));
+        tabs->addTab(pages[i], QLatin1String(titles[i]));
+    }
+    return tabs;
+}
+
+// The caption labels of a lamp row ("DI0".."DI15"), hidden until shown.
+void makeLampLabels(QWidget* page, std::array<QLabel*, 16>& labels, const char* name, const char* prefix)
+{
+    for (int i = 0; i < 16; ++i) {
+        labels[i] = label(page, indexed(name, i), QLatin1String(prefix) + QString::number(i),
+                          kRightmostLamp - 480 * i, kLampLabelTop, 375, 255);
+        labels[i]->hide();
+    }
+}
+
+bool allDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+using Reader = void (DioSetupDialog::*)();
+
+struct ReaderEntry {
+    const char* code;
+    Reader reader;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction
+
+DioSetupDialog::DioSetupDialog(Host& host, QWidget* parent) : ModuleDialog(host, parent)
+{
+    // No close box: the dialog closes through its own buttons only.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("DIO"));
+    LoadDialogLists(kNarrowWidth, true);
+    setFixedHeight(twips(4950));
+    setModbusPostSendOnExit(true);
+    buildPanel();
+    buildExtendPanel();
+}
+
+void DioSetupDialog::buildPanel()
+{
+    configPanel->setGeometry(twips(120), twips(2160), twips(3720), twips(2115));
+    Label3 = label(this, "Label3", "Protocol:", 240, 3840, 1455, 255);
+    cmbProtocol->setGeometry(twips(2400), twips(3840), twips(1335), twips(345));
+    cmbProtocol->setPlaceholderText(QStringLiteral("ASCII"));
+    cmbProtocol->show();
+
+    cmdControl = button(this, "cmdControl", "Extend Control", 120, 4440, 1815, 375);
+    cmdset->setGeometry(twips(2040), twips(4440), twips(975), twips(375));
+    cmdexit->setGeometry(twips(3120), twips(4440), twips(735), twips(375));
+    cmdControl->setEnabled(false);  // until the first activation has read the module
+
+    cmdLoopStop->setText(QStringLiteral("DI status loop stop"));
+    DI = button(this, "DI", "DI", 5160, 5640, 495, 255);
+    DI->setEnabled(false);
+    DI->hide();
+
+    lblProtocol = hiddenLabel(this, "lblProtocol", "");
+    lblName = hiddenLabel(this, "lblName", "");
+    imgOn = hiddenLabel(this, "imgOn", "");
+    imgOn->setPixmap(litLampPicture());
+    imgOff = hiddenLabel(this, "imgOff", "");
+    imgOff->setPixmap(unlitLampPicture());
+
+    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
+    connect(cmdLoopStop, &QPushButton::clicked, this, [this] { LoopStopButton(); });
+}
+
+void DioSetupDialog::buildExtendPanel()
+{
+    // Inputs.
+    lblDICaption = label(this, "Label1(8)", "DI Status", 3960, 120, 2895, 255);
+    std::array<QWidget*, 3> diPages{};
+    tabDIStatus = tabControl(this, "tabDIStatus", 3960, 360, 7815, 1215,
+                             {"DI Status", "Latch High Status", "Latch Low Status"}, diPages);
+    imgDIled.create(diPages[0], "imgDIled", kRightmostLamp, kDiLampTop);
+    imgDIled1.create(diPages[1], "imgDIled1", kRightmostLamp, kDiLampTop);
+    imgDIled2.create(diPages[2], "imgDIled2", kRightmostLamp, kDiLampTop);
+    makeLampLabels(diPages[0], Label7, "Label7", "DI");
+    makeLampLabels(diPages[1], Label71, "Label71", "DI");
+    makeLampLabels(diPages[2], Label72, "Label72", "DI");
+    Command4 = button(diPages[1], "Command4", "Clear Latch", 2693, 0, 2415, 255);
+    Command5 = button(diPages[2], "Command5", "Clear Latch", 5300, 0, 2415, 255);
+
+    // Counters.
+    counterFrame = new QFrame(this);
+    counterFrame->setObjectName(QStringLiteral("counterFrame"));
+    counterFrame->setFrameShape(QFrame::Box);
+    counterFrame->setGeometry(twips(3960), twips(1680), twips(7800), twips(720));
+    Label20 = label(this, "Label20", "Counter", 10950, 2400, 735, 255);
+    for (int i = 0; i < 16; ++i) {
+        txtCounter[i] = controls::textBox(this, indexed("txtCounter", i), QString(), 11280 - 480 * i, 1800, 375, 270);
+        txtCounter[i]->setReadOnly(true);
+        txtCounter[i]->hide();
+        cmdDel[i] = button(this, indexed("cmdDel", i), "del", 11280 - 480 * i, 2120, 385, 230);
+        cmdDel[i]->setToolTip(kDelTip);
+        cmdDel[i]->hide();
+        connect(cmdDel[i], &QPushButton::clicked, this, [this, i] { CounterDelButton(i); });
+    }
+
+    // Outputs.
+    Label6 = label(this, "Label6", "DO Status", 3960, 3000, 2895, 255);
+    std::array<QWidget*, 3> doPages{};
+    tabDOStatus = tabControl(this, "tabDOStatus", 3960, 3240, 7815, 1575,
+                             {"DO Stastus", "Power on Value", "Safe Value"}, doPages);
+    imgDOled.create(doPages[0], "imgDOled", kRightmostLamp, kDoLampTop, kOutputTip);
+    imgDOled1.create(doPages[1], "imgDOled1", kRightmostLamp, kDoLampTop, kOutputTip);
+    imgDOled2.create(doPages[2], "imgDOled2", kRightmostLamp, kDoLampTop, kOutputTip);
+    makeLampLabels(doPages[0], Label8, "Label8", "DO");
+    makeLampLabels(doPages[1], Label81, "Label81", "DO");
+    makeLampLabels(doPages[2], Label82, "Label82", "DO");
+    cmdPoweron = button(doPages[0], "cmdPoweron", "Set Power on value", 120, 1200 - kTabStrip, 2175, 255);
+    cmdSafe = button(doPages[0], "cmdSafe", "Set Safe value", 2280, 1200 - kTabStrip, 2175, 255);
+    label(doPages[1], "Label9(0)", "The status will enable after power on....", 240, 1275 - kTabStrip, 7200, 255);
+    label(doPages[2], "Label9(1)", "The status will enable after Host Watchdog timeout enable...", 240,
+              1275 - kTabStrip, 7200, 255);
+
+    Command1 = button(this, "Command1", "Watchdog", 8640, 4440, 1335, 255);
+    Command1->setEnabled(false);
+    cmdextralexit = button(this, "cmdextralexit", "Close extend", 10080, 4440, 1575, 255);
+
+    for (int i = 0; i < 16; ++i)
+        connect(imgDOled.lamp(i), &Lamp::clicked, this, [this, i] { DoLampClick(i); });
+    connect(tabDIStatus, &QTabWidget::currentChanged, this, [this](int t) { DiTabClick(t); });
+    connect(tabDOStatus, &QTabWidget::currentChanged, this, [this](int t) { DoTabClick(t); });
+    connect(Command4, &QPushButton::clicked, this, [this] { ClearLatchButton(); });
+    connect(Command5, &QPushButton::clicked, this, [this] { ClearLatchButton(); });
+    connect(cmdPoweron, &QPushButton::clicked, this, [this] { PowerOnValueButton(); });
+    connect(cmdSafe, &QPushButton::clicked, this, [this] { SafeValueButton(); });
+    connect(Command1, &QPushButton::clicked, this, [this] {
+        ExchangeScope scope(*this);
+        if (scope)
+            OpenWatchdog();
+    });
+    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
+}
+
+// ---------------------------------------------------------------------------
+// Reply helpers
+
+QString DioSetupDialog::replyData(const QString& reply, bool checksum)
+{
+    QString data = reply;
+    const int cr = data.indexOf(QLatin1Char('\r'));
+    if (cr >= 0)
+        data.truncate(cr);
+    if (checksum)
+        data.chop(2);
+    return data;
+}
+
+std::optional<QString> DioSetupDialog::counterValue(const QString& reply, bool checksum)
+{
+    const QString data = replyData(reply, checksum);
+    if (!data.startsWith(QLatin1Char('!')))
+        return std::nullopt;
+    QString digits = mid(data, 4).trimmed();
+    if (!allDigits(digits))
+        return std::nullopt;
+    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
+        digits.remove(0, 1);
+    return digits;
+}
+
+QString DioSetupDialog::protocolDigit(const QString& reply, bool checksum)
+{
+    const QString data = replyData(reply, checksum);
+    if (!data.startsWith(QLatin1Char('!')) || data.size() < 4)
+        return QString();
+    return data.right(1);
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+QList<QPushButton*> DioSetupDialog::activationButtons() const
+{
+    // A running DI status loop keeps "Extend Control" off: one loop at a time.
+    if (loopRunning())
+        return {cmdexit, Command1};
+    return {cmdexit, cmdControl, Command1};
+}
+
+void DioSetupDialog::readAfterDecode()
+{
+    const bool cs = framing() == Framing::Checksum;
+    const QString digit = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID)), cs);
+    lblProtocol->setText(digit);
+    if (digit == QLatin1String("0"))
+        cmbProtocol->setCurrentIndex(0);
+    else if (digit == QLatin1String("1"))
+        cmbProtocol->setCurrentIndex(1);
+    else if (digit.isEmpty())
+        cmbProtocol->setEnabled(false);
+    if (isClosing())
+        return;
+    const QString company = replyData(exchangeUntilCr(protocol::ReadCompanyCode(oldID)), cs);
+    lblName->setText(company.startsWith(QLatin1Char('!')) ? mid(company, 4, 2) : QString());
+}
+
+// ---------------------------------------------------------------------------
+// Setting
+
+QString DioSetupDialog::protocolRefusedText()
+{
+    return QStringLiteral("Sorry! To change the protocol, You should be INIT to GND first!  ");
+}
+
+QString DioSetupDialog::protocolText() const
+{
+    if (protocolAcknowledged_)
+        return ModuleDialog::protocolText();
+    // The module did not take a new protocol: the row keeps the one it shows.
+    const long long row = static_cast<long long>(leadingNumber(host_.selected.lblRow));
+    if (row >= 1 && row < ResultRows::Rows)
+        return host_.rows().cell(static_cast<int>(row), ResultRows::Protocol);
+    return ModuleDialog::protocolText();
+}
+
+void DioSetupDialog::BasicSetting()
+{
+    if (!configurationRead() || isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    if (!checkNameText())
+        return;
+    cmdexit->setEnabled(false);
+    if (!canSend()) {
+        // The module's checksum state is unknown: nothing can be framed.
+        cmdexit->setEnabled(true);
+        return;
+    }
+    const QString nn = composeNN();
+    const QString cc = composeCC();
+    const QString ff = composeFF();
+    const bool softInit = lblName->text() == QLatin1String("80");
+    const int protocolIndex = cmbProtocol->currentIndex();
+    protocolAcknowledged_ = false;
+    bool accepted = false;
+    try {
+        const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
+        Label4->setText(nameReply);
+        if (isClosing())
+            return;
+        if (!judgeWriteReply(nameReply, QString())) {
+            closeDialog();
+            return;
+        }
+
+        if (softInit) {
+            Label4->setText(exchangeUntilCr(protocol::SendT20(oldID)));
+            Label4->setText(exchangeUntilCr(protocol::SendI(oldID)));
+        }
+        // No protocol command without a chosen protocol: "$AAP-1" is no command.
+        if ((softInit || cmbProtocol->isEnabled()) && protocolIndex >= 0) {
+            const QString text = protocol::SetProtocol(oldID, QString::number(protocolIndex));
+            const QString reply = softInit ? exchangeUntilCr(text) : exchangeAfterWait(text, 500);
+            Label4->setText(reply);
+            if (isClosing())
+                return;
+            protocolAcknowledged_ = judgeWriteReply(reply, protocolRefusedText());
+            if (!protocolAcknowledged_ && !reply.startsWith(QLatin1Char('?'))) {
+                // The module went silent: write nothing more, but end the soft INIT.
+                if (softInit)
+                    exchangeUntilCr(protocol::SendRS(oldID));
+                closeDialog();
+                return;
+            }
+        }
+
+        const QString tt = typeCode();
+        ggg->setText(QStringLiteral("%") + oldID + nn + tt + cc + ff);
+        const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
+        Label4->setText(reply);
+        if (!waitMs(200))
+            return;
+        if (softInit)
+            exchangeUntilCr(protocol::SendRS(oldID));
+        if (isClosing())
+            return;
+        accepted = judgeWriteReply(reply, initToGndText());
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+        closeDialog();
+        return;
+    }
+    if (isClosing())
+        return;
+    if (accepted) {
+        Messages::info(this, QStringLiteral("Note!"), successText());
+        hide();
+        rewriteResultRow();
+    }
+    closeDialog();
+}
+
+// ---------------------------------------------------------------------------
+// Extend panel and DI status loop
+
+const DioLayout* DioSetupDialog::channelLayout(const QString& code) const
+{
+    const DioLayout* layout = findDioLayout(code);
+    return layout && layout->generic ? layout : nullptr;
+}
+
+void DioSetupDialog::showLayout(const DioLayout& layout)
+{
+    tabDIStatus->setEnabled(layout.inputs > 0);
+    tabDOStatus->setEnabled(layout.outputs > 0);
+    for (int i = 0; i < layout.inputs && i < 16; ++i)
+        for (QWidget* w : std::initializer_list<QWidget*>{imgDIled.lamp(i), imgDIled1.lamp(i), imgDIled2.lamp(i),
+                                                          Label7[i], Label71[i], Label72[i], txtCounter[i], cmdDel[i]})
+            w->show();
+    for (int i = 0; i < layout.outputs && i < 16; ++i)
+        for (QWidget* w : std::initializer_list<QWidget*>{imgDOled.lamp(i), imgDOled1.lamp(i), imgDOled2.lamp(i),
+                                                          Label8[i], Label81[i], Label82[i]})
+            w->show();
+}
+
+void DioSetupDialog::ExtendControl()
+{
+    if (isClosing() || loopRunning())
+        return;
+    {
+        ExchangeScope scope(*this);
+        if (!scope)
+            return;
+        cmdset->setEnabled(false);
+        cmdLoopStop->setEnabled(true);
+        cmdControl->setEnabled(false);
+        DI->setEnabled(true);
+        setWindowWidthTwips(kWideWidth);
+        txtname->setEnabled(false);
+        try {
+            checkWatchdogTimeout(QStringLiteral("4"));
+        } catch (const PortError&) {
+            stopLoop();
+            DI->setEnabled(false);
+            txtname->setEnabled(true);
+            Messages::cantFindModule(this);
+            return;
+        }
+    }
+    if (isClosing())
+        return;
+    if (const DioLayout* layout = channelLayout(fixID())) {
+        showLayout(*layout);
+        runStatusLoop([this, layout] { runReader(*layout); });
+    }
+    DI->setEnabled(false);
+    txtname->setEnabled(true);
+}
+
+void DioSetupDialog::LoopStopButton() { stopLoop(); }
+
+void DioSetupDialog::CloseExtend()
+{
+    if (isBusy())
+        return;
+    stopLoop();
+    cmdset->setEnabled(configurationRead());
+    cmdControl->setEnabled(true);
+    setWindowWidthTwips(kNarrowWidth);
+}
+
+void DioSetupDialog::runReader(const DioLayout& layout)
+{
+    static const ReaderEntry kReaders[] = {
+        {"41", &DioSetupDialog::GetDIOFrom6441D}, {"42", &DioSetupDialog::GetDIOFrom6442D},
+        {"43", &DioSetupDialog::GetDIOFrom6443D}, {"44", &DioSetupDialog::GetDIOFrom6444D},
+        {"50", &DioSetupDialog::GetDIOFrom6450D}, {"51", &DioSetupDialog::GetDIOFrom6451D},
+        {"52", &DioSetupDialog::GetDIOFrom6452D}, {"53", &DioSetupDialog::GetDIOFrom6453D},
+        {"55", &DioSetupDialog::GetDIOFrom6455D}, {"60", &DioSetupDialog::GetDIOFrom6460D},
+        {"63", &DioSetupDialog::GetDIOFrom6463D}, {"65", &DioSetupDialog::GetDIOFrom6465D},
+        {"66", &DioSetupDialog::GetDIOFrom6466D}, {"67", &DioSetupDialog::GetDIOFrom6467D},
+        {"68", &DioSetupDialog::GetDIOFrom6468},
+    };
+    for (const ReaderEntry& e : kReaders)
+        if (QLatin1String(e.code) == QLatin1String(layout.code)) {
+            (this->*e.reader)();
+            return;
+        }
+    readerPass(layout);
+}
+
+void DioSetupDialog::readerPass(const DioLayout& layout)
+{
+    const int tab = tabDIStatus->currentIndex();
+    const QString command = tab == 1   ? protocol::ReadLatchHighDi(oldID)
+                            : tab == 2 ? protocol::ReadLatchLowDi(oldID)
+                                       : protocol::ReadDigitalIo(oldID);
+    if (!DI->isEnabled()) {
+        if (layout.disablesExtendControl)
+            cmdControl->setEnabled(false);
+        return;
+    }
+    if (canSend()) {
+        const bool cs = framing() == Framing::Checksum;
+        const QString data = replyData(exchangeUntilCr(command), cs);
+        // Only an acknowledged reply that holds the whole of its fields paints.
+        if (data.startsWith(QLatin1Char('!')) && data.size() >= layout.fieldsEnd()) {
+            if (layout.diField.present())
+                CheckDIStatus(mid(data, layout.diField.start, layout.diField.length));
+            if (layout.doField.present())
+                CheckDOStatus(mid(data, layout.doField.start, layout.doField.length));
+        }
+        for (int n = 0; n < layout.counters() && n < 16; ++n) {
+            const QString reply = exchangeUntilCr(protocol::ReadDiCounter(oldID, n));
+            if (const std::optional<QString> value = counterValue(reply, cs))
+                txtCounter[n]->setText(*value);
+        }
+    }
+    imgDIled1.copyFrom(imgDIled);
+    imgDIled2.copyFrom(imgDIled);
+    if (layout.disablesExtendControl)
+        cmdControl->setEnabled(false);
+}
+
+#define ZR_DIO_READER(method, code)                 \
+    void DioSetupDialog::method()                   \
+    {                                               \
+        readerPass(*findDioLayout(QStringLiteral(code))); \
+    }
+
+ZR_DIO_READER(GetDIOFrom6441D, "41")
+ZR_DIO_READER(GetDIOFrom6442D, "42")
+ZR_DIO_READER(GetDIOFrom6443D, "43")
+ZR_DIO_READER(GetDIOFrom6444D, "44")
+ZR_DIO_READER(GetDIOFrom6450D, "50")
+ZR_DIO_READER(GetDIOFrom6451D, "51")
+ZR_DIO_READER(GetDIOFrom6452D, "52")
+ZR_DIO_READER(GetDIOFrom6453D, "53")
+ZR_DIO_READER(GetDIOFrom6455D, "55")
+ZR_DIO_READER(GetDIOFrom6460D, "60")
+ZR_DIO_READER(GetDIOFrom6463D, "63")
+ZR_DIO_READER(GetDIOFrom6465D, "65")
+ZR_DIO_READER(GetDIOFrom6466D, "66")
+ZR_DIO_READER(GetDIOFrom6467D, "67")
+ZR_DIO_READER(GetDIOFrom6468, "68")
+
+#undef ZR_DIO_READER
+
+void DioSetupDialog::CheckDIStatus(const QString& text) { imgDIled.paintHex(text); }
+
+void DioSetupDialog::CheckDOStatus(const QString& text) { imgDOled.paintHex(text); }
+
+// ---------------------------------------------------------------------------
+// Outputs, tabs and the fixed-command buttons
+
+QString DioSetupDialog::outputValueText() const
+{
+    const DioLayout* layout = findDioLayout(fixID());
+    if (!layout || layout->outputDigits <= 0)
+        return QString();
+    return imgDOled.hexDigits(layout->outputDigits);
+}
+
+int DioSetupDialog::storedValueDigits() const
+{
+    const DioLayout* layout = findDioLayout(fixID());
+    return layout ? layout->storedDigits : 2;
+}
+
+void DioSetupDialog::DoLampClick(int i)
+{
+    if (isClosing() || i < 0 || i >= LampRow::Size)
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    if (tabDIStatus->currentIndex() != 0)
+        tabDIStatus->setCurrentIndex(0);
+    askIfWatchdogTimedOut();
+    if (isClosing())
+        return;
+    imgDOled.toggle(i);
+    const QString value = outputValueText();
+    if (value.isEmpty())
+        return;  // a model without outputs: there is no value to write
+    try {
+        exchangeUntilCr(protocol::SetDigitalOutput(oldID, value));
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+    }
+}
+
+void DioSetupDialog::DoTabClick(int tab)
+{
+    if (isClosing())
+        return;
+    static const char* const captions[3] = {"DO Status", "Power on value DO Status", "Safe value DO Status"};
+    if (tab >= 0 && tab < 3)
+        Label6->setText(QLatin1String(captions[tab]));
+    QString digits;
+    if (tab == 1 || tab == 2) {
+        ExchangeScope scope(*this);
+        if (!scope) {
+            // Another exchange runs: read the chosen tab once it has ended.
+            if (!tabReadQueued_) {
+                tabReadQueued_ = true;
+                QTimer::singleShot(50, this, [this] {
+                    tabReadQueued_ = false;
+                    DoTabClick(tabDOStatus->currentIndex());
+                });
+            }
+            return;
+        }
+        QString reply;
+        try {
+            reply = exchangeUntilCr(tab == 1 ? protocol::ReadPowerOnDo(oldID) : protocol::ReadSafeDo(oldID));
+        } catch (const PortError&) {
+            Messages::cantFindModule(this);
+        }
+        const QString data = replyData(reply, framing() == Framing::Checksum);
+        const int n = storedValueDigits();
+        if (data.startsWith(QLatin1Char('!')) && data.size() >= 3 + n)
+            digits = mid(data, 4, n);
+    }
+    CheckDOStatus(digits);
+    imgDOled1.copyFrom(imgDOled);
+    imgDOled2.copyFrom(imgDOled);
+}
+
+void DioSetupDialog::DiTabClick(int tab)
+{
+    static const char* const captions[3] = {"DI Status", "Latch High DI Status", "Latch Low DI Status"};
+    if (tab >= 0 && tab < 3)
+        lblDICaption->setText(QLatin1String(captions[tab]));
+}
+
+void DioSetupDialog::FixedCommandButton(const QString& command)
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    try {
+        exchangeUntilCr(command);
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+    }
+}
+
+void DioSetupDialog::CounterDelButton(int i) { FixedCommandButton(protocol::ClearDiCounter(oldID, i)); }
+
+void DioSetupDialog::ClearLatchButton() { FixedCommandButton(protocol::ClearDiLatch(oldID)); }
+
+void DioSetupDialog::PowerOnValueButton() { FixedCommandButton(protocol::StorePowerOnDo(oldID)); }
+
+void DioSetupDialog::SafeValueButton() { FixedCommandButton(protocol::StoreSafeDo(oldID)); }
+
+}  // namespace zr

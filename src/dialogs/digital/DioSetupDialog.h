@@ -1,0 +1,141 @@
+#pragma once
+// The digital input/output dialog design: the module dialog frame with a
+// protocol choice, the company-code Setting (soft INIT), the Exit with the
+// Modbus post-send, and an Extend panel that shows the model's inputs and
+// outputs as lamps, the latched inputs, one counter per input, and the
+// output's power-on and safe values, polled by the DI status loop.
+//
+// The model code (fixID, "41" for the 6441D) picks the channel layout
+// (DioLayout.h).  Later digital dialogs derive from this class and change
+// only what differs: the layouts they accept, the readers, the handlers.
+#include "dialogs/common/ModuleDialog.h"
+#include "dialogs/digital/DioLayout.h"
+#include "dialogs/digital/LampRow.h"
+
+#include <array>
+#include <optional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTabWidget;
+
+namespace zr {
+
+class DioSetupDialog : public ModuleDialog {
+    Q_OBJECT
+public:
+    explicit DioSetupDialog(Host& host, QWidget* parent = nullptr);
+
+    // ---- Readers: one polling pass each (state command by the input tab,
+    // lamps, counters, latch-tab copies).  Each returns at once while the
+    // loop's read permission (the hidden button "DI") is off.
+    void GetDIOFrom6441D();
+    void GetDIOFrom6442D();
+    void GetDIOFrom6443D();
+    void GetDIOFrom6444D();
+    void GetDIOFrom6450D();
+    void GetDIOFrom6451D();
+    void GetDIOFrom6452D();
+    void GetDIOFrom6453D();
+    void GetDIOFrom6455D();
+    void GetDIOFrom6460D();
+    void GetDIOFrom6463D();
+    void GetDIOFrom6465D();
+    void GetDIOFrom6466D();
+    void GetDIOFrom6467D();
+    void GetDIOFrom6468();
+
+    // ---- Lamp decoders (LampRow::paintHex) of the DI and DO rows.
+    void CheckDIStatus(const QString& text);
+    void CheckDOStatus(const QString& text);
+
+    // The counter text of a ReadDiCounter reply: every digit after "!AA",
+    // without leading zeros; nothing for a reply that is not "!" followed by
+    // digits.  `checksum`: the reply carries two checksum characters.
+    static std::optional<QString> counterValue(const QString& reply, bool checksum);
+    // The protocol digit of a ReadProtocol reply: its last character once the
+    // CR (and the checksum) are removed; "" unless the reply is "!AA" and at
+    // least one more character.
+    static QString protocolDigit(const QString& reply, bool checksum);
+    // The data of a reply: the text before its first CR, without the two
+    // checksum characters when `checksum`.
+    static QString replyData(const QString& reply, bool checksum);
+
+protected:
+    // ---- Activation: ReadProtocol and ReadCompanyCode after the configuration.
+    void readAfterDecode() override;
+    QList<QPushButton*> activationButtons() const override;
+
+    // ---- Setting: name, soft INIT (company code "80"), protocol,
+    // configuration, SendRS; the dialog closes afterwards.
+    void BasicSetting() override;
+    QString protocolText() const override;
+    static QString protocolRefusedText();
+
+    // ---- Extend panel and DI status loop.
+    void ExtendControl();
+    void CloseExtend();
+    void LoopStopButton();
+    // The layout the dialog shows for a model code; nullptr when it shows none.
+    virtual const DioLayout* channelLayout(const QString& code) const;
+    void showLayout(const DioLayout& layout);
+    // One reader pass for a layout (what every GetDIOFrom... does).
+    void readerPass(const DioLayout& layout);
+    // Runs the named reader of the layout (the loop's body).
+    virtual void runReader(const DioLayout& layout);
+
+    // ---- Extend panel handlers.
+    void DoLampClick(int i);
+    void DoTabClick(int tab);
+    void DiTabClick(int tab);
+    // Sends one fixed command by the checksum rule and reads the reply
+    // (ignored): the shape of the "del", "Clear Latch" and "Set ... value" buttons.
+    void FixedCommandButton(const QString& command);
+    void CounterDelButton(int i);
+    void ClearLatchButton();
+    void PowerOnValueButton();
+    void SafeValueButton();
+    // The output value text of the DO lamps for the model code; "" when the
+    // model has no outputs.
+    QString outputValueText() const;
+    int storedValueDigits() const;
+
+    // ---- Controls.
+    QLabel* Label3 = nullptr;             // "Protocol:"
+    QPushButton* cmdControl = nullptr;    // "Extend Control"
+    QPushButton* Command1 = nullptr;      // "Watchdog"
+    QPushButton* cmdextralexit = nullptr; // "Close extend"
+    QPushButton* DI = nullptr;            // readers' permission (hidden)
+    QLabel* lblProtocol = nullptr;        // protocol digit (hidden)
+    QLabel* lblName = nullptr;            // company code (hidden)
+    QLabel* imgOn = nullptr;              // the lit lamp picture (hidden)
+    QLabel* imgOff = nullptr;             // the unlit lamp picture (hidden)
+
+    QLabel* lblDICaption = nullptr;       // "Label1(8)"
+    QTabWidget* tabDIStatus = nullptr;
+    QLabel* Label6 = nullptr;             // caption of the output tabs
+    QTabWidget* tabDOStatus = nullptr;
+    QFrame* counterFrame = nullptr;
+    QLabel* Label20 = nullptr;            // "Counter"
+
+    LampRow imgDIled, imgDIled1, imgDIled2;
+    LampRow imgDOled, imgDOled1, imgDOled2;
+    std::array<QLabel*, 16> Label7{}, Label71{}, Label72{};
+    std::array<QLabel*, 16> Label8{}, Label81{}, Label82{};
+    std::array<QLineEdit*, 16> txtCounter{};
+    std::array<QPushButton*, 16> cmdDel{};
+    QPushButton* Command4 = nullptr;      // "Clear Latch" (Latch High Status)
+    QPushButton* Command5 = nullptr;      // "Clear Latch" (Latch Low Status)
+    QPushButton* cmdPoweron = nullptr;    // "Set Power on value"
+    QPushButton* cmdSafe = nullptr;       // "Set Safe value"
+
+private:
+    void buildPanel();
+    void buildExtendPanel();
+    bool protocolAcknowledged_ = false;
+    bool tabReadQueued_ = false;
+};
+
+}  // namespace zr

@@ -1,0 +1,129 @@
+#pragma once
+// The main window `main`: the window the program starts with.  It shows the
+// bus search with its status strip, the result grid and the menus; it opens
+// every other window and re-reads comset.ini each time it becomes active
+// again (its activation).
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QTableView;
+class QDialog;
+class Terminal;
+class comset;
+
+namespace zr {
+
+class Host;
+class ModbusPanel;
+class about;
+
+class main : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit main(Host& host, QWidget* parent = nullptr);
+    ~main() override;
+
+    // The folder of comset.ini, the help file and result files: the program's
+    // own folder, unless a test gives another.
+    void setProgramFolder(const QString& folder);
+    QString programFolder() const;
+
+    // Start-up: waits 1000 ms, starts the clock, makes the program's folder
+    // the working folder, shows the window and runs the first activation.
+    // false when the program has to end (comset.ini missing).
+    bool start();
+
+    // Activation: builds the CRC tables, reads comset.ini, closes the port
+    // (not while a search runs), selects the COM number and reopens the port
+    // when the reopen flag is set.  Called at the first showing and whenever
+    // a modal window opened from here closes.  false when the program has to
+    // end (comset.ini missing).
+    bool activate();
+
+    // Whether a search runs (Stop search enabled).
+    bool searching() const;
+    // Number of result rows that Save writes.
+    int rowBuffer() const { return rowBuffer_; }
+    // Whether the program has been ended (Exit, title bar, missing comset.ini).
+    bool ended() const { return ending_; }
+
+    // One probe of the search at the port setting just made: `aa` is the
+    // address as two hex digits, `rate` the baud rate of the combination.
+    void Search(const QString& aa, int address, int rate);
+
+    // Handlers of the window's controls and menus.
+    void cmdStart_Click();
+    void cmdSTOP_Click();
+    // A click on the result grid's cell (row 1..255, column 0..6).
+    void data_Click(int row, int col);
+    void mnuFileOpenSearchResult_Click();
+    void mnuFileSaveSearchResult_Click();
+    void mnuCOMport_Click();
+    void mnuTerminal_Click();
+    void mnuHelpOnline_Click();
+    void mnuHelpModuleData_Click();
+    void mnuHelpApplicationNote_Click();
+    void mnuHelpAbout_Click();
+    // Exit (menu bar, File menu, title bar): ends the program at once.
+    void endProgram();
+
+signals:
+    // The program ends: the application is to quit.
+    void programEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void writeHeaders();
+    void updateProgressRange(bool endChanged);
+    void showClock();
+    void showError(const std::exception& e);
+
+    // Search steps.
+    void runAddressLoop(int first, int last);
+    void probePass(const QString& aa, int address, int rate, bool checksum);
+    void writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,
+                  const QString& aa);
+    void setSearching(bool on);
+    void endSteps();
+    void checkEnding() const;
+
+    Host& host_;
+    QTimer clock_;
+
+    QPushButton* cmdStart_ = nullptr;
+    QPushButton* cmdSTOP_ = nullptr;
+    QLineEdit* txtStartAddress_ = nullptr;
+    QLineEdit* txtEndAddress_ = nullptr;
+    QLabel* lblTime_ = nullptr;
+    QTableView* data_ = nullptr;
+    QLabel* lblCom_ = nullptr;
+    QLabel* lblNO_[2] = {nullptr, nullptr};
+    QLabel* lblBaudrate_ = nullptr;
+    QLabel* lblDataformatnow_ = nullptr;
+    QLabel* lblChecksum_ = nullptr;
+    QLabel* l3_ = nullptr;
+    QProgressBar* ProgressBar1_ = nullptr;
+    ModbusPanel* modbus_ = nullptr;
+
+    QPointer<comset> comset_;
+    QPointer<Terminal> terminal_;
+    QPointer<about> about_;
+
+    int rowCount_ = 0;          // result rows written by the running or last search
+    int rowBuffer_ = 0;         // rows that Save writes
+    QString dataFormat_;        // settings text of the combination being probed
+    bool searchBusy_ = false;   // a search handler is on the stack (end steps included)
+    bool clickBusy_ = false;    // a row click is on the stack
+    bool ending_ = false;
+};
+
+}  // namespace zr

@@ -1,0 +1,231 @@
+// The bus search of the main window: the address loop over the enabled line
+// settings, the probe of one address, the result rows and the end steps.
+#include "mainwindow/MainWindow.h"
+
+#include "catalogue/Catalogue.h"
+#include "catalogue/Text.h"
+#include "link/Link.h"
+#include "mainwindow/Dispatch.h"
+#include "mainwindow/ModbusPanel.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "protocol/Common.h"
+#include "settings/Host.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace zr {
+
+namespace {
+
+constexpr int kRates[8] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+constexpr char kParity[3] = {'n', 'e', 'o'};
+
+// Thrown when the program ends during a search: the search stops where it stands.
+struct SearchAbandoned {};
+
+// A number of the PortSettings as the search takes it; text that is no number
+// is a failure of the search.
+double settingNumber(const QString& text, const char* what)
+{
+    const std::optional<double> v = parseNumber(text);
+    if (!v)
+        throw std::runtime_error(QString("Type mismatch: the %1 \"%2\" is not a number").arg(what, text).toStdString());
+    return *v;
+}
+
+// A flag is set when its number is 1.
+bool flagSet(const QString& flag) { return settingNumber(flag, "port setting") == 1; }
+
+// The wait after each command of a probe, in ms.
+int searchWait(const QString& timeout)
+{
+    return static_cast<int>(roundToInt(std::clamp(settingNumber(timeout, "time-out"), -1e9, 1e9)));
+}
+
+// The Modbus post-send: closes the ASCII window of a module in Modbus protocol.
+QString Send2X041(const QString& aa) { return "~" + aa + "2X041"; }
+
+// Whether a reply is a module's answer carrying the probed address.
+bool answersFor(const QString& reply, const QString& aa)
+{
+    return charAt(reply, 1) == u"!" && mid(reply, 2, 2) == aa;
+}
+
+}  // namespace
+
+bool main::searching() const { return cmdSTOP_->isEnabled(); }
+
+void main::setSearching(bool on)
+{
+    cmdSTOP_->setEnabled(on);
+    host_.searchRunning = on;
+}
+
+void main::checkEnding() const
+{
+    if (ending_)
+        throw SearchAbandoned{};
+}
+
+void main::cmdStart_Click()
+{
+    if (!cmdStart_->isEnabled() || searchBusy_ || ending_)
+        return;
+    searchBusy_ = true;
+    bool started = false;
+    try {
+        SerialPort& port = host_.port();
+        port.setInputMode(InputMode::Text);
+        if (!port.isOpen())
+            port.open();
+
+        host_.rows().clear();
+        writeHeaders();
+        rowCount_ = 0;
+
+        // The range is fixed here: what is typed into the boxes meanwhile
+        // does not move it.
+        const double start = leadingNumber(txtStartAddress_->text());
+        const double end = leadingNumber(txtEndAddress_->text());
+        if (start > 255 || end > 255) {
+            Messages::show(this, {}, "The Start/End adress can't over 255");
+        } else if (end < start) {
+            Messages::show(this, {}, "The Start address must less then End adress!");
+        } else {
+            setSearching(true);
+            started = true;
+            const int first = static_cast<int>(std::max<long long>(0, roundToInt(start)));
+            const int last = static_cast<int>(roundToInt(end));
+            runAddressLoop(first, last);
+        }
+    } catch (const SearchAbandoned&) {
+        searchBusy_ = false;
+        return;
+    } catch (const std::exception& e) {
+        if (!ending_)
+            showError(e);
+    }
+    if (started && !ending_)
+        endSteps();
+    searchBusy_ = false;
+}
+
+void main::runAddressLoop(int first, int last)
+{
+    SerialPort& port = host_.port();
+    for (int n = first; n <= last; ++n) {
+        cmdStart_->setText("Searching....");
+        cmdStart_->setEnabled(false);
+        lblNO_[0]->setText(QString::number(n));
+        lblNO_[1]->setText("hex " + QString::number(n, 16).toUpper());
+        ProgressBar1_->setValue(n);
+        const QString aa = hexAddress(n);
+
+        for (int b = 0; b < 8; ++b) {
+            if (!flagSet(host_.settings.baud[b]))
+                continue;
+            for (int p = 0; p < 3; ++p) {
+                for (int s = 0; s < 2; ++s) {
+                    const bool paritySet = flagSet(host_.settings.lblParity[p]);
+                    const bool stopSet = flagSet(host_.settings.lblStopbit[s]);
+                    if (!paritySet || !stopSet)
+                        continue;
+                    const QString text = QString("%1,%2,8,%3").arg(kRates[b]).arg(QChar(kParity[p])).arg(s + 1);
+                    port.setSettings(text);
+                    lblBaudrate_->setText(QString::number(kRates[b]));
+                    dataFormat_ = text;
+                    lblDataformatnow_->setText(text.section(',', 1));
+                    Search(aa, n, kRates[b]);
+                    if (!searching())
+                        return;
+                }
+            }
+        }
+        if (!searching())
+            return;
+    }
+}
+
+void main::Search(const QString& aa, int address, int rate)
+{
+    if (host_.settings.lblCom_Modbus == u"1") {
+        modbus_->SendModbus4630(aa);
+        checkEnding();
+    }
+    lblChecksum_->setText("Enable");
+    if (host_.settings.l2 == u"True")
+        probePass(aa, address, rate, true);
+    lblChecksum_->setText("Disable");
+    probePass(aa, address, rate, false);
+}
+
+void main::probePass(const QString& aa, int address, int rate, bool checksum)
+{
+    SerialPort& port = host_.port();
+    auto strip = [checksum](const QString& reply) { return StripCr(checksum ? StripChecksum(reply) : reply); };
+
+    const QString nameReply =
+        strip(ExchangeAfterWait(port, protocol::ReadModuleName(aa), checksum, searchWait(host_.settings.l3)));
+    checkEnding();
+    const QString protocolReply =
+        strip(ExchangeAfterWait(port, protocol::ReadProtocol(aa), checksum, searchWait(host_.settings.l3)));
+    checkEnding();
+
+    if (!answersFor(nameReply, aa))
+        return;
+    writeRow(address, rate, checksum, nameReply, protocolReply, aa);
+    if (host_.settings.lblCom_Modbus == u"1")
+        Exchange(port, Send2X041(aa), checksum, 500);
+}
+
+void main::writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,
+                    const QString& aa)
+{
+    if (rowCount_ >= ResultRows::Rows - 1)
+        throw std::runtime_error("Invalid row value: the result list holds 255 modules");
+    const int row = ++rowCount_;
+    const bool modbus = answersFor(protocolReply, aa) && protocolReply.endsWith(u'1');
+    QString description = ModelDescription(nameReply);
+    if (description.isEmpty())
+        description = "Unknow";
+    ResultRows& rows = host_.rows();
+    rows.setCell(row, ResultRows::Address, rowAddressText(address));
+    rows.setCell(row, ResultRows::Name, mid(nameReply, 4, 6));
+    rows.setCell(row, ResultRows::Protocol, modbus ? "Modbus" : "ASCII");
+    rows.setCell(row, ResultRows::Baudrate, QString::number(rate));
+    rows.setCell(row, ResultRows::Checksum, checksum ? "Enable" : "Disable");
+    rows.setCell(row, ResultRows::DataFormat, dataFormat_.section(',', 1));
+    rows.setCell(row, ResultRows::Description, description);
+}
+
+void main::endSteps()
+{
+    setSearching(false);
+    cmdStart_->setEnabled(true);
+    cmdStart_->setText("Start search");
+    rowBuffer_ = rowCount_;
+    WaitMs(750);
+    if (ending_)
+        return;
+    data_->setEnabled(true);
+}
+
+void main::cmdSTOP_Click()
+{
+    if (!searching())
+        return;
+    data_->setEnabled(false);
+    setSearching(false);
+    cmdStart_->setText("Start search");
+    rowBuffer_ = rowCount_;
+}
+
+}  // namespace zr

@@ -1,0 +1,376 @@
+// The converter dialog against a simulated converter: its Setting, and every
+// read and write of its Extend panel, with and without the checksum.
+#include "dialogs/common/ZR752N.h"
+#include "platform/Messages.h"
+#include "platform/Modal.h"
+#include "sim/Converter.h"
+#include "tests/support/DialogFixtures.h"
+#include "tests/support/SimFixtures.h"
+
+#include <QComboBox>
+#include <gtest/gtest.h>
+
+namespace {
+
+using dlgtest::choose;
+using dlgtest::click;
+using dlgtest::isEnabled;
+using dlgtest::setText;
+using dlgtest::textOf;
+
+QString line(const QString& frame) { return "9600,n,8,1|" + frame + "\r"; }
+
+const QString kSuccess = "You successfully changed the configuration settings!";
+const QString kCantFind = "Can't find this module, please research again!";
+const QString kRefused = "The module refused the setting!";
+
+class ConverterTest : public ::testing::Test {
+protected:
+    sim::ConverterModule& add(int address, bool checksum)
+    {
+        for (sim::Module* old : sim.bus.modules())
+            sim.bus.remove(old);
+        auto& c = sim.bus.add(std::make_unique<sim::ConverterModule>(
+            sim::ModuleSetup{"7521", address, 9600, checksum, 0}));
+        sim.select(c);
+        // The converter keeps its checksum apart from the modules' FF byte.
+        sim.host.selected.tosetupchecksum = checksum ? "Enable" : "Disable";
+        sim.host.rows().setCell(1, 4, sim.host.selected.tosetupchecksum);
+        sim.port().clearTranscript();
+        boxes.clear();
+        return c;
+    }
+
+    // Opens the dialog and runs `whileOpen` after its activation.
+    void run(zr::ZR752N& d, const std::function<void()>& whileOpen) { dlgtest::runDialog(modals, d, whileOpen); }
+
+    QStringList row()
+    {
+        QStringList cells;
+        for (int c = 0; c < 7; ++c)
+            cells << sim.host.rows().cell(1, c);
+        return cells;
+    }
+
+    simtest::SimHost sim;
+    zr::MessageRecorder boxes;
+    dlgtest::ModalScript modals;
+};
+
+TEST_F(ConverterTest, ActivationReadsNothing)
+{
+    add(7, false);
+    zr::ZR752N d(sim.host);
+    run(d, [&] {
+        EXPECT_EQ(d.windowTitle(), "7521  configuration");
+        EXPECT_EQ(textOf(d, "lblstatus(1)"), "7[7]");
+        EXPECT_EQ(textOf(d, "cmbID"), "7");
+        EXPECT_TRUE(isEnabled(d, "cmdset"));
+        EXPECT_TRUE(isEnabled(d, "cmdControl"));
+        EXPECT_TRUE(isEnabled(d, "cmdexit"));
+        EXPECT_FALSE(dlgtest::find(d, "extendPanel")->isVisible());
+        click(d, "cmdexit");
+    });
+    EXPECT_TRUE(sim.port().transcript().isEmpty());
+    EXPECT_TRUE(sim.port().isOpen());
+}
+
+TEST_F(ConverterTest, SettingSendsAddressChecksumAndBaud)
+{
+    struct Case {
+        const char* what;
+        bool checksum;
+        QString id, baud, sum;
+        QStringList frames;
+        QStringList row;
+        int address;
+        bool checksumAfter;
+    };
+    const QString desc = "Addressable RS232*1 to RS485 converter";
+    const Case cases[] = {
+        {"plain, checksum chosen", false, "10", "19200", "Enable",
+         {line("$01A0A"), line("$0AK1"), line("$0AB01920003")},
+         {"10[A]", "7521", "ASCII", "19200", "Enable", "n,8,1", desc}, 10, true},
+        {"checksum, plain chosen", true, "1", "9600", "Disable",
+         {line("$01A0127"), line("$01K000"), line("$01B09600")},
+         {"1[1]", "7521", "ASCII", "9600", "Disable", "n,8,1", desc}, 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::ConverterModule& conv = add(1, c.checksum);
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            choose(d, "cmbID", c.id);
+            choose(d, "cmbBaudrate", c.baud);
+            choose(d, "cmbChecksum", c.sum);
+            click(d, "cmdset");
+            EXPECT_FALSE(d.isVisible());
+        });
+        EXPECT_EQ(sim.port().transcript(), c.frames);
+        EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
+        EXPECT_EQ(boxes.boxes.at(0).title, "Note!");
+        EXPECT_EQ(boxes.boxes.at(0).icon, zr::Icon::Information);
+        EXPECT_EQ(row(), c.row);
+        EXPECT_EQ(conv.address(), c.address);
+        EXPECT_EQ(conv.converterChecksum(), c.checksumAfter);
+        EXPECT_EQ(conv.baud(), c.baud.toInt());
+    }
+}
+
+TEST_F(ConverterTest, SettingWithoutAcknowledgementIsNoSuccess)
+{
+    struct Case {
+        const char* what;
+        std::function<void(sim::ConverterModule&)> spoil;
+        QString box;
+    };
+    const Case cases[] = {
+        {"refused", [](sim::ConverterModule& c) { c.setGarbleWith([](const QByteArray&) { return QByteArray("?01\r"); }); },
+         kRefused},
+        {"silent", [](sim::ConverterModule& c) { c.setNoReply(true); }, kCantFind},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(add(1, false));
+        const QStringList before = row();
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            choose(d, "cmbID", "10");
+            click(d, "cmdset");
+        });
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(sim.port().transcript(), QStringList{line("$01A0A")});
+        EXPECT_EQ(boxes.texts(), QStringList{c.box});
+        EXPECT_EQ(row(), before);
+    }
+}
+
+TEST_F(ConverterTest, SettingWithUnknownChecksumTextSendsAndReportsNothing)
+{
+    add(1, false);
+    sim.host.selected.tosetupchecksum = "Yes";
+    zr::ZR752N d(sim.host);
+    run(d, [&] {
+        click(d, "cmdset");
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_TRUE(isEnabled(d, "cmdexit"));
+        click(d, "cmdexit");
+    });
+    EXPECT_TRUE(sim.port().transcript().isEmpty());
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// The converter at address 05 with a configuration of its own.
+sim::ConverterModule& configure(sim::ConverterModule& c)
+{
+    c.setIdString("LINE-A");
+    c.setDeviceBaud(19200);
+    c.setDataBits(7);
+    c.setParityCode(2);
+    c.setStopBits(2);
+    c.setDelimiter("*");
+    return c;
+}
+
+TEST_F(ConverterTest, ExtendControlReadsThePanel)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(checksum);
+        configure(add(5, checksum));
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            EXPECT_TRUE(dlgtest::find(d, "extendPanel")->isVisible());
+            EXPECT_EQ(textOf(d, "txtIDstring"), "LINE-A");
+            EXPECT_EQ(textOf(d, "cmbBaudrateset"), "19200");
+            EXPECT_EQ(textOf(d, "cmbDatabitset"), "7");
+            EXPECT_EQ(textOf(d, "cmbParityset"), "Odd");
+            EXPECT_EQ(textOf(d, "cmbStopbitset"), "2");
+            EXPECT_EQ(textOf(d, "txtDelimiter"), "*");
+            EXPECT_EQ(textOf(d, "txtSenddata"), "Data from ID: 05(LINE-A)");
+            EXPECT_EQ(textOf(d, "Label5(2)"), "ID: 05's configurate:");
+            EXPECT_FALSE(isEnabled(d, "cmdset"));
+            EXPECT_FALSE(isEnabled(d, "cmdControl"));
+            EXPECT_FALSE(isEnabled(d, "txtname(0)"));
+            click(d, "cmdexit");
+        });
+        const QStringList plain = {line("$057"), line("$05B1"), line("$05D1"),
+                                   line("$05P1"), line("$05O1"), line("$05D")};
+        const QStringList summed = {line("$057C0"), line("$05B1FC"), line("$05D1FE"),
+                                    line("$05P10A"), line("$05O109"), line("$05DCD")};
+        EXPECT_EQ(sim.port().transcript(), checksum ? summed : plain);
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
+TEST_F(ConverterTest, ExtendControlWithoutRepliesChangesNoList)
+{
+    add(5, false).setNoReply(true);
+    zr::ZR752N d(sim.host);
+    run(d, [&] {
+        click(d, "cmdControl");
+        EXPECT_EQ(textOf(d, "txtIDstring"), "");
+        EXPECT_EQ(textOf(d, "txtDelimiter"), "");
+        for (const char* list : {"cmbBaudrateset", "cmbDatabitset", "cmbParityset", "cmbStopbitset"})
+            EXPECT_EQ(static_cast<QComboBox*>(dlgtest::find(d, list))->currentIndex(), -1) << list;
+        EXPECT_EQ(textOf(d, "txtSenddata"), "Data from ID: 05()");
+        // Nothing read, nothing to write back.
+        sim.port().clearTranscript();
+        setText(d, "txtIDstring", "X");
+        setText(d, "txtDelimiter", ":");
+        click(d, "cmdExtSet");
+        EXPECT_TRUE(d.isVisible());
+        click(d, "cmdexit");
+    });
+    EXPECT_TRUE(sim.port().transcript().isEmpty());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Error message!");
+}
+
+TEST_F(ConverterTest, ExtendedSettingWritesThePanel)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(checksum);
+        sim::ConverterModule& conv = add(5, checksum);
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            sim.port().clearTranscript();
+            setText(d, "txtIDstring", "NEW");
+            choose(d, "cmbBaudrateset", "19200");
+            choose(d, "cmbDatabitset", "7");
+            choose(d, "cmbParityset", "Odd");
+            choose(d, "cmbStopbitset", "2");
+            setText(d, "txtDelimiter", "*");
+            click(d, "cmdExtSet");
+            EXPECT_FALSE(d.isVisible());
+        });
+        const QStringList plain = {line("$056NEW"), line("$05B119200"), line("$05D17"),
+                                   line("$05P12"), line("$05O12"), line("$05C*")};
+        const QStringList summed = {line("$056NEWA9"), line("$05B119200F8"), line("$05D1735"),
+                                    line("$05P123C"), line("$05O123B"), line("$05C*F6")};
+        EXPECT_EQ(sim.port().transcript(), checksum ? summed : plain);
+        EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
+        EXPECT_EQ(conv.idString(), "NEW");
+        EXPECT_EQ(conv.deviceBaud(), 19200);
+        EXPECT_EQ(conv.dataBits(), 7);
+        EXPECT_EQ(conv.parityCode(), 2);
+        EXPECT_EQ(conv.stopBits(), 2);
+        EXPECT_EQ(conv.delimiter(), "*");
+    }
+}
+
+TEST_F(ConverterTest, ExtendedSettingRefusesBadFieldsAndUnacknowledgedWrites)
+{
+    struct Case {
+        const char* what;
+        QString id, delimiter;
+        bool refuseWrites;
+        QStringList frames;
+        QString box;
+    };
+    const QString delimiterText = "Sorry! The delimiter must be one printable character other than $,~,#,@,%";
+    const Case cases[] = {
+        {"frame character", "A", "$", false, {}, delimiterText},
+        {"tilde", "A", "~", false, {}, delimiterText},
+        {"two characters", "A", "ab", false, {}, delimiterText},
+        {"empty delimiter", "A", "", false, {}, delimiterText},
+        {"empty ID", "", ":", false, {}, "Sorry! The ID's string must be printable ASCII characters (at least one)"},
+        {"ID with a CR", "A\rB", ":", false, {}, "Sorry! The ID's string must be printable ASCII characters (at least one)"},
+        {"refused write", "A", ":", true, {line("$056A")}, kRefused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::ConverterModule& conv = add(5, false);
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            sim.port().clearTranscript();
+            if (c.refuseWrites)
+                conv.setGarbleWith([](const QByteArray&) { return QByteArray("?05\r"); });
+            setText(d, "txtIDstring", c.id);
+            setText(d, "txtDelimiter", c.delimiter);
+            click(d, "cmdExtSet");
+            EXPECT_TRUE(d.isVisible());
+            click(d, "cmdexit");
+        });
+        EXPECT_EQ(sim.port().transcript(), c.frames);
+        EXPECT_EQ(boxes.texts(), QStringList{c.box});
+        if (c.frames.isEmpty()) {
+            EXPECT_EQ(conv.idString(), "7521");
+        }
+    }
+}
+
+TEST_F(ConverterTest, SendTestAndReadBuffer)
+{
+    struct Case {
+        bool checksum;
+        QString sendFrame, received, bufferFrame, buffer;
+    };
+    const Case cases[] = {
+        {false, ":05Data from ID: 05(7521)", "Data from ID: 05(7521)\r", "$05U", "!05hello\n"},  // the text box shows the CR as a line end
+        {true, ":05Data from ID: 05(7521)79", "Data from ID: 05(7521)\r", "$05UDE", "!05hello"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.checksum);
+        sim::ConverterModule& conv = add(5, c.checksum);
+        conv.setBuffer("hello");
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            sim.port().clearTranscript();
+            click(d, "cmdSenddata");
+            EXPECT_EQ(textOf(d, "lblReceivedata"), c.received);
+            click(d, "cmdReadBuffer");  // off-window: no mouse, no keyboard
+            EXPECT_EQ(textOf(d, "txtReceiveBuffer"), c.buffer);
+            click(d, "cmdClearReadbuffer");
+            EXPECT_EQ(textOf(d, "txtReceiveBuffer"), "");
+            click(d, "cmdexit");
+        });
+        EXPECT_EQ(sim.port().transcript(), (QStringList{line(c.sendFrame), line(c.bufferFrame)}));
+        EXPECT_EQ(conv.sentToDevice(), QStringList{"Data from ID: 05(7521)"});
+        EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
+TEST_F(ConverterTest, SendTestRefusesAFrameCharacterAsDelimiter)
+{
+    add(5, false);
+    zr::ZR752N d(sim.host);
+    run(d, [&] {
+        click(d, "cmdControl");
+        sim.port().clearTranscript();
+        setText(d, "txtDelimiter", "$");
+        click(d, "cmdSenddata");
+        click(d, "cmdexit");
+    });
+    EXPECT_TRUE(sim.port().transcript().isEmpty());
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+}
+
+TEST_F(ConverterTest, CloseExtendAndExtendAgain)
+{
+    add(5, false);
+    zr::ZR752N d(sim.host);
+    run(d, [&] {
+        click(d, "cmdControl");
+        click(d, "cmdextralexit");
+        EXPECT_FALSE(dlgtest::find(d, "extendPanel")->isVisible());
+        EXPECT_TRUE(isEnabled(d, "cmdset"));
+        EXPECT_TRUE(isEnabled(d, "cmdControl"));
+        EXPECT_FALSE(isEnabled(d, "txtname(0)"));
+        EXPECT_EQ(static_cast<QComboBox*>(dlgtest::find(d, "cmbBaudrateset"))->count(), 0);
+        click(d, "cmdControl");
+        EXPECT_EQ(static_cast<QComboBox*>(dlgtest::find(d, "cmbBaudrateset"))->count(), 8);
+        EXPECT_EQ(static_cast<QComboBox*>(dlgtest::find(d, "cmbDatabitset"))->count(), 2);
+        EXPECT_EQ(static_cast<QComboBox*>(dlgtest::find(d, "cmbParityset"))->count(), 3);
+        EXPECT_EQ(static_cast<QComboBox*>(dlgtest::find(d, "cmbStopbitset"))->count(), 2);
+        EXPECT_EQ(static_cast<QComboBox*>(dlgtest::find(d, "cmbBaudrate"))->count(), 8);
+        EXPECT_EQ(textOf(d, "cmbParityset"), "None");
+        click(d, "cmdexit");
+    });
+    EXPECT_EQ(sim.port().transcript().size(), 12);
+}
+
+}  // namespace

@@ -1,0 +1,402 @@
+// The host watchdog dialog, the watchdog question and the hand-off between a
+// module dialog and the two, against simulated modules with a host watchdog.
+#include "dialogs/common/ModuleDialog.h"
+#include "dialogs/common/Watchdogform.h"
+#include "dialogs/common/WatchdogOwnerTable.h"
+#include "dialogs/common/msgForm.h"
+#include "platform/Messages.h"
+#include "platform/Modal.h"
+#include "sim/Watchdog.h"
+#include "tests/support/DialogFixtures.h"
+#include "tests/support/SimFixtures.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using dlgtest::click;
+using dlgtest::textOf;
+
+QString line(const QString& frame) { return "9600,n,8,1|" + frame + "\r"; }
+
+// A module dialog with a host watchdog, reduced to the parts the hand-off
+// uses: Extend Control's status check, the Watchdog button and an output.
+class OwnerDialog : public zr::ModuleDialog {
+public:
+    OwnerDialog(zr::Host& host, const QString& owner, GivesModelName gives, QString timeoutChars = "4")
+        : ModuleDialog(host), timeoutChars_(std::move(timeoutChars))
+    {
+        setObjectName(owner);
+        enableHostWatchdog(owner, gives);
+        button("cmdControl", [this] {
+            ExchangeScope scope(*this);
+            if (scope)
+                checkWatchdogTimeout(timeoutChars_);
+        });
+        button("Command1", [this] {
+            ExchangeScope scope(*this);
+            if (scope)
+                OpenWatchdog();
+        });
+        button("imgDOled", [this] {
+            askIfWatchdogTimedOut();
+            ++outputWrites;
+        });
+    }
+    void exitWithPostSend() { setModbusPostSendOnExit(true); }
+    int outputWrites = 0;
+
+private:
+    void button(const char* name, std::function<void()> f)
+    {
+        auto* b = new QPushButton(name, this);
+        b->setObjectName(name);
+        b->move(0, 0);
+        connect(b, &QPushButton::clicked, this, std::move(f));
+    }
+    QString timeoutChars_;
+};
+
+class WatchdogTest : public ::testing::Test {
+protected:
+    sim::WatchdogModule& add(const QString& model, int address = 1, bool checksum = false)
+    {
+        auto& m = sim.bus.add(std::make_unique<sim::WatchdogModule>(sim::ModuleSetup{model, address, 9600, checksum, 0}));
+        sim.select(m);
+        return m;
+    }
+
+    // Opens the host watchdog dialog directly as an opener would, and runs
+    // `whileOpen` after its activation.
+    void openWatchdog(const QString& msgName, const std::function<void(zr::Watchdogform&)>& whileOpen)
+    {
+        if (!sim.port().isOpen())
+            sim.port().open();
+        zr::Watchdogform w(sim.host);
+        w.setLblID("01");
+        w.setMsgName(msgName);
+        modals.on("Watchdogform", [&](QDialog&) {
+            ASSERT_TRUE(dlgtest::pumpUntil([&] { return w.activated(); }));
+            whileOpen(w);
+        });
+        zr::showModal(w);
+        EXPECT_FALSE(w.isVisible());
+    }
+
+    simtest::SimHost sim;
+    zr::MessageRecorder boxes;
+    dlgtest::ModalScript modals;
+};
+
+TEST_F(WatchdogTest, OwnerTable)
+{
+    struct Case {
+        QString model;
+        QStringList owners;
+    };
+    const Case cases[] = {
+        {"6466", {"DIOsetup"}},           {"6468DM", {"DIOsetup"}},        {"6424H", {"ZR6424HMsetup"}},
+        {"6436HM", {"ZR6436Hsetup"}},     {"6451M", {"ZR645155setup"}},    {" 6412FD ", {"ZR6412setup"}},
+        {"6480RM", {"ZR6480setup"}},      {"6411", {"ZR6411setup"}},       {"6417FM", {"ZR6417setup"}},
+        {"6418", {"AIOsetup", "ZR6418setup"}},                             {"6466m", {}},
+        {"6050", {}},                     {"", {}},                        {"7521", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(zr::WatchdogOwnerTable::owners(c.model), c.owners) << c.model.toStdString();
+}
+
+TEST_F(WatchdogTest, OnlyLiveDialogsOwnMarks)
+{
+    EXPECT_EQ(zr::WatchdogOwnerTable::liveOwner("6418"), nullptr);
+    {
+        OwnerDialog perChannel(sim.host, "ZR6418setup", OwnerDialog::GivesModelName::No);
+        EXPECT_EQ(zr::WatchdogOwnerTable::liveOwner("6419M"), &perChannel);
+        EXPECT_EQ(zr::WatchdogOwnerTable::liveOwner("6417"), nullptr);
+    }
+    OwnerDialog generic(sim.host, "AIOsetup", OwnerDialog::GivesModelName::No);
+    EXPECT_EQ(zr::WatchdogOwnerTable::liveOwner("6418"), &generic);
+    EXPECT_EQ(zr::WatchdogOwnerTable::liveOwner("6417"), &generic);
+    EXPECT_EQ(zr::WatchdogOwnerTable::liveOwner("6466"), nullptr);
+}
+
+TEST_F(WatchdogTest, QuestionYesHandsOverToTheWatchdogDialogOnce)
+{
+    sim::WatchdogModule& m = add("6466");
+    m.watchdog().set(true, 0x32);
+    sim::HostWatchdog::timeOut(m);
+    OwnerDialog d(sim.host, "DIOsetup", OwnerDialog::GivesModelName::Yes);
+    QString question;
+    QStringList watchdogShows;
+    modals.on("msgForm", [&](QDialog& q) {
+        question = textOf(q, "Label1");
+        EXPECT_EQ(textOf(q, "Label2"), "Do you want to configurate it ?");
+        click(q, "cmdYes");
+        EXPECT_EQ(d.wdtRequest(), "enable");
+    });
+    modals.on("Watchdogform", [&](QDialog& q) {
+        auto& w = static_cast<zr::Watchdogform&>(q);
+        ASSERT_TRUE(dlgtest::pumpUntil([&] { return w.activated(); }));
+        watchdogShows << textOf(w, "lblStatus") + " " + textOf(w, "lblTime");
+        EXPECT_FALSE(dlgtest::isEnabled(w, "cmdOn"));
+        click(w, "cmdReset");
+    });
+    modals.on("DIOsetup", [&](QDialog&) {
+        ASSERT_TRUE(dlgtest::waitActivations(d, 1));
+        click(d, "cmdControl");
+        EXPECT_EQ(d.wdtMark(), "enable");
+        ASSERT_TRUE(dlgtest::waitActivations(d, 3));  // after the question, then after the watchdog dialog
+        dlgtest::pumpUntil([] { return false; }, 50);  // no further activation comes
+        EXPECT_EQ(d.activationCount(), 3);
+        // The reset cleared both marks: an output writes without asking.
+        EXPECT_EQ(d.wdtMark(), "disable");
+        EXPECT_EQ(d.wdtRequest(), "");
+        click(d, "imgDOled");
+        click(d, "cmdexit");
+    });
+    zr::showModal(d);
+    EXPECT_EQ(question, "The 6466's Host Watchdog timeout already set....");
+    EXPECT_EQ(watchdogShows, QStringList{"Set 5"});
+    EXPECT_EQ(modals.opened, (QStringList{"DIOsetup", "msgForm", "Watchdogform"}));
+    EXPECT_EQ(d.outputWrites, 1);
+    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$012"), line("~010"), line("$012"), line("~010"),
+                                                    line("~012"), line("~011"), line("$012")}));
+    EXPECT_FALSE(sim::HostWatchdog::timedOut(m));
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(WatchdogTest, QuestionNoOrNoTimeoutLeavesNoRequest)
+{
+    struct Case {
+        const char* what;
+        int status;
+        QString timeoutChars;
+        bool answerYes;
+        QStringList opened;
+        QString wdt;
+    };
+    const Case cases[] = {
+        {"No", 0x04, "4", false, {"DIOsetup", "msgForm"}, "enable"},
+        {"status clear", 0x00, "4", true, {"DIOsetup"}, "WDT/O"},
+        {"C only where it counts", 0x0C, "4", true, {"DIOsetup"}, "WDT/O"},
+        {"C in the 6424H output dialog", 0x0C, "4C", false, {"DIOsetup", "msgForm"}, "enable"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (sim::Module* old : sim.bus.modules())
+            sim.bus.remove(old);
+        sim::WatchdogModule& m = add("6466");
+        m.setStatus(c.status);
+        OwnerDialog d(sim.host, "DIOsetup", OwnerDialog::GivesModelName::Yes, c.timeoutChars);
+        modals.opened.clear();
+        modals.on("msgForm", [&](QDialog& q) { click(q, c.answerYes ? "cmdYes" : "cmdNo"); });
+        modals.on("DIOsetup", [&](QDialog&) {
+            ASSERT_TRUE(dlgtest::waitActivations(d, 1));
+            click(d, "cmdControl");
+            // The question's closing brings an activation; no question, none.
+            ASSERT_TRUE(dlgtest::waitActivations(d, c.opened.contains("msgForm") ? 2 : 1));
+            EXPECT_EQ(d.wdtRequest(), "WDT status");
+            // While WDT reads "enable" an output asks again, then writes.
+            click(d, "imgDOled");
+            click(d, "cmdexit");
+        });
+        zr::showModal(d);
+        QStringList opened = c.opened;
+        if (c.wdt == "enable")
+            opened << "msgForm";
+        EXPECT_EQ(modals.opened, opened);
+        EXPECT_EQ(d.wdtMark(), c.wdt);
+        EXPECT_EQ(d.outputWrites, 1);
+    }
+}
+
+TEST_F(WatchdogTest, QuestionDropsOneTrailingCr)
+{
+    for (const QString& id : {QString("6450H"), QString("6450H\r")}) {
+        zr::msgForm q(sim.host);
+        q.setMsgID(id);
+        QString shown;
+        modals.on("msgForm", [&](QDialog& f) { shown = textOf(f, "Label1"); });
+        zr::showModal(q);
+        EXPECT_EQ(shown, "The 6450H's Host Watchdog timeout already set....");
+    }
+}
+
+TEST_F(WatchdogTest, ActivationReadsStatusAndTime)
+{
+    struct Case {
+        const char* what;
+        QString model;    // of the simulated module (its reply layout)
+        QString msgName;  // given by the opener
+        bool checksum;
+        int status;
+        int tenths;
+        bool silent;
+        QStringList frames;
+        QString status_shown, time;
+        bool onOff;
+    };
+    const Case cases[] = {
+        {"set, 25.5 s", "6466", "6466", false, 0x04, 0xFF, false, {line("~010"), line("~012")}, "Set", "25.5", false},
+        {"set by C", "6424H", "6424H", false, 0x0C, 0x64, false, {line("~010"), line("~012")}, "Set", "10", false},
+        {"clear", "6466", "", false, 0x00, 0x05, false, {line("~010"), line("~012")}, "Clear", "0.5", true},
+        {"clear by 8", "6466", "", false, 0x08, 0x00, false, {line("~010"), line("~012")}, "Clear", "0", true},
+        {"other status", "6466", "6466", false, 0x01, 0x0A, false, {line("~010"), line("~012")}, "Status", "1", true},
+        {"6412 family: time first", "6412D", "6412D", false, 0x00, 0x64, false, {line("~010"), line("~012")},
+         "Clear", "10", true},
+        {"6412 layout without the name", "6412", "", false, 0x00, 0x64, false, {line("~010"), line("~012")},
+         "Clear", "6.5", true},
+        {"checksum", "6466", "6466", true, 0x04, 0x32, false, {line("~0100F"), line("~01211")}, "Set", "5", false},
+        {"silent module", "6466", "6466", false, 0x04, 0x32, true, {line("~010"), line("~012")}, "Status", "0", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (sim::Module* old : sim.bus.modules())
+            sim.bus.remove(old);
+        sim.port().clearTranscript();
+        sim::WatchdogModule& m = add(c.model, 1, c.checksum);
+        m.setStatus(c.status);
+        m.watchdog().set(true, c.tenths);
+        m.setNoReply(c.silent);
+        openWatchdog(c.msgName, [&](zr::Watchdogform& w) {
+            EXPECT_EQ(textOf(w, "lblStatus"), c.status_shown);
+            EXPECT_EQ(textOf(w, "lblTime"), c.time);
+            EXPECT_EQ(textOf(w, "txtTime"), c.time);
+            EXPECT_EQ(dlgtest::isEnabled(w, "cmdOn"), c.onOff);
+            EXPECT_EQ(dlgtest::isEnabled(w, "cmdOff"), c.onOff);
+            EXPECT_TRUE(dlgtest::isEnabled(w, "cmdReset"));
+            w.close();  // the close box sends nothing
+        });
+        EXPECT_EQ(sim.port().transcript(), c.frames);
+    }
+}
+
+TEST_F(WatchdogTest, OnAndOffSendTheTypedTime)
+{
+    const QString wrong = "Sorry! The time value is wrong....     ";
+    const QString max = "Sorry! The Watchdog time maximum is 25.5";
+    struct Case {
+        QString typed;
+        const char* button;
+        bool checksum;
+        QString frame;  // "" when nothing may be sent
+        QString message;
+        bool enabled;
+        int tenths;
+    };
+    const Case cases[] = {
+        {"25.5", "cmdOn", false, "~0131FF", "", true, 0xFF},
+        {"1", "cmdOn", false, "~01310A", "", true, 10},
+        {"0.5", "cmdOn", false, "~013105", "", true, 5},
+        {"0.04", "cmdOn", false, "~013100", "", true, 0},
+        {"0.25", "cmdOn", false, "~013102", "", true, 2},
+        {"10", "cmdOff", false, "~013064", "", false, 100},
+        {"10", "cmdOn", true, "~013164AD", "", true, 100},
+        {"25.6", "cmdOn", false, "", max, false, 7},
+        {"0", "cmdOn", false, "", wrong, false, 7},
+        {"", "cmdOff", false, "", wrong, false, 7},
+        {"abc", "cmdOn", false, "", wrong, false, 7},
+        {"12ab", "cmdOn", false, "", wrong, false, 7},
+        {"-1", "cmdOn", false, "", wrong, false, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString() + " " + c.button);
+        for (sim::Module* old : sim.bus.modules())
+            sim.bus.remove(old);
+        boxes.clear();
+        sim::WatchdogModule& m = add("6466", 1, c.checksum);
+        m.watchdog().set(false, 7);
+        openWatchdog("6466", [&](zr::Watchdogform& w) {
+            sim.port().clearTranscript();
+            dlgtest::setText(w, "txtTime", c.typed);
+            click(w, c.button);
+        });
+        if (c.frame.isEmpty()) {
+            EXPECT_TRUE(sim.port().transcript().isEmpty());
+            ASSERT_EQ(boxes.boxes.size(), 1u);
+            EXPECT_EQ(boxes.boxes[0].title, "Error message!");
+            EXPECT_EQ(boxes.boxes[0].text, c.message);
+            EXPECT_EQ(boxes.boxes[0].icon, zr::Icon::Error);
+        } else {
+            EXPECT_EQ(sim.port().transcript(), QStringList{line(c.frame)});
+            EXPECT_TRUE(boxes.boxes.empty());
+        }
+        EXPECT_EQ(m.watchdog().enabled(), c.enabled);
+        EXPECT_EQ(m.watchdog().tenths(), c.tenths);
+    }
+}
+
+TEST_F(WatchdogTest, ClickInTheTimeBoxEmptiesIt)
+{
+    add("6466").watchdog().set(true, 0x32);
+    openWatchdog("6466", [&](zr::Watchdogform& w) {
+        QTest::mouseClick(dlgtest::find(w, "txtTime"), Qt::LeftButton);
+        EXPECT_EQ(textOf(w, "txtTime"), "");
+        sim.port().clearTranscript();
+        click(w, "cmdOn");
+    });
+    EXPECT_TRUE(sim.port().transcript().isEmpty());
+    EXPECT_EQ(boxes.texts(), QStringList{"Sorry! The time value is wrong....     "});
+}
+
+TEST_F(WatchdogTest, ResetClearsTheMarksOfTheNamedLiveDialogOnly)
+{
+    struct Case {
+        const char* what;
+        QString msgName;
+        bool checksum;
+        QString frame;
+        bool cleared;
+    };
+    const Case cases[] = {
+        {"named owner", "6466", false, "~011", true},
+        {"named owner, checksum", "6468DM", true, "~01110", true},
+        {"another dialog's model", "6412FD", false, "~011", false},
+        {"no name", "", false, "~011", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (sim::Module* old : sim.bus.modules())
+            sim.bus.remove(old);
+        sim::WatchdogModule& m = add("6466", 1, c.checksum);
+        sim::HostWatchdog::timeOut(m);
+        OwnerDialog owner(sim.host, "DIOsetup", OwnerDialog::GivesModelName::Yes);
+        owner.setWdtMark("enable");
+        owner.setWdtRequest("enable");
+        openWatchdog(c.msgName, [&](zr::Watchdogform& w) {
+            sim.port().clearTranscript();
+            click(w, "cmdReset");
+        });
+        EXPECT_EQ(sim.port().transcript(), QStringList{line(c.frame)});
+        EXPECT_FALSE(sim::HostWatchdog::timedOut(m));
+        EXPECT_EQ(owner.wdtMark(), c.cleared ? "disable" : "enable");
+        EXPECT_EQ(owner.wdtRequest(), c.cleared ? "" : "enable");
+    }
+    // A dialog that is gone is never written: the reset only sends.
+    openWatchdog("6466", [&](zr::Watchdogform& w) { click(w, "cmdReset"); });
+    EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(WatchdogTest, ExitSendsTheModbusPostSendWithoutChecksum)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(checksum);
+        for (sim::Module* old : sim.bus.modules())
+            sim.bus.remove(old);
+        add("6466", 1, checksum);
+        sim.host.selected.tosetupProtocol = "Modbus";
+        sim.port().clearTranscript();
+        OwnerDialog d(sim.host, "DIOsetup", OwnerDialog::GivesModelName::Yes);
+        d.exitWithPostSend();
+        modals.on("DIOsetup", [&](QDialog&) {
+            ASSERT_TRUE(dlgtest::waitActivations(d, 1));
+            click(d, "cmdexit");
+        });
+        zr::showModal(d);
+        EXPECT_EQ(sim.port().transcript(),
+                  (QStringList{line(checksum ? "$012B7" : "$012"), line("~012X041")}));
+    }
+}
+
+}  // namespace

@@ -1,0 +1,159 @@
+#include "link/Crc16.h"
+#include "link/Link.h"
+#include "mainwindow/DialogFactory.h"
+#include "platform/Modal.h"
+#include "tests/support/MainWindowFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+
+using mwtest::MainWindowSim;
+using zr::DialogKind;
+
+namespace {
+
+// What the row click left when its dialog came up.
+struct Opened {
+    QString className;
+    QString kind;
+    QStringList transcript;
+    QString settings;
+    zr::InputMode mode = zr::InputMode::Binary;
+};
+
+struct RowClick {
+    MainWindowSim w;
+    std::vector<Opened> opened;
+
+    RowClick() { w.useSettings(20); }
+
+    void setRow(int row, const QStringList& cells)
+    {
+        for (int c = 0; c < cells.size(); ++c)
+            w.sim.host.rows().setCell(row, c, cells[c]);
+    }
+    void click(int row, int col)
+    {
+        zr::ScopedModalHook hook([this](QDialog& d) {
+            // The dialog reads the module only once events are processed:
+            // what went out so far is the click's own.
+            opened.push_back({d.metaObject()->className(), d.property("dialogKind").toString(),
+                              w.sim.port().transcript(), w.sim.port().settings(), w.sim.port().inputMode()});
+            d.close();
+        });
+        w.clickCell(row, col);
+    }
+};
+
+QString classOf(DialogKind kind)
+{
+    simtest::SimHost s;
+    return zr::makeDialog(kind, s.host, nullptr)->metaObject()->className();
+}
+
+}  // namespace
+
+TEST(RowClick, OpensTheDialogOfTheModel)
+{
+    struct Case {
+        const char* what;
+        QStringList row;
+        std::function<void(simtest::SimHost&)> bus;
+        QStringList frames;  // sent by the click before the dialog
+        QString settings;    // port settings when the dialog opens
+        DialogKind kind;
+    };
+    const QString code = "9600,n,8,1|$05IM\r";
+    const Case cases[] = {
+        {"plain row", {"1[1]", "6417", "ASCII", "9600", "Disable", "e,8,2", "d"},
+         [](simtest::SimHost& s) { s.add("6417", 1); }, {}, "9600,n,8,1", DialogKind::AIOsetup},
+        {"Modbus row at 19200", {"10[A]", "6417M", "Modbus", "19200", "Enable", "n,8,1", "d"},
+         [](simtest::SimHost& s) { s.add("6417M", 10, 19200, true, 1); },
+         {sim::SimulatedPort::transcriptEntry("2400,e,8,1", zr::withCrc(QByteArray::fromHex("0A463000")))},
+         "19200,n,8,1", DialogKind::ZR6417setup},
+        {"6418 plain, code 8018", {"5[5]", "6418", "ASCII", "9600", "Disable", "n,8,1", "d"},
+         [](simtest::SimHost& s) { s.add("6418", 5); }, {code}, "9600,n,8,1", DialogKind::ZR6418setup},
+        {"6418 with checksum, code 8018", {"5[5]", "6418", "ASCII", "9600", "Enable", "n,8,1", "d"},
+         [](simtest::SimHost& s) { s.add("6418", 5, 9600, true); },
+         {"9600,n,8,1|" + zr::AddChecksum("$05IM") + "\r"}, "9600,n,8,1", DialogKind::ZR6418setup},
+        {"6419M, another code", {"5[5]", "6419M", "ASCII", "9600", "Disable", "n,8,1", "d"},
+         [](simtest::SimHost& s) { s.add("6419M", 5).setCompanyCode("0000"); }, {code}, "9600,n,8,1",
+         DialogKind::AIOsetup},
+        {"6418, no answer", {"5[5]", "6418", "ASCII", "9600", "Disable", "n,8,1", "d"},
+         [](simtest::SimHost& s) { s.add("6418", 5).setNoReply(true); }, {code}, "9600,n,8,1",
+         DialogKind::AIOsetup},
+        {"6418, checksum neither", {"5[5]", "6418", "ASCII", "4800", "?", "n,8,1", "d"},
+         [](simtest::SimHost& s) { s.add("6418", 5); }, {}, "4800,n,8,1", DialogKind::AIOsetup},
+        {"unknown rate keeps the settings", {"6[6]", "6411P", "ASCII", "300", "Disable", "n,8,1", "d"},
+         [](simtest::SimHost&) {}, {}, "2400,e,8,1", DialogKind::Basicset},
+    };
+    for (const Case& c : cases) {
+        RowClick t;
+        c.bus(t.w.sim);
+        t.setRow(3, c.row);
+        t.w.sim.port().setSettings("2400,e,8,1");
+        t.click(3, 1);
+        ASSERT_EQ(t.opened.size(), 1u) << c.what;
+        const Opened& o = t.opened[0];
+        EXPECT_EQ(o.kind, zr::dialogClassName(c.kind)) << c.what;
+        EXPECT_EQ(o.className, classOf(c.kind)) << c.what;
+        EXPECT_EQ(o.transcript, c.frames) << c.what;
+        EXPECT_EQ(o.settings, c.settings) << c.what;
+        EXPECT_EQ(o.mode, zr::InputMode::Text) << c.what;
+        const zr::SelectedModule& s = t.w.sim.host.selected;
+        EXPECT_EQ(QStringList({s.tosetupID, s.tosetupname, s.tosetupProtocol, s.tosetupbaudrate,
+                               s.tosetupchecksum, s.tosetupdataformat, s.lblRow}),
+                  c.row.mid(0, 6) + QStringList{"3"})
+            << c.what;
+        // The activation after the dialog closes the port: a row click sets no reopen flag.
+        EXPECT_FALSE(t.w.sim.port().isOpen()) << c.what;
+        EXPECT_TRUE(t.w.messages.boxes.empty()) << c.what;
+    }
+}
+
+TEST(RowClick, EmptyCellOpensNothing)
+{
+    RowClick t;
+    t.setRow(2, {"10[A]", "6417M", "Modbus", "", "Enable", "n,8,1", ""});
+    t.w.sim.port().setSettings("2400,e,8,1");
+    t.click(2, 6);
+    t.click(7, 0);  // an empty row
+    EXPECT_TRUE(t.opened.empty());
+    EXPECT_TRUE(t.w.transcript().isEmpty());
+    EXPECT_EQ(t.w.sim.port().settings(), "2400,e,8,1");
+    const zr::SelectedModule& s = t.w.sim.host.selected;
+    EXPECT_EQ(QStringList({s.tosetupID, s.tosetupname, s.tosetupbaudrate, s.lblRow}),
+              QStringList({"", "", "", "7"}));
+    EXPECT_TRUE(t.w.sim.port().isOpen());  // opened by the click, no activation followed
+    EXPECT_TRUE(t.w.messages.boxes.empty());
+}
+
+TEST(RowClick, AddressNotAsTheSearchWritesItOpensNothing)
+{
+    for (const char* address : {"10A", "10[B]", "10[0A]", "300[12C]"}) {
+        RowClick t;
+        t.setRow(1, {address, "6417", "Modbus", "9600", "Disable", "n,8,1", "d"});
+        t.click(1, 1);
+        EXPECT_TRUE(t.opened.empty()) << address;
+        EXPECT_TRUE(t.w.transcript().isEmpty()) << address;
+        ASSERT_EQ(t.w.messages.boxes.size(), 1u) << address;
+        EXPECT_EQ(t.w.messages.boxes[0].text, "Can't find this module, please research again!");
+        EXPECT_EQ(t.w.messages.boxes[0].title, "Note!");
+        EXPECT_EQ(t.w.messages.boxes[0].icon, zr::Icon::Warning);
+        EXPECT_EQ(t.w.sim.host.selected.tosetupID, address);
+    }
+}
+
+TEST(RowClick, PortThatCannotOpenLeavesTheSelectionAsItWas)
+{
+    RowClick t;
+    t.setRow(1, {"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1", "d"});
+    t.w.sim.host.selected.tosetupname = "before";
+    t.w.sim.port().setOpenFails(true);
+    t.click(1, 1);
+    EXPECT_TRUE(t.opened.empty());
+    ASSERT_EQ(t.w.messages.boxes.size(), 1u);
+    EXPECT_EQ(t.w.messages.boxes[0].title, "Note!");
+    EXPECT_EQ(t.w.sim.host.selected.tosetupname, "before");
+}

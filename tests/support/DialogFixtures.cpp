@@ -1,0 +1,127 @@
+#include "tests/support/DialogFixtures.h"
+
+#include "dialogs/common/ModuleDialog.h"
+#include "platform/Clock.h"
+#include "platform/Modal.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <gtest/gtest.h>
+
+namespace dlgtest {
+
+bool pumpUntil(const std::function<bool()>& done, int capMs)
+{
+    const std::int64_t end = zr::tickMs() + capMs;
+    while (!done() && zr::tickMs() < end)
+        zr::WaitMs(1);
+    return done();
+}
+
+bool waitActivations(const zr::ModuleDialog& dialog, int count)
+{
+    return pumpUntil([&] { return dialog.activationCount() >= count; });
+}
+
+ModalScript::ModalScript()
+    : hook_(std::make_unique<zr::ScopedModalHook>([this](QDialog& d) {
+          opened << d.objectName();
+          auto it = handlers_.find(d.objectName());
+          if (it == handlers_.end()) {
+              d.reject();
+              return;
+          }
+          it->second(d);
+      }))
+{
+}
+
+ModalScript::~ModalScript() = default;
+
+ModalScript& ModalScript::on(const QString& objectName, Handler handler)
+{
+    handlers_[objectName] = std::move(handler);
+    return *this;
+}
+
+int runDialog(ModalScript& modals, zr::ModuleDialog& dialog, const std::function<void()>& whileOpen)
+{
+    modals.on(dialog.objectName(), [&](QDialog&) {
+        ASSERT_TRUE(waitActivations(dialog, 1)) << "the activation never ended";
+        whileOpen();
+    });
+    return zr::showModal(dialog);
+}
+
+QWidget* find(QWidget& root, const QString& name)
+{
+    auto* w = root.objectName() == name ? &root : root.findChild<QWidget*>(name);
+    EXPECT_NE(w, nullptr) << "no control " << name.toStdString();
+    return w;
+}
+
+void click(QWidget& root, const QString& name)
+{
+    auto* b = qobject_cast<QAbstractButton*>(find(root, name));
+    ASSERT_NE(b, nullptr) << name.toStdString() << " is no button";
+    if (b->isVisible())
+        QTest::mouseClick(b, Qt::LeftButton);
+    else
+        b->click();
+}
+
+void pressEnter(QWidget& root, const QString& name)
+{
+    QWidget* w = find(root, name);
+    ASSERT_NE(w, nullptr);
+    QTest::keyClick(w, Qt::Key_Return);
+}
+
+QString textOf(QWidget& root, const QString& name)
+{
+    QWidget* w = find(root, name);
+    if (auto* l = qobject_cast<QLabel*>(w))
+        return l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        return e->text();
+    if (auto* c = qobject_cast<QComboBox*>(w))
+        return c->currentText();
+    if (auto* t = qobject_cast<QTextEdit*>(w))
+        return t->toPlainText();
+    if (auto* b = qobject_cast<QAbstractButton*>(w))
+        return b->text();
+    return QString();
+}
+
+void setText(QWidget& root, const QString& name, const QString& text)
+{
+    QWidget* w = find(root, name);
+    if (auto* e = qobject_cast<QLineEdit*>(w))
+        e->setText(text);
+    else if (auto* t = qobject_cast<QTextEdit*>(w))
+        t->setPlainText(text);
+    else
+        ADD_FAILURE() << name.toStdString() << " takes no text";
+}
+
+void choose(QWidget& root, const QString& name, const QString& entry)
+{
+    auto* c = qobject_cast<QComboBox*>(find(root, name));
+    ASSERT_NE(c, nullptr) << name.toStdString() << " is no list";
+    const int i = c->findText(entry, Qt::MatchExactly);
+    ASSERT_GE(i, 0) << name.toStdString() << " has no entry " << entry.toStdString();
+    c->setCurrentIndex(i);
+}
+
+bool isEnabled(QWidget& root, const QString& name)
+{
+    QWidget* w = find(root, name);
+    return w && w->isEnabled();
+}
+
+}  // namespace dlgtest

@@ -1,0 +1,97 @@
+#include "tests/support/MainWindowFixtures.h"
+
+#include "settings/PortSettingsFile.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
+
+namespace mwtest {
+
+MainWindowSim::MainWindowSim()
+{
+    window = std::make_unique<zr::main>(sim.host);
+    window->setProgramFolder(dir.path());
+    window->show();
+}
+
+MainWindowSim::~MainWindowSim()
+{
+    window.reset();
+    zr::SetPortSettingsFolder(QString());
+}
+
+QString MainWindowSim::comsetPath() const { return dir.filePath("comset.ini"); }
+
+void MainWindowSim::writeComset(const zr::PortSettings& settings)
+{
+    QFile f(comsetPath());
+    if (f.open(QIODevice::WriteOnly))
+        f.write(zr::FormatPortSettings(settings));
+}
+
+void MainWindowSim::writeComsetItem(int item, const QString& text)
+{
+    QFile f(comsetPath());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    if (item >= 1 && item <= lines.size())
+        lines[item - 1] = text.toLatin1() + '\r';
+    if (f.open(QIODevice::WriteOnly))
+        f.write(lines.join('\n'));
+}
+
+void MainWindowSim::useSettings(int waitMs, bool checksum, const QList<int>& rates, bool modbus)
+{
+    sim.useSettings(waitMs, checksum, rates, modbus);
+    const zr::PortSettings wanted = sim.host.settings;
+    sim.host.settings = {};
+    writeComset(wanted);
+    window->activate();
+}
+
+QAction* MainWindowSim::action(const QString& name) const { return window->findChild<QAction*>(name); }
+
+void MainWindowSim::click(const QString& name)
+{
+    auto* button = find<QPushButton>(name);
+    if (button)
+        QTest::mouseClick(button, Qt::LeftButton);
+}
+
+void MainWindowSim::search(const QString& start, const QString& end)
+{
+    find<QLineEdit>("txtStartAddress")->setText(start);
+    find<QLineEdit>("txtEndAddress")->setText(end);
+    click("cmdStart");
+}
+
+void MainWindowSim::clickCell(int row, int col)
+{
+    auto* grid = find<QTableView>("data");
+    const QModelIndex index = grid->model()->index(row - 1, col);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
+}
+
+QStringList MainWindowSim::row(int r)
+{
+    QStringList cells;
+    for (int c = 0; c < 7; ++c)
+        cells << sim.host.rows().cell(r, c);
+    return cells;
+}
+
+QString MainWindowSim::text(const QString& labelName) const
+{
+    const auto* l = find<QLabel>(labelName);
+    return l ? l->text() : QString("<no label %1>").arg(labelName);
+}
+
+}  // namespace mwtest
