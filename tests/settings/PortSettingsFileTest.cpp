@@ -49,6 +49,9 @@ struct ReadCase {
     zr::PortSettings expected;  // the mirror after the read
 };
 
+// Names the case in test listings (instead of a dump of its bytes).
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class ReadPortSettingsTest : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadPortSettingsTest, StoresAllEighteenItemsOrNothing)
