@@ -1,6 +1,8 @@
 #include "mainwindow/MainWindow.h"
 
 #include "catalogue/Text.h"
+#include "help/ApplicationNote.h"
+#include "help/moduledata.h"
 #include "link/Crc16.h"
 #include "mainwindow/About.h"
 #include "mainwindow/ModbusPanel.h"
@@ -30,6 +32,7 @@
 #include <QTableView>
 #include <QTime>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -106,7 +109,7 @@ main::main(Host& host, QWidget* parent)
     connect(&clock_, &QTimer::timeout, this, &main::showClock);
 }
 
-main::~main() = default;
+main::~main() { delete notes_; }
 
 void main::setProgramFolder(const QString& folder) { SetPortSettingsFolder(folder); }
 
@@ -340,12 +343,49 @@ void main::mnuHelpOnline_Click()
 
 void main::mnuHelpModuleData_Click()
 {
-    // Opens the model description viewer once that viewer is part of the program.
+    host_.reopen = true;
+    if (!moduledata_)
+        moduledata_ = new moduledata(this);
+    showModal(*moduledata_);
+    // Exit only hid it; closed by its title bar it is built afresh next time.
+    if (moduledata_ && moduledata_->unloaded())
+        delete moduledata_;
+    activate();
 }
 
 void main::mnuHelpApplicationNote_Click()
 {
-    // Opens the application notes viewer once that viewer is part of the program.
+    host_.reopen = true;
+    if (!notes_) {
+        notes_ = new ApplicationNote();
+        connect(notes_, &ApplicationNote::closing, this, &main::notesClosing, Qt::QueuedConnection);
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &main::followFocus, Qt::UniqueConnection);
+    }
+    notes_->show();
+    notes_->raise();
+    notes_->activateWindow();
+}
+
+void main::followFocus(QWindow* now)
+{
+    if (!now || ending_)
+        return;
+    if (notes_ && now == notes_->windowHandle()) {
+        fromNotes_ = true;
+    } else if (now == windowHandle() && fromNotes_) {
+        fromNotes_ = false;
+        activate();
+    }
+}
+
+void main::notesClosing(bool wasActive)
+{
+    // Closing the viewer while it is the active window returns to this one,
+    // whichever window the desktop activates next.
+    if (wasActive && fromNotes_ && !ending_) {
+        fromNotes_ = false;
+        activate();
+    }
 }
 
 void main::mnuHelpAbout_Click()

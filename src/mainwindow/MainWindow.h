@@ -13,6 +13,7 @@ class QProgressBar;
 class QPushButton;
 class QTableView;
 class QDialog;
+class QWindow;
 class Terminal;
 class comset;
 
@@ -21,6 +22,8 @@ namespace zr {
 class Host;
 class ModbusPanel;
 class about;
+class moduledata;
+class ApplicationNote;
 
 class main : public QMainWindow {
     Q_OBJECT
@@ -40,9 +43,10 @@ public:
 
     // Activation: builds the CRC tables, reads comset.ini, closes the port
     // (not while a search runs), selects the COM number and reopens the port
-    // when the reopen flag is set.  Called at the first showing and whenever
-    // a modal window opened from here closes.  false when the program has to
-    // end (comset.ini missing).
+    // when the reopen flag is set.  Called at the first showing, whenever
+    // a modal window opened from here closes, and when the user returns here
+    // from the application notes viewer.  false when the program has to end
+    // (comset.ini missing).
     bool activate();
 
     // Whether a search runs (Stop search enabled).
@@ -96,6 +100,11 @@ private:
     void endSteps();
     void checkEnding() const;
 
+    // The application notes viewer is not modal: the user's return from it
+    // to this window is an activation, followed through the focus window.
+    void followFocus(QWindow* now);
+    void notesClosing(bool wasActive);
+
     Host& host_;
     QTimer clock_;
 
@@ -117,6 +126,9 @@ private:
     QPointer<comset> comset_;
     QPointer<Terminal> terminal_;
     QPointer<about> about_;
+    QPointer<moduledata> moduledata_;
+    QPointer<ApplicationNote> notes_;  // no owner: deleted here if still open
+    bool fromNotes_ = false;           // the notes viewer was the last active window
 
     int rowCount_ = 0;          // result rows written by the running or last search
     int rowBuffer_ = 0;         // rows that Save writes
