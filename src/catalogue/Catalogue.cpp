@@ -120,13 +120,7 @@ QString ModelDescription(const QString& reply)
     // The name sits at positions 4..9; only blanks around it are dropped,
     // and a CR that ends the window is not part of it.
     const QString window = mid(reply, 4, 6);
-    qsizetype first = 0;
-    qsizetype last = window.size();
-    while (first < last && window[first] == u' ')
-        ++first;
-    while (last > first && window[last - 1] == u' ')
-        --last;
-    QString key = window.mid(first, last - first);
+    QString key = trimSpaces(window);
     if (window.endsWith(u'\r'))
         key.chop(1);
     if (key.isEmpty())

@@ -129,6 +129,17 @@ bool isHexText(const QString& text)
     return true;
 }
 
+QString trimSpaces(const QString& text)
+{
+    qsizetype first = 0;
+    qsizetype last = text.size();
+    while (first < last && text[first] == u' ')
+        ++first;
+    while (last > first && text[last - 1] == u' ')
+        --last;
+    return text.mid(first, last - first);
+}
+
 QString fixedHalfEven(double value, int decimals)
 {
     if (!std::isfinite(value))

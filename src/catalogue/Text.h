@@ -33,5 +33,7 @@ QString fixedHalfEven(double value, int decimals);
 long long roundToInt(double value);
 // Whether the text is hexadecimal digits only (upper or lower case), non-empty.
 bool isHexText(const QString& text);
+// Spaces removed at both ends (only spaces: a CR or tab stays).
+QString trimSpaces(const QString& text);
 
 }  // namespace zr

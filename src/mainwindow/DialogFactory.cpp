@@ -5,12 +5,29 @@
 #include <QDialog>
 
 #include "dialogs/analog/AIOsetup.h"
+#include "dialogs/analog/ZR643336Psetup.h"
+#include "dialogs/analog/ZR643336setup.h"
+#include "dialogs/analog/ZR6415setup.h"
+#include "dialogs/analog/ZR6415Hsetup.h"
+#include "dialogs/analog/ZR6436Hsetup.h"
+#include "dialogs/analog/ZR6436Msetup.h"
+#include "dialogs/analog/ZR6412setup.h"
+#include "dialogs/analog/ZR6414setup.h"
+#include "dialogs/analog/ZR6417HMsetup.h"
 #include "dialogs/analog/ZR6417setup.h"
+#include "dialogs/analog/ZR6418setup.h"
 
 #include "dialogs/common/Basicset.h"
 #include "dialogs/common/ZR752N.h"
 
 #include "dialogs/digital/DIOsetup.h"
+#include "dialogs/digital/ZR6450Hsetup.h"
+#include "dialogs/digital/ZR645155setup.h"
+#include "dialogs/digital/ZR6465Hsetup.h"
+
+#include "dialogs/output/ZR6422setup.h"
+#include "dialogs/output/ZR6424HMsetup.h"
+#include "dialogs/output/ZR6424setup.h"
 
 namespace zr {
 
@@ -27,26 +44,42 @@ std::unique_ptr<QDialog> create(DialogKind kind, Host& host, QWidget* parent)
         return std::make_unique<ZR752N>(host, parent);
     case DialogKind::DIOsetup:
         return std::make_unique<DIOsetup>(host, parent);
+    case DialogKind::ZR6412setup:
+        return std::make_unique<ZR6412setup>(host, parent);
+    case DialogKind::ZR6414setup:
+        return std::make_unique<ZR6414setup>(host, parent);
+    case DialogKind::ZR6450Hsetup:
+        return std::make_unique<ZR6450Hsetup>(host, parent);
+    case DialogKind::ZR645155setup:
+        return std::make_unique<ZR645155setup>(host, parent);
+    case DialogKind::ZR643336setup:
+        return std::make_unique<ZR643336setup>(host, parent);
+    case DialogKind::ZR643336Psetup:
+        return std::make_unique<ZR643336Psetup>(host, parent);
+    case DialogKind::ZR6415setup:
+        return std::make_unique<ZR6415setup>(host, parent);
+    case DialogKind::ZR6415Hsetup:
+        return std::make_unique<ZR6415Hsetup>(host, parent);
+    case DialogKind::ZR6436Hsetup:
+        return std::make_unique<ZR6436Hsetup>(host, parent);
+    case DialogKind::ZR6436Msetup:
+        return std::make_unique<ZR6436Msetup>(host, parent);
+    case DialogKind::ZR6422setup:
+        return std::make_unique<ZR6422setup>(host, parent);
+    case DialogKind::ZR6424setup:
+        return std::make_unique<ZR6424setup>(host, parent);
+    case DialogKind::ZR6424HMsetup:
+        return std::make_unique<ZR6424HMsetup>(host, parent);
+    case DialogKind::ZR6465Hsetup:
+        return std::make_unique<ZR6465Hsetup>(host, parent);
+    case DialogKind::ZR6417HMsetup:
+        return std::make_unique<ZR6417HMsetup>(host, parent);
+    case DialogKind::ZR6418setup:
+        return std::make_unique<ZR6418setup>(host, parent);
     case DialogKind::Basicset:
     case DialogKind::ZR6411setup:
-    case DialogKind::ZR6417HMsetup:
-    case DialogKind::ZR6418setup:
-    case DialogKind::ZR643336setup:
-    case DialogKind::ZR643336Psetup:
-    case DialogKind::ZR6436Msetup:
-    case DialogKind::ZR6436Hsetup:
-    case DialogKind::ZR6412setup:
-    case DialogKind::ZR6414setup:
-    case DialogKind::ZR6415setup:
-    case DialogKind::ZR6415Hsetup:
     case DialogKind::ZR6416setup:
     case DialogKind::ZR6416Psetup:
-    case DialogKind::ZR6424setup:
-    case DialogKind::ZR6422setup:
-    case DialogKind::ZR6424HMsetup:
-    case DialogKind::ZR6450Hsetup:
-    case DialogKind::ZR645155setup:
-    case DialogKind::ZR6465Hsetup:
     case DialogKind::ZR6480setup:
         break;
     }

@@ -100,17 +100,6 @@ const char* dialogClassName(DialogKind kind)
 
 std::span<const DispatchEntry> dispatchTable() { return kTable; }
 
-QString trimSpaces(const QString& text)
-{
-    qsizetype first = 0;
-    qsizetype last = text.size();
-    while (first < last && text[first] == u' ')
-        ++first;
-    while (last > first && text[last - 1] == u' ')
-        --last;
-    return text.mid(first, last - first);
-}
-
 DispatchEntry dispatchFor(const QString& modelName)
 {
     const QString key = trimSpaces(modelName);

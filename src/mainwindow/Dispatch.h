@@ -1,5 +1,7 @@
 #pragma once
 // From a result row's model name to the configuration dialog that opens for it.
+#include "catalogue/Text.h"  // trimSpaces, which the result file also uses
+
 #include <QString>
 #include <optional>
 #include <span>
@@ -57,9 +59,6 @@ DispatchEntry dispatchFor(const QString& modelName);
 // The dialog that the company-code probe chooses from the module's reply to
 // ReadCompanyCode: characters 4 to 7 reading "8018" name the per-channel model.
 DialogKind dialogForCompanyCode(const QString& reply);
-
-// Spaces removed at both ends (only spaces, as the names are compared).
-QString trimSpaces(const QString& text);
 
 // A result row's Address text: the address in decimal, then its upper-case
 // hexadecimal digits in brackets ("10[A]", "0[0]", "255[FF]").

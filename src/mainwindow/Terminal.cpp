@@ -2,7 +2,6 @@
 
 #include "catalogue/Text.h"
 #include "link/Link.h"
-#include "mainwindow/Dispatch.h"
 #include "mainwindow/ModbusSend.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"

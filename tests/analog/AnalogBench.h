@@ -49,13 +49,8 @@ inline QStringList withoutReads(const QStringList& transcript)
     return out;
 }
 
-template <class W>
-W* child(QObject& parent, const QString& name)
-{
-    W* w = parent.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
-}
+using dlgtest::child;
+using dlgtest::Step;
 
 // Whether the configuration panel's Setting, Extend Control and the name box
 // are enabled.
@@ -77,13 +72,6 @@ struct Refusal {
     QString text;
 };
 inline const Refusal kRefusals[] = {{false, kInitText}, {true, kCantFind}};
-
-// One step of a script run while a status loop runs: `act` runs once `ready`
-// holds.
-struct Step {
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
 
 struct Bench {
     simtest::SimHost sim;
@@ -120,37 +108,7 @@ struct Bench {
     // loop; a step that waits more than 5 s fails the test and ends it.
     void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> steps)
     {
-        std::size_t next = 0;
-        qint64 deadline = zr::tickMs() + 5000;
-        bool acting = false;
-        QTimer timer;
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (acting || next >= steps.size())
-                return;
-            if (zr::tickMs() > deadline) {
-                ADD_FAILURE() << "step " << next << " never became ready";
-                next = steps.size();
-                if (auto* stop = dialog.findChild<QPushButton*>("cmdAILOOPstop"))
-                    stop->setEnabled(false);
-                return;
-            }
-            if (!steps[next].ready())
-                return;
-            // The action may itself run a loop: it runs outside this slot so
-            // that the timer keeps firing.
-            acting = true;
-            QTimer::singleShot(0, &dialog, [&, i = next] {
-                ++next;
-                deadline = zr::tickMs() + 5000;
-                acting = false;
-                steps[i].act();
-            });
-        });
-        timer.start();
-        button->click();
-        timer.stop();
-        EXPECT_EQ(next, steps.size()) << "the loop ended before its script";
+        dlgtest::clickLooping(dialog, button, std::move(steps), {QStringLiteral("cmdAILOOPstop"), 5000, true});
     }
 
     // Extend Control; once the status loop has made `passes` passes, `act`

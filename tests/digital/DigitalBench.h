@@ -59,19 +59,8 @@ protected:
     }
 };
 
-template <class W>
-W* child(QObject& parent, const QString& name)
-{
-    W* w = parent.findChild<W*>(name);
-    EXPECT_NE(w, nullptr) << name.toStdString();
-    return w;
-}
-
-// One step of a script run from the DI status loop: `act` runs once `ready` holds.
-struct Step {
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
+using dlgtest::child;
+using dlgtest::Step;
 
 struct Bench {
     simtest::SimHost sim;
@@ -116,32 +105,8 @@ struct Bench {
     // becomes ready fails the test and stops the loop.
     void loop(std::vector<Step> steps)
     {
-        std::size_t next = 0;
-        bool acting = false;
-        qint64 deadline = zr::tickMs() + 8000;
-        QTimer timer;
-        timer.setInterval(1);
-        QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (acting || next >= steps.size())
-                return;
-            if (zr::tickMs() > deadline) {
-                ADD_FAILURE() << "step " << next << " never became ready";
-                next = steps.size();
-                child<QPushButton>(*dlg, "cmdDILOOPstop")->setEnabled(false);
-                return;
-            }
-            if (!steps[next].ready())
-                return;
-            acting = true;
-            const std::size_t i = next++;
-            steps[i].act();
-            deadline = zr::tickMs() + 8000;
-            acting = false;
-        });
-        timer.start();
-        child<QPushButton>(*dlg, "cmdControl")->click();
-        timer.stop();
-        EXPECT_EQ(next, steps.size()) << "the loop ended before its script";
+        dlgtest::clickLooping(*dlg, child<QPushButton>(*dlg, "cmdControl"), std::move(steps),
+                              {QStringLiteral("cmdDILOOPstop"), 8000, false});
     }
 
     // A step that waits for `passes` more state reads.

@@ -72,7 +72,8 @@ TEST(SimDigital, ReplyShapesByLayout)
         m->setOutputState(c.outputs);
         EXPECT_EQ(ask(*m, "$016"), c.reply) << c.model.toStdString();
     }
-    EXPECT_EQ(dynamic_cast<sim::DigitalModule*>(sim::makeModule("6451", 1).get()), nullptr);
+    // The isolated-input models have a family of their own.
+    EXPECT_FALSE(sim::isGenericDigitalModel("6451"));
 }
 
 TEST(SimDigital, PowerOnAndSafeValuesTakeEffect)

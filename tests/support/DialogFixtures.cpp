@@ -9,8 +9,10 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace dlgtest {
@@ -122,6 +124,48 @@ bool isEnabled(QWidget& root, const QString& name)
 {
     QWidget* w = find(root, name);
     return w && w->isEnabled();
+}
+
+void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> steps, const LoopScript& script)
+{
+    std::size_t next = 0;
+    bool acting = false;
+    qint64 deadline = zr::tickMs() + script.stepLimitMs;
+    QTimer timer;
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (acting || next >= steps.size())
+            return;
+        if (zr::tickMs() > deadline) {
+            ADD_FAILURE() << "step " << next << " never became ready";
+            next = steps.size();
+            if (auto* stop = dialog.findChild<QPushButton*>(script.loopStop))
+                stop->setEnabled(false);
+            return;
+        }
+        if (!steps[next].ready())
+            return;
+        acting = true;
+        if (script.actionsMayLoop) {
+            // The action may itself run a loop: it runs outside this slot so
+            // that the timer keeps firing.
+            QTimer::singleShot(0, &dialog, [&, i = next] {
+                ++next;
+                deadline = zr::tickMs() + script.stepLimitMs;
+                acting = false;
+                steps[i].act();
+            });
+            return;
+        }
+        const std::size_t i = next++;
+        steps[i].act();
+        deadline = zr::tickMs() + script.stepLimitMs;
+        acting = false;
+    });
+    timer.start();
+    button->click();
+    timer.stop();
+    EXPECT_EQ(next, steps.size()) << "the loop ended before its script";
 }
 
 }  // namespace dlgtest

@@ -19,12 +19,16 @@
 // and may open further dialogs (the watchdog question, the host watchdog
 // dialog), which the same script routes.
 #include <QDialog>
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <vector>
 
+class QAbstractButton;
 class QWidget;
 
 namespace zr {
@@ -77,5 +81,40 @@ void setText(QWidget& root, const QString& name, const QString& text);
 // Selects a list entry by its text (the test fails when there is none).
 void choose(QWidget& root, const QString& name, const QString& entry);
 bool isEnabled(QWidget& root, const QString& name);
+
+// A control by objectName and type (the test fails when there is none).
+template <class W>
+W* child(QObject& parent, const QString& name)
+{
+    W* w = parent.findChild<W*>(name);
+    EXPECT_NE(w, nullptr) << name.toStdString();
+    return w;
+}
+
+// ---- Acting while a status loop runs.
+// One step of a script: `act` runs once `ready` holds.
+struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+
+struct LoopScript {
+    // The loop-stop control: disabled when a step never becomes ready, so
+    // that the loop ends and the test goes on.
+    QString loopStop;
+    // How long a step may wait to become ready.
+    int stepLimitMs = 5000;
+    // Whether an action may run a loop of its own: it then runs outside the
+    // timer that watches the steps, and the next step is watched (and may
+    // run) while the action is still on the stack.  Otherwise the next step
+    // is watched only once the action has returned.
+    bool actionsMayLoop = false;
+};
+
+// Clicks `button`, whose handler runs a status loop, and performs `steps` in
+// order from the loop's event processing.  The last step must end the loop;
+// a step that does not become ready in time fails the test and stops the
+// loop, and so does a loop that ends before its script.
+void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> steps, const LoopScript& script);
 
 }  // namespace dlgtest

@@ -2,7 +2,7 @@
 
 #include "catalogue/Text.h"
 #include "dialogs/analog/LedDisplay.h"
-#include "link/Link.h"
+#include "dialogs/common/Controls.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "protocol/Analog.h"
@@ -22,13 +22,11 @@ namespace zr {
 
 namespace {
 
+using controls::indexed;
+using controls::place;
+
 // The Extend panel starts at this x; its controls are placed relative to it.
 constexpr int kPanelLeft = 3960;
-
-void place(QWidget* w, int left, int top, int width, int height)
-{
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
-}
 
 void placeInPanel(QWidget* w, int left, int top, int width, int height)
 {
@@ -37,31 +35,18 @@ void placeInPanel(QWidget* w, int left, int top, int width, int height)
 
 QLabel* panelLabel(QWidget* panel, const QString& name, const QString& text, int l, int t, int w, int h)
 {
-    auto* lbl = new QLabel(text, panel);
-    lbl->setObjectName(name);
-    placeInPanel(lbl, l, t, w, h);
-    return lbl;
+    return controls::label(panel, name, text, l - kPanelLeft, t, w, h);
 }
 
-QPushButton* button(QWidget* parent, const QString& name, const QString& text)
+QPushButton* panelButton(QWidget* panel, const QString& name, const QString& text, int l, int t, int w, int h)
 {
-    auto* b = new QPushButton(text, parent);
-    b->setObjectName(name);
-    b->setAutoDefault(false);
-    b->setDefault(false);
-    return b;
+    return controls::button(panel, name, text, l - kPanelLeft, t, w, h);
 }
 
 QComboBox* panelList(QWidget* panel, const QString& name, int l, int t)
 {
-    auto* cmb = new QComboBox(panel);
-    cmb->setObjectName(name);
-    cmb->setEditable(false);
-    placeInPanel(cmb, l, t, 1815, 330);
-    return cmb;
+    return controls::list(panel, name, l - kPanelLeft, t, 1815, 330);
 }
-
-QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
 
 const int kRowTops[] = {2520, 2880, 3240, 3600};
 
@@ -76,8 +61,7 @@ AioSetupDialog::AioSetupDialog(Host& host, const Options& options, QWidget* pare
     if (!options.ownerName.isEmpty())
         enableHostWatchdog(options.ownerName, GivesModelName::No);
 
-    cmdControl = button(this, QStringLiteral("cmdControl"), QStringLiteral("Extend Control"));
-    place(cmdControl, 240, 3960, 1815, 375);
+    cmdControl = controls::button(this, QStringLiteral("cmdControl"), QStringLiteral("Extend Control"), 240, 3960, 1815, 375);
     connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
 
     lblType = new QLabel(QStringLiteral("type"), this);
@@ -86,7 +70,7 @@ AioSetupDialog::AioSetupDialog(Host& host, const Options& options, QWidget* pare
     lblProtocol = new QLabel(this);
     lblProtocol->setObjectName(QStringLiteral("lblProtocol"));
     lblProtocol->hide();
-    AIstatus = button(this, QStringLiteral("AIstatus"), QStringLiteral("AIstatus"));
+    AIstatus = controls::button(this, QStringLiteral("AIstatus"), QStringLiteral("AIstatus"), 0, 0, 0, 0);
     AIstatus->setEnabled(false);
     AIstatus->hide();
 
@@ -130,8 +114,7 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
     cmbRejection = panelList(p, QStringLiteral("cmbRejection"), 5640, 1200);
     cmbMode = panelList(p, QStringLiteral("cmbMode"), 5640, 1560);
 
-    cmdExtSet = button(p, QStringLiteral("cmdExtSet"), QStringLiteral("Setting"));
-    placeInPanel(cmdExtSet, 5640, 1920, 1815, 255);
+    cmdExtSet = panelButton(p, QStringLiteral("cmdExtSet"), QStringLiteral("Setting"), 5640, 1920, 1815, 255);
     connect(cmdExtSet, &QPushButton::clicked, this, [this] { ExtendedSetting(); });
 
     Label1x[8] = panelLabel(p, indexed("Label1", 8), QStringLiteral("AI Status"), 4080, 2160, 1215, 255);
@@ -191,24 +174,20 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
         placeInPanel(txtLED1, 5760, 4080, 855, 270);
         txtLED1->hide();
         new analog::LedBoxFilter(txtLED1, this, [this] { LedSetButton(); });
-        cmdLEDSET = button(p, QStringLiteral("cmdLEDSET"), QStringLiteral("set"));
-        placeInPanel(cmdLEDSET, 6675, 4080, 765, 255);
+        cmdLEDSET = panelButton(p, QStringLiteral("cmdLEDSET"), QStringLiteral("set"), 6675, 4080, 765, 255);
         cmdLEDSET->hide();
         connect(cmdLEDSET, &QPushButton::clicked, this, [this] { LedSetButton(); });
     }
 
-    cmdStopDetect = button(p, QStringLiteral("cmdStopDetect"), QStringLiteral("Stop Detect"));
-    placeInPanel(cmdStopDetect, 4080, 4080, 1575, 255);
+    cmdStopDetect = panelButton(p, QStringLiteral("cmdStopDetect"), QStringLiteral("Stop Detect"), 4080, 4080, 1575, 255);
     connect(cmdStopDetect, &QPushButton::clicked, this, [this] { StopDetect(); });
-    Command1 = button(p, QStringLiteral("Command1"), QStringLiteral("Watchdog"));
-    placeInPanel(Command1, 4080, 4440, 1575, 255);
+    Command1 = panelButton(p, QStringLiteral("Command1"), QStringLiteral("Watchdog"), 4080, 4440, 1575, 255);
     connect(Command1, &QPushButton::clicked, this, [this] {
         ExchangeScope scope(*this);
         if (scope)
             OpenWatchdog();
     });
-    cmdextralexit = button(p, QStringLiteral("cmdextralexit"), QStringLiteral("Close extend"));
-    placeInPanel(cmdextralexit, 5760, 4440, 1695, 255);
+    cmdextralexit = panelButton(p, QStringLiteral("cmdextralexit"), QStringLiteral("Close extend"), 5760, 4440, 1695, 255);
     connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
 }
 
@@ -232,19 +211,9 @@ QList<QPushButton*> AioSetupDialog::activationButtons() const
     return {cmdexit, cmdControl, Command1};
 }
 
-QString AioSetupDialog::bareReply(const QString& reply) const
-{
-    return framing() == Framing::Checksum ? StripChecksum(reply) : StripCr(reply);
-}
-
 QString AioSetupDialog::protocolDigit(const QString& reply) const
 {
-    // The families put the digit at different places; it is always the last
-    // character of an acknowledgement.
-    const QString bare = bareReply(reply);
-    if (!bare.startsWith('!'))
-        return QString();
-    const QString digit = bare.right(1);
+    const QString digit = ModuleDialog::protocolDigit(reply, framing() == Framing::Checksum);
     return (digit == QLatin1String("0") || digit == QLatin1String("1")) ? digit : QString();
 }
 
@@ -404,10 +373,9 @@ void AioSetupDialog::readLedSource()
     if (!options_.ledGroup || !canSend())
         return;
     const QString reply = bareReply(exchangeUntilCr(protocol::ReadLedSource(oldID), 650));
-    // bareReply took the CR off: a reply without a fourth character means
-    // the module has no LED display.
+    // A reply without a fourth character means the module has no LED display.
     const QString digit = charAt(reply, 4);
-    if (digit.isEmpty() || digit == QLatin1String("\r")) {
+    if (digit.isEmpty()) {
         for (QRadioButton* o : optLed)
             o->hide();
         Label1x[13]->hide();

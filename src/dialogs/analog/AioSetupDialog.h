@@ -99,10 +99,8 @@ protected:
     void settingAccepted() override;
     void settingRefused() override;
 
-    // The reply of a read with the module's checksum removed (checksum on)
-    // or its final CR removed (checksum off).
-    QString bareReply(const QString& reply) const;
-    // The protocol digit of a ReadProtocol reply ("0", "1" or empty).
+    // The protocol digit of a ReadProtocol reply by the module's checksum
+    // setting: "0", "1" or empty.
     QString protocolDigit(const QString& reply) const;
     // Sets the window width and shows the Extend panel when it is wide.
     void setPanelWidth(int twipsWidth);

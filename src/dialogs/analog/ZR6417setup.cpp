@@ -1,9 +1,8 @@
 #include "dialogs/analog/ZR6417setup.h"
 
-#include "catalogue/Text.h"
 #include "platform/Messages.h"
+#include "platform/SerialPort.h"
 #include "protocol/Common.h"
-#include "settings/Host.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -19,11 +18,6 @@ ZR6417setup::ZR6417setup(Host& host, QWidget* parent)
     setWindowTitle(QStringLiteral("Form1"));
 }
 
-QString ZR6417setup::protocolRefusedText()
-{
-    return QStringLiteral("Sorry! To change the protocol, You should be INIT to GND first!  ");
-}
-
 void ZR6417setup::afterReadBack(analog::ModelLine)
 {
     // The 6417M converts in the Normal mode only.
@@ -36,22 +30,11 @@ void ZR6417setup::afterReadBack(analog::ModelLine)
     }
 }
 
-QString ZR6417setup::protocolText() const
-{
-    if (protocolWritten_)
-        return AioSetupDialog::protocolText();
-    // The module did not take the protocol: the row keeps the one it shows.
-    const long long row = static_cast<long long>(leadingNumber(host_.selected.lblRow));
-    if (row >= 1 && row < ResultRows::Rows)
-        return host_.rows().cell(int(row), ResultRows::Protocol);
-    return host_.selected.tosetupProtocol;
-}
-
 QString ZR6417setup::rebootText() const
 {
     bool reboot = cmbBaudrate->currentText() != lblstatus[2]->text()
                   || cmbChecksum->currentText() != lblstatus[3]->text();
-    if (protocolWritten_) {
+    if (protocolAcknowledged()) {
         // Without a protocol read at activation there is nothing to compare
         // with: the module is asked to reboot to be safe.
         const QString before = lblProtocol->text();
@@ -61,24 +44,22 @@ QString ZR6417setup::rebootText() const
     return reboot ? done + QStringLiteral("\n\nPlease reboot the module.") : done;
 }
 
-void ZR6417setup::BasicSetting()
+bool ZR6417setup::settingInputAccepted()
 {
-    if (!configurationRead() || isClosing())
-        return;
-    ExchangeScope scope(*this);
-    if (!scope)
-        return;
-    if (!checkNameText())
-        return;
+    if (!AioSetupDialog::settingInputAccepted())
+        return false;
     if (cmbProtocol->currentIndex() < 0) {
         Messages::error(this, QStringLiteral("Error message!"), QStringLiteral("Sorry! Please choose the protocol first!"));
-        return;
+        return false;
     }
-    cmdexit->setEnabled(false);
-    if (!canSend()) {
-        cmdexit->setEnabled(true);
+    return true;
+}
+
+void ZR6417setup::BasicSetting()
+{
+    ExchangeScope scope(*this);
+    if (!beginSetting(scope))
         return;
-    }
     try {
         runSettingSequence();
     } catch (const PortError&) {
@@ -92,11 +73,8 @@ void ZR6417setup::runSettingSequence()
     const QString nn = composeNN();
     const QString cc = composeCC();
     const QString ff = composeFF();
-    const QString tt = typeCode();
 
-    const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
-    Label4->setText(nameReply);
-    if (isClosing() || !judgeWriteReply(nameReply, QString()))
+    if (!writeModuleName())
         return;
 
     Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), 500));
@@ -104,15 +82,11 @@ void ZR6417setup::runSettingSequence()
     const QString protocolReply =
         exchangeUntilCr(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
     Label4->setText(protocolReply);
-    protocolWritten_ = protocolReply.startsWith('!');
-    if (protocolReply.startsWith('?'))
-        Messages::error(this, QStringLiteral("Error message!"), protocolRefusedText());
+    judgeProtocolReply(protocolReply);  // a refused protocol does not stop the rest
     if (!waitMs(200))
         return;
 
-    ggg->setText("%" + oldID + nn + tt + cc + ff);
-    const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-    Label4->setText(reply);
+    const QString reply = writeConfiguration(nn, cc, ff);
     if (isClosing())
         return;
     exchangeUntilCr(protocol::SendRB(nn), 500);

@@ -13,19 +13,17 @@ class ZR6417setup : public AioSetupDialog {
 public:
     explicit ZR6417setup(Host& host, QWidget* parent = nullptr);
 
-    static QString protocolRefusedText();
-
 protected:
     analog::ModelLine extendLine() const override { return analog::ModelLine::Line17; }
     void afterReadBack(analog::ModelLine line) override;
     void BasicSetting() override;
-    QString protocolText() const override;
+    // The frame's checks, and a protocol chosen in the list.
+    bool settingInputAccepted() override;
+    QString protocolText() const override { return settingProtocolText(); }
 
 private:
     QString rebootText() const;
     void runSettingSequence();
-
-    bool protocolWritten_ = false;  // the module acknowledged SetProtocol
 };
 
 }  // namespace zr

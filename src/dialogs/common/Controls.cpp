@@ -9,18 +9,22 @@
 
 namespace zr::controls {
 
+QString indexed(const QString& name, int i) { return QStringLiteral("%1(%2)").arg(name).arg(i); }
+
+void place(QWidget* w, int l, int t, int wd, int h) { w->setGeometry(twips(l), twips(t), twips(wd), twips(h)); }
+
 namespace {
-void place(QWidget* w, const QString& name, int l, int t, int wd, int h)
+void placeNamed(QWidget* w, const QString& name, int l, int t, int wd, int h)
 {
     w->setObjectName(name);
-    w->setGeometry(twips(l), twips(t), twips(wd), twips(h));
+    place(w, l, t, wd, h);
 }
 }  // namespace
 
 QLabel* label(QWidget* parent, const QString& name, const QString& text, int l, int t, int w, int h)
 {
     auto* lbl = new QLabel(text, parent);
-    place(lbl, name, l, t, w, h);
+    placeNamed(lbl, name, l, t, w, h);
     return lbl;
 }
 
@@ -36,7 +40,7 @@ QComboBox* list(QWidget* parent, const QString& name, int l, int t, int w, int h
 {
     auto* cmb = new QComboBox(parent);
     cmb->setEditable(false);
-    place(cmb, name, l, t, w, h);
+    placeNamed(cmb, name, l, t, w, h);
     return cmb;
 }
 
@@ -45,14 +49,14 @@ QPushButton* button(QWidget* parent, const QString& name, const QString& text, i
     auto* b = new QPushButton(text, parent);
     b->setAutoDefault(false);
     b->setDefault(false);
-    place(b, name, l, t, w, h);
+    placeNamed(b, name, l, t, w, h);
     return b;
 }
 
 QLineEdit* textBox(QWidget* parent, const QString& name, const QString& text, int l, int t, int w, int h)
 {
     auto* e = new QLineEdit(text, parent);
-    place(e, name, l, t, w, h);
+    placeNamed(e, name, l, t, w, h);
     return e;
 }
 

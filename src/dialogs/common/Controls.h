@@ -11,6 +11,11 @@ class QWidget;
 
 namespace zr::controls {
 
+// The objectName of a control array's element: "name(i)".
+QString indexed(const QString& name, int i);
+// Places an existing control.
+void place(QWidget* control, int l, int t, int w, int h);
+
 QLabel* label(QWidget* parent, const QString& name, const QString& text, int l, int t, int w, int h);
 // A label that only holds a value (outside the visible area: hidden, so it
 // cannot be reached by the keyboard either).

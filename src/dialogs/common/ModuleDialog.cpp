@@ -84,11 +84,11 @@ void ModuleDialog::buildFrame()
     statusPanel = new QFrame(this);
     statusPanel->setObjectName(QStringLiteral("statusPanel"));
     statusPanel->setFrameShape(QFrame::StyledPanel);
-    statusPanel->setGeometry(twips(120), twips(240), twips(3720), twips(1695));
+    controls::place(statusPanel, 120, 240, 3720, 1695);
     configPanel = new QFrame(this);
     configPanel->setObjectName(QStringLiteral("configPanel"));
     configPanel->setFrameShape(QFrame::StyledPanel);
-    configPanel->setGeometry(twips(120), twips(2160), twips(3720), twips(1695));
+    controls::place(configPanel, 120, 2160, 3720, 1695);
 
     QFont heading = font();
     heading.setPointSizeF(9.75);
@@ -134,7 +134,7 @@ void ModuleDialog::buildFrame()
     cmdLoopStop->hide();
     lblConfig = controls::hiddenLabel(this, "config", "");
     for (int i = 0; i < 8; ++i)
-        lblDataformat[i] = controls::hiddenLabel(this, QStringLiteral("lblDataformat(%1)").arg(i), "");
+        lblDataformat[i] = controls::hiddenLabel(this, controls::indexed("lblDataformat", i), "");
     lblFixID = controls::hiddenLabel(this, "fixID", "");
     ggg = controls::hiddenLabel(this, "ggg", "");
     Label4 = controls::hiddenLabel(this, "Label4", "");
@@ -199,6 +199,30 @@ ModuleDialog::Framing ModuleDialog::framingOf(const QString& checksumText)
 }
 
 ModuleDialog::Framing ModuleDialog::framing() const { return framingOf(lblstatus[3]->text()); }
+
+QString ModuleDialog::replyData(const QString& reply, bool checksum)
+{
+    QString data = reply;
+    const int cr = data.indexOf(QLatin1Char('\r'));
+    if (cr >= 0)
+        data.truncate(cr);
+    if (checksum)
+        data.chop(2);
+    return data;
+}
+
+QString ModuleDialog::bareReply(const QString& reply) const
+{
+    return replyData(reply, framing() == Framing::Checksum);
+}
+
+QString ModuleDialog::protocolDigit(const QString& reply, bool checksum)
+{
+    const QString data = replyData(reply, checksum);
+    if (!data.startsWith(QLatin1Char('!')) || data.size() < 4)
+        return QString();
+    return data.right(1);
+}
 
 bool ModuleDialog::sendFramed(const QString& text)
 {
@@ -440,6 +464,35 @@ bool ModuleDialog::checkSettingInput()
     return true;
 }
 
+bool ModuleDialog::beginSetting(const ExchangeScope& scope)
+{
+    if (!configRead_ || closing_ || !scope)
+        return false;
+    if (!settingInputAccepted())
+        return false;
+    if (!canSend())
+        return false;  // the module's checksum state is unknown: nothing can be framed
+    cmdexit->setEnabled(false);
+    protocolAcknowledged_ = false;
+    return true;
+}
+
+bool ModuleDialog::writeModuleName()
+{
+    const QString reply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
+    Label4->setText(reply);
+    return !closing_ && judgeWriteReply(reply, QString());
+}
+
+QString ModuleDialog::writeConfiguration(const QString& nn, const QString& cc, const QString& ff)
+{
+    const QString tt = typeCode();
+    ggg->setText("%" + oldID + nn + tt + cc + ff);
+    const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
+    Label4->setText(reply);
+    return reply;
+}
+
 QString ModuleDialog::composeNN() const { return hexAddress(std::max(0, cmbID->currentIndex())); }
 
 QString ModuleDialog::composeCC() const { return protocol::baudCode(cmbBaudrate->currentText()); }
@@ -468,6 +521,31 @@ QString ModuleDialog::initToGndText()
     return QStringLiteral("Sorry! To change the baudrate & data format, You should be INIT to GND first!  ");
 }
 
+QString ModuleDialog::protocolRefusedText()
+{
+    return QStringLiteral("Sorry! To change the protocol, You should be INIT to GND first!  ");
+}
+
+ModuleDialog::ProtocolReply ModuleDialog::judgeProtocolReply(const QString& reply)
+{
+    protocolAcknowledged_ = reply.startsWith('!');
+    if (protocolAcknowledged_)
+        return ProtocolReply::Acknowledged;
+    if (reply.startsWith('?')) {
+        Messages::error(this, QStringLiteral("Error message!"), protocolRefusedText());
+        return ProtocolReply::Refused;
+    }
+    return ProtocolReply::Unanswered;
+}
+
+QString ModuleDialog::settingProtocolText() const
+{
+    const int row = resultRow();
+    if (protocolAcknowledged_ || row < 0)
+        return ModuleDialog::protocolText();
+    return host_.rows().cell(row, ResultRows::Protocol);
+}
+
 bool ModuleDialog::judgeWriteReply(const QString& reply, const QString& refusedText)
 {
     if (reply.startsWith('!'))
@@ -485,32 +563,18 @@ bool ModuleDialog::judgeWriteReply(const QString& reply, const QString& refusedT
 
 void ModuleDialog::BasicSetting()
 {
-    if (!configRead_ || closing_)
-        return;
     ExchangeScope scope(*this);
-    if (!scope)
+    if (!beginSetting(scope))
         return;
-    if (!checkSettingInput())
-        return;
-    cmdexit->setEnabled(false);
     const QString nn = composeNN();
     const QString cc = composeCC();
     const QString ff = composeFF();
     bool accepted = false;
-    bool sent = false;
     try {
-        if (canSend()) {
-            sent = true;
-            const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
-            Label4->setText(nameReply);
-            if (!closing_ && judgeWriteReply(nameReply, QString())) {
-                ggg->setText("%" + oldID + nn + typeCode() + cc + ff);
-                const QString reply =
-                    exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, typeCode(), cc, ff), 500);
-                Label4->setText(reply);
-                if (!closing_)
-                    accepted = judgeWriteReply(reply, initToGndText());
-            }
+        if (writeModuleName()) {
+            const QString reply = writeConfiguration(nn, cc, ff);
+            if (!closing_)
+                accepted = judgeWriteReply(reply, initToGndText());
         }
     } catch (const PortError&) {
         Messages::cantFindModule(this);
@@ -524,7 +588,7 @@ void ModuleDialog::BasicSetting()
     cmdexit->setEnabled(true);
     if (accepted)
         settingAccepted();
-    else if (sent)
+    else
         settingRefused();
 }
 
@@ -535,12 +599,17 @@ QString ModuleDialog::protocolText() const
     return cmbProtocol->currentIndex() < 0 ? QStringLiteral("ASCII") : cmbProtocol->currentText();
 }
 
-void ModuleDialog::rewriteResultRow()
+int ModuleDialog::resultRow() const
 {
     const long long row = static_cast<long long>(leadingNumber(host_.selected.lblRow));
-    if (row < 1 || row >= ResultRows::Rows)
+    return row >= 1 && row < ResultRows::Rows ? static_cast<int>(row) : -1;
+}
+
+void ModuleDialog::rewriteResultRow()
+{
+    const int r = resultRow();
+    if (r < 0)
         return;
-    const int r = static_cast<int>(row);
     const int address = std::max(0, cmbID->currentIndex());
     ResultRows& rows = host_.rows();
     rows.setCell(r, ResultRows::Address,

@@ -62,6 +62,17 @@ public:
     enum class Framing { Plain, Checksum, None };
     static Framing framingOf(const QString& checksumText);
 
+    // ---- Replies.
+    // The data of a reply: the text before its first CR, without the two
+    // checksum characters when `checksum`.
+    static QString replyData(const QString& reply, bool checksum);
+    // The protocol digit of a ReadProtocol reply: the last character of its
+    // data (the families put the digit at different places; it always stands
+    // last); "" unless the data is "!AA" and at least one more character.
+    static QString protocolDigit(const QString& reply, bool checksum);
+    // The refusal text of SetProtocol.
+    static QString protocolRefusedText();
+
     // Whether the dialog gives the host watchdog dialog its model name.
     enum class GivesModelName { No, Yes };
 
@@ -126,6 +137,9 @@ protected:
     // Sends text [+ checksum] + CR by the framing; false (nothing sent) when
     // the framing is None.  Stale input is discarded first.  Throws PortError.
     bool sendFramed(const QString& text);
+    // replyData by the module's present checksum setting.
+    QString bareReply(const QString& reply) const;
+
     // Sends, then WaitMs(ms) and takes all that has arrived.  With framing
     // None: nothing is sent, nothing waited, "" returned.
     QString exchangeAfterWait(const QString& text, int ms);
@@ -204,12 +218,34 @@ protected:
     void setNameEnterRunsSetting(bool on) { enterRunsSetting_ = on; }
 
     // Pieces of the Setting, for the dialogs that extend it.
+    // The start of every Setting; the caller takes the exchange first:
+    //     ExchangeScope scope(*this);
+    //     if (!beginSetting(scope)) return;
+    // False, and nothing sent, while the configuration is not read, the
+    // dialog closes or `scope` did not get the exchange (all silently), when
+    // settingInputAccepted() refuses (with its message), or when the framing
+    // sends nothing.  True: Exit is disabled for the Setting (the caller
+    // enables it again or closes) and no protocol is acknowledged yet.
+    bool beginSetting(const ExchangeScope& scope);
+    // The checks of the user's input in beginSetting (default:
+    // checkSettingInput); a dialog with more to choose adds its own.
+    virtual bool settingInputAccepted() { return checkSettingInput(); }
     // Validates the name box (printable ASCII, else a message); true when ok.
     bool checkNameText();
     // checkNameText, and the type code read at activation (two hex digits,
     // else "Can't find this module..."): what the Setting needs before it
     // may send anything.
     bool checkSettingInput();
+    // SetModuleName with the name box's text (fixed wait 500 ms), its reply
+    // kept in Label4.  True when the module acknowledged it; any other reply
+    // is judged (judgeWriteReply, no text of its own), unless the dialog
+    // started closing meanwhile (false, nothing shown).  Throws PortError.
+    bool writeModuleName();
+    // WriteConfiguration with the new address NN, baud code CC and FF and the
+    // type code read at activation (fixed wait 500 ms); the command is kept
+    // in ggg and the reply in Label4.  Returns the reply, not judged.
+    // Throws PortError.
+    QString writeConfiguration(const QString& nn, const QString& cc, const QString& ff);
     QString composeNN() const;          // selected address, two hex digits
     QString composeCC() const;          // baud code of the selected rate
     QString composeFF() const;          // FF from lblDataformat, bit 6 = checksum choice
@@ -223,6 +259,19 @@ protected:
     // Returns true only for an acknowledgement.
     bool judgeWriteReply(const QString& reply, const QString& refusedText);
     static QString initToGndText();     // the WriteConfiguration refusal text
+
+    // The protocol step of a Setting: judges the reply to SetProtocol.
+    // "!..." acknowledged; "?..." refused (shows protocolRefusedText() under
+    // "Error message!", error icon); anything else unanswered, nothing shown
+    // (the caller decides what follows).
+    enum class ProtocolReply { Acknowledged, Refused, Unanswered };
+    ProtocolReply judgeProtocolReply(const QString& reply);
+    // Whether the module acknowledged SetProtocol in the present Setting.
+    bool protocolAcknowledged() const { return protocolAcknowledged_; }
+    // The Protocol column's text for the dialogs whose Setting has a
+    // protocol step: the protocol list's text once the module acknowledged
+    // SetProtocol, else the text the row shows (the module kept its protocol).
+    QString settingProtocolText() const;
 
     // The Protocol column's text: the protocol list's entry, "ASCII" while no
     // entry is selected (the basic settings dialog never fills the list).
@@ -348,6 +397,9 @@ private:
     void buildFrame();
     void runQueuedActivation();
     void NameEnterKey();
+    // The result row the SelectedModule's lblRow points to; -1 when it
+    // points to none.
+    int resultRow() const;
 
     bool closing_ = false;
     bool busy_ = false;
@@ -356,6 +408,7 @@ private:
     bool loopActive_ = false;
     bool postSendOnExit_ = false;
     bool enterRunsSetting_ = true;
+    bool protocolAcknowledged_ = false;
     int activationCount_ = 0;
     int widthTwips_ = 4020;
     QString watchdogOwner_;

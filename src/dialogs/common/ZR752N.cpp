@@ -167,16 +167,9 @@ void ZR752N::reportFailure(Ack ack)
         Messages::cantFindModule(this);
 }
 
-QString ZR752N::cleanReply(const QString& reply, bool checksum)
-{
-    const int cr = reply.indexOf('\r');
-    const QString upToCr = cr >= 0 ? reply.left(cr + 1) : reply;
-    return checksum ? StripChecksum(upToCr) : StripCr(upToCr);
-}
-
 QString ZR752N::readPanel(const QString& text)
 {
-    return cleanReply(exchangeUntilCr(text, 500), framing() == Framing::Checksum);
+    return bareReply(exchangeUntilCr(text, 500));
 }
 
 // ---------------------------------------------------------------------------
@@ -184,14 +177,9 @@ QString ZR752N::readPanel(const QString& text)
 
 void ZR752N::BasicSetting()
 {
-    if (isClosing() || !configurationRead())
-        return;
     ExchangeScope scope(*this);
-    if (!scope)
-        return;
-    if (!canSend())
+    if (!beginSetting(scope))
         return;  // nothing can be sent, so nothing is reported
-    cmdexit->setEnabled(false);
     const QString nn = composeNN();
     const bool statusOn = framing() == Framing::Checksum;
     const bool chosenOn = cmbChecksum->currentIndex() == 1;
@@ -199,18 +187,18 @@ void ZR752N::BasicSetting()
     Ack ack = Ack::NoReply;
     try {
         QString r = exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), 300);
-        Label4->setText(cleanReply(r, statusOn));
+        Label4->setText(replyData(r, statusOn));
         ack = ackOf(Label4->text());
         if (ack == Ack::Acknowledged && !isClosing()) {
             r = exchangeAfterWait(protocol::SetConverterChecksum(nn, c), 300);
-            Label4->setText(cleanReply(r, statusOn));
+            Label4->setText(replyData(r, statusOn));
             ack = ackOf(Label4->text());
         }
         if (ack == Ack::Acknowledged && !isClosing()) {
             // The baud command already speaks the checksum setting just chosen.
             sendCommand(host_.port(), protocol::SetConverterPortBaud(nn, "0", cmbBaudrate->currentText()), chosenOn);
             r = ReadAfterWait(host_.port(), 300);
-            Label4->setText(cleanReply(r, chosenOn));
+            Label4->setText(replyData(r, chosenOn));
             ack = ackOf(Label4->text());
         }
     } catch (const PortError&) {

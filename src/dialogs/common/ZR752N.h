@@ -26,16 +26,16 @@ protected:
     QList<QPushButton*> activationButtons() const override;
     void activationSteps() override;
     void BasicSetting() override;
+    // The converter's Setting sends no name and no type code: nothing to check.
+    bool settingInputAccepted() override { return true; }
     QString protocolText() const override { return QStringLiteral("ASCII"); }
 
 private:
     enum class Ack { Acknowledged, Refused, NoReply };
     static Ack ackOf(const QString& reply);
     void reportFailure(Ack ack);
-    // Cuts a reply after its CR and removes checksum and CR (checksum on) or
-    // the CR (off).
-    static QString cleanReply(const QString& reply, bool checksum);
-    // A read of the panel: the cleaned reply, or "" when nothing was sent.
+    // A read of the panel: the reply's data (replyData), or "" when nothing
+    // was sent.
     QString readPanel(const QString& text);
     // The panel's checks of the typed fields; true when all can be sent.
     bool checkDelimiter(const QString& d);

@@ -2,7 +2,6 @@
 
 #include "catalogue/Text.h"
 #include "dialogs/common/Controls.h"
-#include "link/Link.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "protocol/Common.h"
@@ -21,7 +20,9 @@ namespace zr {
 
 using controls::button;
 using controls::hiddenLabel;
+using controls::indexed;
 using controls::label;
+using controls::place;
 
 namespace {
 
@@ -39,18 +40,16 @@ constexpr int kWideWidth = 11955;
 const QString kOutputTip = QStringLiteral("You can click here to change the Digital output status");
 const QString kDelTip = QStringLiteral("You can click here to delete the Digital input channel's  counter");
 
-QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
-
 // A tab control of three tabs at its place; the pages are returned.
 QTabWidget* tabControl(QWidget* parent, const QString& name, int l, int t, int w, int h,
                        const std::array<const char*, 3>& titles, std::array<QWidget*, 3>& pages)
 {
     auto* tabs = new QTabWidget(parent);
     tabs->setObjectName(name);
-    tabs->setGeometry(twips(l), twips(t), twips(w), twips(h));
+    place(tabs, l, t, w, h);
     for (int i = 0; i < 3; ++i) {
         pages[i] = new QWidget;
-        pages[i]->setObjectName(QStringLiteral("%1Page(%2)").arg(name).arg(i));
+        pages[i]->setObjectName(indexed(name + QStringLiteral("Page"), i));
         tabs->addTab(pages[i], QLatin1String(titles[i]));
     }
     return tabs;
@@ -102,15 +101,15 @@ DioSetupDialog::DioSetupDialog(Host& host, QWidget* parent) : ModuleDialog(host,
 
 void DioSetupDialog::buildPanel()
 {
-    configPanel->setGeometry(twips(120), twips(2160), twips(3720), twips(2115));
+    place(configPanel, 120, 2160, 3720, 2115);
     Label3 = label(this, "Label3", "Protocol:", 240, 3840, 1455, 255);
-    cmbProtocol->setGeometry(twips(2400), twips(3840), twips(1335), twips(345));
+    place(cmbProtocol, 2400, 3840, 1335, 345);
     cmbProtocol->setPlaceholderText(QStringLiteral("ASCII"));
     cmbProtocol->show();
 
     cmdControl = button(this, "cmdControl", "Extend Control", 120, 4440, 1815, 375);
-    cmdset->setGeometry(twips(2040), twips(4440), twips(975), twips(375));
-    cmdexit->setGeometry(twips(3120), twips(4440), twips(735), twips(375));
+    place(cmdset, 2040, 4440, 975, 375);
+    place(cmdexit, 3120, 4440, 735, 375);
     cmdControl->setEnabled(false);  // until the first activation has read the module
 
     cmdLoopStop->setText(QStringLiteral("DI status loop stop"));
@@ -149,7 +148,7 @@ void DioSetupDialog::buildExtendPanel()
     counterFrame = new QFrame(this);
     counterFrame->setObjectName(QStringLiteral("counterFrame"));
     counterFrame->setFrameShape(QFrame::Box);
-    counterFrame->setGeometry(twips(3960), twips(1680), twips(7800), twips(720));
+    place(counterFrame, 3960, 1680, 7800, 720);
     Label20 = label(this, "Label20", "Counter", 10950, 2400, 735, 255);
     for (int i = 0; i < 16; ++i) {
         txtCounter[i] = controls::textBox(this, indexed("txtCounter", i), QString(), 11280 - 480 * i, 1800, 375, 270);
@@ -201,17 +200,6 @@ void DioSetupDialog::buildExtendPanel()
 // ---------------------------------------------------------------------------
 // Reply helpers
 
-QString DioSetupDialog::replyData(const QString& reply, bool checksum)
-{
-    QString data = reply;
-    const int cr = data.indexOf(QLatin1Char('\r'));
-    if (cr >= 0)
-        data.truncate(cr);
-    if (checksum)
-        data.chop(2);
-    return data;
-}
-
 std::optional<QString> DioSetupDialog::counterValue(const QString& reply, bool checksum)
 {
     const QString data = replyData(reply, checksum);
@@ -223,14 +211,6 @@ std::optional<QString> DioSetupDialog::counterValue(const QString& reply, bool c
     while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
         digits.remove(0, 1);
     return digits;
-}
-
-QString DioSetupDialog::protocolDigit(const QString& reply, bool checksum)
-{
-    const QString data = replyData(reply, checksum);
-    if (!data.startsWith(QLatin1Char('!')) || data.size() < 4)
-        return QString();
-    return data.right(1);
 }
 
 // ---------------------------------------------------------------------------
@@ -264,51 +244,21 @@ void DioSetupDialog::readAfterDecode()
 // ---------------------------------------------------------------------------
 // Setting
 
-QString DioSetupDialog::protocolRefusedText()
-{
-    return QStringLiteral("Sorry! To change the protocol, You should be INIT to GND first!  ");
-}
-
-QString DioSetupDialog::protocolText() const
-{
-    if (protocolAcknowledged_)
-        return ModuleDialog::protocolText();
-    // The module did not take a new protocol: the row keeps the one it shows.
-    const long long row = static_cast<long long>(leadingNumber(host_.selected.lblRow));
-    if (row >= 1 && row < ResultRows::Rows)
-        return host_.rows().cell(static_cast<int>(row), ResultRows::Protocol);
-    return ModuleDialog::protocolText();
-}
-
 void DioSetupDialog::BasicSetting()
 {
-    if (!configurationRead() || isClosing())
-        return;
     ExchangeScope scope(*this);
-    if (!scope)
+    if (!beginSetting(scope))
         return;
-    if (!checkNameText())
-        return;
-    cmdexit->setEnabled(false);
-    if (!canSend()) {
-        // The module's checksum state is unknown: nothing can be framed.
-        cmdexit->setEnabled(true);
-        return;
-    }
     const QString nn = composeNN();
     const QString cc = composeCC();
     const QString ff = composeFF();
     const bool softInit = lblName->text() == QLatin1String("80");
     const int protocolIndex = cmbProtocol->currentIndex();
-    protocolAcknowledged_ = false;
     bool accepted = false;
     try {
-        const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
-        Label4->setText(nameReply);
-        if (isClosing())
-            return;
-        if (!judgeWriteReply(nameReply, QString())) {
-            closeDialog();
+        if (!writeModuleName()) {
+            if (!isClosing())
+                closeDialog();
             return;
         }
 
@@ -323,9 +273,9 @@ void DioSetupDialog::BasicSetting()
             Label4->setText(reply);
             if (isClosing())
                 return;
-            protocolAcknowledged_ = judgeWriteReply(reply, protocolRefusedText());
-            if (!protocolAcknowledged_ && !reply.startsWith(QLatin1Char('?'))) {
+            if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
                 // The module went silent: write nothing more, but end the soft INIT.
+                Messages::cantFindModule(this);
                 if (softInit)
                     exchangeUntilCr(protocol::SendRS(oldID));
                 closeDialog();
@@ -333,10 +283,7 @@ void DioSetupDialog::BasicSetting()
             }
         }
 
-        const QString tt = typeCode();
-        ggg->setText(QStringLiteral("%") + oldID + nn + tt + cc + ff);
-        const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-        Label4->setText(reply);
+        const QString reply = writeConfiguration(nn, cc, ff);
         if (!waitMs(200))
             return;
         if (softInit)
@@ -382,6 +329,10 @@ void DioSetupDialog::showLayout(const DioLayout& layout)
             w->show();
 }
 
+int DioSetupDialog::narrowWidthTwips() const { return kNarrowWidth; }
+
+int DioSetupDialog::wideWidthTwips() const { return kWideWidth; }
+
 void DioSetupDialog::ExtendControl()
 {
     if (isClosing() || loopRunning())
@@ -394,7 +345,7 @@ void DioSetupDialog::ExtendControl()
         cmdLoopStop->setEnabled(true);
         cmdControl->setEnabled(false);
         DI->setEnabled(true);
-        setWindowWidthTwips(kWideWidth);
+        setWindowWidthTwips(wideWidthTwips());
         txtname->setEnabled(false);
         try {
             checkWatchdogTimeout(QStringLiteral("4"));
@@ -425,7 +376,7 @@ void DioSetupDialog::CloseExtend()
     stopLoop();
     cmdset->setEnabled(configurationRead());
     cmdControl->setEnabled(true);
-    setWindowWidthTwips(kNarrowWidth);
+    setWindowWidthTwips(narrowWidthTwips());
 }
 
 void DioSetupDialog::runReader(const DioLayout& layout)

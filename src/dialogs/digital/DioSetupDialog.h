@@ -55,13 +55,7 @@ public:
     // without leading zeros; nothing for a reply that is not "!" followed by
     // digits.  `checksum`: the reply carries two checksum characters.
     static std::optional<QString> counterValue(const QString& reply, bool checksum);
-    // The protocol digit of a ReadProtocol reply: its last character once the
-    // CR (and the checksum) are removed; "" unless the reply is "!AA" and at
-    // least one more character.
-    static QString protocolDigit(const QString& reply, bool checksum);
-    // The data of a reply: the text before its first CR, without the two
-    // checksum characters when `checksum`.
-    static QString replyData(const QString& reply, bool checksum);
+    // (The reply helpers protocolDigit and replyData are the frame's.)
 
 protected:
     // ---- Activation: ReadProtocol and ReadCompanyCode after the configuration.
@@ -71,12 +65,15 @@ protected:
     // ---- Setting: name, soft INIT (company code "80"), protocol,
     // configuration, SendRS; the dialog closes afterwards.
     void BasicSetting() override;
-    QString protocolText() const override;
-    static QString protocolRefusedText();
+    QString protocolText() const override { return settingProtocolText(); }
 
     // ---- Extend panel and DI status loop.
     void ExtendControl();
     void CloseExtend();
+    // The window's width with the Extend panel closed and open (twips);
+    // Extend Control and Close extend set them.
+    virtual int narrowWidthTwips() const;
+    virtual int wideWidthTwips() const;
     void LoopStopButton();
     // The layout the dialog shows for a model code; nullptr when it shows none.
     virtual const DioLayout* channelLayout(const QString& code) const;
@@ -134,7 +131,6 @@ protected:
 private:
     void buildPanel();
     void buildExtendPanel();
-    bool protocolAcknowledged_ = false;
     bool tabReadQueued_ = false;
 };
 

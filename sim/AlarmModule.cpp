@@ -1,0 +1,334 @@
+#include "sim/AlarmModule.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace sim {
+
+namespace {
+
+// A sign and six characters with `intDigits` digits before the point:
+// "+01.234", "-123.45", "+00005.".
+QString fixedField(double value, int intDigits)
+{
+    const int decimals = std::clamp(5 - intDigits, 0, 5);
+    QString digits = QString::number(std::fabs(value), 'f', decimals);
+    if (decimals == 0)
+        digits += '.';
+    digits = digits.rightJustified(6, '0');
+    const bool zero = digits.count('0') + 1 == digits.size();
+    return (value < 0 && !zero ? "-" : "+") + digits;
+}
+
+// The same with as many digits before the point as the value needs (1..5).
+QString magnitudeField(double value)
+{
+    const double m = std::fabs(value);
+    int digits = 1;
+    while (digits < 5 && m >= std::pow(10.0, digits) - 0.5 * std::pow(10.0, digits - 5))
+        ++digits;
+    return fixedField(value, digits);
+}
+
+// A seven-character field: "+" or "-", then a number.
+std::optional<double> fieldValue(const QString& text)
+{
+    if (text.size() != 7 || (text[0] != '+' && text[0] != '-'))
+        return std::nullopt;
+    bool ok = false;
+    QString t = text;
+    if (t.endsWith('.'))
+        t.chop(1);
+    const double v = t.toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return v;
+}
+
+bool isPairCode(const QString& text)
+{
+    return text == "00" || text == "01" || text == "02" || text == "03";
+}
+
+const QStringList kPlainModels = {"6412", "6412D", "6412FD"};
+const QStringList kMappingModels = {"6414", "6414D", "6414FD"};
+
+}  // namespace
+
+AlarmProfile voltageAlarmProfile(bool mapping)
+{
+    AlarmProfile p;
+    p.ranges = {
+        {"08", -10, 10, 2},   {"09", -5, 5, 1},     {"0A", -1, 1, 1},
+        {"0B", -500, 500, 3}, {"0C", -150, 150, 3}, {"0D", -20, 20, 2},
+    };
+    p.mapping = mapping;
+    return p;
+}
+
+std::unique_ptr<Module> makeAlarmModule(const ModuleSetup& setup)
+{
+    if (kPlainModels.contains(setup.model))
+        return std::make_unique<AlarmModule>(setup, voltageAlarmProfile(false));
+    if (kMappingModels.contains(setup.model))
+        return std::make_unique<AlarmModule>(setup, voltageAlarmProfile(true));
+    return nullptr;
+}
+
+AlarmModule::AlarmModule(const ModuleSetup& setup, AlarmProfile profile)
+    : Module(setup),
+      profile_(std::move(profile)),
+      start_(std::chrono::steady_clock::now()),
+      watchdog_(watchdogLayoutOf(setup.model))
+{
+    if (!profile_.ranges.empty())
+        setTypeCode(profile_.ranges.front().code);
+    const AlarmRange& r = range();
+    high_ = fixedField(r.high, r.intDigits);
+    low_ = fixedField(r.low, r.intDigits);
+    srcLow_ = low_;
+    srcHigh_ = high_;
+}
+
+const AlarmRange& AlarmModule::range() const
+{
+    static const AlarmRange fallback{"", -10, 10, 2};
+    for (const AlarmRange& r : profile_.ranges)
+        if (r.code == typeCode())
+            return r;
+    return profile_.ranges.empty() ? fallback : profile_.ranges.front();
+}
+
+bool AlarmModule::acceptsTypeCode(const QString& tt) const
+{
+    return std::any_of(profile_.ranges.begin(), profile_.ranges.end(),
+                       [&](const AlarmRange& r) { return r.code == tt.toUpper(); });
+}
+
+qint64 AlarmModule::elapsedMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start_).count();
+}
+
+double AlarmModule::reading() const
+{
+    if (fixed_)
+        return *fixed_;
+    const double phase = 2 * std::numbers::pi * (double(elapsedMs()) / 8000.0);
+    return 0.6 * range().high * std::sin(phase);
+}
+
+QString AlarmModule::readingText() const
+{
+    const AlarmRange& r = range();
+    const double value = reading();
+    if (profile_.mapping && mapOn_) {
+        const auto sl = fieldValue(srcLow_), sh = fieldValue(srcHigh_);
+        const auto tl = fieldValue(tgtLow_), th = fieldValue(tgtHigh_);
+        if (sl && sh && tl && th) {
+            if (value < *sl)
+                return "-19999.";
+            if (value > *sh)
+                return "+19999.";
+            const double span = *sh - *sl;
+            const double mapped = span == 0 ? *tl : (value - *sl) / span * (*th - *tl) + *tl;
+            return magnitudeField(mapped);
+        }
+    }
+    const double fullScale = std::max(std::fabs(r.low), std::fabs(r.high));
+    switch (dataFormat() & 0x0F) {
+    case 1:
+        return fixedField(value / fullScale * 100.0, 3);
+    case 2: {
+        const long counts = std::lround(std::clamp(value / fullScale, -1.0, 1.0) * 32767.0);
+        return QString("%1").arg(counts & 0xFFFF, 4, 16, QChar('0')).toUpper();
+    }
+    default:
+        return fixedField(value, r.intDigits);
+    }
+}
+
+void AlarmModule::sampleInput()
+{
+    const bool now = fixedInput_ ? *fixedInput_ : (elapsedMs() / 700) % 2 == 1;
+    if (now && !lastInput_)
+        counter_ = (counter_ + 1) & 0xFFFF;
+    lastInput_ = now;
+}
+
+bool AlarmModule::input()
+{
+    sampleInput();
+    return lastInput_;
+}
+
+void AlarmModule::setInput(std::optional<bool> on)
+{
+    fixedInput_ = on;
+    sampleInput();
+}
+
+std::optional<double> AlarmModule::limitValue(const QString& text) const { return fieldValue(text); }
+
+void AlarmModule::updateAlarm()
+{
+    if (mode_ == 0)
+        return;
+    const double v = reading();
+    int bits = 0;
+    if (const auto hi = limitValue(high_); hi && v > *hi)
+        bits |= 2;
+    if (const auto lo = limitValue(low_); lo && v < *lo)
+        bits |= 1;
+    latched_ = mode_ == 2 ? (latched_ | bits) : bits;
+}
+
+int AlarmModule::outputs() const
+{
+    if (HostWatchdog::timedOut(*this))
+        return safe_;
+    return mode_ != 0 ? latched_ : outputs_;
+}
+
+void AlarmModule::setAlarmMode(int mode)
+{
+    mode_ = std::clamp(mode, 0, 2);
+    latched_ = 0;
+    updateAlarm();
+}
+
+void AlarmModule::setWatchdogTimeout(bool on)
+{
+    setStatus(on ? (status() | 0x04) : (status() & ~0x04));
+}
+
+void AlarmModule::powerCycle()
+{
+    Module::powerCycle();
+    setWatchdogTimeout(false);
+    outputs_ = powerOn_;
+}
+
+std::optional<QString> AlarmModule::alarmCommand(const QString& b)
+{
+    if (b == "RH")
+        return ack() + high_;
+    if (b == "RL")
+        return ack() + low_;
+    if (b.startsWith("HI") || b.startsWith("LO")) {
+        const QString data = b.mid(2);
+        const auto v = fieldValue(data);
+        const AlarmRange& r = range();
+        if (!v || *v < r.low || *v > r.high)
+            return refuse();
+        (b.startsWith("HI") ? high_ : low_) = data;
+        return ack();
+    }
+    if (b == "EAM" || b == "EAL" || b == "DA") {
+        alarmCommands_ << b;
+        setAlarmMode(b == "EAM" ? 1 : b == "EAL" ? 2 : 0);
+        return ack();
+    }
+    if (b == "DI")
+        return ack() + QString::number(mode_) + hex2(outputs()) + (lastInput_ ? "01" : "00");
+    if (b == "RE")
+        return ack() + QString::number(counter_).rightJustified(5, '0');
+    if (b == "CE") {
+        counter_ = 0;
+        return ack();
+    }
+    if (b.startsWith("DO")) {
+        const QString code = b.mid(2);
+        if (!isPairCode(code))
+            return refuse();
+        outputWrites_ << code;
+        if (mode_ == 0 && !HostWatchdog::timedOut(*this))
+            outputs_ = code.toInt();
+        return ack();
+    }
+    return refuse();
+}
+
+std::optional<QString> AlarmModule::mappingCommand(const QChar letter, const QString& data)
+{
+    if (letter == '3' && data.isEmpty())
+        return ack() + srcLow_ + srcHigh_;
+    if (letter == '5' && data.isEmpty())
+        return ack() + tgtLow_ + tgtHigh_;
+    if (letter == 'A') {
+        if (data.isEmpty())
+            return ack() + (mapOn_ ? "1" : "0");
+        if (data != "0" && data != "1")
+            return refuse();
+        mapOn_ = data == "1";
+        mappingSwitches_ << data;
+        return ack();
+    }
+    if ((letter == '6' || letter == '7') && data.size() == 14) {
+        const QString lowText = data.left(7), highText = data.mid(7);
+        const auto low = fieldValue(lowText), high = fieldValue(highText);
+        if (!low || !high)
+            return refuse();
+        if (letter == '6') {
+            if (*high < *low || *low < range().low || *high > range().high)
+                return refuse();
+            setSource(lowText, highText);
+        } else {
+            if (std::min(*low, *high) < -19999 || std::max(*low, *high) > 19999)
+                return refuse();
+            setTarget(lowText, highText);
+        }
+        return ack();
+    }
+    return refuse();
+}
+
+std::optional<QString> AlarmModule::handleCommand(const QString& text)
+{
+    if (auto r = watchdog_.handle(*this, text))
+        return r;
+    sampleInput();
+    updateAlarm();
+    const QChar prefix = text[0];
+    const QString b = body(text);
+    if (prefix == '#' && b.isEmpty())
+        return ">" + readingText();
+    if (prefix == '@' && !b.isEmpty())
+        return alarmCommand(b);
+    if (prefix == '~') {
+        if (b == "4")
+            return ack() + hex2(powerOn_) + hex2(safe_);
+        if (b.startsWith('5') && b.size() == 5) {
+            if (!isPairCode(b.mid(1, 2)) || !isPairCode(b.mid(3, 2)))
+                return refuse();
+            powerOn_ = b.mid(1, 2).toInt();
+            safe_ = b.mid(3, 2).toInt();
+            return ack();
+        }
+    }
+    if (prefix == '$' && !b.isEmpty()) {
+        if (b[0] == '8') {
+            if (!hasLed_)
+                return std::nullopt;
+            if (b.size() == 1)
+                return ack() + QString::number(ledSource_);
+            if (b == "81" || b == "82") {
+                ledSource_ = b.mid(1).toInt();
+                return ack();
+            }
+            return refuse();
+        }
+        if (b[0] == profile_.ledValueLetter && hasLed_) {
+            if (!fieldValue(b.mid(1)))
+                return refuse();
+            ledValue_ = b.mid(1);
+            return ack();
+        }
+        if (profile_.mapping && QString("3567A").contains(b[0]))
+            return mappingCommand(b[0], b.mid(1));
+    }
+    return Module::handleCommand(text);
+}
+
+}  // namespace sim

@@ -1,0 +1,121 @@
+#include "dialogs/digital/ZR6450Hsetup.h"
+
+#include "platform/Messages.h"
+#include "platform/SerialPort.h"
+#include "protocol/Common.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace zr {
+
+ZR6450Hsetup::ZR6450Hsetup(Host& host, QWidget* parent) : DioSetupDialog(host, parent)
+{
+    setObjectName(QStringLiteral("ZR6450Hsetup"));
+    setWindowTitle(QStringLiteral("ZR6450H"));
+    enableHostWatchdog(QStringLiteral("ZR6450Hsetup"), GivesModelName::Yes);
+    LoadDialogLists(NarrowWidthTwips, true);
+
+    // The notes of the stored-value pages carry this dialog's own names.
+    if (auto* note = findChild<QLabel*>(QStringLiteral("Label9(0)")))
+        note->setObjectName(QStringLiteral("Label21"));
+    if (auto* note = findChild<QLabel*>(QStringLiteral("Label9(1)")))
+        note->setObjectName(QStringLiteral("Label23"));
+
+    // Extend Control and Close extend at this dialog's widths.
+    disconnect(cmdControl, &QPushButton::clicked, this, nullptr);
+    disconnect(cmdextralexit, &QPushButton::clicked, this, nullptr);
+    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
+    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
+}
+
+const DioLayout& ZR6450Hsetup::eightChannelLayout()
+{
+    // code, reader, inputs, outputs, DO field, DI field, output digits,
+    // stored-value digits, disables Extend Control, generic dialog
+    static constexpr DioLayout layout{"50", "GetDIOFrom6450HD", 8, 8, {2, 2}, {4, 2}, 2, 2, false, false};
+    return layout;
+}
+
+// ---------------------------------------------------------------------------
+// Activation and Setting
+
+void ZR6450Hsetup::readAfterDecode()
+{
+    const QString digit =
+        protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID)), framing() == Framing::Checksum);
+    lblProtocol->setText(digit);
+    if (digit == QLatin1String("0") || digit == QLatin1String("1"))
+        cmbProtocol->setCurrentIndex(digit.toInt());
+    else if (digit.isEmpty())
+        cmbProtocol->setEnabled(false);
+}
+
+void ZR6450Hsetup::BasicSetting()
+{
+    // These modules take the soft INIT whatever company code they would
+    // report; the design's Setting wraps its writes in it for the code "80".
+    lblName->setText(QStringLiteral("80"));
+    DioSetupDialog::BasicSetting();
+}
+
+// ---------------------------------------------------------------------------
+// Extend panel
+
+const DioLayout* ZR6450Hsetup::channelLayout(const QString&) const { return &eightChannelLayout(); }
+
+void ZR6450Hsetup::runReader(const DioLayout& layout)
+{
+    if (&layout == &eightChannelLayout())
+        GetDIOFrom6450HD();
+    else
+        readerPass(layout);
+}
+
+void ZR6450Hsetup::GetDIOFrom6450HD() { readerPass(eightChannelLayout()); }
+
+void ZR6450Hsetup::ExtendControl()
+{
+    if (isClosing() || loopRunning())
+        return;
+    {
+        ExchangeScope scope(*this);
+        if (!scope)
+            return;
+        cmdset->setEnabled(false);
+        cmdLoopStop->setEnabled(true);
+        cmdControl->setEnabled(false);
+        DI->setEnabled(true);
+        setWindowWidthTwips(WideWidthTwips);
+        txtname->setEnabled(false);
+        try {
+            checkWatchdogTimeout(QStringLiteral("4"));
+        } catch (const PortError&) {
+            stopLoop();
+            DI->setEnabled(false);
+            txtname->setEnabled(true);
+            Messages::cantFindModule(this);
+            return;
+        }
+    }
+    if (isClosing())
+        return;
+    if (const DioLayout* layout = channelLayout(fixID())) {
+        showLayout(*layout);
+        runStatusLoop([this, layout] { runReader(*layout); });
+    }
+    DI->setEnabled(false);
+    txtname->setEnabled(true);
+}
+
+void ZR6450Hsetup::CloseExtend()
+{
+    if (isBusy())
+        return;
+    DioSetupDialog::CloseExtend();
+    setWindowWidthTwips(NarrowWidthTwips);
+}
+
+}  // namespace zr

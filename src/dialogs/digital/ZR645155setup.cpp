@@ -1,0 +1,374 @@
+#include "dialogs/digital/ZR645155setup.h"
+
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "link/Link.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "protocol/Common.h"
+#include "protocol/DigitalLogic.h"
+#include "settings/Host.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+
+#include <tuple>
+
+namespace zr {
+
+namespace {
+
+// The configuration panel moves down by one row for "DI count edge:" in the
+// status panel, and the protocol row and the buttons by one more for the
+// count-edge list.
+constexpr int kRow = 360;
+
+void moveDown(QWidget* w, int twipsDown) { w->move(w->x(), w->y() + twips(twipsDown)); }
+
+void place(QWidget* w, int l, int t, int wd, int h) { w->setGeometry(twips(l), twips(t), twips(wd), twips(h)); }
+
+QRadioButton* option(QWidget* parent, const char* name, const char* text, int top)
+{
+    auto* o = new QRadioButton(QLatin1String(text), parent);
+    o->setObjectName(QLatin1String(name));
+    place(o, 120, top, 2800, 255);
+    return o;
+}
+
+QGroupBox* frame(QWidget* parent, const char* name, const char* title, int l, int t, int w, int h)
+{
+    auto* f = new QGroupBox(QLatin1String(title), parent);
+    f->setObjectName(QLatin1String(name));
+    place(f, l, t, w, h);
+    return f;
+}
+
+// The setting a DI logic read reports: character 4 of an acknowledged reply,
+// "0" for 0 and a digit 1 to 9 for 1; nothing for any other reply.
+std::optional<int> logicValue(const QString& reply)
+{
+    if (!reply.startsWith(QLatin1Char('!')))
+        return std::nullopt;
+    const QString c = charAt(reply, 4);
+    if (c.size() != 1 || c[0] < QLatin1Char('0') || c[0] > QLatin1Char('9'))
+        return std::nullopt;
+    return c[0] == QLatin1Char('0') ? 0 : 1;
+}
+
+}  // namespace
+
+ZR645155setup::ZR645155setup(Host& host, QWidget* parent) : DioSetupDialog(host, parent)
+{
+    setObjectName(QStringLiteral("ZR645155setup"));
+    enableHostWatchdog(QStringLiteral("ZR645155setup"), GivesModelName::Yes);
+    setFixedHeight(twips(5775));
+    placeConfigurationPanel();
+    buildDiLogicControls();
+
+    disconnect(cmdControl, &QPushButton::clicked, this, nullptr);
+    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
+    for (auto [list, zero, bit] : {std::tuple{cmbChecksum, "Disable", 6}, std::tuple{cmbEdge, "Falling", 7}}) {
+        const QString zeroText = QLatin1String(zero);
+        // A pick raises the handler even when it keeps the entry; a change
+        // made by code raises it too.
+        auto click = [this, list, zeroText, bit] { FfBitComboClick(list, zeroText, bit); };
+        connect(list, &QComboBox::activated, this, click);
+        connect(list, &QComboBox::currentIndexChanged, this, click);
+    }
+    FfBitComboClick(cmbChecksum, QStringLiteral("Disable"), 6);
+}
+
+void ZR645155setup::placeConfigurationPanel()
+{
+    statusPanel->resize(statusPanel->width(), twips(1695 + kRow));
+    controls::label(this, "Label1(9)", "DI count edge:", 240, 1920, 2295, 255);
+    lblstatus4 = controls::label(this, "lblstatus(4)", "", 2520, 1920, 1215, 255);
+    lblstatus4->setFrameShape(QFrame::Box);
+
+    for (QWidget* w : std::initializer_list<QWidget*>{Label5[1], configPanel, Label1[7], Label1[6], Label1[5],
+                                                      Label1[4], txtname, cmbID, cmbBaudrate, cmbChecksum})
+        moveDown(w, kRow);
+    configPanel->resize(configPanel->width(), configPanel->height() + twips(kRow));
+    for (QWidget* w : std::initializer_list<QWidget*>{Label3, cmbProtocol, cmdControl, cmdset, cmdexit})
+        moveDown(w, 2 * kRow);
+
+    controls::label(this, "Label1(10)", "DI Count Edge:", 240, 3840 + kRow, 1455, 255);
+    cmbEdge = controls::list(this, "cmbEdge", 2400, 3840 + kRow, 1335, 345);
+    cmbEdge->addItems({QStringLiteral("Falling"), QStringLiteral("Rising")});
+    cmbEdge->setCurrentIndex(-1);
+    cmbEdge->setPlaceholderText(QStringLiteral("cmbEdge"));
+}
+
+void ZR645155setup::buildDiLogicControls()
+{
+    // The output side of the panel sits higher than in the design, to leave
+    // room for the two DI logic frames below it.
+    place(Label6, 3960, 2520, 1215, 255);
+    place(tabDOStatus, 3960, 2760, 7815, 1575);
+    place(Command1, 9720, 4680, 2055, 375);
+    place(cmdextralexit, 9720, 5280, 2055, 375);
+
+    fraDIActive = frame(this, "fraDIActive", "DI channel active setting", 4080, 4560, 3015, 1095);
+    optDI_on = option(fraDIActive, "optDI_on", "Input value 1(ON) for DI active", 360);
+    optDI_off = option(fraDIActive, "optDI_off", "Input value 0(OFF) for DI active", 720);
+    fraDILed = frame(this, "fraDILed", "DI LED display active setting", 7200, 4560, 2415, 1095);
+    optDI_Ledon = option(fraDILed, "optDI_Ledon", "LED-ON for DI active", 360);
+    optDI_Ledoff = option(fraDILed, "optDI_Ledoff", "LED-OFF for DI active", 720);
+
+    // Below the visible area: out of the user's reach.
+    cmdLogicSet = controls::button(this, "cmdLogicSet", "Set ", 9120, 6480, 2535, 255);
+    cmdLogicSet->hide();
+    fraCountEdge = frame(this, "fraCountEdge", "DI Count Edge", 9360, 8040, 1935, 1095);
+    optFalling = option(fraCountEdge, "optFalling", "Falling edge", 360);
+    optRising = option(fraCountEdge, "optRising", "Rising edge", 720);
+    fraCountEdge->hide();
+
+    ledLogic_ = {optDI_Ledoff, optDI_Ledon, std::nullopt, &protocol::ReadDiLedLogic, &protocol::SetDiLedLogic};
+    activeLevel_ = {optDI_off, optDI_on, std::nullopt, &protocol::ReadDiActiveLogic, &protocol::SetDiActiveLogic};
+    for (LogicPair* pair : {&ledLogic_, &activeLevel_})
+        for (int value : {0, 1})
+            connect(value ? pair->one : pair->zero, &QRadioButton::toggled, this, [this, pair, value](bool on) {
+                if (on)
+                    LogicOptionClick(*pair, value);
+            });
+    connect(cmdLogicSet, &QPushButton::clicked, this, [this] { LogicSetButton(); });
+}
+
+// ---------------------------------------------------------------------------
+// Configuration panel
+
+void ZR645155setup::FfBitComboClick(QComboBox* list, const QString& zeroText, int bit)
+{
+    lblDataformat[bit]->setText(list->currentText() == zeroText ? QStringLiteral("0") : QStringLiteral("1"));
+}
+
+void ZR645155setup::finishActivation()
+{
+    const bool rising = dataFormatBit(7) != QLatin1String("0");
+    cmbEdge->setCurrentIndex(rising ? 1 : 0);
+    lblstatus4->setText(rising ? QStringLiteral("Rising") : QStringLiteral("Falling"));
+}
+
+// ---------------------------------------------------------------------------
+// Setting
+
+QString ZR645155setup::bitFieldsFF() const
+{
+    int ff = 0;
+    for (int i = 0; i < 8; ++i)
+        if (dataFormatBit(i) == QLatin1String("1"))
+            ff |= 1 << i;
+    return QStringLiteral("%1").arg(ff, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QString ZR645155setup::protocolText() const
+{
+    // Without an acknowledged SetProtocol the row keeps the protocol it shows.
+    return protocolAcknowledged_ ? ModuleDialog::protocolText() : DioSetupDialog::protocolText();
+}
+
+void ZR645155setup::BasicSetting()
+{
+    if (!configurationRead() || isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope || !checkSettingInput())
+        return;
+    if (!canSend())
+        return;  // the module's checksum state is unknown: nothing can be framed
+    cmdexit->setEnabled(false);
+    const QString nn = composeNN();
+    const QString cc = composeCC();
+    const QString ff = bitFieldsFF();
+    const bool softInit = lblName->text() == QLatin1String("80");
+    const bool checksum = framing() == Framing::Checksum;
+    auto softInitStep = [&](const QString& text) {
+        const QString reply = exchangeUntilCr(text);
+        Label4->setText(checksum ? StripChecksum(reply) : reply);
+        return Label4->text();
+    };
+    protocolAcknowledged_ = false;
+    bool accepted = false;
+    try {
+        Label4->setText(exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500));
+        if (isClosing())
+            return;
+        if (!judgeWriteReply(Label4->text(), QString())) {
+            closeDialog();
+            return;
+        }
+        if (softInit) {
+            softInitStep(protocol::SendT20(oldID));
+            softInitStep(protocol::SendI(oldID));
+        }
+        // "$AAP-1" is no command: without a chosen protocol there is no protocol step.
+        const int protocolIndex = cmbProtocol->currentIndex();
+        if ((softInit || cmbProtocol->isEnabled()) && protocolIndex >= 0) {
+            const QString text = protocol::SetProtocol(oldID, QString::number(protocolIndex));
+            const QString reply = softInit ? softInitStep(text) : exchangeAfterWait(text, 500);
+            Label4->setText(reply);
+            if (isClosing())
+                return;
+            protocolAcknowledged_ = judgeWriteReply(reply, protocolRefusedText());
+            if (!protocolAcknowledged_ && !reply.startsWith(QLatin1Char('?'))) {
+                // The module went silent: nothing more is written but the end of the soft INIT.
+                if (softInit)
+                    exchangeUntilCr(protocol::SendRS(oldID));
+                closeDialog();
+                return;
+            }
+        }
+        const QString tt = typeCode();
+        ggg->setText(QStringLiteral("%") + oldID + nn + tt + cc + ff);
+        const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
+        Label4->setText(reply);
+        const QString model = lblstatus[0]->text().left(4);
+        if (!isClosing() && (model == QLatin1String("6451") || model == QLatin1String("6455")))
+            exchangeUntilCr(protocol::SendRS(oldID));
+        if (isClosing())
+            return;
+        accepted = judgeWriteReply(reply, initToGndText());
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+        closeDialog();
+        return;
+    }
+    if (isClosing())
+        return;
+    if (accepted) {
+        Messages::info(this, QStringLiteral("Note!"), successText());
+        hide();
+        rewriteResultRow();
+    }
+    closeDialog();
+}
+
+// ---------------------------------------------------------------------------
+// Extend panel
+
+const DioLayout* ZR645155setup::channelLayout(const QString& code) const
+{
+    if (code != QLatin1String("51") && code != QLatin1String("55"))
+        return nullptr;
+    return findDioLayout(code);
+}
+
+void ZR645155setup::ExtendControl()
+{
+    if (isClosing() || loopRunning())
+        return;
+    {
+        ExchangeScope scope(*this);
+        if (!scope)
+            return;
+        cmdset->setEnabled(false);
+        cmdLoopStop->setEnabled(true);
+        cmdControl->setEnabled(false);
+        DI->setEnabled(true);
+        setWindowWidthTwips(WideWidthTwips);
+        txtname->setEnabled(false);
+        try {
+            checkWatchdogTimeout(QStringLiteral("4"));
+            if (!isClosing())
+                readLogicSettings();
+        } catch (const PortError&) {
+            stopLoop();
+            DI->setEnabled(false);
+            txtname->setEnabled(true);
+            Messages::cantFindModule(this);
+            return;
+        }
+    }
+    if (isClosing())
+        return;
+    if (const DioLayout* layout = channelLayout(fixID())) {
+        showLayout(*layout);
+        runStatusLoop([this, layout] { runReader(*layout); });
+    }
+    DI->setEnabled(false);
+    txtname->setEnabled(true);
+}
+
+void ZR645155setup::readLogicSettings()
+{
+    showingLogic_ = true;
+    (dataFormatBit(7) == QLatin1String("1") ? optRising : optFalling)->setChecked(true);
+    showingLogic_ = false;
+    readLogic(ledLogic_);
+    if (!isClosing())
+        readLogic(activeLevel_);
+}
+
+void ZR645155setup::readLogic(LogicPair& pair)
+{
+    // These commands follow the row's checksum text itself.
+    const Framing f = framingOf(host_.selected.tosetupchecksum);
+    if (f == Framing::None)
+        return;
+    if (const std::optional<int> value = logicValue(Exchange(host_.port(), pair.read(oldID), f == Framing::Checksum))) {
+        pair.known = value;
+        showLogic(pair, value);
+    }
+}
+
+void ZR645155setup::LogicSetButton()
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    try {
+        readLogicSettings();
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+    }
+}
+
+void ZR645155setup::showLogic(LogicPair& pair, std::optional<int> value)
+{
+    showingLogic_ = true;
+    if (value) {
+        (*value ? pair.one : pair.zero)->setChecked(true);
+    } else {
+        for (QRadioButton* o : {pair.zero, pair.one}) {
+            o->setAutoExclusive(false);
+            o->setChecked(false);
+            o->setAutoExclusive(true);
+        }
+    }
+    showingLogic_ = false;
+}
+
+void ZR645155setup::LogicOptionClick(LogicPair& pair, int value)
+{
+    if (showingLogic_ || isClosing())
+        return;
+    bool written = false;
+    {
+        ExchangeScope scope(*this);
+        const Framing f = framingOf(host_.selected.tosetupchecksum);
+        if (scope && f != Framing::None) {
+            try {
+                const QString reply = Exchange(host_.port(), pair.write(oldID, value == 1), f == Framing::Checksum);
+                written = !isClosing() && judgeWriteReply(reply, QString());
+            } catch (const PortError&) {
+                Messages::cantFindModule(this);
+            }
+        }
+    }
+    if (isClosing())
+        return;
+    if (written)
+        pair.known = value;
+    else
+        showLogic(pair, pair.known);
+}
+
+}  // namespace zr

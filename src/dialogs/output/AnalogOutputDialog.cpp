@@ -1,0 +1,379 @@
+#include "dialogs/output/AnalogOutputDialog.h"
+
+#include "catalogue/Formats.h"
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "link/Link.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "protocol/Common.h"
+#include "protocol/Output.h"
+#include "settings/Host.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSlider>
+
+namespace zr {
+
+namespace {
+
+constexpr int kPanelLeft = 3960;
+
+QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
+
+// A control of the Extend panel placed by its window coordinates.
+template <class W>
+W* place(W* w, int l, int t, int width, int height)
+{
+    w->setGeometry(twips(l - kPanelLeft), twips(t), twips(width), twips(height));
+    return w;
+}
+
+}  // namespace
+
+AnalogOutputDialog::AnalogOutputDialog(Host& host, const Options& options, QWidget* parent)
+    : ModuleDialog(host, parent), options_(options)
+{
+    setLoopStopName(QStringLiteral("cmdAILOOPstop"));
+    enableHostWatchdog(options.ownerName, GivesModelName::Yes);
+    setModbusPostSendOnExit(options.postSendOnExit);
+    setFixedHeight(twips(options.clientHeightTwips));
+
+    cmdControl = controls::button(this, "cmdControl", "Extend Control", 120, 3960, 1815, 375);
+    if (options.protocolRow) {
+        lblProtocolCaption = controls::label(this, "Label1(21)", "Protocol:", 240, 3840, 1455, 255);
+        cmbProtocol->setGeometry(twips(2520), twips(3840), twips(1215), twips(345));
+        cmbProtocol->setPlaceholderText(QStringLiteral("ASCII"));
+        cmbProtocol->show();
+        configPanel->setGeometry(twips(120), twips(2160), twips(3720), twips(2055));
+        cmdControl->move(twips(120), twips(4320));
+        cmdset->move(twips(2160), twips(4320));
+        cmdexit->move(twips(3120), twips(4320));
+    }
+    lblProtocol = controls::hiddenLabel(this, "lblProtocol", "");
+    AIstatus = controls::button(this, "AIstatus", "AIstatus", 0, 0, 0, 0);
+    AIstatus->setEnabled(false);
+    AIstatus->hide();
+    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
+    buildExtendPanel();
+    LoadDialogLists(options.narrowWidth, options.protocolRow);
+    setPanelWidth(options.narrowWidth);
+}
+
+AnalogOutputDialog::~AnalogOutputDialog() = default;
+
+void AnalogOutputDialog::buildExtendPanel()
+{
+    extendPanel = new QWidget(this);
+    extendPanel->setObjectName(QStringLiteral("extendPanel"));
+    const int right = options_.wideWidth;
+    extendPanel->setGeometry(twips(kPanelLeft), 0, twips(right - kPanelLeft), twips(options_.clientHeightTwips));
+    QWidget* p = extendPanel;
+    auto label = [&](const QString& name, const QString& text, int l, int t, int w, int h) {
+        return place(controls::label(p, name, text, 0, 0, 0, 0), l, t, w, h);
+    };
+    label("Label5(2)", "Extend Control", 3960, 120, 2055, 255);
+
+    const bool per = options_.perChannelLists;
+    if (options_.dataFormatList) {
+        label("Label1(10)", "Data Format:", 4080, 480, 1455, 255);
+        cmbDATAFORMAT = place(controls::list(p, "cmbDATAFORMAT", 0, 0, 0, 0), 5640, 480, 1695, 330);
+    }
+    if (!per) {
+        label("Label1(9)", "Output Range:", 4080, 840, 1455, 255);
+        cmbRANGE[0] = place(controls::list(p, "cmbRANGE", 0, 0, 0, 0), 5640, 840, 1695, 330);
+        label("Label1(11)", "Slew rate:", 4080, 1200, 1455, 255);
+        cmbSlew[0] = place(controls::list(p, "cmbSlew", 0, 0, 0, 0), 5640, 1200, 1695, 330);
+    }
+    const int rowsTop = per ? 960 : 1680;
+    const int rowHeight = per ? 840 : 400;
+    for (int i = 0; i < options_.channels; ++i) {
+        const int top = rowsTop + rowHeight * i;
+        Label19[i] = label(indexed("Label19", i), QStringLiteral("CH:%1").arg(i), 4080, top, 495, 255);
+        int sliderLeft = 4680;
+        if (per) {
+            label(indexed("Label1r", i), "Range:", 4680, top, 735, 255);
+            cmbRANGE[i] = place(controls::list(p, indexed("cmbRANGE", i), 0, 0, 0, 0), 5520, top, 1335, 330);
+            label(indexed("Label1s", i), "Slew rate:", 4440, top + 360, 1035, 255);
+            cmbSlew[i] = place(controls::list(p, indexed("cmbSlew", i), 0, 0, 0, 0), 5520, top + 360, 1335, 330);
+            sliderLeft = 7080;
+        }
+        label(indexed("Label7", i), "Send:", sliderLeft, top, 555, 255);
+        lblSend[i] = label(indexed("lblSend", i), QStringLiteral("send%1").arg(i), sliderLeft + 480, top, 855, 255);
+        Label8[i] = label(indexed("Label8", i), "Receive:", sliderLeft + 1380, top, 735, 255);
+        lblReceive[i] = label(indexed("lblReceive", i), QStringLiteral("receive%1").arg(i), sliderLeft + 2100, top,
+                              855, 255);
+        for (QLabel* l : {lblSend[i], lblReceive[i]}) {
+            l->setFrameShape(QFrame::Box);
+            l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        const int sTop = per ? top + 360 : top;
+        const int sLeft = per ? sliderLeft : sliderLeft + 3000;
+        lblMin[i] = label(indexed("lblMin", i), "n", sLeft, sTop, 435, 255);
+        lblMin[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* s = new QSlider(Qt::Horizontal, p);
+        s->setObjectName(options_.sliderNames.value(i, indexed("Slider", i)));
+        place(s, sLeft + 480, sTop, 2055, 255);
+        s->setSingleStep(1);
+        s->setPageStep(1);
+        Slider[i] = s;
+        lblMax[i] = label(indexed("lblMax", i), "x", sLeft + 2580, sTop, 555, 255);
+        connect(s, &QSlider::valueChanged, this, [this, i](int v) { SliderChange(i, v); });
+        connect(s, &QSlider::sliderPressed, this, [this] { SliderPress(); });
+    }
+    const int buttonsTop = options_.clientHeightTwips - 600;
+    cmdExtSet = place(controls::button(p, "cmdExtSet", "Setting", 0, 0, 0, 0), 5520, buttonsTop - 420, 1455, 375);
+    cmdPoweron = place(controls::button(p, "cmdPoweron", "Powe on value", 0, 0, 0, 0), 7080, buttonsTop - 420, 1695, 375);
+    cmdPoweron->setToolTip(QStringLiteral("You can lock the DO status on poweron value"));
+    cmdSafe = place(controls::button(p, "cmdSafe", "Safe value", 0, 0, 0, 0), 8880, buttonsTop - 420, 1575, 375);
+    cmdSafe->setToolTip(QStringLiteral("You can lock the DO status on safe value"));
+    Command1 = place(controls::button(p, "Command1", "Watchdog", 0, 0, 0, 0), 4080, buttonsTop, 1455, 255);
+    cmdStopDetect = place(controls::button(p, "cmdStopDetect", "Stop Detect", 0, 0, 0, 0), 5640, buttonsTop, 1455, 255);
+    cmdextralexit = place(controls::button(p, "cmdextralexit", "Close extend", 0, 0, 0, 0), 7200, buttonsTop, 1695, 255);
+
+    connect(cmdPoweron, &QPushButton::clicked, this, [this] { storeOutputs(true); });
+    connect(cmdSafe, &QPushButton::clicked, this, [this] { storeOutputs(false); });
+    connect(Command1, &QPushButton::clicked, this, [this] { OpenWatchdog(); });
+    connect(cmdStopDetect, &QPushButton::clicked, this, [this] { StopDetect(); });
+    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
+}
+
+QList<QPushButton*> AnalogOutputDialog::activationButtons() const { return {cmdexit, cmdControl, Command1}; }
+
+void AnalogOutputDialog::setPanelWidth(int twipsWidth)
+{
+    setWindowWidthTwips(twipsWidth);
+    extendOpen_ = twipsWidth > options_.narrowWidth + 100;
+    extendPanel->setVisible(extendOpen_);
+}
+
+bool AnalogOutputDialog::settingInputAccepted()
+{
+    if (!checkSettingInput())
+        return false;
+    if (options_.protocolRow && cmbProtocol->isEnabled() && cmbProtocol->currentIndex() < 0) {
+        Messages::error(this, QStringLiteral("Error message!"), QStringLiteral("Sorry! Please choose the protocol first!"));
+        return false;
+    }
+    return true;
+}
+
+int AnalogOutputDialog::hexDigitValue(const QString& c)
+{
+    return c.size() == 1 && isHexText(c) ? c.toInt(nullptr, 16) : -1;
+}
+
+QString AnalogOutputDialog::presentBaudCode()
+{
+    const QString cc = protocol::baudCode(lblstatus[2]->text());
+    if (cc.isEmpty())
+        Messages::error(this, QStringLiteral("Error message!"),
+                        QStringLiteral("Sorry! The module's baud rate is unknown, please research again!"));
+    return cc;
+}
+
+bool AnalogOutputDialog::selectIndex(QComboBox* list, int index)
+{
+    if (!list || index < 0 || index >= list->count())
+        return false;
+    list->setCurrentIndex(index);
+    return true;
+}
+
+void AnalogOutputDialog::applyRange(int channel, const output::OutputRange& range)
+{
+    QSlider* s = Slider[channel];
+    filling_ = true;
+    s->setMinimum(range.low);
+    s->setMaximum(range.high);
+    filling_ = false;
+    lblMin[channel]->setText(range.minText);
+    lblMax[channel]->setText(range.maxText);
+}
+
+void AnalogOutputDialog::loadSlider(int channel, const QString& valueRead)
+{
+    QSlider* s = Slider[channel];
+    if (const auto pos = output::sliderPosition(valueRead, s->minimum(), s->maximum())) {
+        filling_ = true;
+        s->setValue(*pos);
+        filling_ = false;
+    }
+    lblSend[channel]->setText(valueRead);
+}
+
+void AnalogOutputDialog::fillSlewList(QComboBox* slew, const std::optional<output::OutputRange>& range, int entries)
+{
+    slew->clear();
+    if (!range)
+        return;
+    slew->addItems(output::SlewRateTable(range->current, entries));
+    slew->setCurrentIndex(0);
+}
+
+void AnalogOutputDialog::clearExtendLists()
+{
+    if (cmbDATAFORMAT)
+        cmbDATAFORMAT->clear();
+    for (QComboBox* c : cmbRANGE)
+        if (c)
+            c->clear();
+    for (QComboBox* c : cmbSlew)
+        if (c)
+            c->clear();
+}
+
+QString AnalogOutputDialog::valueText(int position) const { return FormatDot(position, QStringLiteral("00.000")); }
+
+void AnalogOutputDialog::portLost()
+{
+    stopLoop();
+    Messages::cantFindModule(this);
+}
+
+bool AnalogOutputDialog::acknowledged(const QString& reply) { return judgeWriteReply(reply, QString()); }
+
+void AnalogOutputDialog::chooseFirstMessage()
+{
+    Messages::error(this, QStringLiteral("Error message!"),
+                    QStringLiteral("Sorry! Please choose the output range, slew rate and data format first!"));
+}
+
+// ---------------------------------------------------------------------------
+// Extend Control and the poll
+
+void AnalogOutputDialog::ExtendControl()
+{
+    if (isClosing() || !configurationRead())
+        return;
+    {
+        ExchangeScope scope(*this);
+        if (!scope)
+            return;
+        cmdset->setEnabled(false);
+        cmdControl->setEnabled(false);
+        AIstatus->setEnabled(true);
+        txtname->setEnabled(false);
+        extendStarting();
+        try {
+            checkWatchdogTimeout(timeoutChars());
+            if (isClosing())
+                return;
+            openExtendPanel();
+        } catch (const PortError&) {
+            portLost();
+            txtname->setEnabled(true);
+            AIstatus->setEnabled(false);
+            return;
+        }
+    }
+    if (isClosing())
+        return;
+    runPollLoop();
+    if (isClosing())
+        return;
+    txtname->setEnabled(true);
+    AIstatus->setEnabled(false);
+}
+
+void AnalogOutputDialog::runPollLoop()
+{
+    if (polling_ || isClosing())
+        return;
+    polling_ = true;
+    cmdLoopStop->setEnabled(true);
+    while (cmdLoopStop->isEnabled() && !isClosing()) {
+        if (AIstatus->isEnabled())
+            pollPass();
+        ++pollPasses_;
+        if (!cmdLoopStop->isEnabled() || isClosing())
+            break;
+        WaitMs(0);
+    }
+    polling_ = false;
+}
+
+bool AnalogOutputDialog::pollStep(const std::function<void()>& exchange)
+{
+    if (!AIstatus->isEnabled() || !cmdLoopStop->isEnabled() || isClosing())
+        return false;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return true;
+    try {
+        exchange();
+    } catch (const PortError&) {
+        portLost();
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Buttons of the panel
+
+void AnalogOutputDialog::StopDetect()
+{
+    const QString caption = cmdStopDetect->text();
+    const bool running = options_.startDetect ? caption == QLatin1String("Stop Detect")
+                                              : (caption == QLatin1String("Stop Detect") || caption == QLatin1String("Stop"));
+    if (running) {
+        cmdStopDetect->setText(options_.startDetect ? QStringLiteral("Start Detect") : QStringLiteral("Detect"));
+        stopLoop();
+        AIstatus->setEnabled(false);
+        return;
+    }
+    cmdStopDetect->setText(options_.startDetect ? QStringLiteral("Stop Detect") : QStringLiteral("Stop"));
+    cmdControl->setEnabled(true);
+    clearExtendLists();
+    ExtendControl();
+}
+
+void AnalogOutputDialog::CloseExtend()
+{
+    clearExtendLists();
+    stopLoop();
+    cmdset->setEnabled(configurationRead());
+    cmdControl->setEnabled(true);
+    setPanelWidth(options_.closedWidth);
+}
+
+void AnalogOutputDialog::SliderChange(int channel, int position)
+{
+    const QString text = valueText(position);
+    lblSend[channel]->setText(text);
+    if (filling_ || isClosing())
+        return;  // the panel is showing what the module holds: nothing to write
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    try {
+        exchangeUntilCr(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), 500);
+    } catch (const PortError&) {
+        portLost();
+    }
+}
+
+void AnalogOutputDialog::SliderPress() { askIfWatchdogTimedOut(); }
+
+void AnalogOutputDialog::storeOutputs(bool powerOn)
+{
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    try {
+        for (int i = 0; i < activeChannels() && !isClosing(); ++i) {
+            const QString ch = channelDigit(i);
+            exchangeUntilCr(powerOn ? protocol::StorePowerOnOutput(oldID, ch) : protocol::StoreSafeOutput(oldID, ch),
+                            500);
+        }
+    } catch (const PortError&) {
+        portLost();
+    }
+}
+
+}  // namespace zr

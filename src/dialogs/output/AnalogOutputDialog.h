@@ -1,0 +1,154 @@
+#pragma once
+// The analog output dialog design: the module dialog frame with the Extend
+// panel of the analog output modules (output range, slew rate and data
+// format lists with the panel's Setting, one slider per output that drives
+// it, the value last sent and the value read back, and the buttons that make
+// the module keep its present outputs as power-on or safe values).
+//
+// Extend Control disables the configuration panel, asks the host-watchdog
+// question when the module reports its time-out, lets the window fill the
+// panel from the module (openExtendPanel) and then polls the read-back
+// (pollPass) until Stop Detect, Close extend, the panel's Setting or Exit
+// ends the loop.  Filling the panel never writes to the module: the sliders
+// are moved to the module's present outputs without sending them; only the
+// user's own moves send SetAnalogOutput.
+//
+// One command at a time: the poll takes the exchange for each command and
+// gives it back between two commands, so a slider move or a button click runs
+// between two reads of a pass, never inside one.
+#include "dialogs/common/ModuleDialog.h"
+#include "dialogs/output/OutputTables.h"
+
+#include <array>
+#include <functional>
+
+class QSlider;
+class QWidget;
+
+namespace zr {
+
+class AnalogOutputDialog : public ModuleDialog {
+    Q_OBJECT
+public:
+    struct Options {
+        QString ownerName;            // watchdog owner name, "ZR6422setup"
+        int channels = 2;             // output rows built
+        bool perChannelLists = true;  // cmbRANGE(i)/cmbSlew(i), else one cmbRANGE/cmbSlew
+        bool dataFormatList = true;   // the panel has cmbDATAFORMAT
+        QStringList sliderNames;      // objectName of each slider
+        int clientHeightTwips = 4530;
+        int narrowWidth = 4065;
+        int wideWidth = 10575;
+        int closedWidth = 4020;
+        bool startDetect = true;      // Stop Detect <-> Start Detect; else Detect / Stop
+        bool protocolRow = false;     // the protocol list shows on the configuration panel
+        bool postSendOnExit = false;  // Exit sends ~AA2X041 on a Modbus row
+    };
+
+    AnalogOutputDialog(Host& host, const Options& options, QWidget* parent = nullptr);
+    ~AnalogOutputDialog() override;
+
+    // ---- For tests.
+    int pollPasses() const { return pollPasses_; }
+    bool extendOpen() const { return extendOpen_; }
+
+protected:
+    // ---- Handlers.
+    void ExtendControl();
+    virtual void StopDetect();
+    virtual void CloseExtend();
+    virtual void ExtendedSetting() = 0;
+    void SliderChange(int channel, int position);
+    void SliderPress();
+    void storeOutputs(bool powerOn);   // cmdPoweron / cmdSafe
+
+    // ---- Hooks of the windows built on the design.
+    // Runs first in Extend Control, with the configuration panel's controls
+    // (the 6424H dialog also disables Exit).
+    virtual void extendStarting() {}
+    // Fills and reads the panel (under the exchange); the loop follows.
+    virtual void openExtendPanel() = 0;
+    // One poll pass; each command through pollStep().
+    virtual void pollPass() = 0;
+    // Empties the panel's lists (Close extend, Stop Detect).
+    virtual void clearExtendLists();
+    // The characters of ReadModuleStatus's fifth place that report the
+    // host-watchdog time-out.
+    virtual QString timeoutChars() const { return QStringLiteral("4"); }
+    // The channel digit of a command ("" for the one-output modules).
+    virtual QString channelDigit(int channel) const { return QString::number(channel); }
+    // The value text SetAnalogOutput sends for a slider position.
+    virtual QString valueText(int position) const;
+    // The channels the store buttons and the poll address.
+    virtual int activeChannels() const { return options_.channels; }
+
+    // ---- Frame hooks.
+    QList<QPushButton*> activationButtons() const override;
+    // The name and type code, and a chosen protocol where the panel has the list.
+    bool settingInputAccepted() override;
+    int configWaitMs() const override { return 650; }
+
+    // ---- Helpers.
+    // Runs one exchange of a poll pass under its own scope; false when the
+    // port failed (the loop then ends with a message).
+    bool pollStep(const std::function<void()>& exchange);
+    // The baud code of the module's present rate (lblstatus(2)); "" with a
+    // message when the rate is none of the eight.
+    QString presentBaudCode();
+    // Slider limits and end labels from a range row (sends nothing).
+    void applyRange(int channel, const output::OutputRange& range);
+    // Moves a slider to a value read from the module without sending it;
+    // an unreadable value leaves it where it is.
+    void loadSlider(int channel, const QString& valueRead);
+    // Fills a slew list for a range and selects "Immediate"; empty without a range.
+    void fillSlewList(QComboBox* slew, const std::optional<output::OutputRange>& range, int entries);
+    // The value of one hex digit; -1 for anything else (also "").
+    static int hexDigitValue(const QString& c);
+    // Selects an entry by index when the list has it; false otherwise.
+    static bool selectIndex(QComboBox* list, int index);
+    // Sets the window width and shows the panel when it is wide.
+    void setPanelWidth(int twipsWidth);
+    void portLost();
+    // The reply of a write the panel counts on: true for an acknowledgement
+    // ("!"), else the refusal or the missing module is shown.
+    bool acknowledged(const QString& reply);
+    // The setting message when no list may be left without a choice.
+    void chooseFirstMessage();
+
+    const Options& options() const { return options_; }
+
+    // Extend panel controls.
+    QWidget* extendPanel = nullptr;
+    QPushButton* cmdControl = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* cmdExtSet = nullptr;
+    QPushButton* cmdPoweron = nullptr;
+    QPushButton* cmdSafe = nullptr;
+    QPushButton* cmdStopDetect = nullptr;
+    QPushButton* cmdextralexit = nullptr;
+    QPushButton* AIstatus = nullptr;
+    QComboBox* cmbDATAFORMAT = nullptr;
+    std::array<QComboBox*, 4> cmbRANGE{};   // [0] only without per-channel lists
+    std::array<QComboBox*, 4> cmbSlew{};
+    std::array<QSlider*, 4> Slider{};
+    std::array<QLabel*, 4> lblSend{};
+    std::array<QLabel*, 4> lblReceive{};
+    std::array<QLabel*, 4> Label8{};         // "Receive:" captions
+    std::array<QLabel*, 4> Label19{};        // "CH:n"
+    std::array<QLabel*, 4> lblMin{};
+    std::array<QLabel*, 4> lblMax{};
+    QLabel* lblProtocol = nullptr;
+    QLabel* lblProtocolCaption = nullptr;
+
+private:
+    void buildExtendPanel();
+    void runPollLoop();
+
+    Options options_;
+    bool extendOpen_ = false;
+    bool filling_ = false;  // the panel is being filled from the module
+    bool polling_ = false;
+    int pollPasses_ = 0;
+};
+
+}  // namespace zr

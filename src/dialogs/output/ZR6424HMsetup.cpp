@@ -1,0 +1,397 @@
+#include "dialogs/output/ZR6424HMsetup.h"
+
+#include "catalogue/Formats.h"
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "protocol/Common.h"
+#include "protocol/Output.h"
+#include "settings/Host.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTimer>
+
+namespace zr {
+
+namespace {
+
+constexpr int kSlewEntries = 16;
+constexpr auto kRanges = output::RangeSet::FourOutputH;
+
+AnalogOutputDialog::Options options6424HM()
+{
+    AnalogOutputDialog::Options o;
+    o.ownerName = QStringLiteral("ZR6424HMsetup");
+    o.channels = 4;
+    o.perChannelLists = true;
+    o.dataFormatList = false;
+    o.clientHeightTwips = 5760;
+    o.narrowWidth = 4050;
+    o.wideWidth = 14115;
+    o.closedWidth = 4050;
+    o.startDetect = true;
+    o.protocolRow = true;
+    o.postSendOnExit = true;
+    return o;
+}
+
+int twipsX(int left) { return twips(left - 3960); }
+
+}  // namespace
+
+ZR6424HMsetup::ZR6424HMsetup(Host& host, QWidget* parent) : AnalogOutputDialog(host, options6424HM(), parent)
+{
+    setObjectName(QStringLiteral("ZR6424HMsetup"));
+    setWindowTitle(QStringLiteral("ZR6424HM"));
+    // The lists stay filled between openings; the slew lists follow the range.
+    for (int i = 0; i < 4; ++i) {
+        cmbRANGE[i]->addItems(output::rangeTexts(kRanges));
+        cmbRANGE[i]->setCurrentIndex(-1);
+        connect(cmbRANGE[i], &QComboBox::currentIndexChanged, this, [this, i](int index) {
+            fillSlewList(cmbSlew[i], output::outputRange(kRanges, index), kSlewEntries);
+        });
+        lbl6424HMtype[i] = controls::hiddenLabel(this, QStringLiteral("lbl6424HMtype(%1)").arg(i), "");
+        lbl6424HMSlew[i] = controls::hiddenLabel(this, QStringLiteral("lbl6424HMSlew(%1)").arg(i), "");
+        lblSend[i]->setText(QStringLiteral("+00.000"));
+
+        const int top = 960 + 1080 * i;
+        lblPoweron[i] = controls::label(extendPanel, QStringLiteral("lblPoweron(%1)").arg(i), "", 0, 0, 0, 0);
+        lblPoweron[i]->setGeometry(twipsX(10320), twips(top + 240), twips(855), twips(255));
+        lblSafe[i] = controls::label(extendPanel, QStringLiteral("lblSafe(%1)").arg(i), "", 0, 0, 0, 0);
+        lblSafe[i]->setGeometry(twipsX(11280), twips(top + 240), twips(855), twips(255));
+        auto* po = controls::label(extendPanel, QStringLiteral("Label14(%1)").arg(i), "Power on value:", 0, 0, 0, 0);
+        po->setGeometry(twipsX(9960), twips(top - 120), twips(1215), twips(255));
+        auto* sv = controls::label(extendPanel, QStringLiteral("Label15(%1)").arg(i), "Safe value:", 0, 0, 0, 0);
+        sv->setGeometry(twipsX(11235), twips(top - 120), twips(975), twips(255));
+
+        auto* frame = new QGroupBox(QStringLiteral("Emergency Input"), extendPanel);
+        frame->setObjectName(QStringLiteral("Frame1(%1)").arg(i));
+        frame->setGeometry(twipsX(12240), twips(720 + 1080 * i), twips(1695), twips(975));
+        auto* di = new QLabel(QStringLiteral("DI: %1").arg(i), frame);
+        di->setGeometry(twips(120), twips(240), twips(495), twips(255));
+        optInputEnable[i] = new QRadioButton(QStringLiteral("Enable"), frame);
+        optInputEnable[i]->setObjectName(QStringLiteral("optInputEnable(%1)").arg(i));
+        optInputEnable[i]->setGeometry(twips(600), twips(240), twips(1035), twips(255));
+        optInputDisable[i] = new QRadioButton(QStringLiteral("Disable"), frame);
+        optInputDisable[i]->setObjectName(QStringLiteral("optInputDisable(%1)").arg(i));
+        optInputDisable[i]->setGeometry(twips(600), twips(600), twips(1035), twips(255));
+        optInputEnable[i]->installEventFilter(this);
+        optInputDisable[i]->installEventFilter(this);
+    }
+    auto* note = controls::label(extendPanel, "Label16", "Note: The emergency input will cause the AO change to safe value !",
+                                 0, 0, 0, 0);
+    note->setGeometry(twipsX(8400), twips(360), twips(5535), twips(255));
+    // Lamps 0..3 stand in the Emergency Input frames; 4..15 are never seen.
+    imgDIled.create(extendPanel, QStringLiteral("imgDIled"), 0, 0);
+    for (int k = 0; k < LampRow::Size; ++k) {
+        Lamp* lamp = imgDIled.lamp(k);
+        if (k < 4) {
+            lamp->setGeometry(twipsX(12240 + 1200), twips(720 + 1080 * k + 240), twips(330), twips(330));
+            lamp->show();
+        } else {
+            lamp->hide();
+        }
+    }
+    for (int k = 0; k < 4; ++k)
+        digitLabels[k] = controls::hiddenLabel(this, QStringLiteral("Label%1").arg(9 + k), "");
+    for (int k = 0; k < 8; ++k)
+        lblSS[k] = controls::hiddenLabel(this, QStringLiteral("lblSS(%1)").arg(k), "");
+    lblEmergency = controls::hiddenLabel(this, "lblEmergency", "");
+    lblMsg = controls::hiddenLabel(this, "lblMsg", "");
+    lblProtocolStatus = controls::hiddenLabel(this, "lblstatus(4)", "");
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setInterval(500);
+    Timer1->setSingleShot(true);
+    connect(Timer1, &QTimer::timeout, this, [this] { TimedExtendedSetting(); });
+    cmdExtSet->installEventFilter(this);
+}
+
+bool ZR6424HMsetup::timerArmed() const { return Timer1->isActive(); }
+
+QString ZR6424HMsetup::valueText(int position) const { return FormatSigned(position); }
+
+bool ZR6424HMsetup::pause(int ms) { return waitMs(ms); }
+
+// ---------------------------------------------------------------------------
+// Activation
+
+void ZR6424HMsetup::activationSteps()
+{
+    copySelectedModule();
+    openPort();
+    if (isClosing())
+        return;
+    readConfiguration(configWaitMs());
+    if (canSend()) {
+        const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), 500);
+        const QString digit = protocolDigit(reply, framing() == Framing::Checksum);
+        if (digit.isEmpty()) {
+            // No protocol digit: the protocol is left as it is.
+            cmbProtocol->setEnabled(false);
+        } else {
+            const bool ascii = digit == QLatin1String("0");
+            lblProtocolStatus->setText(ascii ? QStringLiteral("ASCII") : QStringLiteral("Modbus"));
+            cmbProtocol->setCurrentIndex(ascii ? 0 : 1);
+        }
+        for (int i = 0; i < 4 && !isClosing(); ++i) {
+            const QString t = exchangeUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), 500);
+            lbl6424HMtype[i]->setText(mid(t, 4, 2));
+            lbl6424HMSlew[i]->setText(mid(t, 6, 2));
+            if (!pause(100))
+                return;
+        }
+        const QString status = exchangeUntilCr(protocol::ReadModuleStatus(oldID), 500);
+        const QString byte = mid(status, 4, 2);
+        lblEmergency->setText(byte);
+        if (byte.size() == 2 && isHexText(byte)) {
+            const int v = byte.toInt(nullptr, 16);
+            for (int k = 0; k < 8; ++k)
+                lblSS[k]->setText((v >> k) & 1 ? "1" : "0");
+        }
+    }
+    decodeConfiguration();
+    if (isClosing())
+        return;
+    consumeWatchdogRequest();
+}
+
+// ---------------------------------------------------------------------------
+// Setting: name, soft INIT, protocol, configuration, reset
+
+void ZR6424HMsetup::BasicSetting()
+{
+    ExchangeScope scope(*this);
+    if (!beginSetting(scope))
+        return;
+    const bool plain = framing() == Framing::Plain;
+    const QString nn = composeNN();
+    const QString tt = typeCode();
+    const QString cc = composeCC();
+    const QString ff = composeFF();
+    bool accepted = false;
+    try {
+        const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
+        Label4->setText(nameReply);
+        if (isClosing() || !judgeWriteReply(nameReply, QString()))
+            return closeDialog();
+        if (plain && !pause(200))
+            return;
+        for (const QString& cmd : {protocol::SendT20(oldID), protocol::SendI(oldID)}) {
+            Label4->setText(exchangeUntilCr(cmd, 500));
+            if (plain && !pause(200))
+                return;
+        }
+        if (cmbProtocol->isEnabled()) {
+            const QString reply =
+                exchangeUntilCr(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
+            Label4->setText(reply);
+            if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
+                Messages::cantFindModule(this);
+                return closeDialog();
+            }
+            if (plain && !pause(200))
+                return;
+        }
+        ggg->setText("%" + oldID + nn + tt + cc + ff);
+        const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
+        Label4->setText(reply);
+        if (!pause(200))
+            return;
+        exchangeUntilCr(protocol::SendRS(oldID), 500);
+        if (!isClosing())
+            accepted = judgeWriteReply(reply, initToGndText());
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+    }
+    if (isClosing())
+        return;
+    if (accepted) {
+        const bool reboot = cmbChecksum->currentText() != lblstatus[3]->text()
+                            || cmbBaudrate->currentText() != lblstatus[2]->text();
+        Messages::info(this, QStringLiteral("Note!"),
+                       reboot ? QStringLiteral("You successfully changed the configuration settings!\r\rPlease reboot the module.")
+                              : QStringLiteral("You successfully changed the configuration settings!"));
+        hide();
+        rewriteResultRow();
+    }
+    closeDialog();
+}
+
+// ---------------------------------------------------------------------------
+// Extend panel
+
+void ZR6424HMsetup::extendStarting() { cmdexit->setEnabled(false); }
+
+void ZR6424HMsetup::openExtendPanel()
+{
+    for (int i = 0; i < 4; ++i) {
+        const int range = hexDigitValue(charAt(lbl6424HMtype[i]->text(), 2));
+        if (range < 0 || range > 5)
+            continue;
+        cmbRANGE[i]->setCurrentIndex(range);
+        // setCurrentIndex refills the slew list only when the range changed.
+        fillSlewList(cmbSlew[i], output::outputRange(kRanges, range), kSlewEntries);
+        if (!selectIndex(cmbSlew[i], hexDigitValue(charAt(lbl6424HMSlew[i]->text(), 2))))
+            cmbSlew[i]->setCurrentIndex(-1);
+        applyRange(i, *output::outputRange(kRanges, range));
+    }
+    if (!pause(100))
+        return;
+    for (int i = 0; i < 4; ++i) {
+        const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)), 650);
+        loadSlider(i, mid(reply, 4, 7));
+        if (!pause(100))
+            return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        lblPoweron[i]->setText(mid(exchangeUntilCr(protocol::ReadPowerOnOutput(oldID, QString::number(i)), 650), 4, 7));
+        if (!pause(100))
+            return;
+        lblSafe[i]->setText(mid(exchangeUntilCr(protocol::ReadSafeOutput(oldID, QString::number(i)), 650), 4, 7));
+        if (!pause(100))
+            return;
+    }
+    for (int j = 0; j < 4; ++j) {
+        const bool on = lblSS[3 + j]->text() == QLatin1String("1");
+        (on ? optInputEnable[j] : optInputDisable[j])->setChecked(true);
+    }
+    setPanelWidth(options().wideWidth);
+}
+
+void ZR6424HMsetup::pollPass() { GetAIOFrom6424hm(); }
+
+void ZR6424HMsetup::GetAIOFrom6424hm()
+{
+    for (int i = 0; i < 4; ++i) {
+        if (!pollStep([this, i] {
+                lblReceive[i]->setText(
+                    mid(exchangeUntilCr(protocol::ReadOutputReadback(oldID, QString::number(i)), 500), 4, 7));
+            }))
+            return;
+        if (!pause(100))
+            return;
+    }
+    if (!pollStep([this] {
+            lblMsg->setText(QStringLiteral("偵測") + oldID + QStringLiteral("中…"));
+            CheckDIStatus(mid(exchangeUntilCr(protocol::ReadDigitalInput(oldID), 500), 4, 2));
+        }))
+        return;
+    pause(100);
+}
+
+void ZR6424HMsetup::CheckDIStatus(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    imgDIled.paintHex(text);
+    QString t = text;
+    if (t.size() == 2)
+        t.prepend(QStringLiteral("00"));
+    else if (t.size() == 3)
+        t.prepend('0');
+    for (int k = 0; k < 4; ++k)
+        digitLabels[k]->setText(charAt(t, 4 - k));
+}
+
+void ZR6424HMsetup::CloseExtend()
+{
+    stopLoop();
+    cmdexit->setEnabled(true);
+    cmdset->setEnabled(configurationRead());
+    cmdControl->setEnabled(true);
+    setPanelWidth(options().closedWidth);
+}
+
+// ---------------------------------------------------------------------------
+// Emergency inputs and the timed Setting
+
+bool ZR6424HMsetup::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if (watched == cmdExtSet && cmdExtSet->isEnabled()) {
+        if (type == QEvent::MouseButtonPress) {
+            stopLoop();
+            AIstatus->setEnabled(false);
+        } else if (type == QEvent::MouseButtonRelease && !Timer1->isActive() && !timedSettingRunning_) {
+            Timer1->start();
+        }
+    }
+    if (type == QEvent::MouseButtonRelease) {
+        for (int j = 0; j < 4; ++j) {
+            if (watched == optInputEnable[j] || watched == optInputDisable[j]) {
+                // After the button has handled the release (and selected itself).
+                const bool on = watched == optInputEnable[j];
+                QTimer::singleShot(0, this, [this, j, on] { SetEmergencyInput(j, on); });
+            }
+        }
+    }
+    return AnalogOutputDialog::eventFilter(watched, event);
+}
+
+void ZR6424HMsetup::SetEmergencyInput(int input, bool on)
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    try {
+        exchangeUntilCr(protocol::SetEmergencyInput(oldID, input, on), 500);
+    } catch (const PortError&) {
+        portLost();
+    }
+}
+
+void ZR6424HMsetup::ExtendedSetting() { TimedExtendedSetting(); }
+
+void ZR6424HMsetup::TimedExtendedSetting()
+{
+    if (timedSettingRunning_ || isClosing())
+        return;
+    for (int i = 0; i < 4; ++i) {
+        if (cmbRANGE[i]->currentIndex() < 0 || cmbSlew[i]->currentIndex() < 0) {
+            Messages::error(this, QStringLiteral("Error message!"),
+                            QStringLiteral("Sorry! Please choose the output range and slew rate of every channel first!"));
+            return;
+        }
+    }
+    ExchangeScope scope(*this);
+    if (!scope) {
+        Timer1->start(100);  // a poll command is under way: try again shortly
+        return;
+    }
+    timedSettingRunning_ = true;
+    bool accepted = true;
+    try {
+        if (!pause(500))
+            return;
+        for (int i = 0; i < 4 && accepted; ++i) {
+            const QString type = QStringLiteral("3") + QString::number(cmbRANGE[i]->currentIndex()) + "0"
+                                 + QString::number(cmbSlew[i]->currentIndex(), 16).toUpper();
+            accepted = acknowledged(exchangeUntilCr(protocol::SetOutputType(oldID, QString::number(i), type), 500));
+            if (!pause(100))
+                return;
+        }
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+        accepted = false;
+    }
+    timedSettingRunning_ = false;
+    if (!accepted || isClosing())
+        return;
+    Messages::info(this, QStringLiteral("Note!"), QStringLiteral("You successfully changed the configuration settings!"));
+    closeDialog();
+}
+
+}  // namespace zr

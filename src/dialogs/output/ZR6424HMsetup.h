@@ -1,0 +1,64 @@
+#pragma once
+// The four-output 6424H and 6424HM: a range and slew rate per output (read
+// with ReadOutputType at every activation), the stored power-on and safe
+// values shown, four digital inputs with their lamps, each of which can be
+// made an emergency input that sends the outputs to their safe values.  The
+// panel's Setting writes the ranges and slew rates 500 ms after the release
+// of its button (Timer1), once the status loop has ended.
+#include "dialogs/digital/LampRow.h"
+#include "dialogs/output/AnalogOutputDialog.h"
+
+class QRadioButton;
+class QTimer;
+
+namespace zr {
+
+class ZR6424HMsetup : public AnalogOutputDialog {
+    Q_OBJECT
+public:
+    explicit ZR6424HMsetup(Host& host, QWidget* parent = nullptr);
+
+    void GetAIOFrom6424hm();
+    // The lamps of the digital inputs from one to four hex digits.
+    void CheckDIStatus(const QString& text);
+    // Whether Timer1 is armed.
+    bool timerArmed() const;
+
+protected:
+    void activationSteps() override;
+    QList<QPushButton*> activationButtons() const override { return {cmdControl, Command1}; }
+    int configWaitMs() const override { return 500; }
+    void BasicSetting() override;
+    QString protocolText() const override { return settingProtocolText(); }
+    void extendStarting() override;
+    void openExtendPanel() override;
+    void pollPass() override;
+    void ExtendedSetting() override;
+    void CloseExtend() override;
+    void clearExtendLists() override {}
+    QString timeoutChars() const override { return QStringLiteral("4C"); }
+    QString valueText(int position) const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void TimedExtendedSetting();
+    void SetEmergencyInput(int input, bool on);
+    bool pause(int ms);
+
+    std::array<QLabel*, 4> lbl6424HMtype{};
+    std::array<QLabel*, 4> lbl6424HMSlew{};
+    std::array<QLabel*, 4> lblPoweron{};
+    std::array<QLabel*, 4> lblSafe{};
+    std::array<QRadioButton*, 4> optInputEnable{};
+    std::array<QRadioButton*, 4> optInputDisable{};
+    std::array<QLabel*, 8> lblSS{};
+    std::array<QLabel*, 4> digitLabels{};  // Label9 .. Label12
+    QLabel* lblEmergency = nullptr;
+    QLabel* lblMsg = nullptr;
+    QLabel* lblProtocolStatus = nullptr;   // lblstatus(4)
+    LampRow imgDIled;
+    QTimer* Timer1 = nullptr;
+    bool timedSettingRunning_ = false;
+};
+
+}  // namespace zr

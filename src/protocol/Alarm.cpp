@@ -1,0 +1,52 @@
+#include "protocol/Alarm.h"
+
+namespace zr::protocol {
+
+QString ReadHighAlarm(const QString& aa) { return "@" + aa + "RH"; }
+
+QString ReadLowAlarm(const QString& aa) { return "@" + aa + "RL"; }
+
+QString SetHighAlarm(const QString& aa, const QString& value) { return "@" + aa + "HI" + value; }
+
+QString SetLowAlarm(const QString& aa, const QString& value) { return "@" + aa + "LO" + value; }
+
+QString EnableMomentaryAlarm(const QString& aa) { return "@" + aa + "EAM"; }
+
+QString EnableLatchAlarm(const QString& aa) { return "@" + aa + "EAL"; }
+
+QString DisableAlarm(const QString& aa) { return "@" + aa + "DA"; }
+
+QString ReadDioAlarmState(const QString& aa) { return "@" + aa + "DI"; }
+
+QString ReadEventCounter(const QString& aa) { return "@" + aa + "RE"; }
+
+QString ClearEventCounter(const QString& aa) { return "@" + aa + "CE"; }
+
+QString SetDigitalOutputPair(const QString& aa, const QString& code) { return "@" + aa + "DO" + code; }
+
+QString ReadPowerOnSafeDo(const QString& aa) { return "~" + aa + "4"; }
+
+QString SetPowerOnSafeDo(const QString& aa, const QString& powerOn, const QString& safe)
+{
+    return "~" + aa + "5" + powerOn + safe;
+}
+
+QString ReadMappingSource(const QString& aa) { return "$" + aa + "3"; }
+
+QString ReadMappingTarget(const QString& aa) { return "$" + aa + "5"; }
+
+QString ReadMappingEnable(const QString& aa) { return "$" + aa + "A"; }
+
+QString SetMappingEnable(const QString& aa, bool on) { return "$" + aa + "A" + (on ? "1" : "0"); }
+
+QString SetMappingSource(const QString& aa, const QString& low, const QString& high)
+{
+    return "$" + aa + "6" + low + high;
+}
+
+QString SetMappingTarget(const QString& aa, const QString& low, const QString& high)
+{
+    return "$" + aa + "7" + low + high;
+}
+
+}  // namespace zr::protocol

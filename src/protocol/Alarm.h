@@ -1,0 +1,40 @@
+#pragma once
+// The commands of the single-channel analog input modules with alarms (one
+// input, one digital input, two digital outputs, an event counter, a high and
+// a low alarm, an LED display, and on some models a linear mapping of the
+// input).  Each function returns the request text (prefix, address, body)
+// without checksum and CR; `aa` is the module address field ("01", "0A").
+//
+// The reading, the LED source and the LED value use the analog commands of
+// protocol/Analog.h (#AA, $AA8, $AA8n, $AA9).
+#include <QString>
+
+namespace zr::protocol {
+
+// Alarm limits and mode.
+QString ReadHighAlarm(const QString& aa);                          // @AARH
+QString ReadLowAlarm(const QString& aa);                           // @AARL
+QString SetHighAlarm(const QString& aa, const QString& value);     // @AAHI(value), value "+05.000"
+QString SetLowAlarm(const QString& aa, const QString& value);      // @AALO(value)
+QString EnableMomentaryAlarm(const QString& aa);                   // @AAEAM
+QString EnableLatchAlarm(const QString& aa);                       // @AAEAL
+QString DisableAlarm(const QString& aa);                           // @AADA
+
+// Digital input and outputs, event counter.
+QString ReadDioAlarmState(const QString& aa);                      // @AADI: mode, DO pair, DI pair
+QString ReadEventCounter(const QString& aa);                       // @AARE
+QString ClearEventCounter(const QString& aa);                      // @AACE
+// The two outputs as one pair code "00".."03" (bit 0 DO0, bit 1 DO1).
+QString SetDigitalOutputPair(const QString& aa, const QString& code);   // @AADO(code)
+QString ReadPowerOnSafeDo(const QString& aa);                      // ~AA4
+QString SetPowerOnSafeDo(const QString& aa, const QString& powerOn, const QString& safe);  // ~AA5PPSS
+
+// Linear mapping.
+QString ReadMappingSource(const QString& aa);                      // $AA3
+QString ReadMappingTarget(const QString& aa);                      // $AA5
+QString ReadMappingEnable(const QString& aa);                      // $AAA
+QString SetMappingEnable(const QString& aa, bool on);              // $AAAn, n "1" on / "0" off
+QString SetMappingSource(const QString& aa, const QString& low, const QString& high);   // $AA6(SL)(SH)
+QString SetMappingTarget(const QString& aa, const QString& low, const QString& high);   // $AA7(TL)(TH)
+
+}  // namespace zr::protocol

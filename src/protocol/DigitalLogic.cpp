@@ -1,0 +1,17 @@
+#include "protocol/DigitalLogic.h"
+
+namespace zr::protocol {
+
+namespace {
+QString digit(bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); }
+}  // namespace
+
+QString ReadDiLedLogic(const QString& aa) { return "~" + aa + "X3"; }
+
+QString SetDiLedLogic(const QString& aa, bool ledOnActive) { return ReadDiLedLogic(aa) + digit(ledOnActive) + "1"; }
+
+QString ReadDiActiveLogic(const QString& aa) { return "~" + aa + "D"; }
+
+QString SetDiActiveLogic(const QString& aa, bool onIsActive) { return ReadDiActiveLogic(aa) + digit(onIsActive) + "1"; }
+
+}  // namespace zr::protocol

@@ -1,0 +1,20 @@
+#include "protocol/Output.h"
+
+namespace zr::protocol {
+
+QString ReadOutputType(const QString& aa, const QString& ch) { return "$" + aa + "9" + ch; }
+QString SetOutputType(const QString& aa, const QString& ch, const QString& type) { return "$" + aa + "9" + ch + type; }
+QString SetAnalogOutput(const QString& aa, const QString& ch, const QString& value) { return "#" + aa + ch + value; }
+QString ReadOutputValue(const QString& aa, const QString& ch) { return "$" + aa + "6" + ch; }
+QString ReadOutputReadback(const QString& aa, const QString& ch) { return "$" + aa + "8" + ch; }
+QString StorePowerOnOutput(const QString& aa, const QString& ch) { return "$" + aa + "4" + ch; }
+QString StoreSafeOutput(const QString& aa, const QString& ch) { return "~" + aa + "5" + ch; }
+QString ReadPowerOnOutput(const QString& aa, const QString& ch) { return "$" + aa + "7" + ch; }
+QString ReadSafeOutput(const QString& aa, const QString& ch) { return "~" + aa + "4" + ch; }
+QString ReadDigitalInput(const QString& aa) { return "@" + aa; }
+QString SetEmergencyInput(const QString& aa, int input, bool on)
+{
+    return "~" + aa + "8" + QString::number(input) + (on ? "1" : "0");
+}
+
+}  // namespace zr::protocol

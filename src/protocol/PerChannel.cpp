@@ -1,0 +1,26 @@
+#include "protocol/PerChannel.h"
+
+namespace zr::protocol {
+
+QString ReadBurnoutDetect(const QString& aa) { return "~" + aa + "BO"; }
+
+QString SetBurnoutDetect(const QString& aa, const QString& n) { return "~" + aa + "BO" + n; }
+
+QString ReadColdJunctionTemperature(const QString& aa) { return "$" + aa + "3"; }
+
+QString ReadChannelOffsets(const QString& aa) { return "~" + aa + "9"; }
+
+QString ReadCjcEnable(const QString& aa) { return "~" + aa + "C"; }
+
+QString SetCjcEnable(const QString& aa, const QString& n) { return "~" + aa + "C" + n; }
+
+QString ReadCjcOffset(const QString& aa) { return "$" + aa + "9"; }
+
+QString SetCjcOffset(const QString& aa, const QString& field) { return "$" + aa + "9" + field; }
+
+QString SetChannelOffset(const QString& aa, int channel, const QString& field)
+{
+    return "~" + aa + "9" + QString::number(channel) + field;
+}
+
+}  // namespace zr::protocol

@@ -1,0 +1,96 @@
+#pragma once
+// A bench for the alarm dialogs: the analog bench (simulated bus, recorded
+// message boxes, routed modal windows, actions inside a status loop) with the
+// modules of the alarm family.
+#include "dialogs/analog/ZR6412setup.h"
+#include "dialogs/analog/ZR6414setup.h"
+#include "sim/AlarmModule.h"
+#include "tests/analog/AnalogBench.h"
+
+#include <QCheckBox>
+#include <QTabWidget>
+
+namespace alarmtest {
+
+using namespace analogtest;
+
+// Puts the factory's module of `model` on the bus and selects it as its row
+// click would.
+inline sim::AlarmModule& addAlarm(Bench& b, const QString& model, int address = 1, bool checksum = false,
+                                  int protocol = 0, int baud = 9600)
+{
+    auto* m = dynamic_cast<sim::AlarmModule*>(&b.sim.add(model, address, baud, checksum, protocol));
+    EXPECT_NE(m, nullptr) << model.toStdString();
+    b.sim.select(*m);
+    return *m;
+}
+
+// A module that gives no reply to the commands listed in `quiet` (prefix and
+// body without the address: "#", "@RE", "$3", "~4").
+class QuietAlarm : public sim::AlarmModule {
+public:
+    using AlarmModule::AlarmModule;
+    QStringList quiet;
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        if (quiet.contains(text.left(1) + text.mid(3)))
+            return std::nullopt;
+        return AlarmModule::handleCommand(text);
+    }
+};
+
+inline QuietAlarm& addQuiet(Bench& b, const QString& model, const QStringList& quiet, bool checksum = false)
+{
+    auto& m = b.sim.bus.add(std::make_unique<QuietAlarm>(sim::ModuleSetup{model, 1, 9600, checksum, 0},
+                                                         sim::voltageAlarmProfile(model.startsWith("6414"))));
+    m.quiet = quiet;
+    b.sim.select(m);
+    return m;
+}
+
+// A status loop run with room for modules that answer slowly or not at all.
+inline void clickLoopingSlow(QDialog& d, const QString& button, std::vector<Step> steps)
+{
+    dlgtest::clickLooping(d, child<QPushButton>(d, button), std::move(steps),
+                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+}
+
+// Opens the dialog of the model (see Bench::open).
+inline std::unique_ptr<zr::AIOAlarmSetup> openAlarm(Bench& b, const QString& model, bool clearTranscript = false)
+{
+    if (model.startsWith("6414"))
+        return b.open<zr::ZR6414setup>(clearTranscript);
+    return b.open<zr::ZR6412setup>(clearTranscript);
+}
+
+// The frames of a transcript without the status loop's reads (#AA, @AARE, @AADI).
+inline QStringList withoutPolls(const QStringList& transcript)
+{
+    QStringList out;
+    for (const QString& e : transcript) {
+        const QString f = e.section('|', 1);
+        if (f.startsWith('#') || f.mid(3, 2) == "RE" || f.mid(3, 2) == "DI")
+            continue;
+        out << e;
+    }
+    return out;
+}
+
+inline zr::AlarmLamp* lamp(QObject& d, const QString& name) { return child<zr::AlarmLamp>(d, name); }
+
+// "on", "off" or "-" (not painted yet).
+inline QString lampState(QObject& d, const QString& name)
+{
+    switch (lamp(d, name)->state()) {
+    case zr::AlarmLamp::State::On: return "on";
+    case zr::AlarmLamp::State::Off: return "off";
+    case zr::AlarmLamp::State::Unpainted: break;
+    }
+    return "-";
+}
+
+inline const QString k6414Success = QStringLiteral("You already change the configuration!");
+
+}  // namespace alarmtest

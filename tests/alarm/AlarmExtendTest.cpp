@@ -1,0 +1,428 @@
+// The Extend panel of the alarm dialogs: what its opening reads and shows,
+// the AI status loop, Stop Detect and Close extend, the panel's Setting, the
+// alarm modes, the alarm limits and the event counter.
+#include "AlarmBench.h"
+
+#include "link/Link.h"
+
+using namespace alarmtest;
+
+namespace {
+
+QStringList framed(const QStringList& texts, bool checksum)
+{
+    QStringList out;
+    for (const QString& t : texts)
+        out << (checksum ? zr::AddChecksum(t) : t);
+    return frames(out);
+}
+
+QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
+
+bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
+
+// ---------------------------------------------------------------------------
+// Opening and the status loop
+
+TEST(AlarmExtend, OpeningShowsTheModuleWithoutWritingBack)
+{
+    struct {
+        QString model;
+        bool checksum;
+        QString type;
+        int ff;
+        double reading;
+        int led;
+        int mode;  // the module's alarm mode
+        QStringList reads;
+        QStringList lists;  // range, data format, rejection, mode
+        QString pattern, value;
+        QStringList alarm;  // high sign, high, low sign, low
+        QStringList lamps;  // power-on DO0 DO1, safe DO0 DO1, live DO0 DO1, DI, high-alarm lamp
+    } cases[] = {
+        {"6412", false, "0B", 0xA1, 450, 2, 2,
+         {"~010", "$018", "@01RH", "@01RL", "~014"},
+         {"-500 ~ +500mV", "Percent(%)", "50Hz", "Fast"}, "000.00", "+090.00%",
+         {"+", "400.00", "-", "400.00"},
+         {"on", "on", "off", "off", "off", "on", "on", "on"}},
+        {"6414", true, "08", 0x40, 1.234, 1, 0,
+         {"~010", "$018", "@01RH", "@01RL", "~014", "$013", "$015", "$01A"},
+         {"-10 ~ +10V", "Engineer Unit", "60Hz", "Normal"}, "00.000", "+01.234V",
+         {"+", "10.000", "-", "10.000"},
+         {"off", "off", "off", "off", "off", "off", "on", "off"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, c.model, 1, c.checksum);
+        m.setTypeCode(c.type);
+        m.setDataFormat(c.ff);
+        m.setReading(c.reading);
+        m.setLedSource(c.led);
+        if (c.model == "6412") {
+            m.setHighLimit("+400.00");
+            m.setLowLimit("-400.00");
+        }
+        m.setPowerOnValue(c.mode ? 3 : 0);
+        m.setInput(true);
+        m.setEventCount(42);
+        m.setAlarmMode(c.mode);
+        auto d = openAlarm(b, c.model, true);
+        QStringList lists, alarm, lamps;
+        QString pattern, value, copy, counter;
+        bool hostControl = false, ledBox = false, latch = false, momentary = false, note = false, buttons = false,
+             indicators = false, wide = false;
+        b.whileDetecting(
+            *d,
+            [&] {
+                for (const char* l : {"cmbRANGE", "cmbDATAFORMAT", "cmbRejection", "cmbMode"})
+                    lists << text(*d, l);
+                pattern = text(*d, "lblrange");
+                value = text(*d, "txtAI");
+                copy = shown(*d, "Text2") && shown(*d, "Label19(9)") ? text(*d, "Text2") : "(hidden)";
+                counter = text(*d, "txtCounter");
+                alarm << text(*d, "cmbHigh") << text(*d, "txtHighAlarm") << text(*d, "cmbLow")
+                      << text(*d, "txtLowAlarm");
+                for (const char* l : {"imgDO01", "imgDO11", "imgDO02", "imgDO12", "imgDO0", "imgDO1", "imgDI",
+                                      "imgHighAlarm"})
+                    lamps << lampState(*d, l);
+                hostControl = child<QRadioButton>(*d, "optLed(2)")->isChecked();
+                ledBox = child<QLineEdit>(*d, "txtLED")->isEnabled();
+                latch = child<QCheckBox>(*d, "chkLatchAlarm")->isChecked();
+                momentary = child<QCheckBox>(*d, "chkMomentaryAlarm")->isChecked();
+                note = text(*d, "Label6") == zr::AIOAlarmSetup::alarmOnNote();
+                buttons = shown(*d, "cmdPoweron") && shown(*d, "cmdSafe") && !shown(*d, "Label10");
+                indicators = shown(*d, "Label19(7)") && shown(*d, "imgHighAlarm");
+                wide = d->width() == zr::twips(9900) - 3;
+                expectPanelControls(*d, false, false, false);
+            },
+            2);
+        const QStringList t = b.sim.port().transcript();
+        EXPECT_EQ(t.mid(0, c.reads.size()), framed(c.reads, c.checksum));
+        // The module's LED source and alarm mode are shown, never sent back.
+        EXPECT_EQ(withoutPolls(t), framed(c.reads, c.checksum));
+        EXPECT_EQ(lists, c.lists);
+        EXPECT_EQ(pattern, c.pattern);
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(copy, c.value);
+        EXPECT_EQ(counter, "42");
+        EXPECT_EQ(alarm, c.alarm);
+        EXPECT_EQ(lamps, c.lamps);
+        EXPECT_EQ(hostControl, c.led == 2);
+        EXPECT_EQ(ledBox, c.led == 2);
+        EXPECT_EQ(latch, c.mode == 2);
+        EXPECT_FALSE(momentary);
+        EXPECT_EQ(note, c.mode != 0);
+        EXPECT_EQ(buttons, c.mode == 0);
+        EXPECT_EQ(indicators, c.mode != 0);
+        EXPECT_TRUE(wide);
+        EXPECT_EQ(m.alarmCommands(), QStringList{});
+        EXPECT_EQ(m.ledSource(), c.led);
+        EXPECT_TRUE(b.boxes.boxes.empty());
+        // Close extend: narrow again, lists emptied, the configuration panel back.
+        EXPECT_EQ(d->width(), zr::twips(4020) - 3);
+        EXPECT_EQ(child<QComboBox>(*d, "cmbHigh")->count(), 0);
+        EXPECT_TRUE(child<QLineEdit>(*d, "Text2")->isHidden());
+        expectPanelControls(*d, true, true, true);
+    }
+}
+
+TEST(AlarmExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
+{
+    Bench b;
+    auto& m = addAlarm(b, "6412");
+    auto d = b.open<zr::ZR6412setup>(true);
+    m.setNoReply(true);
+    QString value, counter, high;
+    QStringList lamps;
+    bool ledShown = true;
+    clickLoopingSlow(*d, "cmdControl", {{[&] { return d->readerPasses() >= 1; }, [&] {
+        value = text(*d, "txtAI");
+        counter = text(*d, "txtCounter");
+        high = text(*d, "txtHighAlarm");
+        for (const char* l : {"imgDO01", "imgDO02", "imgDO0", "imgDI"})
+            lamps << lampState(*d, l);
+        ledShown = shown(*d, "optLed(1)") || shown(*d, "txtLED") || shown(*d, "Label1(13)");
+        dlgtest::click(*d, "cmdextralexit");
+    }}});
+    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames({"~010", "$018", "@01RH", "@01RL", "~014"}));
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(counter, "counter");
+    EXPECT_EQ(high, "high alarm");
+    EXPECT_EQ(lamps, (QStringList{"-", "-", "-", "-"}));
+    EXPECT_FALSE(ledShown);
+    EXPECT_TRUE(b.boxes.boxes.empty());
+
+    // The group stays hidden at the next opening, even when the module answers.
+    m.setNoReply(false);
+    b.whileDetecting(*d, [&] { ledShown = shown(*d, "optLed(2)"); }, d->readerPasses() + 1);
+    EXPECT_FALSE(ledShown);
+    EXPECT_TRUE(child<QRadioButton>(*d, "optLed(1)")->isChecked());
+}
+
+TEST(AlarmExtend, AlarmModeFollowsTheModuleWithoutCommands)
+{
+    Bench b;
+    auto& m = addAlarm(b, "6414");
+    m.setReading(-12);  // below the low limit: the low alarm (DO0) fires
+    auto d = b.open<zr::ZR6414setup>(true);
+    auto* momentary = child<QCheckBox>(*d, "chkMomentaryAlarm");
+    auto* latch = child<QCheckBox>(*d, "chkLatchAlarm");
+    struct Seen {
+        bool momentary, latch, layoutOn;
+        QString lowLamp;
+    };
+    std::vector<Seen> seen;
+    auto look = [&] {
+        seen.push_back({momentary->isChecked(), latch->isChecked(), shown(*d, "Label10") && !shown(*d, "cmdSafe"),
+                        lampState(*d, "imgLowAlarm")});
+    };
+    auto passes = [&](int n) { return [&, n] { return d->readerPasses() >= n; }; };
+    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                   {{passes(1), [&] { m.setAlarmMode(1); }},
+                    {passes(3), [&] { look(); m.setAlarmMode(2); }},
+                    {passes(5), [&] { look(); m.setAlarmMode(0); }},
+                    {passes(7), [&] { look(); child<QPushButton>(*d, "cmdextralexit")->click(); }}});
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_TRUE(seen[0].momentary && !seen[0].latch && seen[0].layoutOn);
+    EXPECT_EQ(seen[0].lowLamp, "on");
+    EXPECT_TRUE(!seen[1].momentary && seen[1].latch && seen[1].layoutOn);
+    EXPECT_TRUE(!seen[2].momentary && !seen[2].latch && !seen[2].layoutOn);
+    EXPECT_EQ(seen[2].lowLamp, "off");
+    EXPECT_TRUE(child<QLabel>(*d, "Label19(8)")->isHidden());
+    EXPECT_EQ(text(*d, "Label6"), "");
+    // Nothing of what the loop saw went back to the module.
+    EXPECT_EQ(m.alarmCommands(), QStringList{});
+    EXPECT_EQ(withoutPolls(b.sim.port().transcript()).size(), 8);
+}
+
+TEST(AlarmExtend, CloseExtendDuringTheOpeningPauseStartsNoLoop)
+{
+    Bench b;
+    addAlarm(b, "6412");
+    auto d = b.open<zr::ZR6412setup>(true);
+    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                   {{always(), [&] { dlgtest::click(*d, "cmdextralexit"); }}});
+    EXPECT_EQ(b.sim.port().transcript(), frames({"~010", "$018"}));
+    EXPECT_EQ(d->readerPasses(), 0);
+    EXPECT_EQ(d->width(), zr::twips(4020) - 3);
+    expectPanelControls(*d, true, true, true);
+}
+
+TEST(AlarmExtend, StopDetectDetectAndCloseExtend)
+{
+    Bench b;
+    addAlarm(b, "6412");
+    auto d = b.open<zr::ZR6412setup>(true);
+    auto* stop = child<QPushButton>(*d, "cmdStopDetect");
+    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                   {{[&] { return d->readerPasses() >= 1; }, [&] { stop->click(); }}});
+    EXPECT_EQ(stop->text(), "Detect");
+    const int passes = d->readerPasses();
+    expectPanelControls(*d, false, false, true);
+    // Detect: every opening read again, each list filled once.
+    b.sim.port().clearTranscript();
+    int ranges = 0;
+    b.clickLooping(*d, stop,
+                   {{[&] { return d->readerPasses() >= passes + 1; },
+                     [&] {
+                         ranges = child<QComboBox>(*d, "cmbRANGE")->count();
+                         stop->click();
+                     }}});
+    EXPECT_EQ(stop->text(), "Detect");
+    EXPECT_EQ(ranges, 6);
+    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames({"~010", "$018", "@01RH", "@01RL", "~014"}));
+    // Close extend after Stop Detect: narrow, Setting and Extend Control back.
+    child<QPushButton>(*d, "cmdextralexit")->click();
+    EXPECT_EQ(d->width(), zr::twips(4020) - 3);
+    expectPanelControls(*d, true, true, true);
+}
+
+// ---------------------------------------------------------------------------
+// The panel's Setting
+
+TEST(AlarmExtend, SettingWritesRangeAndFormat)
+{
+    struct {
+        QString what;
+        int address, baud;
+        QString range, format, rejection, mode, checksum;
+        QString sent;
+        QString message;
+        bool closes;
+    } cases[] = {
+        {"accepted", 10, 115200, "-10 ~ +10V", "Percent(%)", "50Hz", "Normal", "Disable", "%0A0A080A81", kSuccess, true},
+        // The checksum list's choice goes into bit 6; the module wants INIT for it.
+        {"refused", 1, 9600, "-20  ~ +20mA", "2's Complement", "60Hz", "Fast", "Enable", "%01010D0662", kInitText,
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, "6412", c.address, false, 0, c.baud);
+        auto d = b.open<zr::ZR6412setup>(true);
+        dlgtest::choose(*d, "cmbChecksum", c.checksum);
+        b.whileDetecting(*d, [&] {
+            dlgtest::choose(*d, "cmbRANGE", c.range);
+            dlgtest::choose(*d, "cmbDATAFORMAT", c.format);
+            dlgtest::choose(*d, "cmbRejection", c.rejection);
+            dlgtest::choose(*d, "cmbMode", c.mode);
+            dlgtest::click(*d, "cmdExtSet");
+            if (!d->isClosing())
+                return;
+            // The loop has ended with the dialog: nothing more is read.
+            b.sim.port().clearTranscript();
+        });
+        EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
+        EXPECT_EQ(d->isClosing(), c.closes);
+        const QString settings = QString::number(c.baud) + ",n,8,1";
+        const QStringList t = withoutPolls(b.sim.port().transcript());
+        if (c.closes) {
+            EXPECT_TRUE(t.isEmpty());
+            EXPECT_EQ(m.typeCode(), "08");
+            EXPECT_EQ(m.dataFormat(), 0x81);
+        } else {
+            EXPECT_EQ(t.last(), frames({c.sent}, settings).first());
+            EXPECT_EQ(m.typeCode(), "08");
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Alarm modes, limits, event counter
+
+TEST(AlarmModes, UserClicksSendTheirCommands)
+{
+    struct {
+        QString what;
+        bool checksum;
+        int mode;        // the module's mode at the start
+        QString click;   // the box clicked
+        QStringList sent;
+        bool momentary, latch, layoutOn;
+    } cases[] = {
+        {"off to momentary", false, 0, "chkMomentaryAlarm", {"@01EAM"}, true, false, true},
+        {"momentary to latch", true, 1, "chkLatchAlarm", {"@01DA", "@01EAL"}, false, true, true},
+        {"latch off", false, 2, "chkLatchAlarm", {"@01DA"}, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, "6412", 1, c.checksum);
+        m.setAlarmMode(c.mode);
+        auto d = b.open<zr::ZR6412setup>(true);
+        bool momentary = false, latch = false, layoutOn = false, powerOnShown = false;
+        b.whileDetecting(
+            *d,
+            [&] {
+                child<QCheckBox>(*d, c.click)->click();
+                momentary = child<QCheckBox>(*d, "chkMomentaryAlarm")->isChecked();
+                latch = child<QCheckBox>(*d, "chkLatchAlarm")->isChecked();
+                layoutOn = text(*d, "Label6") == zr::AIOAlarmSetup::alarmOnNote() && shown(*d, "Label14");
+                powerOnShown = shown(*d, "cmdPoweron");
+            },
+            2);
+        const QStringList t = withoutPolls(b.sim.port().transcript());
+        EXPECT_EQ(t.mid(5), framed(c.sent, c.checksum));
+        EXPECT_EQ(momentary, c.momentary);
+        EXPECT_EQ(latch, c.latch);
+        EXPECT_EQ(layoutOn, c.layoutOn);
+        EXPECT_EQ(powerOnShown, !c.layoutOn);
+    }
+}
+
+TEST(AlarmLimits, SetChecksFormatsAndSends)
+{
+    const QString tenVolts = "Sorry! The value is out of range, please fix it to -10.000 ~ +10.000";
+    struct {
+        QString what;
+        QString model;
+        QString type;      // the module's range
+        bool high;
+        QString sign, entry;
+        QString sent;      // "" = nothing sent
+        QString message;
+        bool closes;
+        QString boxAfter;  // the value box afterwards ("" = as typed)
+    } cases[] = {
+        {"limit itself", "6412", "08", true, "+", "10", "@01HI+10.000", kSuccess, true, ""},
+        {"rounded into range", "6412", "08", true, "+", "10.0004", "@01HI+10.000", kSuccess, true, ""},
+        {"out of range", "6412", "08", true, "+", "10.001", "", tenVolts, false, "10.000"},
+        {"letters", "6412", "08", false, "-", "ab", "", tenVolts, false, "10.000"},
+        {"own sign", "6412", "08", false, "-", "-5", "", tenVolts, false, "10.000"},
+        {"low limit, 5 V range", "6414", "09", false, "-", "5", "@01LO-5.0000", k6414Success, true, ""},
+        {"no range selected", "6412", "20", true, "+", "1", "", "", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, c.model);
+        m.setTypeCode(c.type);
+        auto d = openAlarm(b, c.model, true);
+        const QString box = c.high ? "txtHighAlarm" : "txtLowAlarm";
+        QString after;
+        b.whileDetecting(*d, [&] {
+            dlgtest::choose(*d, c.high ? "cmbHigh" : "cmbLow", c.sign);
+            dlgtest::setText(*d, box, c.entry);
+            b.sim.port().clearTranscript();
+            dlgtest::click(*d, c.high ? "cmdHighalarmSet" : "cmdLowalarmSet");
+            after = text(*d, box);
+            if (d->isClosing())
+                return;
+            // Nothing was sent: keep only the loop's reads out of the check.
+            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList{});
+        });
+        EXPECT_EQ(b.boxes.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        EXPECT_EQ(d->isClosing(), c.closes);
+        if (!c.sent.isEmpty()) {
+            EXPECT_EQ(b.sim.port().transcript(), frames({c.sent}));
+            EXPECT_EQ((c.high ? m.highLimit() : m.lowLimit()), c.sent.mid(5));
+        }
+        if (!c.boxAfter.isEmpty()) {
+            EXPECT_EQ(after, c.boxAfter);
+        }
+    }
+}
+
+TEST(AlarmLimits, RefusedByTheModuleKeepsTheDialogOpen)
+{
+    // The list shows ±10 V while the module has gone to ±5 V meanwhile.
+    Bench b;
+    auto& m = addAlarm(b, "6412");
+    auto d = b.open<zr::ZR6412setup>(true);
+    b.whileDetecting(*d, [&] {
+        m.setTypeCode("09");
+        dlgtest::setText(*d, "txtHighAlarm", "8");
+        dlgtest::click(*d, "cmdHighalarmSet");
+    });
+    EXPECT_EQ(b.boxes.texts(), QStringList{"The module refused the setting!"});
+    EXPECT_FALSE(d->isClosing());
+    EXPECT_TRUE(withoutPolls(b.sim.port().transcript()).contains(frames({"@01HI+08.000"}).first()));
+}
+
+TEST(AlarmCounter, ClearSendsAndTheLoopShowsIt)
+{
+    Bench b;
+    auto& m = addAlarm(b, "6412");
+    m.setInput(false);
+    m.setEventCount(7);
+    auto d = b.open<zr::ZR6412setup>(true);
+    QString before, after;
+    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                   {{[&] { return d->readerPasses() >= 1; },
+                     [&] {
+                         before = text(*d, "txtCounter");
+                         dlgtest::click(*d, "cmdClearEventcounter");
+                     }},
+                    {[&] { return text(*d, "txtCounter") == "0"; },
+                     [&] {
+                         after = text(*d, "txtCounter");
+                         dlgtest::click(*d, "cmdextralexit");
+                     }}});
+    EXPECT_EQ(before, "7");
+    EXPECT_EQ(after, "0");
+    EXPECT_EQ(m.eventCount(), 0);
+    EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(5), frames({"@01CE"}));
+}
+
+}  // namespace

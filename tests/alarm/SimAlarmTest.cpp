@@ -1,0 +1,71 @@
+// The simulated alarm modules: alarm outputs, mapped readings, time-out.
+#include "sim/AlarmModule.h"
+#include "sim/Factory.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString ask(sim::Module& m, const QString& command)
+{
+    const auto reply = m.receive((command + "\r").toLatin1());
+    return reply ? QString::fromLatin1(reply->left(reply->size() - 1)) : QStringLiteral("(none)");
+}
+
+TEST(SimAlarm, AlarmModesDriveTheOutputs)
+{
+    auto module = sim::makeModule("6412", 1, 9600, false, 0);
+    auto& m = dynamic_cast<sim::AlarmModule&>(*module);
+    m.setInput(false);
+    m.setReading(12);
+    const struct {
+        const char* command;
+        std::optional<double> reading;  // set before the command
+        const char* reply;
+    } steps[] = {
+        {"@01DO03", {}, "!01"},      {"@01DI", {}, "!0100300"},  {"@01EAL", {}, "!01"},
+        {"@01DI", {}, "!0120200"},   {"@01DI", 0.0, "!0120200"},  // latched
+        {"@01EAM", {}, "!01"},       {"@01DI", {}, "!0110000"},   {"@01DO01", {}, "!01"},
+        {"@01DI", -11.0, "!0110100"}, {"@01HI+09.000", {}, "!01"}, {"@01HI+10.001", {}, "?01"},
+        {"@01RH", {}, "!01+09.000"}, {"@01DA", {}, "!01"},         {"@01DI", {}, "!0100300"},
+        {"$013", {}, "?01"},         {"$018", {}, "!011"},         {"~015000A", {}, "?01"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.command);
+        if (s.reading)
+            m.setReading(*s.reading);
+        EXPECT_EQ(ask(m, s.command), s.reply);
+    }
+    EXPECT_EQ(m.alarmCommands(), (QStringList{"EAL", "EAM", "DA"}));
+}
+
+TEST(SimAlarm, MappingAndTimeOut)
+{
+    auto module = sim::makeModule("6414", 2, 9600, false, 0);
+    auto& m = dynamic_cast<sim::AlarmModule&>(*module);
+    const struct {
+        const char* command;
+        std::optional<double> reading;
+        const char* reply;
+    } steps[] = {
+        {"$026+00.000+10.000", {}, "!02"}, {"$026+10.000+00.000", {}, "?02"}, {"$027+00000.+00100.", {}, "!02"},
+        {"$02A1", {}, "!02"},              {"#02", 5.0, ">+50.000"},          {"#02", -1.0, ">-19999."},
+        {"#02", 10.5, ">+19999."},         {"$02A", {}, "!021"},              {"$02A0", {}, "!02"},
+        {"#02", 5.0, ">+05.000"},          {"$025", {}, "!02+00000.+00100."}, {"~0250102", {}, "!02"},
+        {"~024", {}, "!020102"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.command);
+        if (s.reading)
+            m.setReading(*s.reading);
+        EXPECT_EQ(ask(m, s.command), s.reply);
+    }
+    m.setWatchdogTimeout(true);
+    EXPECT_EQ(ask(m, "~020"), "!0204");
+    EXPECT_EQ(ask(m, "@02DO03"), "!02");
+    EXPECT_EQ(ask(m, "@02DI").mid(4, 2), "02");  // the safe value
+    m.powerCycle();
+    EXPECT_EQ(ask(m, "@02DI").mid(4, 2), "01");  // the power-on value
+}
+
+}  // namespace
