@@ -84,7 +84,7 @@ protected:
     QString lineSettingsFor(const QString& baud) const override;
     QString protocolText() const override;
 
-    // ---- Pieces of openExtendPanel.
+    // ---- Steps of openExtendPanel.
     // Shows rows 0..channels-1 and hides the others.
     virtual void showChannelRows(int channels);
     // Empties and fills the type, data format and rejection lists, no entry chosen.
