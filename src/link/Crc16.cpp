@@ -11,7 +11,7 @@ int CrcReady = 0;
 void BuildCrcTables()
 {
     // The reflected CRC-16 table (polynomial 0xA001), split into the two byte
-    // tables of the Modbus serial line specification.
+    // tables of the Modbus over serial line standard.
     for (unsigned i = 0; i < 256; ++i) {
         unsigned t = i;
         for (int bit = 0; bit < 8; ++bit)

@@ -8,7 +8,7 @@ using namespace zr;
 
 namespace {
 
-// The CRC of the Modbus serial line specification, bit by bit.
+// The CRC of the Modbus over serial line standard, bit by bit.
 std::uint16_t crcBitwise(const std::vector<std::uint8_t>& bytes)
 {
     std::uint16_t crc = 0xFFFF;
