@@ -23,12 +23,6 @@ ZR6450Hsetup::ZR6450Hsetup(Host& host, QWidget* parent) : DioSetupDialog(host, p
         note->setObjectName(QStringLiteral("Label21"));
     if (auto* note = findChild<QLabel*>(QStringLiteral("Label9(1)")))
         note->setObjectName(QStringLiteral("Label23"));
-
-    // Extend Control and Close extend at this dialog's widths.
-    disconnect(cmdControl, &QPushButton::clicked, this, nullptr);
-    disconnect(cmdextralexit, &QPushButton::clicked, this, nullptr);
-    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
-    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
 }
 
 const DioLayout& ZR6450Hsetup::eightChannelLayout()
@@ -76,46 +70,8 @@ void ZR6450Hsetup::runReader(const DioLayout& layout)
 
 void ZR6450Hsetup::GetDIOFrom6450HD() { readerPass(eightChannelLayout()); }
 
-void ZR6450Hsetup::ExtendControl()
-{
-    if (isClosing() || loopRunning())
-        return;
-    {
-        ExchangeScope scope(*this);
-        if (!scope)
-            return;
-        cmdset->setEnabled(false);
-        cmdLoopStop->setEnabled(true);
-        cmdControl->setEnabled(false);
-        DI->setEnabled(true);
-        setWindowWidthTwips(WideWidthTwips);
-        txtname->setEnabled(false);
-        try {
-            checkWatchdogTimeout(QStringLiteral("4"));
-        } catch (const PortError&) {
-            stopLoop();
-            DI->setEnabled(false);
-            txtname->setEnabled(true);
-            Messages::cantFindModule(this);
-            return;
-        }
-    }
-    if (isClosing())
-        return;
-    if (const DioLayout* layout = channelLayout(fixID())) {
-        showLayout(*layout);
-        runStatusLoop([this, layout] { runReader(*layout); });
-    }
-    DI->setEnabled(false);
-    txtname->setEnabled(true);
-}
+int ZR6450Hsetup::narrowWidthTwips() const { return NarrowWidthTwips; }
 
-void ZR6450Hsetup::CloseExtend()
-{
-    if (isBusy())
-        return;
-    DioSetupDialog::CloseExtend();
-    setWindowWidthTwips(NarrowWidthTwips);
-}
+int ZR6450Hsetup::wideWidthTwips() const { return WideWidthTwips; }
 
 }  // namespace zr

@@ -43,8 +43,8 @@ protected:
 
     // ---- Extend panel at this dialog's widths.  The channels shown and the
     // reader come from channelLayout() and runReader(), whatever the model code.
-    void ExtendControl();
-    void CloseExtend();
+    int narrowWidthTwips() const override;
+    int wideWidthTwips() const override;
     const DioLayout* channelLayout(const QString& code) const override;
     void runReader(const DioLayout& layout) override;
 
