@@ -2,8 +2,8 @@
 // A bench for the alarm dialogs: the analog bench (simulated bus, recorded
 // message boxes, routed modal windows, actions inside a status loop) with the
 // modules of the alarm family.
-#include "dialogs/analog/ZR6412setup.h"
-#include "dialogs/analog/ZR6414setup.h"
+#include "dialogs/analog/alarm/ZR6412setup.h"
+#include "dialogs/analog/alarm/ZR6414setup.h"
 #include "sim/AlarmModule.h"
 #include "tests/analog/AnalogBench.h"
 

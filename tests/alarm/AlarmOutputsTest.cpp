@@ -2,7 +2,7 @@
 // their tabs) and the LED display group.
 #include "AlarmBench.h"
 
-#include "dialogs/analog/LedDisplay.h"
+#include "dialogs/analog/generic/LedDisplay.h"
 #include "link/Link.h"
 
 #include <QTest>

@@ -1,6 +1,6 @@
 // The value rules of the alarm dialogs: the LED host value, alarm limits and
 // the linear mapping's fields.
-#include "dialogs/analog/AIOAlarmSetup.h"
+#include "dialogs/analog/alarm/AIOAlarmSetup.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // the message boxes recorded, the nested modal windows (watchdog question,
 // host watchdog dialog) answered by the test, and a way to act while a
 // dialog's status loop runs.
-#include "dialogs/analog/AIOsetup.h"
-#include "dialogs/analog/ZR6417setup.h"
+#include "dialogs/analog/generic/AIOsetup.h"
+#include "dialogs/analog/generic/ZR6417setup.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"

@@ -1,6 +1,6 @@
 // The analog input type tables, the data-format byte and the LED host value.
-#include "dialogs/analog/AnalogTables.h"
-#include "dialogs/analog/LedDisplay.h"
+#include "dialogs/analog/generic/AnalogTables.h"
+#include "dialogs/analog/generic/LedDisplay.h"
 #include "protocol/Analog.h"
 
 #include <QKeyEvent>

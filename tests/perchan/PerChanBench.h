@@ -1,8 +1,8 @@
 #pragma once
 // The bench of the per-channel analog input dialogs: the analog bench with
 // per-channel modules on its bus, and the RTD tests' helpers.
-#include "dialogs/analog/ZR6417HMsetup.h"
-#include "dialogs/analog/ZR6418setup.h"
+#include "dialogs/analog/perchannel/ZR6417HMsetup.h"
+#include "dialogs/analog/perchannel/ZR6418setup.h"
 #include "sim/PerChannelModule.h"
 #include "tests/rtd/RtdBench.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 // The bench of the RTD dialogs: the analog bench with RTD modules on its bus.
-#include "dialogs/analog/ZR643336Psetup.h"
-#include "dialogs/analog/ZR643336setup.h"
-#include "dialogs/analog/ZR6415setup.h"
+#include "dialogs/analog/rtd/ZR643336Psetup.h"
+#include "dialogs/analog/rtd/ZR643336setup.h"
+#include "dialogs/analog/rtd/ZR6415setup.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
 #include "sim/RtdModule.h"

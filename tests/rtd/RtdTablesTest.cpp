@@ -1,6 +1,6 @@
 // The RTD type table, the parity code, the panel's FF, the offset texts and
 // the RTD commands.
-#include "dialogs/analog/RtdTables.h"
+#include "dialogs/analog/rtd/RtdTables.h"
 #include "protocol/Rtd.h"
 
 #include <QComboBox>

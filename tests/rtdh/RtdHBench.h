@@ -1,6 +1,6 @@
 #pragma once
 // The bench of the H-line RTD dialogs: the RTD bench with H-line modules.
-#include "dialogs/analog/RtdHSetupDialog.h"
+#include "dialogs/analog/rtd/RtdHSetupDialog.h"
 #include "sim/RtdHModule.h"
 #include "tests/rtd/RtdBench.h"
 

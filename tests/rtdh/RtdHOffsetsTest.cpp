@@ -1,6 +1,6 @@
 // The offset texts of the H line: box texts, line fields, spinner steps and
 // the fields of the read-back replies.
-#include "dialogs/analog/RtdHSetupDialog.h"
+#include "dialogs/analog/rtd/RtdHSetupDialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,1028 @@
+#include "dialogs/analog/alarm/AIOAlarmSetup.h"
+
+#include "catalogue/Formats.h"
+#include "catalogue/Text.h"
+#include "dialogs/analog/generic/LedDisplay.h"
+#include "dialogs/common/Controls.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "protocol/Alarm.h"
+#include "protocol/Analog.h"
+#include "settings/Host.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace zr {
+
+namespace {
+
+// The Extend panel begins at this x (twips) of the window.
+constexpr int kPanelLeft = 3960;
+constexpr int kClientHeight = 5100;
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+QLineEdit* readOnlyBox(QWidget* parent, const QString& name, int l, int t, int w)
+{
+    QLineEdit* box = controls::textBox(parent, name, QString(), l, t, w, 300);
+    box->setReadOnly(true);
+    return box;
+}
+
+QLineEdit* hiddenBox(QWidget* parent, const QString& name, const QString& text)
+{
+    auto* box = new QLineEdit(text, parent);
+    box->setObjectName(name);
+    box->hide();
+    return box;
+}
+
+QPixmap drawLed(const QColor& centre, const QColor& rim)
+{
+    QPixmap pm(22, 22);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    QRadialGradient g(QPointF(9, 9), 11);
+    g.setColorAt(0, centre.lighter(140));
+    g.setColorAt(1, centre);
+    p.setBrush(g);
+    p.setPen(QPen(rim, 1.2));
+    p.drawEllipse(QRectF(2, 2, 18, 18));
+    return pm;
+}
+
+const QString kRangeTexts[] = {
+    QStringLiteral("Sorry! The value is out of range, please fix it to -10.000 ~ +10.000"),
+    QStringLiteral("Sorry! The value is out of range, please fix it to -5.0000 ~ +5.0000"),
+    QStringLiteral("Sorry! The value is out of range, please fix it to -1.0000 ~ +1.0000"),
+    QStringLiteral("Sorry! The value is out of range, please fix it to -500.00 ~ +500.00"),
+    QStringLiteral("Sorry! The value is out of range, please fix it to -150.00 ~ +150.00"),
+    QStringLiteral("Sorry! The value is out of range, please fix it to -20.000 ~ +20.000"),
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Lamps
+
+AlarmLamp::AlarmLamp(QWidget* parent, const QString& name) : QLabel(parent)
+{
+    setObjectName(name);
+    // A picture of its own that looks like the unlit one.
+    setPixmap(offPicture().copy());
+    setAlignment(Qt::AlignCenter);
+}
+
+const QPixmap& AlarmLamp::onPicture()
+{
+    static const QPixmap pm = drawLed(QColor(220, 20, 20), QColor(120, 0, 0));
+    return pm;
+}
+
+const QPixmap& AlarmLamp::offPicture()
+{
+    static const QPixmap pm = drawLed(QColor(160, 160, 160), QColor(90, 90, 90));
+    return pm;
+}
+
+void AlarmLamp::paint(bool on)
+{
+    state_ = on ? State::On : State::Off;
+    setPixmap(on ? onPicture() : offPicture());
+}
+
+void AlarmLamp::copyFrom(const AlarmLamp& other)
+{
+    state_ = other.state_;
+    setPixmap(other.pixmap());
+}
+
+void AlarmLamp::mouseReleaseEvent(QMouseEvent* e)
+{
+    QLabel::mouseReleaseEvent(e);
+    if (e->button() == Qt::LeftButton && rect().contains(e->position().toPoint()) && isEnabled())
+        emit clicked();
+}
+
+// ---------------------------------------------------------------------------
+// Tables and value rules
+
+namespace alarm {
+
+std::span<const analog::InputRange> voltageAlarmRanges()
+{
+    static const std::vector<analog::InputRange> rows = [] {
+        struct Limits {
+            const char* pattern;
+            double low, high;
+        };
+        const Limits limits[] = {{"00.000", -10, 10},   {"0.0000", -5, 5},     {"0.0000", -1, 1},
+                                 {"000.00", -500, 500}, {"000.00", -150, 150}, {"00.000", -20, 20}};
+        std::vector<analog::InputRange> v;
+        const auto base = analog::voltageRanges();
+        for (std::size_t i = 0; i < base.size() && i < std::size(limits); ++i) {
+            analog::InputRange r = base[i];
+            r.pattern = QString::fromLatin1(limits[i].pattern);
+            r.low = limits[i].low;
+            r.high = limits[i].high;
+            r.message = kRangeTexts[i];
+            v.push_back(r);
+        }
+        return v;
+    }();
+    return rows;
+}
+
+bool isPairCode(const QString& text)
+{
+    return text == QLatin1String("00") || text == QLatin1String("01") || text == QLatin1String("02")
+           || text == QLatin1String("03");
+}
+
+QString pairCode(const AlarmLamp& do0, const AlarmLamp& do1)
+{
+    if (do0.state() == AlarmLamp::State::Unpainted || do1.state() == AlarmLamp::State::Unpainted)
+        return QString();
+    return QStringLiteral("0") + QString::number((do0.isOn() ? 1 : 0) + (do1.isOn() ? 2 : 0));
+}
+
+void paintPair(AlarmLamp& do0, AlarmLamp& do1, const QString& code)
+{
+    if (!isPairCode(code))
+        return;
+    const int v = code.toInt();
+    do0.paint(v & 1);
+    do1.paint(v & 2);
+}
+
+std::optional<QString> limitText(const analog::InputRange& row, const QString& sign, const QString& entry)
+{
+    const QString t = entry.trimmed();
+    // The sign comes from its own list: an entry with a sign is no limit.
+    if (t.startsWith('+') || t.startsWith('-'))
+        return std::nullopt;
+    const std::optional<double> v = parseNumber(t);
+    if (!v)
+        return std::nullopt;
+    const QString text = sign + FormatDot(*v, row.pattern);
+    const std::optional<double> sent = parseNumber(text);
+    if (!sent || *sent < row.low || *sent > row.high)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> ledHostValue(const QString& typed)
+{
+    const std::optional<double> value = parseNumber(typed);
+    if (!value)
+        return std::nullopt;
+    const QString work = (!typed.startsWith('+') && *value >= 0) ? "+" + typed : typed;
+    // Characters before the point, the sign counted; -1 without a point.
+    QString pattern;
+    switch (work.indexOf('.')) {
+    case -1:
+    case 0:
+    case 6: pattern = QStringLiteral("00000."); break;
+    case 1:
+    case 2: pattern = QStringLiteral("0.0000"); break;
+    case 3: pattern = QStringLiteral("00.000"); break;
+    case 4: pattern = QStringLiteral("000.00"); break;
+    case 5: pattern = QStringLiteral("0000.0"); break;
+    default: return std::nullopt;
+    }
+    const std::optional<double> digits = parseNumber(work.mid(1));
+    if (!digits)
+        return std::nullopt;
+    const QString text = (*value >= 0 ? "+" : "-") + FormatDot(*digits, pattern);
+    const std::optional<double> shown = parseNumber(text);
+    if (!shown || *shown <= -20000 || *shown >= 20000)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> mappingSourceField(const QString& text, const QString& pattern)
+{
+    const std::optional<double> v = parseNumber(text);
+    if (!v || pattern.isEmpty())
+        return std::nullopt;
+    const QString f = FormatDot(*v, pattern);
+    return f.startsWith('-') ? f : "+" + f;
+}
+
+std::optional<QString> mappingTargetField(const QString& text)
+{
+    std::optional<double> v = parseNumber(text);
+    // A second pass writes a value that rounding carried into one more digit.
+    for (int pass = 0; pass < 2 && v; ++pass) {
+        const QString f = FormatByMagnitude(*v);
+        if (f.isEmpty())
+            return std::nullopt;
+        const QString field = f.startsWith('-') ? f : "+" + f;
+        if (field.size() == 7)
+            return field;
+        v = parseNumber(f);
+    }
+    return std::nullopt;
+}
+
+}  // namespace alarm
+
+// ---------------------------------------------------------------------------
+// Construction
+
+AIOAlarmSetup::AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* parent)
+    : AioSetupDialog(host, Options{QString(), kClientHeight, false, false}, parent), alarmOptions_(options)
+{
+    setObjectName(options.ownerName);
+    setWindowTitle(options.caption);
+    enableHostWatchdog(options.ownerName, GivesModelName::Yes);
+    setModbusPostSendOnExit(true);
+
+    imgRed = controls::hiddenLabel(this, "imgRed", QString());
+    imgRed->setPixmap(AlarmLamp::onPicture());
+    imgGray = controls::hiddenLabel(this, "imgGray", QString());
+    imgGray->setPixmap(AlarmLamp::offPicture());
+    PP = controls::hiddenLabel(this, "PP", "PP");
+    SS = controls::hiddenLabel(this, "SS", "SS");
+    lblrange = controls::hiddenLabel(this, "lblrange", QString());
+    txtAI1 = hiddenBox(this, "txtAI1", QString());
+    txtHighBuffer = hiddenBox(this, "txtHighBuffer", "Text3");
+    txtLowBuffer = hiddenBox(this, "txtLowBuffer", "Text3");
+
+    retireChannelRows();
+    layoutPanel();
+}
+
+AIOAlarmSetup::~AIOAlarmSetup() = default;
+
+QString AIOAlarmSetup::alarmOnNote()
+{
+    return QStringLiteral("Alarm already enable, so the DO status can't be change...");
+}
+
+void AIOAlarmSetup::retireChannelRows()
+{
+    // The analog design's eight channel rows have no place here: out of
+    // sight, out of reach, and without the names this panel gives its own
+    // controls.
+    QList<QWidget*> rows{Label1x[8]};
+    for (int i = 0; i < 8; ++i)
+        rows << Label19[i] << checkAI[i] << AI[i];
+    for (QWidget* w : rows) {
+        if (!w)
+            continue;
+        w->hide();
+        w->setEnabled(false);
+        w->setObjectName(QString());
+    }
+}
+
+void AIOAlarmSetup::layoutPanel()
+{
+    QWidget* p = extendPanel;
+    p->setGeometry(twips(kPanelLeft), 0, twips(kAlarmWideWidth - kPanelLeft - 120), twips(kClientHeight));
+
+    place(Label5x, 120, 120, 2055, 255);
+    place(Label1x[9], 120, 510, 1095, 255);
+    place(cmbRANGE, 1260, 480, 1815, 330);
+    place(Label1x[10], 120, 870, 1095, 255);
+    place(cmbDATAFORMAT, 1260, 840, 1815, 330);
+    place(Label1x[11], 3240, 510, 855, 255);
+    place(cmbRejection, 4080, 480, 1695, 330);
+    place(Label1x[12], 3240, 870, 855, 255);
+    place(cmbMode, 4080, 840, 1695, 330);
+    place(cmdExtSet, 4080, 1200, 1695, 330);
+
+    Label19_9 = controls::label(p, "Label19(9)", "AI:", 120, 1230, 375, 255);
+    Text2 = readOnlyBox(p, "Text2", 540, 1200, 1815);
+    Label19_9->hide();
+    Text2->hide();
+
+    SSTab1 = new QTabWidget(p);
+    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    place(SSTab1, 120, 1620, 5655, 2880);
+    buildAnalogTab();
+    buildDigitalTab();
+    buildAlarmTab();
+    if (alarmOptions_.linearMapping)
+        buildLinearTab();
+
+    place(cmdStopDetect, 120, 4620, 1575, 375);
+    place(Command1, 2160, 4620, 1575, 375);
+    place(cmdextralexit, 4080, 4620, 1695, 375);
+}
+
+void AIOAlarmSetup::buildAnalogTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabAnalogInput"));
+    controls::label(page, "lblAIValue", "AI value:", 120, 180, 975, 255);
+    txtAI = readOnlyBox(page, "txtAI", 1140, 150, 1815);
+
+    // The frame lies under the group, so it is made first.
+    Shape1 = new QFrame(page);
+    Shape1->setObjectName(QStringLiteral("Shape1"));
+    Shape1->setFrameShape(QFrame::Box);
+    place(Shape1, 60, 600, 5460, 1620);
+    Label1x[13] = controls::label(page, "Label1(13)", "LED status:", 180, 660, 1215, 255);
+    optLed[2] = new QRadioButton(QStringLiteral("Host control"), page);
+    optLed[2]->setObjectName(QStringLiteral("optLed(2)"));
+    place(optLed[2], 300, 1020, 1455, 255);
+    Label1_16 = controls::label(page, "Label1(16)", "Host control test:", 1860, 1020, 1575, 255);
+    txtLED = controls::textBox(page, "txtLED", "+00000.", 3480, 990, 975, 300);
+    txtLED->setMaxLength(7);
+    txtLED->setAlignment(Qt::AlignRight);
+    cmdLEDSET = controls::button(page, "cmdLEDSET", "set", 4560, 990, 735, 330);
+    optLed[1] = new QRadioButton(QStringLiteral("Module control"), page);
+    optLed[1]->setObjectName(QStringLiteral("optLed(1)"));
+    place(optLed[1], 300, 1500, 1695, 255);
+    // Usable once host control is chosen.
+    setLedBoxEnabled(false);
+
+    for (int i : {1, 2})
+        connect(optLed[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                LedSourceClick(i);
+        });
+    connect(cmdLEDSET, &QPushButton::clicked, this, [this] { LedSetButton(); });
+    new analog::LedBoxFilter(txtLED, this, [this] { LedSetButton(); });
+
+    SSTab1->addTab(page, QStringLiteral("Analog Input"));
+}
+
+void AIOAlarmSetup::buildDigitalTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabDigitalIO"));
+    controls::label(page, "lblDI", "DI:", 120, 180, 495, 255);
+    imgDI = new AlarmLamp(page, "imgDI");
+    place(imgDI, 660, 150, 330, 330);
+    controls::label(page, "lblCounter", "Event counter:", 1440, 180, 1335, 255);
+    txtCounter = readOnlyBox(page, "txtCounter", 2820, 150, 1215);
+    txtCounter->setText(QStringLiteral("counter"));
+    cmdClearEventcounter = controls::button(page, "cmdClearEventcounter", "clear", 4140, 150, 735, 330);
+    connect(cmdClearEventcounter, &QPushButton::clicked, this, [this] { EventCounterClearButton(); });
+
+    SSTab2 = new QTabWidget(page);
+    SSTab2->setObjectName(QStringLiteral("SSTab2"));
+    place(SSTab2, 60, 600, 5460, 1800);
+    const QString tip = QStringLiteral("You can click here to change the Digital output status");
+
+    auto lampPair = [](QWidget* tab, const QString& do0, const QString& do1, AlarmLamp*& lamp0, AlarmLamp*& lamp1) {
+        controls::label(tab, tab->objectName() + "DO0", "DO0:", 120, 180, 495, 255);
+        lamp0 = new AlarmLamp(tab, do0);
+        place(lamp0, 660, 150, 330, 330);
+        controls::label(tab, tab->objectName() + "DO1", "DO1:", 1560, 180, 495, 255);
+        lamp1 = new AlarmLamp(tab, do1);
+        place(lamp1, 2100, 150, 330, 330);
+    };
+
+    auto* live = new QWidget;
+    live->setObjectName(QStringLiteral("tabDOStatus"));
+    lampPair(live, "imgDO0", "imgDO1", imgDO0, imgDO1);
+    imgDO0->setToolTip(tip);
+    imgDO1->setToolTip(tip);
+    Label14 = controls::label(live, "Label14", "(low alarm)", 360, 540, 1095, 255);
+    Label10 = controls::label(live, "Label10", "(high alarm)", 1800, 540, 1095, 255);
+    Label14->hide();
+    Label10->hide();
+    cmdPoweron = controls::button(live, "cmdPoweron", "Power on value", 3480, 120, 1695, 330);
+    cmdPoweron->setToolTip(QStringLiteral("You can lock the DO status on poweron value"));
+    cmdSafe = controls::button(live, "cmdSafe", "Safe value", 3480, 540, 1695, 330);
+    cmdSafe->setToolTip(QStringLiteral("You can lock the DO status on safe value"));
+    Label6 = controls::label(live, "Label6", "Alarm status.....", 120, 960, 5100, 255);
+    connect(imgDO0, &AlarmLamp::clicked, this, [this] { DoImageClick(0); });
+    connect(imgDO1, &AlarmLamp::clicked, this, [this] { DoImageClick(1); });
+    connect(cmdPoweron, &QPushButton::clicked, this, [this] { PowerOnValueButton(); });
+    connect(cmdSafe, &QPushButton::clicked, this, [this] { SafeValueButton(); });
+    SSTab2->addTab(live, QStringLiteral("DO Status"));
+
+    auto* powerOn = new QWidget;
+    powerOn->setObjectName(QStringLiteral("tabPowerOnValue"));
+    lampPair(powerOn, "imgDO01", "imgDO11", imgDO01, imgDO11);
+    controls::label(powerOn, "Label8", "The status will enable after power on", 120, 600, 4800, 255);
+    SSTab2->addTab(powerOn, QStringLiteral("Power on Value"));
+
+    auto* safe = new QWidget;
+    safe->setObjectName(QStringLiteral("tabSafeValue"));
+    lampPair(safe, "imgDO02", "imgDO12", imgDO02, imgDO12);
+    controls::label(safe, "Label11", "The status will enable after WDT on", 120, 600, 4800, 255);
+    SSTab2->addTab(safe, QStringLiteral("Safe Value"));
+
+    // Every click on the tabs redraws the stored values, whichever tab it picks.
+    connect(SSTab2, &QTabWidget::tabBarClicked, this, [this](int) { DoTabClick(); });
+    connect(SSTab2, &QTabWidget::currentChanged, this, [this](int) { DoTabClick(); });
+
+    SSTab1->addTab(page, QStringLiteral("Digital I/O"));
+}
+
+void AIOAlarmSetup::buildAlarmTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabAlarm"));
+    controls::label(page, "lblHighAlarm", "High Alarm:", 120, 180, 1095, 255);
+    cmbHigh = controls::list(page, "cmbHigh", 1260, 150, 615, 330);
+    txtHighAlarm = controls::textBox(page, "txtHighAlarm", "high alarm", 1920, 150, 1215, 300);
+    cmdHighalarmSet = controls::button(page, "cmdHighalarmSet", "set", 3240, 150, 735, 330);
+    controls::label(page, "lblLowAlarm", "Low Alarm:", 120, 600, 1095, 255);
+    cmbLow = controls::list(page, "cmbLow", 1260, 570, 615, 330);
+    txtLowAlarm = controls::textBox(page, "txtLowAlarm", "low alarm", 1920, 570, 1215, 300);
+    cmdLowalarmSet = controls::button(page, "cmdLowalarmSet", "set", 3240, 570, 735, 330);
+
+    chkMomentaryAlarm = new QCheckBox(QStringLiteral("Enable momentary alarm"), page);
+    chkMomentaryAlarm->setObjectName(QStringLiteral("chkMomentaryAlarm"));
+    place(chkMomentaryAlarm, 120, 1080, 2535, 255);
+    chkLatchAlarm = new QCheckBox(QStringLiteral("Enable Latch alarm"), page);
+    chkLatchAlarm->setObjectName(QStringLiteral("chkLatchAlarm"));
+    place(chkLatchAlarm, 120, 1440, 2535, 255);
+
+    alarmStatusLabels[0] = controls::label(page, "Label19(7)", "High Alarm status:", 2880, 1080, 1695, 255);
+    imgHighAlarm = new AlarmLamp(page, "imgHighAlarm");
+    place(imgHighAlarm, 4620, 1050, 330, 330);
+    alarmStatusLabels[1] = controls::label(page, "Label19(8)", "Low Alarm status:", 2880, 1440, 1695, 255);
+    imgLowAlarm = new AlarmLamp(page, "imgLowAlarm");
+    place(imgLowAlarm, 4620, 1410, 330, 330);
+
+    connect(chkMomentaryAlarm, &QCheckBox::toggled, this, [this](bool on) { AlarmModeClick(chkMomentaryAlarm, on); });
+    connect(chkLatchAlarm, &QCheckBox::toggled, this, [this](bool on) { AlarmModeClick(chkLatchAlarm, on); });
+    connect(cmdHighalarmSet, &QPushButton::clicked, this, [this] { AlarmSetButton(true); });
+    connect(cmdLowalarmSet, &QPushButton::clicked, this, [this] { AlarmSetButton(false); });
+
+    SSTab1->addTab(page, QStringLiteral("Alarm"));
+}
+
+void AIOAlarmSetup::buildLinearTab()
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tabLinear"));
+    chkLinearMapping = new QCheckBox(QStringLiteral("Enable Linear Mapping"), page);
+    chkLinearMapping->setObjectName(QStringLiteral("chkLinearMapping"));
+    place(chkLinearMapping, 120, 180, 2295, 255);
+    Label16 = controls::label(page, "Label16", "AI value=(AI-SL)/(SH-SL)*(TH-TL)+TL", 2460, 180, 3135, 255);
+    Label16->hide();
+    controls::label(page, "lblSource", "Source", 600, 600, 1215, 255);
+    controls::label(page, "lblTarget", "Target", 2400, 600, 1215, 255);
+    controls::label(page, "lblLow", "Low:", 120, 960, 495, 255);
+    controls::label(page, "lblHigh", "High:", 120, 1380, 495, 255);
+    txtLowSource = controls::textBox(page, "txtLowSource", "SL", 600, 930, 1215, 300);
+    txtHighSource = controls::textBox(page, "txtHighSource", "SH", 600, 1350, 1215, 300);
+    txtLowTarget = controls::textBox(page, "txtLowTarget", "TL", 2400, 930, 1215, 300);
+    txtHighTarget = controls::textBox(page, "txtHighTarget", "TH", 2400, 1350, 1215, 300);
+    Command2 = controls::button(page, "Command2", "set", 3840, 1140, 735, 330);
+
+    lblSLBuf = controls::hiddenLabel(this, "lblSLBuf", QString());
+    lblSHBuf = controls::hiddenLabel(this, "lblSHBuf", QString());
+    lblTLBuf = controls::hiddenLabel(this, "lblTLBuf", QString());
+    lblTHBuf = controls::hiddenLabel(this, "lblTHBuf", QString());
+    const char* const fields[] = {"SL", "SH", "TL", "TH"};
+    for (int i = 0; i < 4; ++i)
+        mappingFields[std::size_t(i)] = controls::hiddenLabel(this, fields[i], fields[i]);
+    controls::hiddenLabel(this, "Label9", "linear mapping value for command:");
+
+    connect(chkLinearMapping, &QCheckBox::toggled, this, [this](bool on) { MappingEnableClick(on); });
+    connect(Command2, &QPushButton::clicked, this, [this] { MappingSetButton(); });
+
+    SSTab1->addTab(page, QStringLiteral("Linear"));
+}
+
+// ---------------------------------------------------------------------------
+// Activation: the configuration alone
+
+void AIOAlarmSetup::readModule() { readConfiguration(configWaitMs()); }
+
+// ---------------------------------------------------------------------------
+// Extend panel
+
+std::span<const analog::InputRange> AIOAlarmSetup::alarmRanges() const { return alarm::voltageAlarmRanges(); }
+
+QString AIOAlarmSetup::ledValueCommand(const QString& value) const { return protocol::SetLedValue(oldID, value); }
+
+bool AIOAlarmSetup::openExtendPanel()
+{
+    Label6->clear();
+    setPanelWidth(kAlarmWideWidth);
+    fillAlarmLists();
+    Label19_9->show();
+    Text2->show();
+    readBackConfiguration();
+    if (canSend()) {
+        readExtendedSettings();
+        // Close extend or Stop Detect during the reads' pause: no loop.
+        if (isClosing() || !cmdLoopStop->isEnabled())
+            return false;
+    }
+    DoTabClick();
+    return true;
+}
+
+void AIOAlarmSetup::clearExtendLists()
+{
+    AioSetupDialog::clearExtendLists();
+    cmbHigh->clear();
+    cmbLow->clear();
+    Text2->hide();
+    Label19_9->hide();
+}
+
+void AIOAlarmSetup::fillAlarmLists()
+{
+    clearExtendLists();
+    for (const analog::InputRange& r : alarmRanges())
+        cmbRANGE->addItem(r.text);
+    cmbDATAFORMAT->addItems(analog::dataFormatTexts(analog::ModelLine::Line17));
+    cmbRejection->addItems({QStringLiteral("60Hz"), QStringLiteral("50Hz")});
+    cmbMode->addItems(analog::modeTexts());
+    for (QComboBox* c : {cmbRANGE, cmbDATAFORMAT, cmbRejection, cmbMode})
+        c->setCurrentIndex(-1);
+    cmbHigh->addItems({QStringLiteral("+"), QStringLiteral("-")});
+    cmbHigh->setCurrentIndex(0);
+    cmbLow->addItems({QStringLiteral("+"), QStringLiteral("-")});
+    cmbLow->setCurrentIndex(-1);
+}
+
+void AIOAlarmSetup::readBackConfiguration()
+{
+    const std::span<const analog::InputRange> rows = alarmRanges();
+    const QString tt = mid(config(), 4, 2);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].code != tt)
+            continue;
+        cmbRANGE->setCurrentIndex(int(i));
+        lblType->setText(rows[i].unit);
+        lblrange->setText(rows[i].pattern);
+    }
+    const QString format = charAt(config(), 9);
+    if (format == QLatin1String("0")) {
+        cmbDATAFORMAT->setCurrentIndex(0);
+    } else if (format == QLatin1String("1")) {
+        cmbDATAFORMAT->setCurrentIndex(1);
+        lblType->setText(QStringLiteral("%"));
+    } else if (format == QLatin1String("2")) {
+        cmbDATAFORMAT->setCurrentIndex(2);
+        lblType->clear();
+    }
+    auto pick = [](QComboBox* list, const QString& bit) {
+        if (bit == QLatin1String("0") || bit == QLatin1String("1"))
+            list->setCurrentIndex(bit.toInt());
+    };
+    pick(cmbRejection, dataFormatBit(7));
+    pick(cmbMode, dataFormatBit(5));
+}
+
+void AIOAlarmSetup::readExtendedSettings()
+{
+    readLedSource();
+    if (!waitMs(100) || !cmdLoopStop->isEnabled())
+        return;
+    readAlarmLimits();
+    readPowerOnSafeValues();
+    if (alarmOptions_.linearMapping)
+        readMapping();
+}
+
+void AIOAlarmSetup::readLedSource()
+{
+    const QString reply = bareReply(exchangeUntilCr(protocol::ReadLedSource(oldID)));
+    const QString source = charAt(reply, 4);
+    if (source.isEmpty()) {
+        // No display: the group goes for the rest of this opening.
+        for (QWidget* w : std::initializer_list<QWidget*>{optLed[1], optLed[2], Label1x[13], Label1_16, txtLED,
+                                                          cmdLEDSET, Shape1})
+            w->hide();
+        return;
+    }
+    if (source != QLatin1String("1") && source != QLatin1String("2"))
+        return;  // no option for that source: the group stays as it is
+    setFillingFromModule(true);
+    optLed[source.toInt()]->setChecked(true);
+    setFillingFromModule(false);
+}
+
+void AIOAlarmSetup::readAlarmLimits()
+{
+    struct Limit {
+        QString command;
+        QComboBox* sign;
+        QLineEdit* box;
+        QLineEdit* buffer;
+    };
+    const Limit limits[] = {{protocol::ReadHighAlarm(oldID), cmbHigh, txtHighAlarm, txtHighBuffer},
+                            {protocol::ReadLowAlarm(oldID), cmbLow, txtLowAlarm, txtLowBuffer}};
+    for (const Limit& l : limits) {
+        const QString reply = bareReply(exchangeUntilCr(l.command));
+        if (!reply.startsWith('!'))
+            continue;  // nothing usable: the controls stay as they are
+        l.sign->setCurrentIndex(charAt(reply, 4) == QLatin1String("+") ? 0 : 1);
+        l.box->setText(mid(reply, 5, 6));
+        l.buffer->setText(l.box->text());
+    }
+}
+
+void AIOAlarmSetup::readPowerOnSafeValues()
+{
+    const QString reply = bareReply(exchangeUntilCr(protocol::ReadPowerOnSafeDo(oldID)));
+    auto code = [](const QString& field) { return field == QLatin1String("  ") ? QStringLiteral("00") : field; };
+    PP->setText(code(mid(reply, 4, 2)));
+    SS->setText(code(mid(reply, 6, 2)));
+}
+
+// ---------------------------------------------------------------------------
+// AI status loop
+
+void AIOAlarmSetup::statusPass() { GetAIOFrom6412(); }
+
+void AIOAlarmSetup::GetAIOFrom6412()
+{
+    if (!AIstatus->isEnabled())
+        return;
+
+    const QString reading = bareReply(exchangeUntilCr(protocol::ReadAnalogInput(oldID)));
+    if (!reading.isEmpty() && !reading.startsWith('?')) {
+        const QString value = mid(reading, 2, 7);
+        txtAI->setText(value + lblType->text());
+        Text2->setText(txtAI->text());
+        txtAI1->setText(QString::number(leadingNumber(value)));
+    }
+
+    const QString counter = bareReply(exchangeUntilCr(protocol::ReadEventCounter(oldID)));
+    const QString count = counter.right(5);
+    if (counter.startsWith('!') && counter.size() >= 8 && count[0].isDigit())
+        txtCounter->setText(QString::number(static_cast<long long>(leadingNumber(count))));
+
+    const QString state = bareReply(exchangeUntilCr(protocol::ReadDioAlarmState(oldID)));
+    if (!state.startsWith('!'))
+        return;  // nothing usable: lamps and alarm mode stay as they are
+    alarm::paintPair(*imgDO0, *imgDO1, mid(state, 5, 2));
+    const QString input = mid(state, 7, 2);
+    if (input.size() == 2 && isHexText(input))
+        imgDI->paint(input != QLatin1String("00"));
+    const QString mode = charAt(state, 4);
+    if (mode == QLatin1String("0")) {
+        setFromModule(chkMomentaryAlarm, false);
+        setFromModule(chkLatchAlarm, false);
+        for (QWidget* w : std::initializer_list<QWidget*>{alarmStatusLabels[0], alarmStatusLabels[1], imgHighAlarm,
+                                                          imgLowAlarm})
+            w->hide();
+        imgHighAlarm->paint(false);
+        imgLowAlarm->paint(false);
+    } else if (mode == QLatin1String("1") || mode == QLatin1String("2")) {
+        setFromModule(chkMomentaryAlarm, mode == QLatin1String("1"));
+        setFromModule(chkLatchAlarm, mode == QLatin1String("2"));
+        // DO1 is the high-alarm output, DO0 the low-alarm one.
+        imgHighAlarm->copyFrom(*imgDO1);
+        imgLowAlarm->copyFrom(*imgDO0);
+    }
+}
+
+void AIOAlarmSetup::setFromModule(QCheckBox* box, bool checked)
+{
+    if (box->isChecked() == checked)
+        return;
+    const bool was = fillingFromModule();
+    setFillingFromModule(true);
+    box->setChecked(checked);
+    setFillingFromModule(was);
+}
+
+// ---------------------------------------------------------------------------
+// Alarm modes, limits, event counter
+
+bool AIOAlarmSetup::sendUserCommand(const QString& command)
+{
+    try {
+        exchangeUntilCr(command);
+        return true;
+    } catch (const PortError&) {
+        portLost();
+        return false;
+    }
+}
+
+void AIOAlarmSetup::applyAlarmLayout(bool on)
+{
+    Label6->setText(on ? alarmOnNote() : QString());
+    Label10->setVisible(on);
+    Label14->setVisible(on);
+    cmdPoweron->setVisible(!on);
+    cmdSafe->setVisible(!on);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{alarmStatusLabels[0], alarmStatusLabels[1], imgHighAlarm, imgLowAlarm})
+        w->setVisible(on);
+}
+
+void AIOAlarmSetup::AlarmModeClick(QCheckBox* box, bool checked)
+{
+    QCheckBox* partner = box == chkLatchAlarm ? chkMomentaryAlarm : chkLatchAlarm;
+    const bool fromModule = fillingFromModule();
+    std::optional<ExchangeScope> scope;
+    if (!fromModule) {
+        scope.emplace(*this);
+        if (!*scope || isClosing()) {
+            // Another exchange runs: the click is not taken.
+            const QSignalBlocker block(box);
+            box->setChecked(!checked);
+            return;
+        }
+    }
+    QStringList commands;
+    if (checked) {
+        if (partner->isChecked()) {
+            const QSignalBlocker block(partner);
+            partner->setChecked(false);
+            applyAlarmLayout(false);
+            commands << protocol::DisableAlarm(oldID);
+        }
+        applyAlarmLayout(true);
+        commands << (box == chkLatchAlarm ? protocol::EnableLatchAlarm(oldID) : protocol::EnableMomentaryAlarm(oldID));
+    } else {
+        applyAlarmLayout(false);
+        commands << protocol::DisableAlarm(oldID);
+    }
+    if (fromModule)
+        return;  // the module's own mode: nothing to write back
+    for (const QString& c : commands)
+        if (!sendUserCommand(c))
+            return;
+}
+
+const analog::InputRange* AIOAlarmSetup::selectedRange() const
+{
+    const std::span<const analog::InputRange> rows = alarmRanges();
+    const int row = cmbRANGE->currentIndex();
+    return row >= 0 && row < int(rows.size()) ? &rows[std::size_t(row)] : nullptr;
+}
+
+void AIOAlarmSetup::AlarmSetButton(bool high)
+{
+    // Without a range chosen there are no limits to check against.
+    const analog::InputRange* chosen = selectedRange();
+    ExchangeScope scope(*this);
+    if (isClosing() || !chosen || !scope)
+        return;
+    QComboBox* sign = high ? cmbHigh : cmbLow;
+    QLineEdit* box = high ? txtHighAlarm : txtLowAlarm;
+    QLineEdit* buffer = high ? txtHighBuffer : txtLowBuffer;
+    const analog::InputRange& range = *chosen;
+    if (sign->currentIndex() < 0) {
+        Messages::error(this, QStringLiteral("Error message!"),
+                        QStringLiteral("Sorry! Please choose the sign of the alarm value first!"));
+        return;
+    }
+    const std::optional<QString> value = alarm::limitText(range, sign->currentText(), box->text());
+    if (!value) {
+        Messages::error(this, QStringLiteral("Error message!"), range.message);
+        box->setText(buffer->text());
+        return;
+    }
+    if (!canSend())
+        return;
+    QString reply;
+    try {
+        reply = exchangeUntilCr(high ? protocol::SetHighAlarm(oldID, *value) : protocol::SetLowAlarm(oldID, *value));
+    } catch (const PortError&) {
+        portLost();
+        return;
+    }
+    if (!judgeWriteReply(reply, QString()))
+        return;  // the panel stays open and keeps reading
+    Messages::info(this, QStringLiteral("Note!"), alarmOptions_.limitSetText);
+    stopLoop();
+    hide();
+    closeDialog();
+}
+
+void AIOAlarmSetup::EventCounterClearButton()
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (scope)
+        sendUserCommand(protocol::ClearEventCounter(oldID));
+}
+
+// ---------------------------------------------------------------------------
+// Digital outputs, power-on and safe values
+
+void AIOAlarmSetup::DoImageClick(int output)
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    askIfWatchdogTimedOut();
+    if (isClosing())
+        return;
+    AlarmLamp* lamp = output == 0 ? imgDO0 : imgDO1;
+    lamp->paint(lamp->isOff());
+    const QString code = alarm::pairCode(*imgDO0, *imgDO1);
+    if (code.isEmpty())
+        return;  // the other output's state is not known yet: nothing to write
+    sendUserCommand(protocol::SetDigitalOutputPair(oldID, code));
+}
+
+void AIOAlarmSetup::storeOutputs(QLabel* target)
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    const QString code = alarm::pairCode(*imgDO0, *imgDO1);
+    if (!code.isEmpty())
+        target->setText(code);
+    // Both values always go together: without the other one known, the
+    // command would carry a value the module never had.
+    if (!alarm::isPairCode(PP->text()) || !alarm::isPairCode(SS->text())) {
+        Messages::error(this, QStringLiteral("Error message!"),
+                        QStringLiteral("Sorry! The power on and safe values could not be read from the module, "
+                                       "please open the Extend panel again!"));
+        return;
+    }
+    sendUserCommand(protocol::SetPowerOnSafeDo(oldID, PP->text(), SS->text()));
+}
+
+void AIOAlarmSetup::DoTabClick()
+{
+    alarm::paintPair(*imgDO01, *imgDO11, PP->text());
+    alarm::paintPair(*imgDO02, *imgDO12, SS->text());
+}
+
+// ---------------------------------------------------------------------------
+// Linear mapping
+
+void AIOAlarmSetup::readMapping()
+{
+    const QString source = bareReply(exchangeUntilCr(protocol::ReadMappingSource(oldID)));
+    if (source.startsWith('!') && source.size() >= 17) {
+        txtLowSource->setText(mid(source, 4, 7));
+        txtHighSource->setText(mid(source, 11, 7));
+        lblSLBuf->setText(txtLowSource->text());
+        lblSHBuf->setText(txtHighSource->text());
+    } else {
+        // A module that does not tell its mapping cannot switch it: the box
+        // stays off for the rest of this opening.
+        chkLinearMapping->setEnabled(false);
+    }
+    const QString target = bareReply(exchangeUntilCr(protocol::ReadMappingTarget(oldID)));
+    if (target.startsWith('!') && target.size() >= 17) {
+        txtLowTarget->setText(mid(target, 4, 7));
+        txtHighTarget->setText(mid(target, 11, 7));
+        lblTLBuf->setText(txtLowTarget->text());
+        lblTHBuf->setText(txtHighTarget->text());
+    }
+    const QString enable = bareReply(exchangeUntilCr(protocol::ReadMappingEnable(oldID)));
+    const QString state = charAt(enable, 4);
+    if (!enable.startsWith('!') || state.isEmpty() || !state[0].isDigit())
+        return;  // no state in the reply: the tab stays as it is
+    const bool on = state != QLatin1String("0");
+    setFromModule(chkLinearMapping, on);
+    Command2->setEnabled(!on);
+    Label16->setVisible(on);
+}
+
+void AIOAlarmSetup::MappingEnableClick(bool checked)
+{
+    Command2->setEnabled(!checked);
+    Label16->setVisible(checked);
+    if (fillingFromModule())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope || isClosing()) {
+        // Another exchange runs: the click is not taken.
+        const QSignalBlocker block(chkLinearMapping);
+        chkLinearMapping->setChecked(!checked);
+        Command2->setEnabled(checked);
+        Label16->setVisible(!checked);
+        return;
+    }
+    sendUserCommand(protocol::SetMappingEnable(oldID, checked));
+}
+
+void AIOAlarmSetup::MappingSetButton()
+{
+    // Without a range chosen there is nothing to check the source against.
+    const analog::InputRange* chosen = selectedRange();
+    ExchangeScope scope(*this);
+    if (isClosing() || !chosen || !scope)
+        return;
+    const analog::InputRange& range = *chosen;
+    // The source is written in the pattern of the module's range; before the
+    // module told its range, in the pattern of the range chosen.
+    const QString pattern = lblrange->text().isEmpty() ? range.pattern : lblrange->text();
+    const std::optional<QString> sl = alarm::mappingSourceField(txtLowSource->text(), pattern);
+    const std::optional<QString> sh = alarm::mappingSourceField(txtHighSource->text(), pattern);
+    const std::optional<QString> tl = alarm::mappingTargetField(txtLowTarget->text());
+    const std::optional<QString> th = alarm::mappingTargetField(txtHighTarget->text());
+    const std::optional<QString> prepared[] = {sl, sh, tl, th};
+    for (int i = 0; i < 4; ++i)
+        mappingFields[std::size_t(i)]->setText(prepared[i].value_or(QString()));
+
+    auto refuse = [this](const QString& text, QLineEdit* low, QLabel* lowBuf, QLineEdit* high, QLabel* highBuf) {
+        Messages::error(this, QStringLiteral("Error message!"), text);
+        low->setText(lowBuf->text());
+        high->setText(highBuf->text());
+    };
+    auto value = [](const std::optional<QString>& f) { return leadingNumber(*f); };
+    if (sl && sh && value(sh) < value(sl)) {
+        refuse(QStringLiteral("Sorry! The Source High value must greater than Source Low value."), txtLowSource,
+               lblSLBuf, txtHighSource, lblSHBuf);
+        return;
+    }
+    auto inRange = [&](const std::optional<QString>& f, double low, double high) {
+        return f && value(f) >= low && value(f) <= high;
+    };
+    if (!inRange(sl, range.low, range.high) || !inRange(sh, range.low, range.high)) {
+        refuse(range.message, txtLowSource, lblSLBuf, txtHighSource, lblSHBuf);
+        return;
+    }
+    if (!inRange(tl, -19999, 19999) || !inRange(th, -19999, 19999)) {
+        refuse(QStringLiteral("Sorry! The Target value is out of range, please fix it to -19999 ~ +19999"),
+               txtLowTarget, lblTLBuf, txtHighTarget, lblTHBuf);
+        return;
+    }
+    if (!canSend())
+        return;
+    try {
+        if (!judgeWriteReply(exchangeUntilCr(protocol::SetMappingSource(oldID, *sl, *sh)), QString()))
+            return;
+        if (!waitMs(200))
+            return;
+        if (!judgeWriteReply(exchangeUntilCr(protocol::SetMappingTarget(oldID, *tl, *th)), QString()))
+            return;
+    } catch (const PortError&) {
+        portLost();
+        return;
+    }
+    Messages::info(this, QStringLiteral("Note!"), QStringLiteral("You successfully changed the configuration settings!"));
+    stopLoop();
+    hide();
+    closeDialog();
+}
+
+// ---------------------------------------------------------------------------
+// LED display
+
+void AIOAlarmSetup::setLedBoxEnabled(bool on)
+{
+    txtLED->setEnabled(on);
+    cmdLEDSET->setEnabled(on);
+}
+
+void AIOAlarmSetup::LedSourceClick(int index)
+{
+    if (fillingFromModule()) {
+        ledChoice_ = index;
+        setLedBoxEnabled(index == 2);
+        return;
+    }
+    ExchangeScope scope(*this);
+    if (!scope || isClosing()) {
+        // Another exchange runs: the click is not taken.
+        setFillingFromModule(true);
+        if (ledChoice_ == 1 || ledChoice_ == 2) {
+            optLed[ledChoice_]->setChecked(true);
+        } else {
+            optLed[index]->setAutoExclusive(false);
+            optLed[index]->setChecked(false);
+            optLed[index]->setAutoExclusive(true);
+        }
+        setFillingFromModule(false);
+        return;
+    }
+    ledChoice_ = index;
+    setLedBoxEnabled(index == 2);
+    sendUserCommand(protocol::SetLedSource(oldID, index));
+}
+
+void AIOAlarmSetup::LedSetButton()
+{
+    if (isClosing() || !txtLED->isEnabled())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    const std::optional<QString> value = alarm::ledHostValue(txtLED->text());
+    if (!value) {
+        Messages::error(this, QStringLiteral("Error message!"), analog::kLedRangeMessage);
+        txtLED->clear();
+        return;
+    }
+    txtLED->setText(*value);
+    sendUserCommand(ledValueCommand(*value));
+}
+
+}  // namespace zr

@@ -1,0 +1,255 @@
+#pragma once
+// The design of the single-channel analog input dialogs with alarms: one
+// analog input with a digital input and its event counter, two digital
+// outputs with their power-on and safe values, a high and a low alarm with the
+// alarm modes off / momentary / latch, and an LED display.
+//
+// It is the analog input design (AioSetupDialog) with its own Extend panel:
+// the range, data format, rejection and mode lists with their Setting, the
+// live reading beside them, and the tabs "Analog Input" (reading, LED group),
+// "Digital I/O" (input lamp, event counter, output lamps and the tabs of the
+// stored power-on and safe values) and "Alarm" (limits and alarm mode).  A
+// dialog of the design adds tabs of its own (SSTab1) and reads of its own
+// (readExtendedSettings).  The "Linear" tab of the models with a linear
+// mapping of the input is part of the design and shows when the options ask
+// for it.
+//
+// Reads never write: the status loop and the panel's opening reads set the
+// alarm boxes and the LED source from the module; the window follows them
+// (layouts, enabled boxes), but only the user's own clicks send commands.
+#include "dialogs/analog/generic/AioSetupDialog.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <array>
+#include <optional>
+#include <span>
+
+class QCheckBox;
+class QTabWidget;
+
+namespace zr {
+
+// A lamp of the alarm dialogs.  It shows the lit or the unlit picture once it
+// has been painted; until then it shows a picture of its own that looks unlit
+// and counts as neither on nor off.
+class AlarmLamp : public QLabel {
+    Q_OBJECT
+public:
+    enum class State { Unpainted, Off, On };
+    AlarmLamp(QWidget* parent, const QString& name);
+
+    State state() const { return state_; }
+    bool isOn() const { return state_ == State::On; }
+    bool isOff() const { return state_ == State::Off; }
+    void paint(bool on);
+    // Takes the state and picture of another lamp.
+    void copyFrom(const AlarmLamp& other);
+
+    static const QPixmap& onPicture();   // red, 22 x 22
+    static const QPixmap& offPicture();  // grey, 22 x 22
+
+signals:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    State state_ = State::Unpainted;
+};
+
+namespace alarm {
+
+// The voltage and current ranges 08..0D with the value pattern, the limits
+// (both allowed) and the out-of-range text that the alarm limits and the
+// linear mapping's source values are checked against.
+std::span<const analog::InputRange> voltageAlarmRanges();
+
+// The pair code of the two outputs ("00".."03", bit 0 DO0, bit 1 DO1); empty
+// while either lamp is unpainted.
+QString pairCode(const AlarmLamp& do0, const AlarmLamp& do1);
+bool isPairCode(const QString& text);
+// Paints two lamps from a pair code; any other text leaves them as they are.
+void paintPair(AlarmLamp& do0, AlarmLamp& do1, const QString& code);
+
+// An alarm limit ready to send: the sign, then the entry formatted with the
+// row's pattern ("+05.000").  Empty when the entry is not an unsigned number
+// or the formatted value lies outside the row's limits.
+std::optional<QString> limitText(const analog::InputRange& row, const QString& sign, const QString& entry);
+
+// The LED display's host value: a sign, five digits and a point placed by
+// where the typed value has its point ("5" gives "+00005.", "5." "+5.0000",
+// "123.4" "+123.40").  Empty when the text is no number, has six digits
+// before its point, or reads -20000 or less, or 20000 or more, once formatted.
+std::optional<QString> ledHostValue(const QString& typed);
+
+// A linear-mapping source field: the value formatted with the range's pattern,
+// "+" in front unless it is negative.  Empty when the text is not a number.
+std::optional<QString> mappingSourceField(const QString& text, const QString& pattern);
+// A target field: the value formatted by its magnitude (FormatByMagnitude),
+// signed as above, seven characters (a value that rounding carries into one
+// more digit is written by its rounded magnitude: 9.99999 gives "+00010.").
+// Empty when the text is not a number or no seven-character field holds it.
+std::optional<QString> mappingTargetField(const QString& text);
+
+}  // namespace alarm
+
+class AIOAlarmSetup : public AioSetupDialog {
+    Q_OBJECT
+public:
+    struct AlarmOptions {
+        QString ownerName;     // the dialog's name: objectName and watchdog owner
+        QString caption;       // the caption until the first activation
+        QString limitSetText;  // the success text of the alarm limit Set buttons
+        bool linearMapping = false;  // the "Linear" tab
+    };
+
+    AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* parent = nullptr);
+    ~AIOAlarmSetup() override;
+
+    // One pass of the AI status loop: the reading, the event counter, and the
+    // outputs, the input and the alarm mode.  Reads only while AIstatus is on.
+    void GetAIOFrom6412();
+
+    static constexpr int kAlarmWideWidth = 9900;
+    static QString alarmOnNote();  // Label6 while an alarm mode is on
+
+protected:
+    // ---- Hooks for the dialogs of the design.
+    // The rows of the range list, in list order.
+    virtual std::span<const analog::InputRange> alarmRanges() const;
+    // The reads of the panel's opening after the lists were read back: LED
+    // source, a 100 ms pause, high and low limit, power-on and safe values.
+    // Dialogs append their own reads.  Runs only when commands can be sent;
+    // the reads after the pause are left out when Close extend or Stop
+    // Detect came in it (the loop flag is off).
+    virtual void readExtendedSettings();
+    // The SetLedValue command for a formatted host value ($AA9 form).
+    virtual QString ledValueCommand(const QString& value) const;
+
+    // ---- Frame hooks.
+    bool openExtendPanel() override;
+    void statusPass() override;
+    void clearExtendLists() override;
+    analog::ModelLine extendLine() const override { return analog::ModelLine::Line17; }
+    void readModule() override;
+    void finishActivation() override {}
+    QString protocolText() const override { return QStringLiteral("ASCII"); }
+
+    // The row of the range list's present choice; nullptr without one.
+    const analog::InputRange* selectedRange() const;
+
+    // ---- Steps of the panel's opening.
+    void fillAlarmLists();
+    void readBackConfiguration();
+    void readLedSource();
+    void readAlarmLimits();
+    void readPowerOnSafeValues();
+
+    // ---- Handlers.
+    void AlarmModeClick(QCheckBox* box, bool checked);
+    void AlarmSetButton(bool high);
+    void EventCounterClearButton();
+    void DoImageClick(int output);
+    void PowerOnValueButton() { storeOutputs(PP); }
+    void SafeValueButton() { storeOutputs(SS); }
+    void DoTabClick();
+    void LedSourceClick(int index);
+    void LedSetButton();
+    void MappingEnableClick(bool checked);
+    void MappingSetButton();
+    // The mapping reads of the panel's opening (source, target, on/off).
+    void readMapping();
+
+    // Sends a command of a user's action by the module's framing and reads
+    // the reply (not examined); a vanished port is reported.  False when the
+    // port failed.
+    bool sendUserCommand(const QString& command);
+    // The alarm display: on = an alarm mode is enabled.
+    void applyAlarmLayout(bool on);
+    // Sets a box from the module's reply (its handler updates the window
+    // and sends nothing).
+    void setFromModule(QCheckBox* box, bool checked);
+    // While the panel is filled from the module's replies.
+    bool fillingFromModule() const { return fromModule_; }
+    void setFillingFromModule(bool on) { fromModule_ = on; }
+
+    const AlarmOptions& alarmOptions() const { return alarmOptions_; }
+
+    // ---- Controls.
+    QTabWidget* SSTab1 = nullptr;
+    QTabWidget* SSTab2 = nullptr;
+    QLabel* Label19_9 = nullptr;          // "AI:" beside Text2
+    QLineEdit* Text2 = nullptr;
+    QLineEdit* txtAI = nullptr;
+    QLineEdit* txtAI1 = nullptr;          // hidden: the reading as a number
+    QLabel* lblrange = nullptr;           // hidden: value pattern of the module's range
+
+    QLabel* Label1_16 = nullptr;          // "Host control test:"
+    QLineEdit* txtLED = nullptr;
+
+    AlarmLamp* imgDI = nullptr;
+    QLineEdit* txtCounter = nullptr;
+    QPushButton* cmdClearEventcounter = nullptr;
+    AlarmLamp* imgDO0 = nullptr;
+    AlarmLamp* imgDO1 = nullptr;
+    AlarmLamp* imgDO01 = nullptr;
+    AlarmLamp* imgDO11 = nullptr;
+    AlarmLamp* imgDO02 = nullptr;
+    AlarmLamp* imgDO12 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label10 = nullptr;            // "(high alarm)"
+    QLabel* Label14 = nullptr;            // "(low alarm)"
+    QPushButton* cmdPoweron = nullptr;
+    QPushButton* cmdSafe = nullptr;
+    QLabel* PP = nullptr;                 // hidden: power-on pair code
+    QLabel* SS = nullptr;                 // hidden: safe pair code
+    QLabel* imgRed = nullptr;             // hidden picture holders
+    QLabel* imgGray = nullptr;
+
+    QComboBox* cmbHigh = nullptr;
+    QComboBox* cmbLow = nullptr;
+    QLineEdit* txtHighAlarm = nullptr;
+    QLineEdit* txtLowAlarm = nullptr;
+    QLineEdit* txtHighBuffer = nullptr;   // hidden: the limits as last read
+    QLineEdit* txtLowBuffer = nullptr;
+    QPushButton* cmdHighalarmSet = nullptr;
+    QPushButton* cmdLowalarmSet = nullptr;
+    QCheckBox* chkMomentaryAlarm = nullptr;
+    QCheckBox* chkLatchAlarm = nullptr;
+    std::array<QLabel*, 2> alarmStatusLabels{};  // Label19(7) high, Label19(8) low
+    AlarmLamp* imgHighAlarm = nullptr;
+    AlarmLamp* imgLowAlarm = nullptr;
+
+    // "Linear" tab (linear mapping only).
+    QCheckBox* chkLinearMapping = nullptr;
+    QLabel* Label16 = nullptr;            // the formula
+    QLineEdit* txtLowSource = nullptr;
+    QLineEdit* txtHighSource = nullptr;
+    QLineEdit* txtLowTarget = nullptr;
+    QLineEdit* txtHighTarget = nullptr;
+    QPushButton* Command2 = nullptr;      // "set"
+    // Hidden: the values as last read, and the fields last prepared.
+    QLabel* lblSLBuf = nullptr;
+    QLabel* lblSHBuf = nullptr;
+    QLabel* lblTLBuf = nullptr;
+    QLabel* lblTHBuf = nullptr;
+    std::array<QLabel*, 4> mappingFields{};  // SL, SH, TL, TH
+
+private:
+    void retireChannelRows();
+    void layoutPanel();
+    void buildAnalogTab();
+    void buildDigitalTab();
+    void buildAlarmTab();
+    void buildLinearTab();
+    void storeOutputs(QLabel* target);
+    void setLedBoxEnabled(bool on);
+
+    AlarmOptions alarmOptions_;
+    bool fromModule_ = false;
+    int ledChoice_ = 0;       // LED option now selected (1, 2; 0 none)
+};
+
+}  // namespace zr

@@ -1,0 +1,101 @@
+#include "dialogs/analog/generic/ZR6417setup.h"
+
+#include "platform/Messages.h"
+#include "platform/SerialPort.h"
+#include "protocol/Common.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace zr {
+
+ZR6417setup::ZR6417setup(Host& host, QWidget* parent)
+    : AioSetupDialog(host, Options{QStringLiteral("ZR6417setup"), 4905, false, true}, parent)
+{
+    setObjectName(QStringLiteral("ZR6417setup"));
+    setWindowTitle(QStringLiteral("Form1"));
+}
+
+void ZR6417setup::afterReadBack(analog::ModelLine)
+{
+    // The 6417M converts in the Normal mode only.
+    const QString model = lblstatus[0]->text();
+    if (model == QLatin1String("6417M")) {
+        cmbMode->setCurrentIndex(0);
+        cmbMode->setEnabled(false);
+    } else if (model == QLatin1String("6417FM")) {
+        cmbMode->setEnabled(true);
+    }
+}
+
+QString ZR6417setup::rebootText() const
+{
+    bool reboot = cmbBaudrate->currentText() != lblstatus[2]->text()
+                  || cmbChecksum->currentText() != lblstatus[3]->text();
+    if (protocolAcknowledged()) {
+        // Without a protocol read at activation there is nothing to compare
+        // with: the module is asked to reboot to be safe.
+        const QString before = lblProtocol->text();
+        reboot = reboot || before.isEmpty() || cmbProtocol->currentIndex() != before.toInt();
+    }
+    const QString done = QStringLiteral("You successfully changed the configuration settings!");
+    return reboot ? done + QStringLiteral("\n\nPlease reboot the module.") : done;
+}
+
+bool ZR6417setup::settingInputAccepted()
+{
+    if (!AioSetupDialog::settingInputAccepted())
+        return false;
+    if (cmbProtocol->currentIndex() < 0) {
+        Messages::error(this, QStringLiteral("Error message!"), QStringLiteral("Sorry! Please choose the protocol first!"));
+        return false;
+    }
+    return true;
+}
+
+void ZR6417setup::BasicSetting()
+{
+    ExchangeScope scope(*this);
+    if (!beginSetting(scope))
+        return;
+    try {
+        runSettingSequence();
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+    }
+    closeDialog();
+}
+
+void ZR6417setup::runSettingSequence()
+{
+    const QString nn = composeNN();
+    const QString cc = composeCC();
+    const QString ff = composeFF();
+
+    if (!writeModuleName())
+        return;
+
+    Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), 500));
+    Label4->setText(exchangeUntilCr(protocol::SendI(oldID), 500));
+    const QString protocolReply =
+        exchangeUntilCr(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
+    Label4->setText(protocolReply);
+    judgeProtocolReply(protocolReply);  // a refused protocol does not stop the rest
+    if (!waitMs(200))
+        return;
+
+    const QString reply = writeConfiguration(nn, cc, ff);
+    if (isClosing())
+        return;
+    exchangeUntilCr(protocol::SendRB(nn), 500);
+
+    if (!judgeWriteReply(reply, initToGndText()))
+        return;
+    Messages::info(this, QStringLiteral("Note!"), rebootText());
+    hide();
+    rewriteResultRow();
+}
+
+}  // namespace zr

@@ -1,0 +1,700 @@
+#include "dialogs/analog/rtd/RtdHSetupDialog.h"
+
+#include "catalogue/Formats.h"
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "link/Link.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "protocol/Analog.h"
+#include "protocol/Common.h"
+#include "protocol/Rtd.h"
+#include "protocol/RtdH.h"
+#include "settings/Host.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+
+#include <cmath>
+
+namespace zr {
+
+// ---------------------------------------------------------------------------
+// Offsets
+
+namespace rtdh {
+
+namespace {
+
+constexpr double kTemperatureLimit = 10.0;
+constexpr double kResistanceLimit = 20.0;
+constexpr double kSlack = 1e-9;
+
+// Tenths of a non-negative number, rounded half to even.
+long long tenthsOf(double value) { return std::llround(roundHalfEven(value, 1) * 10.0); }
+
+QString threeDigits(long long tenths) { return QString::number(tenths).rightJustified(3, QLatin1Char('0')); }
+
+bool isDigits(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+QString temperatureBoxText(double degrees)
+{
+    const QString text = FormatDot(degrees, QStringLiteral("00.0"));
+    return leadingNumber(text) < 0 ? text : QLatin1Char('+') + text;
+}
+
+QString resistanceBoxText(double ohms) { return FormatDot(ohms, QStringLiteral("00.0")); }
+
+std::optional<QString> temperatureField(const QString& box)
+{
+    const QString sign = charAt(box, 1);
+    if (sign != QLatin1String("+") && sign != QLatin1String("-"))
+        return std::nullopt;
+    const std::optional<double> value = parseNumber(mid(box, 2, 4));
+    if (!value || *value < 0 || *value > kTemperatureLimit + kSlack)
+        return std::nullopt;
+    return sign + threeDigits(tenthsOf(*value));
+}
+
+std::optional<QString> resistanceField(const QString& box)
+{
+    // The box has no sign: it starts with a digit.
+    const QString first = charAt(box, 1);
+    if (first.isEmpty() || !isDigits(first))
+        return std::nullopt;
+    const std::optional<double> value = parseNumber(mid(box, 1, 4));
+    if (!value || *value < 0 || *value > kResistanceLimit + kSlack)
+        return std::nullopt;
+    return threeDigits(tenthsOf(*value));
+}
+
+std::optional<QString> stepTemperature(const QString& box, int position)
+{
+    const double y = leadingNumber(box) + position / 10.0;
+    if (y < -kTemperatureLimit - kSlack || y > kTemperatureLimit + kSlack)
+        return std::nullopt;
+    return temperatureBoxText(y);
+}
+
+std::optional<QString> stepResistance(const QString& box, int position)
+{
+    const double y = leadingNumber(box) + position / 10.0;
+    if (y < -kSlack || y > kResistanceLimit + kSlack)
+        return std::nullopt;
+    return resistanceBoxText(y);
+}
+
+std::optional<QString> temperatureFromReply(const QString& reply, int channel)
+{
+    const QString sign = charAt(reply, 2 + 4 * channel);
+    const QString digits = mid(reply, 3 + 4 * channel, 3);
+    if ((sign != QLatin1String("+") && sign != QLatin1String("-")) || digits.size() != 3 || !isDigits(digits))
+        return std::nullopt;
+    const QString text = FormatDot(digits.toInt() / 10.0, QStringLiteral("00.0"));
+    return sign + text;
+}
+
+std::optional<QString> resistanceFromReply(const QString& reply, int channel)
+{
+    const QString digits = mid(reply, 2 + 3 * channel, 3);
+    if (digits.size() != 3 || !isDigits(digits))
+        return std::nullopt;
+    return resistanceBoxText(digits.toInt() / 10.0);
+}
+
+}  // namespace rtdh
+
+// ---------------------------------------------------------------------------
+// Construction
+
+namespace {
+
+// The Extend panel's left edge in window twips (the design's).
+constexpr int kPanelLeft = 3960;
+
+void inPanel(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(twips(left - kPanelLeft), twips(top), twips(width), twips(height));
+}
+
+void place(QWidget* w, int left, int top, int width, int height)
+{
+    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
+
+const QString kSuccess = QStringLiteral("You successfully changed the configuration settings!");
+
+struct Shape {
+    const char* owner;
+    int clientHeight;
+    int loadWidth;
+    int wideWidth;
+    int closeWidth;
+    int rowTop;
+    // Columns of a channel row (window twips).
+    int caption, enable, reading, range, typeSet, offset, offsetO;
+};
+
+const Shape& shapeOf(RtdHSetupDialog::Variant v)
+{
+    static const Shape s6415H{"ZR6415Hsetup", 4230, 4170, 12390, 4320, 1080,
+                              4560, 4920, 5160, 6120, 8520, 9360, 10800};
+    static const Shape s6436H{"ZR6436Hsetup", 5025, 4065, 11865, 4020, 1920,
+                              4080, 4440, 4680, 5640, 8040, 8880, 10320};
+    static const Shape s6436M{"ZR6436Msetup", 4470, 4170, 9390, 4245, 1080,
+                              4560, 4920, 5160, 0, 0, 6360, 7800};
+    switch (v) {
+    case RtdHSetupDialog::Variant::Line6415H: return s6415H;
+    case RtdHSetupDialog::Variant::Line6436H: return s6436H;
+    case RtdHSetupDialog::Variant::Line6436M: return s6436M;
+    }
+    return s6415H;
+}
+
+constexpr rtd::ModelChannels kModels6415H[] = {{"6415H", 6}, {"6415HM", 6}};
+constexpr rtd::ModelChannels kModels6436H[] = {{"6436H", 6}, {"6436HM", 6}};
+constexpr rtd::ModelChannels kModels6436M[] = {{"6436M", 6}};
+
+RtdSetupDialog::RtdOptions optionsOf(RtdHSetupDialog::Variant v)
+{
+    const Shape& s = shapeOf(v);
+    RtdSetupDialog::RtdOptions o;
+    o.ownerName = QString::fromLatin1(s.owner);
+    switch (v) {
+    case RtdHSetupDialog::Variant::Line6415H: o.models = kModels6415H; break;
+    case RtdHSetupDialog::Variant::Line6436H: o.models = kModels6436H; break;
+    case RtdHSetupDialog::Variant::Line6436M: o.models = kModels6436M; break;
+    }
+    o.perChannel = v != RtdHSetupDialog::Variant::Line6436M;
+    o.parityShown = v == RtdHSetupDialog::Variant::Line6436H;
+    o.clientHeightTwips = s.clientHeight;
+    o.narrowWidthTwips = AioSetupDialog::kNarrowWidth;  // the panel stays hidden
+    o.wideWidthTwips = s.wideWidth;
+    o.channelRowTop = s.rowTop;
+    return o;
+}
+
+}  // namespace
+
+RtdHSetupDialog::RtdHSetupDialog(Host& host, Variant variant, QWidget* parent)
+    : RtdSetupDialog(host, optionsOf(variant), parent), variant_(variant)
+{
+    setModbusPostSendOnExit(true);
+    lblModbusformat = controls::hiddenLabel(this, "lblModbusformat", "");
+    buildConfigurationLists();
+    buildOffsetColumns();
+
+    // Close extend narrows the window to a width of its own.
+    disconnect(cmdextralexit, &QPushButton::clicked, this, nullptr);
+    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtendH(); });
+    setWindowWidthTwips(shapeOf(variant_).loadWidth);
+}
+
+RtdHSetupDialog::~RtdHSetupDialog() = default;
+
+void RtdHSetupDialog::buildConfigurationLists()
+{
+    if (!longSequence()) {
+        // No protocol: the Setting has no protocol step.
+        cmbProtocol->setEnabled(false);
+        cmbProtocol->hide();
+        lblProtocolCaption->hide();
+        inPanel(Label1x[10], 4080, 480, 1455, 255);
+        inPanel(cmbDATAFORMAT, 5640, 480, 2415, 330);
+        inPanel(Label1x[11], 4080, 840, 1455, 255);
+        Label1x[11]->setText(QStringLiteral("Rejection:"));
+        Label1x[11]->show();
+        inPanel(cmbRejection, 5640, 840, 2415, 330);
+        cmbRejection->show();
+        inPanel(cmdExtSet, 5640, 1200, 2415, 255);
+        for (QPushButton* b : {cmdControl, cmdset, cmdexit})
+            b->move(b->x(), twips(4560));
+        return;
+    }
+
+    // The status panel and the parity list lie below the window's edge.
+    for (QWidget* w : {static_cast<QWidget*>(statusPanel), static_cast<QWidget*>(Label5[0])})
+        w->hide();
+    for (int i = 0; i < 4; ++i) {
+        Label1[std::size_t(i)]->hide();
+        lblstatus[std::size_t(i)]->hide();
+    }
+    // Likewise the Extend panel's Setting: the configuration panel's writes the same lists.
+    cmdExtSet->hide();
+    Label1x[10]->hide();
+    Label1x[11]->hide();
+
+    const bool single = variant_ == Variant::Line6436M;
+    Label5[1]->move(Label5[1]->x(), twips(120));
+    configPanel->setGeometry(twips(120), twips(360), twips(3960), twips(single ? 3480 : 3240));
+    const int rows[] = {600, 960, 1320, 1680};
+    QWidget* const captions[] = {Label1[7], Label1[6], Label1[5], Label1[4]};
+    QWidget* const fields[] = {txtname, cmbID, cmbBaudrate, cmbChecksum};
+    for (int i = 0; i < 4; ++i) {
+        captions[i]->move(captions[i]->x(), twips(rows[i]));
+        fields[i]->move(twips(i == 0 ? 2280 : 2520), twips(rows[i]));
+    }
+    Label1[4]->setText(QStringLiteral("Module's Checksum(CRC):"));
+    int top = 2040;
+    if (single) {
+        controls::label(this, "Label1(16)", "Input Range:", 240, top, 1335, 255);
+        cmbRANGE->setParent(this);
+        place(cmbRANGE, 1560, top, 2415, 330);
+        cmbRANGE->show();
+        cmbRANGE->clear();
+        rtd::FillRtdTypeList(*cmbRANGE);
+        cmbRANGE->setCurrentIndex(-1);
+        top += 360;
+    }
+    controls::label(this, "Label1(17)", "Rejection:", 240, top, 2175, 255);
+    cmbRejection->setParent(this);
+    place(cmbRejection, 2520, top, 1455, 345);
+    cmbRejection->show();
+    cmbRejection->clear();
+    cmbRejection->addItems({QStringLiteral("60Hz"), QStringLiteral("50Hz")});
+    cmbRejection->setCurrentIndex(-1);
+    top += 360;
+    controls::label(this, "Label1(18)", "Data Format in ASCII:", 240, top, 2175, 255);
+    cmbDATAFORMAT->setParent(this);
+    place(cmbDATAFORMAT, 2520, top, 1455, 330);
+    cmbDATAFORMAT->show();
+    cmbDATAFORMAT->clear();
+    cmbDATAFORMAT->addItems(rtd::dataFormatTexts());
+    cmbDATAFORMAT->setCurrentIndex(-1);
+    top += 360;
+    lblProtocolCaption->move(twips(240), twips(top));
+    place(cmbProtocol, 2520, top, 1455, 345);
+    top += 360;
+    controls::label(this, "Label1(19)", "Data Format in Modbus:", 240, top, 2175, 255);
+    cmbModbusformat = controls::list(this, "cmbModbusformat", 2520, top, 1455, 330);
+    cmbModbusformat->addItems({QStringLiteral("Engineer unit"), QStringLiteral("2's complement")});
+    cmbModbusformat->setCurrentIndex(-1);
+    const int buttons = single ? 3960 : 3720;
+    for (QPushButton* b : {cmdControl, cmdset, cmdexit})
+        b->move(b->x(), twips(buttons));
+    cmdControl->move(twips(120), cmdControl->y());
+
+    // The per-channel type lists are filled once, here.
+    for (QComboBox* c : cmbChannelRange) {
+        if (!c)
+            continue;
+        rtd::FillRtdTypeList(*c);
+        c->setCurrentIndex(-1);
+    }
+}
+
+void RtdHSetupDialog::buildOffsetColumns()
+{
+    const Shape& s = shapeOf(variant_);
+    QWidget* p = extendPanel;
+    lblOffsetTitle->setText(QStringLiteral("Tempature Offset (\u2103)"));
+    inPanel(lblOffsetTitle, s.offset, s.rowTop - 360, 1455, 255);
+    auto* titleO = new QLabel(QStringLiteral("Resistor Offset (Ohm)"), p);
+    titleO->setObjectName(QStringLiteral("Label1(20)"));
+    inPanel(titleO, s.offsetO, s.rowTop - 360, 1455, 255);
+    inPanel(Label1x[8], s.caption, s.rowTop - 360, 1215, 255);
+    if (variant_ != Variant::Line6436M)
+        inPanel(Label1x[9], s.range, s.rowTop - 240, 1455, 255);
+
+    for (int i = 0; i < kChannels; ++i) {
+        const auto n = std::size_t(i);
+        const int t = s.rowTop + 360 * i;
+        inPanel(Label19[n], s.caption, t, 375, 255);
+        inPanel(checkAI[n], s.enable, t, 200, 225);
+        inPanel(AI[n], s.reading, t, 975, 270);
+        if (cmbChannelRange[n]) {
+            inPanel(cmbChannelRange[n], s.range, t, 2415, 330);
+            inPanel(cmdTypeSet[n], s.typeSet, t, 615, 330);
+        }
+
+        // Temperature column: the design's controls, with the H line's handlers.
+        disconnect(VsOffset[n], &QScrollBar::valueChanged, this, nullptr);
+        disconnect(cmdOffset[n], &QPushButton::clicked, this, nullptr);
+        txtOffset[n]->setText(QStringLiteral("+00.0"));
+        inPanel(txtOffset[n], s.offset, t, 495, 270);
+        VsOffset[n]->setRange(i == 0 ? -100 : -99, i == 0 ? 100 : 99);
+        VsOffset[n]->setSingleStep(1);
+        VsOffset[n]->setPageStep(1);
+        inPanel(VsOffset[n], s.offset + 480, t, 255, 255);
+        inPanel(cmdOffset[n], s.offset + 720, t, 375, 255);
+        connect(VsOffset[n], &QScrollBar::valueChanged, this, [this, i] { TemperatureOffsetScroll(i); });
+        connect(cmdOffset[n], &QPushButton::clicked, this, [this, i] { TemperatureOffsetSetButton(i); });
+
+        // Resistance column.
+        txtOffsetO[n] = controls::textBox(p, indexed("txtOffsetO", i), "00.0", 0, 0, 0, 0);
+        inPanel(txtOffsetO[n], s.offsetO, t, 495, 270);
+        VsOffsetO[n] = new QScrollBar(Qt::Vertical, p);
+        VsOffsetO[n]->setObjectName(indexed("VsOffsetO", i));
+        VsOffsetO[n]->setRange(-200, 200);
+        VsOffsetO[n]->setSingleStep(1);
+        VsOffsetO[n]->setPageStep(1);
+        VsOffsetO[n]->setValue(0);
+        inPanel(VsOffsetO[n], s.offsetO + 480, t, 255, 255);
+        connect(VsOffsetO[n], &QScrollBar::valueChanged, this, [this, i] { ResistanceOffsetScroll(i); });
+        cmdOffsetO[n] = controls::button(p, indexed("cmdOffsetO", i), "set", 0, 0, 0, 0);
+        inPanel(cmdOffsetO[n], s.offsetO + 720, t, 375, 255);
+        connect(cmdOffsetO[n], &QPushButton::clicked, this, [this, i] { ResistanceOffsetSetButton(i); });
+    }
+
+    disconnect(CmdReset, &QPushButton::clicked, this, nullptr);
+    connect(CmdReset, &QPushButton::clicked, this, [this] { TemperatureAllResetButton(); });
+    CmdResetO = controls::button(p, "CmdResetO", "All reset", 0, 0, 0, 0);
+    connect(CmdResetO, &QPushButton::clicked, this, [this] { ResistanceAllResetButton(); });
+
+    const int buttonsTop = s.rowTop + 360 * kChannels;
+    inPanel(CmdReset, s.offset, buttonsTop, 1095, 375);
+    inPanel(CmdResetO, s.offsetO, buttonsTop, 1095, 375);
+    inPanel(cmdStopDetect, s.caption, buttonsTop, 1575, 255);
+    inPanel(Command1, s.caption, buttonsTop + 360, 1575, 255);
+    inPanel(cmdextralexit, s.caption + 1680, buttonsTop, 1575, 615);
+}
+
+void RtdHSetupDialog::showChannelRows(int channels)
+{
+    RtdSetupDialog::showChannelRows(channels);
+    for (int i = 0; i < kChannels; ++i) {
+        const auto n = std::size_t(i);
+        for (QWidget* w : {static_cast<QWidget*>(txtOffsetO[n]), static_cast<QWidget*>(VsOffsetO[n]),
+                           static_cast<QWidget*>(cmdOffsetO[n])})
+            w->setVisible(i < channels);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Activation
+
+QString RtdHSetupDialog::lineSettingsFor(const QString& baud) const
+{
+    // Every H-line dialog talks at the parity the row's Data format begins with.
+    const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
+    if (p < 0)
+        return host_.port().settings();
+    return baud + ',' + QChar::fromLatin1(rtd::parityTable()[std::size_t(p)].letter) + QStringLiteral(",8,1");
+}
+
+void RtdHSetupDialog::applyParityH()
+{
+    const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
+    if (p < 0)
+        return;
+    const rtd::Parity& parity = rtd::parityTable()[std::size_t(p)];
+    lblParityStatus->setText(QString::fromLatin1(parity.text));
+    cmbParity->setCurrentIndex(p);
+    lblParity->setText(QString::fromLatin1(parity.code));
+    lblParity1->setText(QString::fromLatin1(parity.dataFormat));
+}
+
+void RtdHSetupDialog::readModule()
+{
+    applyParityH();
+    readConfiguration(configWaitMs());
+    if (!longSequence() || isClosing() || !canSend())
+        return;
+    lblProtocol->setText(protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), 500)));
+    if (isClosing())
+        return;
+    const QString format = charAt(bareReply(exchangeUntilCr(protocol::ReadModbusDataFormat(oldID), 500)), 4);
+    lblModbusformat->setText(format == QLatin1String("0") || format == QLatin1String("1") ? format : QString());
+}
+
+void RtdHSetupDialog::finishActivation()
+{
+    if (!longSequence())
+        return;  // the Extend panel chooses its lists from the configuration
+    AioSetupDialog::finishActivation();  // the protocol list
+    const QString format = lblModbusformat->text();
+    if (format == QLatin1String("0") || format == QLatin1String("1"))
+        cmbModbusformat->setCurrentIndex(format.toInt());
+    // Data format with its unit, rejection and (6436M) the module-wide range.
+    selectFromConfiguration();
+}
+
+// ---------------------------------------------------------------------------
+// Setting
+
+QString RtdHSetupDialog::settingTypeField() const
+{
+    switch (variant_) {
+    case Variant::Line6415H: return QStringLiteral("00");
+    case Variant::Line6436M: return typeCode();
+    case Variant::Line6436H: break;
+    }
+    return lblParity->text();
+}
+
+QString RtdHSetupDialog::protocolText() const
+{
+    if (!longSequence())
+        return RtdSetupDialog::protocolText();
+    return settingProtocolText();
+}
+
+bool RtdHSetupDialog::settingInputAccepted()
+{
+    if (!longSequence())
+        return RtdSetupDialog::settingInputAccepted();
+    if (!checkNameText())
+        return false;
+    if (variant_ == Variant::Line6436M && (typeCode().size() != 2 || !isHexText(typeCode()))) {
+        Messages::cantFindModule(this);
+        return false;
+    }
+    for (QComboBox* c : {cmbRejection, cmbDATAFORMAT, cmbProtocol, cmbModbusformat}) {
+        if (c->currentIndex() < 0) {
+            Messages::error(this, QStringLiteral("Error message!"),
+                            QStringLiteral("Sorry! Please choose the rejection, data formats and protocol first!"));
+            return false;
+        }
+    }
+    return true;
+}
+
+QString RtdHSetupDialog::longSuccessText() const
+{
+    const bool reboot =
+        cmbBaudrate->currentText() != lblstatus[2]->text() || cmbChecksum->currentText() != lblstatus[3]->text();
+    return reboot ? kSuccess + QStringLiteral("\r\rPlease reboot the module.") : kSuccess;
+}
+
+void RtdHSetupDialog::BasicSetting()
+{
+    if (!longSequence()) {
+        RtdSetupDialog::BasicSetting();
+        return;
+    }
+    longSetting();
+}
+
+void RtdHSetupDialog::longSetting()
+{
+    ExchangeScope scope(*this);
+    if (!beginSetting(scope))
+        return;
+    const QString nn = composeNN();
+    const QString tt = settingTypeField();
+    const QString cc = composeCC();
+    const QString ff = QString::number(cmbChecksum->currentIndex() * 4 + cmbRejection->currentIndex() * 8, 16).toUpper()
+                       + QString::number(cmbDATAFORMAT->currentIndex());
+    const int row = resultRow();
+    rowDataFormat_ = row > 0 ? host_.rows().cell(row, ResultRows::DataFormat) : host_.selected.tosetupdataformat;
+    // Each write counts only when the module acknowledges it; the first that
+    // is not stops the sequence (a refused protocol is reported and passed).
+    auto write = [this](const QString& text, int waitAfter) -> bool {
+        const QString reply = exchangeUntilCr(text, 500);
+        Label4->setText(reply);
+        if (isClosing() || !judgeWriteReply(bareReply(reply), QString()))
+            return false;
+        return waitAfter <= 0 || waitMs(waitAfter);
+    };
+    bool accepted = false;
+    try {
+        if (!write(protocol::SetModuleName(oldID, txtname->text()), 200))
+            return closeDialog();
+        if (!write(protocol::SetModbusDataFormat(oldID, QString::number(cmbModbusformat->currentIndex())), 200))
+            return closeDialog();
+        // Soft INIT: lets the module take the protocol, baud rate and checksum.
+        Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), 500));
+        Label4->setText(exchangeUntilCr(protocol::SendI(oldID), 500));
+        const QString protocolReply =
+            exchangeUntilCr(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
+        Label4->setText(protocolReply);
+        if (isClosing())
+            return closeDialog();
+        if (judgeProtocolReply(bareReply(protocolReply)) == ProtocolReply::Unanswered) {
+            Messages::cantFindModule(this);
+            return closeDialog();
+        }
+        if (!waitMs(200))
+            return closeDialog();
+        ggg->setText("%" + oldID + nn + tt + cc + ff);
+        const QString reply = exchangeUntilCr(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
+        Label4->setText(reply);
+        if (!waitMs(500))
+            return closeDialog();
+        exchangeUntilCr(protocol::SendRB(nn), 500);
+        accepted = !isClosing() && judgeWriteReply(bareReply(reply), initToGndText());
+    } catch (const PortError&) {
+        Messages::cantFindModule(this);
+    }
+    if (accepted) {
+        Messages::info(this, QStringLiteral("Note!"), longSuccessText());
+        hide();
+        rewriteResultRow();
+        // TT "00" sets the 6415H to no parity; the 6436M keeps its parity.
+        if (variant_ == Variant::Line6436M && row > 0)
+            host_.rows().setCell(row, ResultRows::DataFormat, rowDataFormat_);
+    }
+    closeDialog();
+}
+
+// ---------------------------------------------------------------------------
+// Extend panel
+
+bool RtdHSetupDialog::openExtendPanel()
+{
+    if (variant_ == Variant::Line6415H && fixID() != QLatin1String("15"))
+        return false;
+    showChannelRows(kChannels);
+    setPanelWidth(shapeOf(variant_).wideWidth);
+    if (!longSequence()) {
+        fillRtdLists();
+        selectFromConfiguration();
+    }
+    if (variant_ == Variant::Line6436M) {
+        // The module-wide type is the configuration's: the channel types are
+        // read, as the module expects, and not shown.
+        for (int n = 0; n < kChannels && !isClosing(); ++n)
+            exchangeUntilCr(protocol::ReadChannelType(oldID, n), 500);
+    } else {
+        readChannelTypes(kChannels);
+    }
+    readEnablesAndOffsetsH();
+    return true;
+}
+
+void RtdHSetupDialog::readEnablesAndOffsetsH()
+{
+    if (!canSend() || isClosing())
+        return;
+    const QString enables = bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500));
+    const QString field = mid(enables, 4, 2);
+    if (field.size() == 2 && isHexText(field)) {
+        const int mask = field.toInt(nullptr, 16);
+        for (int n = 0; n < kChannels; ++n) {
+            // Filling the panel writes nothing back to the module.
+            const QSignalBlocker block(checkAI[std::size_t(n)]);
+            checkAI[std::size_t(n)]->setChecked((mask >> n) & 1);
+        }
+    }
+    const QString temperatures = bareReply(exchangeUntilCr(protocol::ReadTemperatureOffsets(oldID), 500));
+    for (int n = 0; n < kChannels; ++n)
+        if (const std::optional<QString> text = rtdh::temperatureFromReply(temperatures, n))
+            txtOffset[std::size_t(n)]->setText(*text);
+    const QString resistances = bareReply(exchangeUntilCr(protocol::ReadResistanceOffsets(oldID), 500));
+    for (int n = 0; n < kChannels; ++n)
+        if (const std::optional<QString> text = rtdh::resistanceFromReply(resistances, n))
+            txtOffsetO[std::size_t(n)]->setText(*text);
+}
+
+void RtdHSetupDialog::clearExtendLists()
+{
+    // Only the 6436H fills its lists as the panel opens; the others keep the
+    // lists of the configuration panel.
+    if (!longSequence())
+        RtdSetupDialog::clearExtendLists();
+}
+
+void RtdHSetupDialog::statusPass()
+{
+    if (variant_ == Variant::Line6436M)
+        GetAIOFrom6436M();
+    else
+        GetAIOFrom6415();
+}
+
+void RtdHSetupDialog::GetAIOFrom6415() { GetAIOFrom6436(); }
+
+void RtdHSetupDialog::GetAIOFrom6436M() { GetAIOFrom6436(); }
+
+void RtdHSetupDialog::CloseExtendH()
+{
+    clearExtendLists();
+    stopLoop();
+    cmdset->setEnabled(configurationRead());
+    cmdControl->setEnabled(true);
+    setPanelWidth(AioSetupDialog::kClosedWidth);
+    setWindowWidthTwips(shapeOf(variant_).closeWidth);
+}
+
+// ---------------------------------------------------------------------------
+// Offsets
+
+void RtdHSetupDialog::setOffset(bool temperature, int channel)
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    const auto n = std::size_t(channel);
+    const std::optional<QString> field =
+        temperature ? rtdh::temperatureField(txtOffset[n]->text()) : rtdh::resistanceField(txtOffsetO[n]->text());
+    if (!field) {
+        Messages::error(this, QStringLiteral("Error message!"),
+                        temperature ? QStringLiteral("Sorry! The value is out of range, please fix it to -10.0 ~ +10.0")
+                                    : QStringLiteral("Sorry! The value is out of range, please fix it to 00.0 ~ 20.0"));
+        return;
+    }
+    panelExchange(temperature ? protocol::SetTemperatureOffset(oldID, channel, *field)
+                              : protocol::SetResistanceOffset(oldID, channel, *field));
+}
+
+void RtdHSetupDialog::TemperatureOffsetSetButton(int channel) { setOffset(true, channel); }
+
+void RtdHSetupDialog::ResistanceOffsetSetButton(int channel) { setOffset(false, channel); }
+
+void RtdHSetupDialog::resetOffsets(bool temperature)
+{
+    if (isClosing() || !canSend())
+        return;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    for (int n = 0; n < kChannels; ++n) {
+        const std::optional<QString> reply =
+            panelExchange(temperature ? protocol::SetTemperatureOffset(oldID, n, QStringLiteral("+000"))
+                                      : protocol::SetResistanceOffset(oldID, n, QStringLiteral("000")));
+        if (!reply)
+            return;
+        // A box shows zero only once the module took it.
+        if (reply->startsWith('!')) {
+            if (temperature)
+                txtOffset[std::size_t(n)]->setText(QStringLiteral("+00.0"));
+            else
+                txtOffsetO[std::size_t(n)]->setText(QStringLiteral("00.0"));
+        }
+    }
+}
+
+void RtdHSetupDialog::TemperatureAllResetButton() { resetOffsets(true); }
+
+void RtdHSetupDialog::ResistanceAllResetButton() { resetOffsets(false); }
+
+void RtdHSetupDialog::TemperatureOffsetScroll(int channel)
+{
+    const auto n = std::size_t(channel);
+    if (const std::optional<QString> text = rtdh::stepTemperature(txtOffset[n]->text(), VsOffset[n]->value()))
+        txtOffset[n]->setText(*text);
+    // The spinner rests at 0; the return runs this once more with no step.
+    if (VsOffset[n]->value() != 0)
+        VsOffset[n]->setValue(0);
+}
+
+void RtdHSetupDialog::ResistanceOffsetScroll(int channel)
+{
+    const auto n = std::size_t(channel);
+    if (const std::optional<QString> text = rtdh::stepResistance(txtOffsetO[n]->text(), VsOffsetO[n]->value()))
+        txtOffsetO[n]->setText(*text);
+    if (VsOffsetO[n]->value() != 0)
+        VsOffsetO[n]->setValue(0);
+}
+
+}  // namespace zr
