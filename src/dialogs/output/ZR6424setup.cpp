@@ -86,30 +86,15 @@ void ZR6424setup::BasicSetting()
     if (!beginSetting(scope))
         return;
     const QString nn = composeNN();
-    const QString tt = typeCode();
     const QString cc = composeCC();
     const QString ff = composeFF();
     try {
-        const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
-        Label4->setText(nameReply);
-        if (isClosing() || !judgeWriteReply(nameReply, QString()))
+        writeModuleName();  // its reply never stops the Setting
+        if (isClosing() || !writeProtocolStep())
             return closeDialog();
-        if (cmbProtocol->isEnabled()) {
-            const QString reply =
-                exchangeAfterWait(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
-            Label4->setText(reply);
-            if (isClosing())
-                return closeDialog();
-            if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
-                Messages::cantFindModule(this);
-                return closeDialog();
-            }
-        }
-        ggg->setText("%" + oldID + nn + tt + cc + ff);
-        const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-        Label4->setText(reply);
+        const QString reply = writeConfiguration(nn, cc, ff);
         if (!isClosing() && judgeWriteReply(reply, initToGndText())) {
-            Messages::info(this, QStringLiteral("Note!"), successText());
+            showSettingSuccess(successText());
             hide();
             rewriteResultRow();
         }

@@ -275,28 +275,15 @@ void RtdSetupDialog::BasicSetting()
 
 void RtdSetupDialog::runSetting(const QString& nn, const QString& tt, const QString& cc, const QString& ff)
 {
-    const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
-    Label4->setText(nameReply);
-    if (isClosing() || !judgeWriteReply(nameReply, QString()))
+    writeModuleName();  // its reply never stops the Setting
+    if (isClosing())
         return;
-    if (cmbProtocol->isEnabled()) {
-        const QString reply =
-            exchangeAfterWait(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
-        Label4->setText(reply);
-        if (isClosing())
-            return;
-        // A refused protocol is reported and the configuration still written.
-        if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
-            Messages::cantFindModule(this);
-            return;
-        }
-    }
-    ggg->setText("%" + oldID + nn + tt + cc + ff);
-    const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-    Label4->setText(reply);
+    if (!writeProtocolStep())
+        return;
+    const QString reply = writeConfiguration(nn, tt, cc, ff, false);
     if (isClosing() || !judgeWriteReply(reply, initToGndText()))
         return;
-    Messages::info(this, QStringLiteral("Note!"), successText());
+    showSettingSuccess(successText());
     hide();
     rewriteResultRow();
     const int row = resultRow();
