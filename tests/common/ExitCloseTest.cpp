@@ -1,52 +1,14 @@
 // Leaving a module dialog: the title-bar close does what Exit does, the
 // Modbus post-send goes out at the row's own line settings, and a stop
 // pressed before a status loop begins is kept.
-#include "dialogs/common/ModuleDialog.h"
-#include "link/Crc16.h"
-#include "mainwindow/DialogFactory.h"
-#include "mainwindow/Dispatch.h"
-#include "platform/Messages.h"
-#include "sim/Module.h"
+#include "ModuleDialogBench.h"
+
 #include "sim/Watchdog.h"
-#include "tests/support/DialogFixtures.h"
-#include "tests/support/SimFixtures.h"
 
 #include <QPushButton>
 #include <QTimer>
-#include <gtest/gtest.h>
-#include <memory>
 
 namespace {
-
-struct Bench {
-    simtest::SimHost sim;
-    zr::MessageRecorder boxes;
-    dlgtest::ModalScript modals;
-};
-
-// A module in the given protocol at address 1, its ASCII window opened as
-// the row click opens it, and the dialog the row click opens for it (first
-// activation over, transcript cleared).
-std::unique_ptr<zr::ModuleDialog> openFor(Bench& b, const QString& model, int protocol, int baud = 9600)
-{
-    sim::Module& m = b.sim.add(model, 1, baud, false, protocol);
-    b.sim.select(m);
-    if (protocol == 1) {
-        zr::LineSettings line;
-        line.baud = baud;
-        b.sim.bus.write(zr::modbusAsciiSwitchFrame(1), line);
-    }
-    std::unique_ptr<QDialog> made = zr::makeDialog(zr::dispatchFor(model).kind, b.sim.host, nullptr);
-    std::unique_ptr<zr::ModuleDialog> d(dynamic_cast<zr::ModuleDialog*>(made.get()));
-    EXPECT_NE(d, nullptr) << model.toStdString();
-    if (!d)
-        return d;
-    made.release();
-    d->show();
-    EXPECT_TRUE(dlgtest::waitActivations(*d, 1));
-    b.sim.port().clearTranscript();
-    return d;
-}
 
 struct ExitCase {
     const char* model;
@@ -63,8 +25,8 @@ TEST(ExitClose, TitleBarCloseDoesWhatExitDoes)
     for (const ExitCase& c : kExits) {
         for (const bool titleBar : {false, true}) {
             SCOPED_TRACE(QString("%1 %2").arg(c.model, titleBar ? "close box" : "Exit").toStdString());
-            Bench b;
-            auto d = openFor(b, c.model, 1);
+            mdtest::Bench b;
+            auto d = b.open(c.model, 1);
             ASSERT_TRUE(d);
             if (titleBar)
                 d->close();
@@ -83,8 +45,8 @@ TEST(ExitClose, PostSendGoesOutAtTheRowsLineSettings)
 {
     for (const bool titleBar : {false, true}) {
         SCOPED_TRACE(titleBar ? "close box" : "Exit");
-        Bench b;
-        auto d = openFor(b, "6441M", 1, 19200);
+        mdtest::Bench b;
+        auto d = b.open("6441M", 1, 19200);
         ASSERT_TRUE(d);
         // Something else left the port at other settings meanwhile.
         b.sim.port().setSettings("9600,n,8,1");
@@ -94,14 +56,14 @@ TEST(ExitClose, PostSendGoesOutAtTheRowsLineSettings)
             dlgtest::click(*d, "cmdexit");
         EXPECT_EQ(b.sim.port().transcript(), QStringList{"19200,n,8,1|~012X041\r"});
         // The module heard it: it left its ASCII window.
-        EXPECT_EQ(b.sim.bus.modules().front()->handled().last(), "~012X041");
+        EXPECT_EQ(b.module->handled().last(), "~012X041");
     }
 }
 
 TEST(ExitClose, CloseDuringTheStatusLoopEndsItAndPostSendsAfterTheExchange)
 {
-    Bench b;
-    auto d = openFor(b, "6441M", 1);
+    mdtest::Bench b;
+    auto d = b.open("6441M", 1);
     ASSERT_TRUE(d);
     // Close as soon as the loop has read once; the safety stop only keeps a
     // broken dialog from hanging the test.
@@ -125,15 +87,11 @@ TEST(ExitClose, StopPressedBeforeTheLoopBeginsIsKept)
 {
     // The watchdog question comes between Extend Control and the loop; the
     // stop pressed while it is open ends the loop before its first pass.
-    Bench b;
-    sim::Module& m = b.sim.add("6441", 1);
-    b.sim.select(m);
-    sim::HostWatchdog::timeOut(m);
-    std::unique_ptr<QDialog> made = zr::makeDialog(zr::dispatchFor("6441").kind, b.sim.host, nullptr);
-    auto* d = dynamic_cast<zr::ModuleDialog*>(made.get());
-    ASSERT_NE(d, nullptr);
-    d->show();
-    ASSERT_TRUE(dlgtest::waitActivations(*d, 1));
+    mdtest::Bench b;
+    auto dialog = b.open("6441");
+    ASSERT_TRUE(dialog);
+    sim::HostWatchdog::timeOut(*b.module);
+    zr::ModuleDialog* d = dialog.get();
     b.modals.on("msgForm", [&](QDialog& q) {
         dlgtest::click(*d, "cmdDILOOPstop");
         q.reject();

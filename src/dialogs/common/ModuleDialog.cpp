@@ -489,6 +489,14 @@ bool ModuleDialog::writeModuleName()
 
 void ModuleDialog::noteNameReply(const QString& bareReply) { nameAcknowledged_ = bareReply.startsWith('!'); }
 
+QString ModuleDialog::writeUnexamined(const QString& text)
+{
+    const QString reply = exchangeUntilCr(text, 500);
+    Label4->setText(reply);
+    waitMs(200);
+    return bareReply(reply);
+}
+
 void ModuleDialog::showSettingSuccess(const QString& text)
 {
     Messages::info(this, QStringLiteral("Note!"), text);
@@ -630,8 +638,8 @@ void ModuleDialog::BasicSetting()
     bool accepted = false;
     try {
         writeModuleName();  // its reply never stops the Setting
-        if (!closing_) {
-            const QString reply = writeConfiguration(nn, cc, ff);
+        if (!closing_ && writeBeforeConfiguration() && !closing_) {
+            const QString reply = writeConfiguration(nn, settingTypeField(), cc, ff, false);
             if (!closing_)
                 accepted = judgeWriteReply(reply, initToGndText());
         }

@@ -215,6 +215,13 @@ protected:
     virtual void settingAccepted();
     // What a refused or unanswered Setting does (the frame: stays open).
     virtual void settingRefused() {}
+    // The writes between the name and the configuration (default: none; the
+    // dialogs with a protocol list: writeProtocolStep).  False stops the
+    // Setting (the step has shown why) and settingRefused() follows.
+    virtual bool writeBeforeConfiguration() { return true; }
+    // TT of the Setting's WriteConfiguration (default: the type code read at
+    // activation).
+    virtual QString settingTypeField() const { return typeCode(); }
     // Whether Enter in the name box runs the Setting (default yes).
     void setNameEnterRunsSetting(bool on) { enterRunsSetting_ = on; }
 
@@ -246,6 +253,10 @@ protected:
     // For Settings that read the name's reply their own way: notes whether
     // the reply (checksum removed) acknowledges the name.
     void noteNameReply(const QString& bareReply);
+    // A write of the long sequences whose reply is never examined: read until
+    // CR (500 ms), kept in Label4, then a pause of 200 ms.  Returns the reply
+    // without its checksum.  Throws PortError.
+    QString writeUnexamined(const QString& text);
     bool nameAcknowledged() const { return nameAcknowledged_; }
     // The success notice of a Setting ("Note!", information icon), followed,
     // when the name's write was not acknowledged, by "The module did not

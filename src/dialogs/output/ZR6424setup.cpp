@@ -80,30 +80,6 @@ void ZR6424setup::readAfterDecode()
         cmbProtocol->setEnabled(false);
 }
 
-void ZR6424setup::BasicSetting()
-{
-    ExchangeScope scope(*this);
-    if (!beginSetting(scope))
-        return;
-    const QString nn = composeNN();
-    const QString cc = composeCC();
-    const QString ff = composeFF();
-    try {
-        writeModuleName();  // its reply never stops the Setting
-        if (isClosing() || !writeProtocolStep())
-            return closeDialog();
-        const QString reply = writeConfiguration(nn, cc, ff);
-        if (!isClosing() && judgeWriteReply(reply, initToGndText())) {
-            showSettingSuccess(successText());
-            hide();
-            rewriteResultRow();
-        }
-    } catch (const PortError&) {
-        Messages::cantFindModule(this);
-    }
-    closeDialog();
-}
-
 // ---------------------------------------------------------------------------
 // Extend panel
 

@@ -451,19 +451,13 @@ void PerChannelInputDialog::BasicSetting()
     const QString ff = settingFF();
     // The replies of the name, burn-out and Modbus data format writes are
     // never examined: the sequence goes on whatever they are.
-    auto write = [this](const QString& text) -> QString {
-        const QString reply = exchangeUntilCr(text, 500);
-        Label4->setText(reply);
-        waitMs(200);
-        return bareReply(reply);
-    };
     bool accepted = false;
     try {
-        noteNameReply(write(protocol::SetModuleName(oldID, txtname->text())));
+        noteNameReply(writeUnexamined(protocol::SetModuleName(oldID, txtname->text())));
         if (pcOptions_.thermocouple && !isClosing())
-            write(protocol::SetBurnoutDetect(oldID, choice(cmbBurnout)));
+            writeUnexamined(protocol::SetBurnoutDetect(oldID, choice(cmbBurnout)));
         if (!isClosing())
-            write(protocol::SetModbusDataFormat(oldID, choice(cmbModbusformat)));
+            writeUnexamined(protocol::SetModbusDataFormat(oldID, choice(cmbModbusformat)));
         if (isClosing())
             return closeDialog();
         accepted = softInitTail(choice(cmbProtocol), {nn, tt, cc, ff}, ConfigReading::UntilCr,

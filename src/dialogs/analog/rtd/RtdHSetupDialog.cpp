@@ -502,18 +502,12 @@ void RtdHSetupDialog::longSetting()
     rowDataFormat_ = row > 0 ? host_.rows().cell(row, ResultRows::DataFormat) : host_.selected.tosetupdataformat;
     // The name's and the Modbus data format's replies are never examined:
     // the sequence goes on whatever they are.
-    auto write = [this](const QString& text) -> QString {
-        const QString reply = exchangeUntilCr(text, 500);
-        Label4->setText(reply);
-        waitMs(200);
-        return bareReply(reply);
-    };
     bool accepted = false;
     try {
-        noteNameReply(write(protocol::SetModuleName(oldID, txtname->text())));
+        noteNameReply(writeUnexamined(protocol::SetModuleName(oldID, txtname->text())));
         if (isClosing())
             return closeDialog();
-        write(protocol::SetModbusDataFormat(oldID, QString::number(cmbModbusformat->currentIndex())));
+        writeUnexamined(protocol::SetModbusDataFormat(oldID, QString::number(cmbModbusformat->currentIndex())));
         if (isClosing())
             return closeDialog();
         accepted = softInitTail(QString::number(cmbProtocol->currentIndex()), {nn, tt, cc, ff},

@@ -246,49 +246,20 @@ bool RtdSetupDialog::settingInputAccepted()
         Messages::error(this, QStringLiteral("Error message!"), QStringLiteral("Sorry! Please choose the protocol first!"));
         return false;
     }
-    return true;
-}
-
-void RtdSetupDialog::BasicSetting()
-{
-    ExchangeScope scope(*this);
-    if (!beginSetting(scope))
-        return;
-    const bool per = rtdOptions_.perChannel;
-    if (per) {
+    if (rtdOptions_.perChannel) {
         const rtd::Parity& parity = rtd::parityTable()[std::size_t(std::max(0, cmbParity->currentIndex()))];
         lblParity->setText(QString::fromLatin1(parity.code));
         lblParity1->setText(QString::fromLatin1(parity.dataFormat));
     }
-    const QString nn = composeNN();
-    const QString tt = settingTypeField();
-    const QString cc = composeCC();
-    const QString ff = composeFF();
-    try {
-        runSetting(nn, tt, cc, ff);
-    } catch (const PortError&) {
-        Messages::cantFindModule(this);
-    }
-    // The dialog closes after the Setting, whatever the module answered.
-    closeDialog();
+    return true;
 }
 
-void RtdSetupDialog::runSetting(const QString& nn, const QString& tt, const QString& cc, const QString& ff)
+void RtdSetupDialog::settingAccepted()
 {
-    writeModuleName();  // its reply never stops the Setting
-    if (isClosing())
-        return;
-    if (!writeProtocolStep())
-        return;
-    const QString reply = writeConfiguration(nn, tt, cc, ff, false);
-    if (isClosing() || !judgeWriteReply(reply, initToGndText()))
-        return;
-    showSettingSuccess(successText());
-    hide();
-    rewriteResultRow();
     const int row = resultRow();
     if (rtdOptions_.perChannel && row > 0)
         host_.rows().setCell(row, ResultRows::DataFormat, lblParity1->text());
+    AioSetupDialog::settingAccepted();
 }
 
 // ---------------------------------------------------------------------------
