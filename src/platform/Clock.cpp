@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -42,6 +43,14 @@ void WaitMs(int ms)
         if (timer.isActive())
             QThread::msleep(static_cast<unsigned long>(std::max<std::int64_t>(0, end - tickMs())));
     }
+}
+
+void PaintWindows()
+{
+    if (!QCoreApplication::instance())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
 void WaitSteps(int steps)

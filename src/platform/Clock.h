@@ -16,6 +16,12 @@ void WaitMs(int ms);
 // 0 or a negative count.
 void WaitSteps(int steps);
 
+// Lets the windows repaint what changed, and nothing else: only the pending
+// update requests are handled, so no click, key, timer or queued call runs
+// a handler; they wait for the next full event processing.  Called while the
+// program waits for the bus.
+void PaintWindows();
+
 // Twips to pixels at 96 dpi (15 twips = 1 pixel).
 constexpr int twips(int t) { return (t + 7) / 15; }
 
