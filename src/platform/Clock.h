@@ -22,7 +22,13 @@ void WaitSteps(int steps);
 // program waits for the bus.
 void PaintWindows();
 
-// Twips to pixels at 96 dpi (15 twips = 1 pixel).
-constexpr int twips(int t) { return (t + 7) / 15; }
+// Twips to pixels.  The windows' places and sizes are given in twips for the
+// fonts they were designed with, 15 twips a pixel at 96 dpi.  Where this
+// system's fonts are wider, every place and size grows by one factor
+// (twipScale(), at least 1), so that texts keep fitting in their boxes and
+// controls keep their order.  The factor is fixed at its first use once the
+// application exists.
+int twips(int t);
+double twipScale();
 
 }  // namespace zr
