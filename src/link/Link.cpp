@@ -60,11 +60,12 @@ QString ReadUntil(SerialPort& port, const QString& terminator, int limitMs)
         const std::int64_t elapsed = tickMs() - start;
         if (elapsed >= limitMs)
             return {};
-        // Sleeps on the port until something arrives or the limit is up (the
-        // read after the limit still counts), waking now and then to let the
-        // windows repaint; no input or other handler runs meanwhile.
-        port.waitForInput(int(std::min<std::int64_t>(limitMs - elapsed, RepaintSliceMs)));
+        // The windows repaint what changed (no input or other handler runs),
+        // then the read sleeps on the port until something arrives or the
+        // limit is up, waking now and then to repaint again; the read after
+        // the limit still counts.
         PaintWindows();
+        port.waitForInput(int(std::min<std::int64_t>(limitMs - elapsed, RepaintSliceMs)));
     }
 }
 

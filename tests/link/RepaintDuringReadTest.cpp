@@ -40,7 +40,7 @@ void postClick(QWidget* w)
 TEST(RepaintDuringRead, WindowPaintsButTakesNoInputWhileAChainedReadWaits)
 {
     simtest::SimHost sim;
-    sim.add("6417", 1).setLateReply(300);
+    sim.add("6417", 1).setLateReply(1000);
     sim.port().open();
 
     QDialog window;
