@@ -13,6 +13,8 @@
 #include "tests/support/SimFixtures.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -140,6 +142,96 @@ inline QString bits(int mask, int count = 16)
     for (int k = 0; k < count; ++k)
         s += (mask >> k) & 1 ? '1' : '0';
     return s;
+}
+
+// Commands (or transcript entries) without the DI reader's own: state reads
+// ($AA6, $AAL1, $AAL0) and counters.
+inline QStringList withoutReads(const QStringList& commands)
+{
+    static const QRegularExpression re("(^|\\|)(\\$[0-9A-F]{2}(6|L1|L0)|#)");
+    QStringList out;
+    for (const QString& e : commands)
+        if (!e.contains(re))
+            out << e;
+    return out;
+}
+
+// The script of the input tabs, latches, counters and the panel's
+// one-command buttons, for a Modbus module at address 1: inputs rise to
+// `rise` and fall to bit 0 alone before the dialog opens, counter
+// `counter` stands at 9 and the outputs at `outputs`.
+struct InputTabsCase {
+    QString model;
+    int channels;
+    int rise;
+    int counter;
+    int outputs;
+    QString clearCounters;  // the button that clears every counter
+    QStringList seen;       // tab caption : DI lamps : latch lamps : counter, at each step
+    QString outputLamps;    // the DO lamps at the end (read from the latch replies too)
+};
+
+// The tabs choose the state command; Exit ends the loop and sends the
+// Modbus post-send.
+template <class Bench>
+void checkInputTabs(const InputTabsCase& c)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(checksum);
+        Bench b;
+        auto& m = b.add(c.model, 1, checksum);
+        m.setInputs(0x00);
+        m.setInputs(c.rise);
+        m.setInputs(0x01);
+        m.setCounter(c.counter, 9);
+        m.setOutputState(c.outputs);
+        b.sim.host.selected.tosetupProtocol = "Modbus";
+        auto& d = b.open();
+        auto* tabs = child<QTabWidget>(d, "tabDIStatus");
+        QStringList seen;
+        auto look = [&] {
+            seen << textOf(d, "Label1(8)") + ":" + b.lamps("imgDIled", c.channels) + ":" +
+                        b.lamps("imgDIled1", c.channels) + b.lamps("imgDIled2", c.channels) + ":" +
+                        b.counters()[c.counter];
+        };
+        QStringList tail;
+        b.extend({
+            [&] { look(); tabs->setCurrentIndex(2); },
+            [&] { look(); tabs->setCurrentIndex(1); },
+            [&] { look(); click(d, c.clearCounters); },
+            [&] { look(); click(d, QString("cmdDel(%1)").arg(c.counter)); look(); },
+            [&] { look(); tabs->setCurrentIndex(0); },
+            [&] {
+                look();
+                click(d, "cmdPoweron");
+                click(d, "cmdSafe");
+                b.sim.port().clearTranscript();
+                click(d, "cmdexit");
+                tail = b.transcript();
+            },
+        });
+        EXPECT_EQ(seen, c.seen);
+        EXPECT_EQ(b.lamps("imgDOled", c.channels), c.outputLamps);
+        EXPECT_EQ(m.latchedHigh(), 0);
+        EXPECT_EQ(m.counter(c.counter), 0);
+        EXPECT_EQ(m.powerOnValue(), c.outputs);
+        EXPECT_EQ(m.safeValue(), c.outputs);
+        // The state commands in the order the tabs chose them.
+        QStringList states;
+        for (const QString& e : m.handled())
+            if (e.contains(QRegularExpression("^\\$01(6|L1|L0)$")) && (states.isEmpty() || states.last() != e))
+                states << e;
+        EXPECT_EQ(states, (QStringList{"$016", "$01L0", "$01L1", "$016"}));
+        EXPECT_EQ(tail, QStringList{"9600,n,8,1|~012X041\r"});
+        EXPECT_TRUE(b.dlg->isClosing());
+        EXPECT_TRUE(b.boxes.boxes.empty());
+        // The module's own view of the one-command buttons, framed by its
+        // checksum: a module with its checksum on does not take the plain post-send.
+        EXPECT_EQ(withoutReads(m.handled()),
+                  QStringList({"$012", "$01P", "~010", "$01C", "$01C" + QString::number(c.counter), "~015P",
+                               "~015S"}) +
+                      (checksum ? QStringList() : QStringList{"~012X041"}));
+    }
 }
 
 }  // namespace dlgtest
