@@ -178,3 +178,24 @@ TEST(RowClick, ModbusModuleAtAnotherRateHearsTheSwitchFrame)
     EXPECT_EQ(t.w.transcript()[0],
               sim::SimulatedPort::transcriptEntry("19200,n,8,1", zr::withCrc(QByteArray::fromHex("0A463000"))));
 }
+
+TEST(RowClick, AnotherClickWhileADialogIsOpenOpensNothing)
+{
+    RowClick t;
+    t.w.sim.add("6417", 1);
+    t.setRow(1, {"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1", "d"});
+    t.setRow(2, {"1[1]", "6411P", "ASCII", "9600", "Disable", "n,8,1", "d"});
+    int shown = 0;
+    {
+        zr::ScopedModalHook hook([&](QDialog& d) {
+            ++shown;
+            t.w.clickCell(2, 1);  // the grid is reachable while a dialog's handler waits
+            t.w.clickCell(1, 1);
+            d.close();
+        });
+        t.w.clickCell(1, 1);
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(t.w.sim.host.selected.tosetupname, "6417");
+    EXPECT_TRUE(t.w.messages.boxes.empty());
+}
