@@ -4,12 +4,9 @@
 // the row click opens for a model.
 #include "dialogs/common/ModuleDialog.h"
 #include "link/Crc16.h"
-#include "mainwindow/DialogFactory.h"
-#include "mainwindow/Dispatch.h"
 #include "platform/Messages.h"
 #include "sim/Module.h"
-#include "tests/support/DialogFixtures.h"
-#include "tests/support/SimFixtures.h"
+#include "tests/support/DispatchFixtures.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -44,15 +41,7 @@ struct Bench {
             line.baud = baud;
             sim.bus.write(zr::modbusAsciiSwitchFrame(1), line);
         }
-        std::unique_ptr<QDialog> made = zr::makeDialog(zr::dispatchFor(model).kind, sim.host, nullptr);
-        std::unique_ptr<zr::ModuleDialog> d(dynamic_cast<zr::ModuleDialog*>(made.get()));
-        EXPECT_NE(d, nullptr) << model.toStdString();
-        if (!d)
-            return d;
-        made.release();
-        d->show();
-        EXPECT_TRUE(dlgtest::waitActivations(*d, 1));
-        sim.port().clearTranscript();
+        auto d = dlgtest::openDispatched<zr::ModuleDialog>(sim, true);
         boxes.clear();
         return d;
     }
