@@ -587,6 +587,14 @@ ModuleDialog::ProtocolReply ModuleDialog::judgeProtocolReply(const QString& repl
     return ProtocolReply::Unanswered;
 }
 
+void ModuleDialog::showProtocolDigit(const QString& digit)
+{
+    if (digit == QLatin1String("0") || digit == QLatin1String("1"))
+        cmbProtocol->setCurrentIndex(digit.toInt());
+    else if (digit.isEmpty())
+        cmbProtocol->setEnabled(false);
+}
+
 bool ModuleDialog::writeProtocolStep()
 {
     if (!cmbProtocol->isEnabled())

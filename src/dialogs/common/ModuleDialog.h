@@ -312,6 +312,10 @@ protected:
     // gets "Can't find this module...".  False when the Setting stops there
     // (no answer, or the dialog closed).  Throws PortError.
     bool writeProtocolStep();
+    // Shows a protocol digit read at activation in the protocol list: "0"
+    // selects "ASCII", "1" "Modbus"; no digit disables the list (the Setting
+    // then leaves the protocol alone); any other text leaves the list as it is.
+    void showProtocolDigit(const QString& digit);
     // Whether the module acknowledged SetProtocol in the present Setting.
     bool protocolAcknowledged() const { return protocolAcknowledged_; }
     // The Protocol column's text for the dialogs whose Setting has a

@@ -229,12 +229,7 @@ void DioSetupDialog::readAfterDecode()
     const bool cs = framing() == Framing::Checksum;
     const QString digit = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID)), cs);
     lblProtocol->setText(digit);
-    if (digit == QLatin1String("0"))
-        cmbProtocol->setCurrentIndex(0);
-    else if (digit == QLatin1String("1"))
-        cmbProtocol->setCurrentIndex(1);
-    else if (digit.isEmpty())
-        cmbProtocol->setEnabled(false);
+    showProtocolDigit(digit);
     if (isClosing())
         return;
     const QString company = replyData(exchangeUntilCr(protocol::ReadCompanyCode(oldID)), cs);

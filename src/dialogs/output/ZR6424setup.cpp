@@ -72,12 +72,7 @@ void ZR6424setup::readAfterDecode()
     const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), 500);
     const QString digit = protocolDigit(reply, framing() == Framing::Checksum);
     lblProtocol->setText(digit);
-    if (digit == QLatin1String("0"))
-        cmbProtocol->setCurrentIndex(0);
-    else if (digit == QLatin1String("1"))
-        cmbProtocol->setCurrentIndex(1);
-    else if (digit.isEmpty())
-        cmbProtocol->setEnabled(false);
+    showProtocolDigit(digit);
 }
 
 // ---------------------------------------------------------------------------
