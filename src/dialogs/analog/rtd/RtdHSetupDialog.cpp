@@ -385,27 +385,13 @@ void RtdHSetupDialog::showChannelRows(int channels)
 QString RtdHSetupDialog::lineSettingsFor(const QString& baud) const
 {
     // Every H-line dialog talks at the parity the row's Data format begins with.
-    const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
-    if (p < 0)
-        return host_.port().settings();
-    return baud + ',' + QChar::fromLatin1(rtd::parityTable()[std::size_t(p)].letter) + QStringLiteral(",8,1");
-}
-
-void RtdHSetupDialog::applyParityH()
-{
-    const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
-    if (p < 0)
-        return;
-    const rtd::Parity& parity = rtd::parityTable()[std::size_t(p)];
-    lblParityStatus->setText(QString::fromLatin1(parity.text));
-    cmbParity->setCurrentIndex(p);
-    lblParity->setText(QString::fromLatin1(parity.code));
-    lblParity1->setText(QString::fromLatin1(parity.dataFormat));
+    return rowParityLineSettings(baud);
 }
 
 void RtdHSetupDialog::readModule()
 {
-    applyParityH();
+    if (const rtd::Parity* parity = applyParity())
+        lblParity1->setText(QString::fromLatin1(parity->dataFormat));
     readConfiguration(configWaitMs());
     if (!longSequence() || isClosing() || !canSend())
         return;

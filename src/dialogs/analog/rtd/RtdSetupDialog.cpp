@@ -187,23 +187,27 @@ int RtdSetupDialog::resultRow() const
 
 QString RtdSetupDialog::lineSettingsFor(const QString& baud) const
 {
-    if (!rtdOptions_.perChannel)
-        return AioSetupDialog::lineSettingsFor(baud);
+    return rtdOptions_.perChannel ? rowParityLineSettings(baud) : AioSetupDialog::lineSettingsFor(baud);
+}
+
+QString RtdSetupDialog::rowParityLineSettings(const QString& baud) const
+{
     const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
     if (p < 0)
         return host_.port().settings();  // an unknown parity leaves the port as it is
     return baud + ',' + QChar::fromLatin1(rtd::parityTable()[std::size_t(p)].letter) + QStringLiteral(",8,1");
 }
 
-void RtdSetupDialog::applyParity()
+const rtd::Parity* RtdSetupDialog::applyParity()
 {
     const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
     if (p < 0)
-        return;
+        return nullptr;
     const rtd::Parity& parity = rtd::parityTable()[std::size_t(p)];
     lblParityStatus->setText(QString::fromLatin1(parity.text));
     cmbParity->setCurrentIndex(p);
     lblParity->setText(QString::fromLatin1(parity.code));
+    return &parity;
 }
 
 void RtdSetupDialog::readModule()

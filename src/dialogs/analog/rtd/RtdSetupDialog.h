@@ -128,10 +128,16 @@ protected:
     QLabel* lblOffsetTitle = nullptr;                     // "Offset setting"
     QLabel* lblInputType = nullptr;                       // code of the last type Set
 
+    // The line settings at the parity the row's Data format begins with
+    // (the port's present settings for an unknown parity).
+    QString rowParityLineSettings(const QString& baud) const;
+    // Shows the row's parity (status, list, parity code); the parity shown,
+    // or nullptr for an unknown one (nothing changes then).
+    const rtd::Parity* applyParity();
+
 private:
     void layoutConfigurationPanel();
     void buildRtdPanel();
-    void applyParity();
 
     RtdOptions rtdOptions_;
 };
