@@ -10,6 +10,7 @@
 #include "tests/analog/AnalogBench.h"
 
 #include <QCheckBox>
+#include <QMap>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSlider>
@@ -25,15 +26,17 @@ namespace countertest {
 
 using namespace analogtest;
 
-// A counter module that gives no reply to the commands listed in `quiet` and
-// refuses ("?AA") those in `refused`.  Entries are the prefix and the body
-// without the address ("$4", "@DI", "%"); an entry ending in "*" matches
-// every command that begins with it ("@P0*").
+// A counter module that gives no reply to the commands listed in `quiet`,
+// refuses ("?AA") those in `refused`, and answers those in `answers` with the
+// given text (checksum and CR are added as usual).  Entries are the prefix and
+// the body without the address ("$4", "@DI", "%"); an entry of `quiet` or
+// `refused` ending in "*" matches every command that begins with it ("@P0*").
 class FaultyCounter : public sim::CounterModule {
 public:
     using CounterModule::CounterModule;
     QStringList quiet;
     QStringList refused;
+    QMap<QString, QString> answers;
 
 protected:
     std::optional<QString> handleCommand(const QString& text) override
@@ -43,6 +46,8 @@ protected:
             return std::nullopt;
         if (matches(refused, key))
             return "?" + addressField();
+        if (answers.contains(key))
+            return answers.value(key);
         return CounterModule::handleCommand(text);
     }
 

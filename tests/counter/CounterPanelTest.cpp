@@ -197,19 +197,26 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
         const char* label;
         QString model;
         QStringList quiet, refused;
+        QMap<QString, QString> answers;
         QMap<QString, QString> texts;
         QStringList disabled;
         QList<bool> tabs;
     } cases[] = {
-        {"silent reads", "6480RD", {"$4", "$8", "$50", "@G0", "$0H", "$1L", "@RA"}, {},
+        {"silent reads", "6480RD", {"$4", "$8", "$50", "@G0", "$0H", "$1L", "@RA"}, {}, {},
          {{"lblCheck", "QUVA"}, {"txtPresetCount0", ""}, {"txtAlarmValue1", ""}},
          {"chkCountingStatus00", "chkCountingStatus01", "txtHighWidth", "cmdHighLevelWidthSet", "Slider2",
           "txtLowLevel", "cmbLed", "cmdLEDSET"},
          {true, false, true, false}},
-        {"refused reads", "6480RD", {}, {"$8", "$51", "$31", "$0L", "$1H", "$B", "$A"},
+        {"refused reads", "6480RD", {}, {"$8", "$51", "$31", "$0L", "$1H", "$B", "$A"}, {},
          // A refused read is no value: the boxes keep their design texts.
          {{"lblCheck", "ZAMBRIX"}, {"cmbLed", "Channel 0"}, {"txtMaxCount1", "0"}, {"txtLowWidth", "0"}},
          {"chkCountingStatus10", "chkCountingStatus11", "cmdLEDSET"},
+         {true, true, true, true}},
+        // The maximum count of a reply that does not begin with "!" stands at
+        // characters 2-9; a field that is no hex number changes nothing.
+        {"odd replies", "6480S", {}, {}, {{"$31", ">0000000A"}, {"@G0", "!01ZZZZ00FF"}, {"@RP", "!01000"}},
+         {{"txtMaxCount1", "10"}, {"txtPresetCount0", "0"}},
+         {},
          {true, true, true, true}},
     };
     for (const auto& c : cases) {
@@ -218,6 +225,7 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
         auto& m = addCounter(b, c.model);
         m.quiet = c.quiet;
         m.refused = c.refused;
+        m.answers = c.answers;
         m.setLedSource(2);
         auto d = openCounter(b);
         QMap<QString, QString> texts;
