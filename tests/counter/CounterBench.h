@@ -22,6 +22,12 @@
 #include <memory>
 #include <optional>
 
+// Readable failure messages: texts as they are, CR as \r.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << QString(s).replace('\r', "\\r").toStdString() << '"';
+}
+
 namespace countertest {
 
 using namespace analogtest;

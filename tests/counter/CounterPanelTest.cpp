@@ -3,6 +3,8 @@
 // loop, Stop Detect and Close extend.
 #include "CounterBench.h"
 
+#include "dialogs/common/Watchdogform.h"
+
 using namespace countertest;
 
 namespace {
@@ -253,20 +255,41 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
     }
 }
 
-TEST(CounterPanel, WatchdogTimeOutAsksAndThePanelLoadsWithoutWriting)
+TEST(CounterPanel, WatchdogTimeOutAsksAndYesOpensTheWatchdogDialog)
 {
     Bench b;
     auto& m = addCounter(b, "6480S");
     m.setWatchdogTimeout(true);
     auto d = openCounter(b);
-    inPanel(b, *d, [] {});
-    EXPECT_EQ(b.modals.opened.value(0), "msgForm");
-    QStringList reads = kCounterReads;
-    reads << "$012" << "$01P";  // the activation after the question
-    const QStringList allowed = framed(reads);
+    QString question, id;
+    b.modals.on("msgForm", [&](QDialog& w) {
+        question = child<QLabel>(w, "Label1")->text();
+        child<QPushButton>(w, "cmdYes")->click();
+    });
+    b.modals.on("Watchdogform", [&](QDialog& w) {
+        id = child<QLabel>(w, "lblID")->text();
+        EXPECT_TRUE(dlgtest::pumpUntil([&] { return static_cast<zr::Watchdogform&>(w).activated(); }));
+        child<QPushButton>(w, "cmdReset")->click();
+    });
+    const QStringList& windows = b.modals.opened;
+    extend(*d, {{[&] { return windows.size() == 2 && d->activationCount() >= 3 && pollsSeen(b) >= 1; },
+                 [&] { dlgtest::click(*d, "cmdextralexit"); }}});
+    EXPECT_EQ(question, "The 6480S's Host Watchdog timeout already set....");
+    EXPECT_EQ(windows, (QStringList{"msgForm", "Watchdogform"}));
+    EXPECT_EQ(id, "01");
+    EXPECT_EQ(child<QLabel>(*d, "WDT")->text(), "disable");  // the reset names this dialog's model
+    EXPECT_EQ(child<QLabel>(*d, "lblWDTstatus")->text(), "");
+    EXPECT_EQ(m.status() & 0x04, 0);
+    // The panel still read everything, in order, and wrote nothing of its own.
+    QStringList panelReads;
+    const QStringList reads = framed(kCounterReads);
     for (const QString& e : b.sim.port().transcript())
-        EXPECT_TRUE(isPoll(e) || allowed.contains(e)) << e.toStdString();
-    EXPECT_TRUE(b.sim.port().transcript().contains(framed({"$011L"}).first()));
+        if (reads.contains(e) && !frameOf(e).startsWith("@01DI"))
+            panelReads << e;
+    QStringList expected = reads;
+    expected.removeAll(framed({"@01DI"}).first());
+    EXPECT_EQ(panelReads.mid(0, expected.size()), expected);
+    EXPECT_TRUE(b.boxes.boxes.empty());
 }
 
 TEST(CounterPanel, LiveLoopFollowsCountsAndOutputsAndSurvivesSilence)

@@ -219,6 +219,38 @@ TEST(CounterChannels, ClearSendsTheCommandAndTheLoopShowsTheNewCount)
     EXPECT_EQ(after, "7");
 }
 
+TEST(CounterChannels, NoOtherCommandGoesOutInsideAWrite)
+{
+    // A click that arrives during the pause inside a write (the count Set's
+    // 100 ms, the extended Setting's 200 ms) never puts its command between
+    // the write's two commands.
+    const struct {
+        const char* button;
+        QStringList first;
+    } cases[] = {
+        {"cmdCounterSet0", {"@01P000000001", "$013000000002"}},
+        {"cmdExtSet", {"%0101500600", "$01A1"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        Bench b;
+        addCounter(b, "6480");
+        auto d = openCounter(b);
+        Outcome o;
+        extend(*d, {{morePolls(b, 1), [&] {
+                         dlgtest::setText(*d, "txtPresetCount0", "1");
+                         dlgtest::setText(*d, "txtMaxCount0", "2");
+                         o = outcomeOf(b, [&] {
+                             QTimer::singleShot(0, d.get(), [&] { dlgtest::click(*d, "cmdClearcounter1"); });
+                             dlgtest::click(*d, c.button);
+                         });
+                         if (enabled(*d, "cmdAILOOPstop"))
+                             dlgtest::click(*d, "cmdextralexit");
+                     }}});
+        EXPECT_EQ(o.sent.mid(0, 2), frames(c.first));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Input stage
 
