@@ -85,6 +85,34 @@ TEST(CounterFrame, ActivationFailsOnAMissingOrShortConfiguration)
     }
 }
 
+TEST(CounterFrame, ChecksumTextOfNeitherKindSendsNothingAndFails)
+{
+    Bench b;
+    addCounter(b, "6480D");
+    b.sim.host.selected.tosetupchecksum = "enable";
+    auto d = openCounter(b, false);
+    EXPECT_EQ(b.sim.port().transcript(), QStringList{});
+    EXPECT_EQ(text(*d, "cmbChecksum"), "Enable");
+    EXPECT_EQ(boxesOf(b), std::vector<Box>{kCantFindBox});
+    EXPECT_TRUE(d->isClosing());
+}
+
+TEST(CounterFrame, EnterInTheNameBoxRunsTheSettingWhileThePanelIsStopped)
+{
+    Bench b;
+    addCounter(b, "6480R");
+    auto d = openCounter(b);
+    extend(*d, {{morePolls(b, 1), [&] { dlgtest::click(*d, "cmdStopDetect"); }}});
+    EXPECT_FALSE(enabled(*d, "cmdset"));
+    ASSERT_TRUE(enabled(*d, "txtname(0)"));
+    b.sim.port().clearTranscript();
+    dlgtest::setText(*d, "txtname(0)", "CNT");
+    dlgtest::pressEnter(*d, "txtname(0)");
+    EXPECT_EQ(b.sim.port().transcript(), framed({"~01OCNT", "%0101500600"}));
+    EXPECT_EQ(boxesOf(b), (std::vector<Box>{{"Note!", kSuccess, zr::Icon::Information}}));
+    EXPECT_TRUE(d->isClosing());
+}
+
 TEST(CounterFrame, UnansweredProtocolReadDisablesTheProtocolList)
 {
     Bench b;
