@@ -32,7 +32,7 @@ using controls::indexed;
 using controls::place;
 
 constexpr int kPanelLeft = 3960;
-constexpr int kClientHeight = 5100;
+constexpr int kClientHeight = 5700;
 constexpr double kMaxCount = 4294967295.0;
 
 const QString kError = QStringLiteral("Error message!");
@@ -246,15 +246,15 @@ void ZR6480setup::buildPanel()
     place(Label5x, 120, 120, 2055, 255);
     place(Label1x[12], 120, 510, 735, 255);
     place(cmbMode, 900, 480, 1455, 330);
-    controls::label(p, "Label1(14)", "Counter gate mode :", 2880, 510, 1575, 255);
-    cmbCounterGateMode = controls::list(p, "cmbCounterGateMode", 4500, 480, 1215, 330);
-    controls::label(p, "Label1(17)", "Frequency gate time:", 2880, 870, 1575, 255);
-    cmbFrequencyGateTime = controls::list(p, "cmbFrequencyGateTime", 4500, 840, 1215, 330);
-    place(cmdExtSet, 4500, 1200, 1215, 330);
-    lineCounter = line(p, "lineCounter", true, 2400, 630, 420);
-    lineFrequency[0] = line(p, indexed("lineFrequency", 0), true, 2400, 630, 240);
-    lineFrequency[1] = line(p, indexed("lineFrequency", 1), false, 2610, 645, 360);
-    lineFrequency[2] = line(p, indexed("lineFrequency", 2), true, 2610, 990, 240);
+    controls::label(p, "Label1(14)", "Counter gate mode :", 2640, 510, 1995, 255);
+    cmbCounterGateMode = controls::list(p, "cmbCounterGateMode", 4680, 480, 1095, 330);
+    controls::label(p, "Label1(17)", "Frequency gate time:", 2640, 870, 1995, 255);
+    cmbFrequencyGateTime = controls::list(p, "cmbFrequencyGateTime", 4680, 840, 1095, 330);
+    place(cmdExtSet, 4680, 1200, 1095, 330);
+    lineCounter = line(p, "lineCounter", true, 2400, 630, 240);
+    lineFrequency[0] = line(p, indexed("lineFrequency", 0), true, 2400, 630, 120);
+    lineFrequency[1] = line(p, indexed("lineFrequency", 1), false, 2490, 645, 360);
+    lineFrequency[2] = line(p, indexed("lineFrequency", 2), true, 2490, 990, 150);
 
     Label19_9 = controls::label(p, "Label19(9)", "IN 0:", 120, 1650, 495, 255);
     Label19_9->hide();
@@ -273,16 +273,16 @@ void ZR6480setup::buildPanel()
 
     SSTab1 = new QTabWidget(p);
     SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    place(SSTab1, 120, 2040, 5655, 2460);
+    place(SSTab1, 120, 2040, 5655, 3000);
     buildCounterTab();
     buildFilterTab();
     buildAlarmTab();
     buildLedTab();
     SSTab1->setCurrentIndex(0);
 
-    place(cmdStopDetect, 120, 4620, 1575, 375);
-    place(Command1, 2160, 4620, 1575, 375);
-    place(cmdextralexit, 4080, 4620, 1695, 375);
+    place(cmdStopDetect, 120, 5160, 1575, 375);
+    place(Command1, 2160, 5160, 1575, 375);
+    place(cmdextralexit, 4080, 5160, 1695, 375);
 
     connectList(cmbMode, &ZR6480setup::ModeClick);
     connectList(cmbAlarmMode, &ZR6480setup::AlarmModeClick);
