@@ -8,9 +8,9 @@
 #include "link/Link.h"
 #include "sim/CounterModule.h"
 #include "tests/analog/AnalogBench.h"
+#include "tests/support/DispatchFixtures.h"
 
 #include <QCheckBox>
-#include <QMap>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSlider>
@@ -32,17 +32,16 @@ namespace countertest {
 
 using namespace analogtest;
 
-// A counter module that gives no reply to the commands listed in `quiet`,
-// refuses ("?AA") those in `refused`, and answers those in `answers` with the
-// given text (checksum and CR are added as usual).  Entries are the prefix and
-// the body without the address ("$4", "@DI", "%"); an entry of `quiet` or
-// `refused` ending in "*" matches every command that begins with it ("@P0*").
-class FaultyCounter : public sim::CounterModule {
+// A counter module that gives no reply to the commands listed in `quiet` and
+// refuses ("?AA") those in `refused`; `replies` (simtest::Scripted) scripts
+// whole commands.  Entries of the two lists are the prefix and the body
+// without the address ("$4", "@DI", "%"); one ending in "*" matches every
+// command that begins with it ("@P0*").
+class FaultyCounter : public simtest::Scripted<sim::CounterModule> {
 public:
-    using CounterModule::CounterModule;
+    using Scripted::Scripted;
     QStringList quiet;
     QStringList refused;
-    QMap<QString, QString> answers;
 
 protected:
     std::optional<QString> handleCommand(const QString& text) override
@@ -52,9 +51,7 @@ protected:
             return std::nullopt;
         if (matches(refused, key))
             return "?" + addressField();
-        if (answers.contains(key))
-            return answers.value(key);
-        return CounterModule::handleCommand(text);
+        return Scripted::handleCommand(text);
     }
 
 private:
@@ -87,9 +84,10 @@ inline FaultyCounter& addCounter(Bench& b, const QString& model, int address = 1
     return m;
 }
 
+// Opens the dialog that the row click opens for the selected module.
 inline std::unique_ptr<zr::ZR6480setup> openCounter(Bench& b, bool clearTranscript = true)
 {
-    return b.open<zr::ZR6480setup>(clearTranscript);
+    return dlgtest::openDispatched<zr::ZR6480setup>(b.sim, clearTranscript);
 }
 
 // Transcript entries of the texts, with the checksum when `checksum`.

@@ -145,7 +145,7 @@ TEST(CounterFrame, SettingIsReportedByTheModulesAnswer)
          {{"Note!", kSuccess, zr::Icon::Information}},
          {"5[5]", "6480D", "ASCII", "9600", "Disable", "n,8,1", kDescription}},
         {"accepted, reboot", true, {}, "1", "9600", "Enable", "%0101510644",
-         {{"Note!", kSuccess + " Please reboot the module", zr::Icon::Information}},
+         {{"Note!", dlgtest::kSuccessReboot, zr::Icon::Information}},
          {"1[1]", "6480D", "ASCII", "9600", "Enable", "n,8,1", kDescription}},
         {"refused", false, {}, "1", "19200", "Disable", "%0101510704",
          {{"Error message!", kInitText, zr::Icon::Error}}, {}},
@@ -166,10 +166,7 @@ TEST(CounterFrame, SettingIsReportedByTheModulesAnswer)
         dlgtest::click(*d, "cmdset");
         EXPECT_EQ(b.sim.port().transcript(), framed({"~01O6480D", c.written}));
         EXPECT_EQ(boxesOf(b), c.boxes);
-        QStringList row;
-        for (int col = 0; col < 7; ++col)
-            row << b.sim.host.rows().cell(1, col);
-        EXPECT_EQ(row, c.row.isEmpty() ? selectedRow : c.row);
+        EXPECT_EQ(dlgtest::rowCells(b.sim.host), c.row.isEmpty() ? selectedRow : c.row);
         if (c.label != std::string("unanswered"))
             EXPECT_TRUE(d->isClosing());  // closed after success and after the INIT-to-GND text
     }

@@ -199,7 +199,7 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
         const char* label;
         QString model;
         QStringList quiet, refused;
-        QMap<QString, QString> answers;
+        std::map<QString, std::optional<QString>> replies;
         QMap<QString, QString> texts;
         QStringList disabled;
         QList<bool> tabs;
@@ -216,7 +216,7 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
          {true, true, true, true}},
         // The maximum count of a reply that does not begin with "!" stands at
         // characters 2-9; a field that is no hex number changes nothing.
-        {"odd replies", "6480S", {}, {}, {{"$31", ">0000000A"}, {"@G0", "!01ZZZZ00FF"}, {"@RP", "!01000"}},
+        {"odd replies", "6480S", {}, {}, {{"$0131", ">0000000A"}, {"@01G0", "!01ZZZZ00FF"}, {"@01RP", "!01000"}},
          {{"txtMaxCount1", "10"}, {"txtPresetCount0", "0"}},
          {},
          {true, true, true, true}},
@@ -227,7 +227,7 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
         auto& m = addCounter(b, c.model);
         m.quiet = c.quiet;
         m.refused = c.refused;
-        m.answers = c.answers;
+        m.replies = c.replies;
         m.setLedSource(2);
         auto d = openCounter(b);
         QMap<QString, QString> texts;
