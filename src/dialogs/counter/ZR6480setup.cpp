@@ -23,6 +23,7 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <cmath>
+#include <utility>
 
 namespace zr {
 
@@ -732,6 +733,16 @@ bool ZR6480setup::userAction(const std::function<void()>& body)
     return true;
 }
 
+bool ZR6480setup::pauseMs(int ms)
+{
+    // A click during the pause is no part of this action: it finds the
+    // exchange taken, as any other click does.
+    const int depth = std::exchange(actionDepth_, 0);
+    const bool open = waitMs(ms);
+    actionDepth_ = depth;
+    return open;
+}
+
 void ZR6480setup::write(const QString& command)
 {
     if (loaded())
@@ -840,7 +851,7 @@ void ZR6480setup::CounterSetButton(int channel)
             outOfRange(QStringLiteral("0 ~ 4294967295"));
             return;
         }
-        if (!writeJudged(protocol::SetPresetCount(oldID, channel, *preset)) || !waitMs(100))
+        if (!writeJudged(protocol::SetPresetCount(oldID, channel, *preset)) || !pauseMs(100))
             return;
         writeJudged(protocol::SetMaxCount(oldID, channel, *maximum));
     });

@@ -144,6 +144,8 @@ private:
     // it is raised inside another action or by the loading.  A vanished port
     // is reported.
     bool userAction(const std::function<void()>& body);
+    // WaitMs inside a user's action (false when the dialog closes meanwhile).
+    bool pauseMs(int ms);
     // Sends a write of a user's action and reads its reply, which is not
     // examined; nothing goes out while the panel is filled from the module.
     void write(const QString& command);
