@@ -1,0 +1,22 @@
+#include "dialogs/analog/alarm/ZR6411setup.h"
+
+#include "protocol/Alarm.h"
+
+namespace zr {
+
+ZR6411setup::ZR6411setup(Host& host, QWidget* parent)
+    : AIOAlarmSetup(host,
+                    AlarmOptions{QStringLiteral("ZR6411setup"), QStringLiteral("ZR6411setup"),
+                                 QStringLiteral("You successfully changed the configuration settings!"),
+                                 /*linearMapping=*/false, /*modeList=*/false},
+                    parent)
+{
+    // Exit sends nothing, whatever protocol the row shows.
+    setModbusPostSendOnExit(false);
+}
+
+std::span<const analog::InputRange> ZR6411setup::alarmRanges() const { return alarm::millivoltAlarmRanges(); }
+
+QString ZR6411setup::ledValueCommand(const QString& value) const { return protocol::SetLedValueZ(oldID, value); }
+
+}  // namespace zr
