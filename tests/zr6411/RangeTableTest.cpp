@@ -1,9 +1,11 @@
 // The 6411's range table: the sixteen rows in list order with their codes,
-// texts, units, value patterns, limits and out-of-range messages, and what
-// they give an alarm limit and the panel's Setting.
+// texts, units, value patterns, limits and out-of-range messages, the alarm
+// limits at each row's ends, and the fields of the panel's Setting.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -48,29 +50,25 @@ TEST(ZR6411RangeTable, RowsInListOrder)
         EXPECT_EQ(rows[i].low, e.low);
         EXPECT_EQ(rows[i].high, e.high);
         EXPECT_EQ(rows[i].message, QStringLiteral("Sorry! The value is out of range, please fix it to ") + e.range);
-    }
-}
 
-TEST(ZR6411RangeTable, AlarmLimitsAtTheRowsEdges)
-{
-    const auto rows = zr::alarm::millivoltAlarmRanges();
-    const struct {
-        int row;
-        const char* sign;
-        const char* entry;
-        const char* text;  // "" = refused
-    } cases[] = {
-        {0, "+", "15", "+15.000"},     {0, "+", "15.001", ""},       {0, "+", "15.0004", "+15.000"},
-        {0, "+", "123", ""},           {5, "-", "2.5", "-2.5000"},   {5, "+", "2.5001", ""},
-        {7, "-", "210", "-210.00"},    {8, "-", "270", "-0270.0"},   {8, "+", "1372.04", "+1372.0"},
-        {8, "+", "1372.06", ""},       {11, "-", "0", "-0000.0"},    {11, "-", "0.1", ""},
-        {11, "+", "1768.0", "+1768.0"}, {12, "+", "1768.1", ""},     {13, "+", "1820", "+1820.0"},
-        {15, "+", "2320.04", "+2320.0"}, {15, "-", "0.04", "-0000.0"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.row) + " " + c.sign + c.entry);
-        EXPECT_EQ(zr::alarm::limitText(rows[std::size_t(c.row)], c.sign, c.entry).value_or(""), c.text);
+        // Both ends that the message names are alarm limits the row takes, in
+        // the message's own spelling; one step of the last digit beyond
+        // either end is refused.
+        const QStringList ends = QString::fromLatin1(e.range).split(" ~ ");
+        ASSERT_EQ(ends.size(), 2);
+        const int decimals = int(QString::fromLatin1(e.pattern).section('.', 1).size());
+        const double step = std::pow(10.0, -decimals);
+        auto entry = [&](double v) { return QString::number(std::abs(v), 'f', decimals); };
+        EXPECT_EQ(zr::alarm::limitText(rows[i], "+", entry(e.high)).value_or(""), ends[1]);
+        EXPECT_EQ(zr::alarm::limitText(rows[i], "-", entry(e.low)).value_or(""),
+                  ends[0].startsWith('-') ? ends[0] : "-" + ends[0]);
+        EXPECT_FALSE(zr::alarm::limitText(rows[i], "+", entry(e.high + step)));
+        EXPECT_FALSE(zr::alarm::limitText(rows[i], "-", entry(e.low - step)));
     }
+    // The value is rounded to the pattern before the test; more integer
+    // digits than the pattern shows stay and are refused.
+    EXPECT_EQ(zr::alarm::limitText(rows[0], "+", "15.0004").value_or(""), "+15.000");
+    EXPECT_FALSE(zr::alarm::limitText(rows[0], "+", "123"));
 }
 
 TEST(ZR6411RangeTable, PanelSettingFields)
