@@ -5,6 +5,7 @@
 #include "Bench6411.h"
 
 #include "dialogs/common/Watchdogform.h"
+#include "sim/BusFile.h"
 
 using namespace zr6411test;
 
@@ -350,6 +351,32 @@ TEST(ZR6411Counter, ClearSendsAndTheLoopShowsIt)
     EXPECT_EQ(before, "123");
     EXPECT_EQ(after, "0");
     EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(5), frames({"@01CE"}));
+}
+
+TEST(ZR6411Extend, SampleBusModuleShowsLiveReadings)
+{
+    // The 6411 line of sim/sample-bus.txt, which scripts/demo serves.
+    Bench b;
+    QString error;
+    const auto entries = sim::parseBusText("6411     6        9600   off       ascii     # millivolt / thermocouple", &error);
+    ASSERT_TRUE(entries) << error.toStdString();
+    sim::populate(b.sim.bus, *entries);
+    b.sim.select(*b.sim.bus.modules().front());
+    auto d = open6411(b, true);
+    QStringList values;
+    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                   {{passes(*d, 1), [&] { values << text(*d, "txtAI"); }},
+                    {[&] { return text(*d, "txtAI") != values.value(0); },
+                     [&] {
+                         values << text(*d, "txtAI");
+                         dlgtest::click(*d, "cmdextralexit");
+                     }}});
+    ASSERT_EQ(values.size(), 2);
+    for (const QString& v : values) {
+        EXPECT_TRUE(v.endsWith("mV")) << v.toStdString();
+        EXPECT_EQ(v.size(), 9) << v.toStdString();  // "+01.234mV"
+    }
+    EXPECT_EQ(text(*d, "cmbRANGE"), "");  // the lists go with Close extend
 }
 
 // ---------------------------------------------------------------------------

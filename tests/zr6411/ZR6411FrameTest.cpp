@@ -195,6 +195,7 @@ TEST(ZR6411ExtendedSetting, WritesRangeFormatRejectionAndChecksumBit)
         {"06 checksum", true, 1, 9600, "06", "60Hz", "Enable", "Percent(%)", "", false, "%0101060641", "", "06"},
         {"0E plain", false, 1, 9600, "0E", "50Hz", "Disable", "2's Complement", "", false, "%01010E0682", "", "0E"},
         {"0E checksum", true, 1, 9600, "0E", "50Hz", "Enable", "Engineer Unit", "", false, "%01010E06C0", "", "0E"},
+        {"16 plain", false, 1, 9600, "16", "50Hz", "Disable", "Engineer Unit", "", false, "%0101160680", "", "16"},
         {"16 checksum", true, 1, 9600, "16", "50Hz", "Enable", "2's Complement", "", false, "%01011606C2", "", "16"},
         // The checksum list's choice goes into bit 6; the module wants INIT for it.
         {"16 plain, checksum chosen", false, 1, 9600, "16", "60Hz", "Enable", "Percent(%)", "", false,
@@ -227,6 +228,8 @@ TEST(ZR6411ExtendedSetting, WritesRangeFormatRejectionAndChecksumBit)
         });
         const QString settings = QString::number(c.baud) + ",n,8,1";
         EXPECT_EQ(sent, framed({c.sent}, c.checksum, settings).first());
+        if (c.what == "16 checksum")  // the checksum digits of the worked example
+            EXPECT_EQ(sent, "9600,n,8,1|%01011606C229\r");
         EXPECT_EQ(m.typeCode(), c.typeAfter);
         EXPECT_EQ(row(b), rowBefore);
         if (c.message.isEmpty()) {
@@ -239,22 +242,6 @@ TEST(ZR6411ExtendedSetting, WritesRangeFormatRejectionAndChecksumBit)
             EXPECT_FALSE(d->isClosing());
         }
     }
-}
-
-TEST(ZR6411ExtendedSetting, ChecksumDigitsOfTheExample)
-{
-    // Address 01, 9600, checksum on, "0~2320℃(C type)", 50Hz, Enable, 2's Complement.
-    Bench b;
-    add6411(b, 1, true);
-    auto d = open6411(b, true);
-    b.whileDetecting(*d, [&] {
-        dlgtest::choose(*d, "cmbRANGE", rangeText("16"));
-        dlgtest::choose(*d, "cmbDATAFORMAT", "2's Complement");
-        dlgtest::choose(*d, "cmbRejection", "50Hz");
-        dlgtest::click(*d, "cmdExtSet");
-    });
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()).last(), "9600,n,8,1|%01011606C229\r");
-    EXPECT_TRUE(d->isClosing());
 }
 
 TEST(ZR6411ExtendedSetting, UnknownRangeOrFormatSendsNothing)
