@@ -12,14 +12,6 @@ using namespace alarmtest;
 
 namespace {
 
-QString bits(QObject& d)
-{
-    QString out;
-    for (int i = 7; i >= 0; --i)
-        out += child<QLabel>(d, QString("lblDataformat(%1)").arg(i))->text();
-    return out;
-}
-
 TEST(AlarmActivation, ReadsTheConfigurationOnly)
 {
     struct {
@@ -41,7 +33,7 @@ TEST(AlarmActivation, ReadsTheConfigurationOnly)
         m.setDataFormat(c.ff);
         auto d = openAlarm(b, c.model);
         EXPECT_EQ(b.sim.port().transcript(), frames({c.read}));
-        EXPECT_EQ(bits(*d), c.bits);
+        EXPECT_EQ(dataFormatBits(*d), c.bits);
         EXPECT_EQ(d->windowTitle(), c.model + "  configuration");
         EXPECT_EQ(d->objectName(), c.model.startsWith("6414") ? "ZR6414setup" : "ZR6412setup");
         EXPECT_EQ(child<QComboBox>(*d, "cmbID")->currentIndex(), c.address);

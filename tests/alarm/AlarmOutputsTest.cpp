@@ -11,33 +11,35 @@ using namespace alarmtest;
 
 namespace {
 
-auto passes(zr::AIOAlarmSetup& d, int n)
-{
-    return [&d, n] { return d.readerPasses() >= n; };
-}
-
-void clickLamp(QObject& d, const QString& name) { emit lamp(d, name)->clicked(); }
-
 TEST(AlarmOutputs, LampClicksWriteThePair)
 {
-    Bench b;
-    auto& m = addAlarm(b, "6412", 1, true);
-    auto d = b.open<zr::ZR6412setup>(true);
-    QStringList seen;
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{passes(*d, 1), [&] { clickLamp(*d, "imgDO0"); }},
-                    {passes(*d, 3), [&] { clickLamp(*d, "imgDO1"); }},
-                    {passes(*d, 5),
-                     [&] {
-                         // The loop draws what the module reports.
-                         seen << lampState(*d, "imgDO0") << lampState(*d, "imgDO1");
-                         clickLamp(*d, "imgDO0");
-                         dlgtest::click(*d, "cmdextralexit");
-                     }}});
-    EXPECT_EQ(seen, (QStringList{"on", "on"}));
-    EXPECT_EQ(m.outputWrites(), (QStringList{"01", "03", "02"}));
-    const QStringList t = withoutPolls(b.sim.port().transcript());
-    EXPECT_EQ(t.mid(5), frames({"@01DO0195", zr::AddChecksum("@01DO03"), zr::AddChecksum("@01DO02")}));
+    struct {
+        QString model;
+        bool checksum;
+    } cases[] = {{"6412", true}, {"6411", false}, {"6411", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.toStdString() + (c.checksum ? " checksum" : ""));
+        Bench b;
+        auto& m = addAlarm(b, c.model, 1, c.checksum);
+        auto d = openAlarm(b, c.model, true);
+        QStringList seen;
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{passes(*d, 1), [&] { clickLamp(*d, "imgDO0"); }},
+                        {passes(*d, 3), [&] { clickLamp(*d, "imgDO1"); }},
+                        {passes(*d, 5),
+                         [&] {
+                             // The loop draws what the module reports.
+                             seen << lampState(*d, "imgDO0") << lampState(*d, "imgDO1");
+                             clickLamp(*d, "imgDO0");
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_EQ(seen, (QStringList{"on", "on"}));
+        EXPECT_EQ(m.outputWrites(), (QStringList{"01", "03", "02"}));
+        const QStringList t = withoutPolls(b.sim.port().transcript()).mid(5);
+        EXPECT_EQ(t, framed({"@01DO01", "@01DO03", "@01DO02"}, c.checksum));
+        if (c.checksum)
+            EXPECT_EQ(t.value(0), "9600,n,8,1|@01DO0195\r");
+    }
 }
 
 TEST(AlarmOutputs, StoredValuesAndTheirTabs)
@@ -72,40 +74,53 @@ TEST(AlarmOutputs, UnknownStatesWriteNothing)
 {
     // No output state and no stored values from the module: a lamp click has
     // no pair to write, and the stored values cannot go without each other.
-    Bench b;
-    addQuiet(b, "6412", {"@DI", "~4"});
-    auto d = b.open<zr::ZR6412setup>(true);
-    QString clicked;
-    clickLoopingSlow(*d, "cmdControl",
-                     {{passes(*d, 1), [&] {
-                           clickLamp(*d, "imgDO0");
-                           clicked = lampState(*d, "imgDO0");
-                           dlgtest::click(*d, "cmdPoweron");
-                           dlgtest::click(*d, "cmdextralexit");
-                       }}});
-    EXPECT_EQ(clicked, "off");
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames({"~010", "$018", "@01RH", "@01RL", "~014"}));
-    ASSERT_EQ(b.boxes.boxes.size(), 1u);
-    EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
+    for (const QString model : {"6412", "6411"}) {
+        SCOPED_TRACE(model.toStdString());
+        Bench b;
+        addQuiet(b, model, {"@DI", "~4"});
+        auto d = openAlarm(b, model, true);
+        QString clicked;
+        clickLoopingSlow(*d, "cmdControl",
+                         {{passes(*d, 1), [&] {
+                               clickLamp(*d, "imgDO0");
+                               clicked = lampState(*d, "imgDO0");
+                               dlgtest::click(*d, "cmdPoweron");
+                               dlgtest::click(*d, "cmdextralexit");
+                           }}});
+        EXPECT_EQ(clicked, "off");
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+        ASSERT_EQ(b.boxes.boxes.size(), 1u);
+        EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
+        EXPECT_FALSE(d->isClosing());
+    }
 }
 
 TEST(AlarmOutputs, TimedOutWatchdogAsksBeforeEachClick)
 {
-    Bench b;
-    auto& m = addAlarm(b, "6412");
-    m.setWatchdogTimeout(true);
-    auto d = b.open<zr::ZR6412setup>(true);
-    b.modals.on("msgForm", [&](QDialog& w) { child<QPushButton>(w, "cmdNo")->click(); });
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 2; },
-                     [&] {
-                         clickLamp(*d, "imgDO1");
-                         dlgtest::click(*d, "cmdextralexit");
-                     }}});
-    EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm"}));
-    EXPECT_EQ(child<QLabel>(*d, "WDT")->text(), "enable");
-    // Whatever the answer, the output is written.
-    EXPECT_EQ(m.outputWrites(), QStringList{"02"});
+    for (const QString model : {"6412", "6411"}) {
+        SCOPED_TRACE(model.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, model);
+        m.setWatchdogTimeout(true);
+        auto d = openAlarm(b, model, true);
+        QString sentWhenAsked;
+        b.modals.on("msgForm", [&](QDialog& w) {
+            sentWhenAsked = withoutPolls(b.sim.port().transcript()).join(",");
+            child<QPushButton>(w, "cmdNo")->click();
+        });
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 2; },
+                         [&] {
+                             b.sim.port().clearTranscript();
+                             clickLamp(*d, "imgDO1");
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm"}));
+        EXPECT_EQ(child<QLabel>(*d, "WDT")->text(), "enable");
+        // The question comes before the write; whatever the answer, the output is written.
+        EXPECT_EQ(sentWhenAsked, "");
+        EXPECT_EQ(m.outputWrites(), QStringList{"02"});
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -106,7 +106,7 @@ TEST(ZR6411AlarmLimits, RefusedOrUnansweredKeepsTheDialogOpen)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
-        auto& m = addScripted(b, {{"@HI*", c.reply}, {"@LO*", c.reply}}, c.checksum);
+        auto& m = addScripted(b, {{c.sent.left(1) + c.sent.mid(3), c.reply}}, c.checksum);
         auto d = open6411(b, true);
         int passesAfter = 0;
         QStringList sent;

@@ -12,14 +12,6 @@ using namespace zr6411test;
 
 namespace {
 
-QString bits(QObject& d)
-{
-    QString out;
-    for (int i = 7; i >= 0; --i)
-        out += child<QLabel>(d, QString("lblDataformat(%1)").arg(i))->text();
-    return out;
-}
-
 QStringList row(Bench& b)
 {
     QStringList out;
@@ -51,7 +43,7 @@ TEST(ZR6411Activation, ReadsTheConfiguration)
         auto d = open6411(b);
         const QString settings = QString::number(c.baud) + ",n,8,1";
         EXPECT_EQ(b.sim.port().transcript(), frames({c.read}, settings));
-        EXPECT_EQ(bits(*d), c.bits);
+        EXPECT_EQ(dataFormatBits(*d), c.bits);
         EXPECT_EQ(d->objectName(), "ZR6411setup");
         EXPECT_EQ(d->windowTitle(), "6411  configuration");
         EXPECT_EQ(text(*d, "lblstatus(0)"), "6411");

@@ -1,6 +1,6 @@
-// The 6411 dialog's digital outputs (lamp clicks, power-on and safe values and
-// their tabs) and its LED display ($AAZ value command, source options, key
-// filter).
+// The 6411 dialog's power-on and safe values with their tabs, and its LED
+// display ($AAZ value command, source options, key filter).  The lamp clicks
+// and the watchdog question before them are in tests/alarm.
 #include "Bench6411.h"
 
 #include <QTest>
@@ -8,33 +8,6 @@
 using namespace zr6411test;
 
 namespace {
-
-TEST(ZR6411Outputs, LampClicksWriteThePair)
-{
-    for (const bool checksum : {false, true}) {
-        SCOPED_TRACE(checksum);
-        Bench b;
-        auto& m = add6411(b, 1, checksum);
-        auto d = open6411(b, true);
-        QStringList seen;
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                       {{passes(*d, 1), [&] { clickLamp(*d, "imgDO0"); }},
-                        {passes(*d, 3), [&] { clickLamp(*d, "imgDO1"); }},
-                        {passes(*d, 5),
-                         [&] {
-                             // The loop draws what the module reports.
-                             seen << lampState(*d, "imgDO0") << lampState(*d, "imgDO1");
-                             clickLamp(*d, "imgDO0");
-                             dlgtest::click(*d, "cmdextralexit");
-                         }}});
-        EXPECT_EQ(seen, (QStringList{"on", "on"}));
-        EXPECT_EQ(m.outputWrites(), (QStringList{"01", "03", "02"}));
-        const QStringList t = withoutPolls(b.sim.port().transcript()).mid(5);
-        EXPECT_EQ(t, framed({"@01DO01", "@01DO03", "@01DO02"}, checksum));
-        if (checksum)
-            EXPECT_EQ(t.value(0), "9600,n,8,1|@01DO0195\r");
-    }
-}
 
 TEST(ZR6411Outputs, StoredValuesGoTogetherAndShowOnTheTabs)
 {
@@ -77,23 +50,6 @@ TEST(ZR6411Outputs, StoredValuesGoTogetherAndShowOnTheTabs)
         EXPECT_EQ(sim::hex2(m.powerOnValue()), c.sent.last().mid(4, 2));
         EXPECT_EQ(sim::hex2(m.safeValue()), c.sent.last().mid(6, 2));
     }
-}
-
-TEST(ZR6411Outputs, UnknownStatesWriteNothing)
-{
-    // Neither the outputs nor the stored values were told: no @AADO without a
-    // pair, no ~AA5 with a value the module never had.
-    Bench b;
-    addScripted(b, {{"@DI", ""}, {"~4", ""}});
-    auto d = open6411(b, true);
-    clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
-                                             clickLamp(*d, "imgDO0");
-                                             dlgtest::click(*d, "cmdPoweron");
-                                             dlgtest::click(*d, "cmdSafe");
-                                             dlgtest::click(*d, "cmdextralexit");
-                                         }}});
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads()));
-    EXPECT_FALSE(d->isClosing());
 }
 
 // ---------------------------------------------------------------------------
