@@ -11,7 +11,6 @@
 
 #include <QCheckBox>
 #include <QTabWidget>
-#include <map>
 
 namespace alarmtest {
 
@@ -28,24 +27,18 @@ inline sim::AlarmModule& addAlarm(Bench& b, const QString& model, int address = 
     return *m;
 }
 
-// A module that gives no reply to the commands listed in `quiet`, and the
-// reply given in `replies` (in place of its own handling: the command takes
-// no effect) to the commands listed there.  Commands are named by prefix and
-// body without the address: "#", "@RE", "$3", "~4", "@HI+05.000".
+// A module that gives no reply to the commands listed in `quiet` (prefix and
+// body without the address: "#", "@RE", "$3", "~4").
 class QuietAlarm : public sim::AlarmModule {
 public:
     using AlarmModule::AlarmModule;
     QStringList quiet;
-    std::map<QString, QString> replies;
 
 protected:
     std::optional<QString> handleCommand(const QString& text) override
     {
-        const QString command = text.left(1) + text.mid(3);
-        if (quiet.contains(command))
+        if (quiet.contains(text.left(1) + text.mid(3)))
             return std::nullopt;
-        if (auto it = replies.find(command); it != replies.end())
-            return it->second;
         return AlarmModule::handleCommand(text);
     }
 };
@@ -55,13 +48,11 @@ inline sim::AlarmProfile alarmProfileOf(const QString& model)
     return model == "6411" ? sim::millivoltAlarmProfile() : sim::voltageAlarmProfile(model.startsWith("6414"));
 }
 
-inline QuietAlarm& addQuiet(Bench& b, const QString& model, const QStringList& quiet, bool checksum = false,
-                            const std::map<QString, QString>& replies = {})
+inline QuietAlarm& addQuiet(Bench& b, const QString& model, const QStringList& quiet, bool checksum = false)
 {
     auto& m = b.sim.bus.add(
         std::make_unique<QuietAlarm>(sim::ModuleSetup{model, 1, 9600, checksum, 0}, alarmProfileOf(model)));
     m.quiet = quiet;
-    m.replies = replies;
     b.sim.select(m);
     return m;
 }

@@ -42,32 +42,51 @@ TEST(AlarmOutputs, LampClicksWriteThePair)
     }
 }
 
-TEST(AlarmOutputs, StoredValuesAndTheirTabs)
+TEST(AlarmOutputs, StoredValuesGoTogetherAndShowOnTheTabs)
 {
-    Bench b;
-    auto& m = addAlarm(b, "6414");
-    m.setOutputs(1);
-    m.setSafeValue(2);
-    auto d = b.open<zr::ZR6414setup>(true);
-    QStringList before, unchanged, after;
-    auto views = [&] {
-        return QStringList{lampState(*d, "imgDO01"), lampState(*d, "imgDO11"), lampState(*d, "imgDO02"),
-                           lampState(*d, "imgDO12")};
+    // DO0 on and DO1 off on the module; the stored values as the module has them.
+    struct {
+        QString model;
+        int powerOn, safe;
+        QStringList clicks;
+        QStringList sent;
+        QStringList before, after;  // power-on DO0 DO1, safe DO0 DO1; after: once the tab is clicked
+    } cases[] = {
+        {"6414", 0, 2, {"cmdPoweron", "cmdSafe"}, {"~0150102", "~0150101"}, {"off", "off", "off", "on"},
+         {"on", "off", "on", "off"}},
+        {"6411", 3, 2, {"cmdPoweron", "cmdSafe"}, {"~0150102", "~0150101"}, {"on", "on", "off", "on"},
+         {"on", "off", "on", "off"}},
+        {"6411", 3, 2, {"cmdSafe"}, {"~0150301"}, {"on", "on", "off", "on"}, {"on", "on", "on", "off"}},
     };
-    b.whileDetecting(*d, [&] {
-        before = views();
-        dlgtest::click(*d, "cmdPoweron");
-        unchanged = views();
-        dlgtest::click(*d, "cmdSafe");
-        child<QTabWidget>(*d, "SSTab2")->setCurrentIndex(1);
-        after = views();
-    });
-    EXPECT_EQ(before, (QStringList{"off", "off", "off", "on"}));
-    EXPECT_EQ(unchanged, before);  // a stored value shows at the next tab click
-    EXPECT_EQ(after, (QStringList{"on", "off", "on", "off"}));
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(8), frames({"~0150102", "~0150101"}));
-    EXPECT_EQ(m.powerOnValue(), 1);
-    EXPECT_EQ(m.safeValue(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.model + " " + c.clicks.join(' ')).toStdString());
+        Bench b;
+        auto& m = addAlarm(b, c.model);
+        m.setOutputs(1);
+        m.setPowerOnValue(c.powerOn);
+        m.setSafeValue(c.safe);
+        auto d = openAlarm(b, c.model, true);
+        QStringList before, unchanged, after;
+        auto views = [&] {
+            return QStringList{lampState(*d, "imgDO01"), lampState(*d, "imgDO11"), lampState(*d, "imgDO02"),
+                               lampState(*d, "imgDO12")};
+        };
+        b.whileDetecting(*d, [&] {
+            before = views();
+            for (const QString& button : c.clicks)
+                dlgtest::click(*d, button);
+            unchanged = views();
+            child<QTabWidget>(*d, "SSTab2")->setCurrentIndex(1);
+            after = views();
+        });
+        EXPECT_EQ(before, c.before);
+        EXPECT_EQ(unchanged, before);  // a stored value shows at the next tab click
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(c.model).size()), frames(c.sent));
+        const QString last = c.sent.last();
+        EXPECT_EQ(text(*d, "PP") + text(*d, "SS"), last.mid(4, 4));
+        EXPECT_EQ(sim::hex2(m.powerOnValue()) + sim::hex2(m.safeValue()), last.mid(4, 4));
+    }
 }
 
 TEST(AlarmOutputs, UnknownStatesWriteNothing)

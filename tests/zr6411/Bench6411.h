@@ -79,20 +79,17 @@ inline std::unique_ptr<zr::ZR6411setup> open6411(Bench& b, bool clearTranscript 
 inline const QString kSuccess6411 = QStringLiteral("You successfully changed the configuration settings!");
 inline const QString kRefused = QStringLiteral("The module refused the setting!");
 
-// A 6411 that answers the listed commands (prefix and body without the
-// address: "$2", "@HI+05.000") with the given reply in place of its own
-// handling, or not at all where the reply is empty.
-inline QuietAlarm& addScripted(Bench& b, const std::map<QString, QString>& replies, bool checksum = false)
+// A 6411 whose replies to the given commands (address included, checksum and
+// CR removed: "$012") are scripted; nullopt scripts silence.
+using Scripted6411 = simtest::Scripted<sim::AlarmModule>;
+
+inline Scripted6411& addScripted(Bench& b, std::map<QString, std::optional<QString>> replies, bool checksum = false)
 {
-    QStringList quiet;
-    std::map<QString, QString> given;
-    for (const auto& [command, reply] : replies) {
-        if (reply.isEmpty())
-            quiet << command;
-        else
-            given[command] = reply;
-    }
-    return addQuiet(b, "6411", quiet, checksum, given);
+    auto& m = b.sim.bus.add(
+        std::make_unique<Scripted6411>(sim::ModuleSetup{"6411", 1, 9600, checksum, 0}, sim::millivoltAlarmProfile()));
+    m.replies = std::move(replies);
+    b.sim.select(m);
+    return m;
 }
 
 }  // namespace zr6411test

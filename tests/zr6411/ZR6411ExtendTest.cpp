@@ -124,17 +124,17 @@ TEST(ZR6411Extend, LedSourceTakenOnlyFromOneOrTwo)
 {
     struct {
         QString what;
-        QString reply;  // to $018; "" = none
+        std::optional<QString> reply;  // to $018; nullopt = none
         bool groupShown;
     } cases[] = {
         {"source 3", "!013", true},
         {"letter", "!01X", true},
-        {"no reply", "", false},
+        {"no reply", std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
-        addScripted(b, {{"$8", c.reply}});
+        addScripted(b, {{"$018", c.reply}});
         auto d = open6411(b, true);
         bool group = false, host = true;
         clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {

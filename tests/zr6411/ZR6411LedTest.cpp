@@ -1,6 +1,5 @@
-// The 6411 dialog's power-on and safe values with their tabs, and its LED
-// display ($AAZ value command, source options, key filter).  The lamp clicks
-// and the watchdog question before them are in tests/alarm.
+// The 6411 dialog's LED display: the $AAZ value command, the source options
+// and the key filter.
 #include "Bench6411.h"
 
 #include <QTest>
@@ -8,52 +7,6 @@
 using namespace zr6411test;
 
 namespace {
-
-TEST(ZR6411Outputs, StoredValuesGoTogetherAndShowOnTheTabs)
-{
-    struct {
-        QString what;
-        QStringList clicks;
-        QStringList sent;
-        QStringList lamps;  // after the tab click: power-on DO0 DO1, safe DO0 DO1
-    } cases[] = {
-        {"power on first", {"cmdPoweron", "cmdSafe"}, {"~0150102", "~0150101"}, {"on", "off", "on", "off"}},
-        {"safe first", {"cmdSafe"}, {"~0150301"}, {"on", "on", "on", "off"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what.toStdString());
-        Bench b;
-        auto& m = add6411(b);
-        m.setOutputs(1);  // DO0 on, DO1 off
-        m.setPowerOnValue(3);
-        m.setSafeValue(2);
-        auto d = open6411(b, true);
-        QStringList before, unchanged, after;
-        auto views = [&] {
-            return QStringList{lampState(*d, "imgDO01"), lampState(*d, "imgDO11"), lampState(*d, "imgDO02"),
-                               lampState(*d, "imgDO12")};
-        };
-        b.whileDetecting(*d, [&] {
-            before = views();
-            for (const QString& button : c.clicks)
-                dlgtest::click(*d, button);
-            unchanged = views();
-            child<QTabWidget>(*d, "SSTab2")->setCurrentIndex(1);
-            after = views();
-        });
-        EXPECT_EQ(before, (QStringList{"on", "on", "off", "on"}));
-        EXPECT_EQ(unchanged, before);  // a stored value shows at the next tab click
-        EXPECT_EQ(after, c.lamps);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(5), frames(c.sent));
-        EXPECT_EQ(text(*d, "PP"), c.sent.last().mid(4, 2));
-        EXPECT_EQ(text(*d, "SS"), c.sent.last().mid(6, 2));
-        EXPECT_EQ(sim::hex2(m.powerOnValue()), c.sent.last().mid(4, 2));
-        EXPECT_EQ(sim::hex2(m.safeValue()), c.sent.last().mid(6, 2));
-    }
-}
-
-// ---------------------------------------------------------------------------
-// LED display
 
 TEST(ZR6411Led, ValueTableAndSourceOptions)
 {
