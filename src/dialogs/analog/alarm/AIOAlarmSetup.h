@@ -143,6 +143,7 @@ protected:
     analog::ModelLine extendLine() const override { return analog::ModelLine::Line17; }
     void readModule() override;
     void activationSteps() override;
+    bool activatesBeforePanel() const override { return true; }
     std::optional<analog::TypeAndFormat> extendedFields() const override;
     void finishActivation() override {}
     QString protocolText() const override { return QStringLiteral("ASCII"); }

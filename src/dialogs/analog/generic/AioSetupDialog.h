@@ -88,6 +88,10 @@ protected:
     // Runs after the lists were read back from the configuration (the
     // Modbus dialog fixes the mode of one model here).
     virtual void afterReadBack(analog::ModelLine) {}
+    // Whether the activation that the watchdog question's closing asks for
+    // runs before the panel is filled (it reads the configuration again and
+    // opens the watchdog dialog after a Yes), or once the panel is open.
+    virtual bool activatesBeforePanel() const { return false; }
     // The TT and FF fields of the panel's Setting from the lists' choices
     // and the configuration panel's checksum list; empty while a list has
     // no valid choice.  The design's version encodes by extendLine().
