@@ -191,9 +191,15 @@ TEST(ZR6411Watchdog, QuestionOnOpeningThePanel)
             id = child<QLabel>(w, "lblID")->text();
             w.reject();
         });
+        bool held = false;
         b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
                        {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 1 + c.activations; },
-                         [&] { dlgtest::click(*d, "cmdextralexit"); }}});
+                         [&] {
+                             // The activations in between leave Extend Control and Setting held.
+                             held = !dlgtest::isEnabled(*d, "cmdControl") && !dlgtest::isEnabled(*d, "cmdset");
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_TRUE(held);
         EXPECT_EQ(b.modals.opened, c.windows);
         const QString configRead = framed({"$012"}, c.checksum).first();
         QStringList t = withoutPolls(b.sim.port().transcript());
