@@ -136,7 +136,12 @@ inline auto passes(zr::AIOAlarmSetup& d, int n)
     return [&d, n] { return d.readerPasses() >= n; };
 }
 
-inline void clickLamp(QObject& d, const QString& name) { emit lamp(d, name)->clicked(); }
+// A user's click: a disabled lamp takes none.
+inline void clickLamp(QObject& d, const QString& name)
+{
+    if (lamp(d, name)->isEnabled())
+        emit lamp(d, name)->clicked();
+}
 
 // "on", "off" or "-" (not painted yet).
 inline QString lampState(QObject& d, const QString& name)
