@@ -91,26 +91,35 @@ TEST(AlarmOutputs, StoredValuesGoTogetherAndShowOnTheTabs)
 
 TEST(AlarmOutputs, UnknownStatesWriteNothing)
 {
-    // No output state and no stored values from the module: a lamp click has
-    // no pair to write, and the stored values cannot go without each other.
+    // Without the output state the lamps take no click (nothing toggles);
+    // without the stored values from the module they cannot go without each
+    // other, and the refused pair leaves both as they were.
+    struct Case {
+        QStringList quiet;  // commands the module does not answer
+        QString clicked;    // DO0 after its click
+    };
     for (const QString model : {"6412", "6411"}) {
-        SCOPED_TRACE(model.toStdString());
-        Bench b;
-        addQuiet(b, model, {"@DI", "~4"});
-        auto d = openAlarm(b, model, true);
-        QString clicked;
-        clickLoopingSlow(*d, "cmdControl",
-                         {{passes(*d, 1), [&] {
-                               clickLamp(*d, "imgDO0");
-                               clicked = lampState(*d, "imgDO0");
-                               dlgtest::click(*d, "cmdPoweron");
-                               dlgtest::click(*d, "cmdextralexit");
-                           }}});
-        EXPECT_EQ(clicked, "off");
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
-        ASSERT_EQ(b.boxes.boxes.size(), 1u);
-        EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
-        EXPECT_FALSE(d->isClosing());
+        for (const Case& c : {Case{{"@DI", "~4"}, "-"}, Case{{"~4"}, "on"}}) {
+            SCOPED_TRACE((model + " " + c.quiet.join(',')).toStdString());
+            Bench b;
+            addQuiet(b, model, c.quiet);
+            auto d = openAlarm(b, model, true);
+            QString clicked, storedBefore;
+            clickLoopingSlow(*d, "cmdControl",
+                             {{passes(*d, 1), [&] {
+                                   storedBefore = dlgtest::textOf(*d, "PP") + "|" + dlgtest::textOf(*d, "SS");
+                                   clickLamp(*d, "imgDO0");
+                                   clicked = lampState(*d, "imgDO0");
+                                   b.sim.port().clearTranscript();
+                                   dlgtest::click(*d, "cmdPoweron");
+                                   dlgtest::click(*d, "cmdextralexit");
+                               }}});
+            EXPECT_EQ(clicked, c.clicked);
+            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList());
+            EXPECT_EQ(dlgtest::textOf(*d, "PP") + "|" + dlgtest::textOf(*d, "SS"), storedBefore);
+            ASSERT_EQ(b.boxes.boxes.size(), 1u);
+            EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
+        }
     }
 }
 

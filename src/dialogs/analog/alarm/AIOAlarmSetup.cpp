@@ -299,6 +299,7 @@ AIOAlarmSetup::AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* p
     setWindowTitle(options.caption);
     enableHostWatchdog(options.ownerName, GivesModelName::Yes);
     setModbusPostSendOnExit(true);
+    Label1[5]->setText(QStringLiteral("Module's Baudrate:"));
 
     imgRed = controls::hiddenLabel(this, "imgRed", QString());
     imgRed->setPixmap(AlarmLamp::onPicture());
@@ -448,6 +449,8 @@ void AIOAlarmSetup::buildDigitalTab()
     auto* live = new QWidget;
     live->setObjectName(QStringLiteral("tabDOStatus"));
     lampPair(live, "imgDO0", "imgDO1", imgDO0, imgDO1);
+    imgDO0->setEnabled(false);  // until the status loop has drawn them
+    imgDO1->setEnabled(false);
     imgDO0->setToolTip(tip);
     imgDO1->setToolTip(tip);
     Label14 = controls::label(live, "Label14", "(low alarm)", 360, 540, 1095, 255);
@@ -468,13 +471,13 @@ void AIOAlarmSetup::buildDigitalTab()
     auto* powerOn = new QWidget;
     powerOn->setObjectName(QStringLiteral("tabPowerOnValue"));
     lampPair(powerOn, "imgDO01", "imgDO11", imgDO01, imgDO11);
-    controls::label(powerOn, "Label8", "The status will enable after power on", 120, 600, 4800, 255);
+    controls::label(powerOn, alarmOptions_.powerOnNote, "The status will enable after power on", 120, 600, 4800, 255);
     SSTab2->addTab(powerOn, QStringLiteral("Power on Value"));
 
     auto* safe = new QWidget;
     safe->setObjectName(QStringLiteral("tabSafeValue"));
     lampPair(safe, "imgDO02", "imgDO12", imgDO02, imgDO12);
-    controls::label(safe, "Label11", "The status will enable after WDT on", 120, 600, 4800, 255);
+    controls::label(safe, alarmOptions_.safeNote, "The status will enable after WDT on", 120, 600, 4800, 255);
     SSTab2->addTab(safe, QStringLiteral("Safe Value"));
 
     // Every click on the tabs redraws the stored values, whichever tab it picks.
@@ -704,11 +707,11 @@ void AIOAlarmSetup::readAlarmLimits()
     const Limit limits[] = {{protocol::ReadHighAlarm(oldID), cmbHigh, txtHighAlarm, txtHighBuffer},
                             {protocol::ReadLowAlarm(oldID), cmbLow, txtLowAlarm, txtLowBuffer}};
     for (const Limit& l : limits) {
+        // A limit the module does not tell reads as "-" and empty.
         const QString reply = bareReply(exchangeUntilCr(l.command));
-        if (!reply.startsWith('!'))
-            continue;  // nothing usable: the controls stay as they are
-        l.sign->setCurrentIndex(charAt(reply, 4) == QLatin1String("+") ? 0 : 1);
-        l.box->setText(mid(reply, 5, 6));
+        const bool told = reply.startsWith('!');
+        l.sign->setCurrentIndex(told && charAt(reply, 4) == QLatin1String("+") ? 0 : 1);
+        l.box->setText(told ? mid(reply, 5, 6) : QString());
         l.buffer->setText(l.box->text());
     }
 }
@@ -748,6 +751,11 @@ void AIOAlarmSetup::GetAIOFrom6412()
     if (!state.startsWith('!'))
         return;  // nothing usable: lamps and alarm mode stay as they are
     alarm::paintPair(*imgDO0, *imgDO1, mid(state, 5, 2));
+    // The lamps take clicks once both show the module's outputs: a click
+    // writes both.
+    const bool drawn = imgDO0->state() != AlarmLamp::State::Unpainted && imgDO1->state() != AlarmLamp::State::Unpainted;
+    imgDO0->setEnabled(drawn);
+    imgDO1->setEnabled(drawn);
     const QString input = mid(state, 7, 2);
     if (input.size() == 2 && isHexText(input))
         imgDI->paint(input != QLatin1String("00"));
@@ -916,6 +924,8 @@ void AIOAlarmSetup::DoImageClick(int output)
     askIfWatchdogTimedOut();
     if (isClosing())
         return;
+    if (!imgDO0->isEnabled() || !imgDO1->isEnabled())
+        return;  // the outputs are not known yet: a write would guess the other one
     AlarmLamp* lamp = output == 0 ? imgDO0 : imgDO1;
     lamp->paint(lamp->isOff());
     const QString code = alarm::pairCode(*imgDO0, *imgDO1);
@@ -931,18 +941,23 @@ void AIOAlarmSetup::storeOutputs(QLabel* target)
     ExchangeScope scope(*this);
     if (!scope)
         return;
+    QString pp = PP->text();
+    QString ss = SS->text();
     const QString code = alarm::pairCode(*imgDO0, *imgDO1);
     if (!code.isEmpty())
-        target->setText(code);
+        (target == PP ? pp : ss) = code;
     // Both values always go together: without the other one known, the
-    // command would carry a value the module never had.
-    if (!alarm::isPairCode(PP->text()) || !alarm::isPairCode(SS->text())) {
+    // command would carry a value the module never had, and both stay as
+    // they were.
+    if (!alarm::isPairCode(pp) || !alarm::isPairCode(ss)) {
         Messages::error(this, QStringLiteral("Error message!"),
                         QStringLiteral("Sorry! The power on and safe values could not be read from the module, "
                                        "please open the Extend panel again!"));
         return;
     }
-    sendUserCommand(protocol::SetPowerOnSafeDo(oldID, PP->text(), SS->text()));
+    PP->setText(pp);
+    SS->setText(ss);
+    sendUserCommand(protocol::SetPowerOnSafeDo(oldID, pp, ss));
 }
 
 void AIOAlarmSetup::DoTabClick()
@@ -1027,7 +1042,7 @@ void AIOAlarmSetup::MappingSetButton()
         high->setText(highBuf->text());
     };
     auto value = [](const std::optional<QString>& f) { return leadingNumber(*f); };
-    if (sl && sh && value(sh) < value(sl)) {
+    if (sl && sh && value(sh) <= value(sl)) {
         refuse(QStringLiteral("Sorry! The Source High value must greater than Source Low value."), txtLowSource,
                lblSLBuf, txtHighSource, lblSHBuf);
         return;

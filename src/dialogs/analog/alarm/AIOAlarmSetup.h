@@ -106,6 +106,9 @@ public:
         QString caption;       // the caption until the first activation
         QString limitSetText;  // the success text of the alarm limit Set buttons
         bool linearMapping = false;  // the "Linear" tab
+        // The names of the notes on the "Power on Value" and "Safe Value" tabs.
+        const char* powerOnNote = "Label8";
+        const char* safeNote = "Label9";
         bool modeList = true;        // the Normal/Fast list and FF bit 5
     };
 

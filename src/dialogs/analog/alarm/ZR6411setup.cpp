@@ -6,9 +6,10 @@ namespace zr {
 
 ZR6411setup::ZR6411setup(Host& host, QWidget* parent)
     : AIOAlarmSetup(host,
-                    AlarmOptions{QStringLiteral("ZR6411setup"), QStringLiteral("ZR6411setup"),
-                                 QStringLiteral("You successfully changed the configuration settings!"),
-                                 /*linearMapping=*/false, /*modeList=*/false},
+                    AlarmOptions{.ownerName = QStringLiteral("ZR6411setup"),
+                                 .caption = QStringLiteral("ZR6411setup"),
+                                 .limitSetText = QStringLiteral("You successfully changed the configuration settings!"),
+                                 .modeList = false},
                     parent)
 {
     // Exit sends nothing, whatever protocol the row shows.
