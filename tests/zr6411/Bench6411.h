@@ -3,7 +3,6 @@
 // message boxes, routed modal windows, actions inside the status loop) with a
 // simulated 6411 and the texts the dialog shows.
 #include "dialogs/analog/alarm/ZR6411setup.h"
-#include "link/Link.h"
 #include "sim/AlarmModule.h"
 #include "tests/alarm/AlarmBench.h"
 
@@ -76,64 +75,19 @@ inline std::unique_ptr<zr::ZR6411setup> open6411(Bench& b, bool clearTranscript 
     return b.open<zr::ZR6411setup>(clearTranscript);
 }
 
-// Entries of frames at 9600,n,8,1 (or `settings`), with the checksum when told.
-inline QStringList framed(const QStringList& texts, bool checksum, const QString& settings = "9600,n,8,1")
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << (checksum ? zr::AddChecksum(t) : t);
-    return frames(out, settings);
-}
-
-// The reads of the Extend panel's opening, in order.
-inline QStringList openingReads(const QString& aa = "01")
-{
-    return {"~" + aa + "0", "$" + aa + "8", "@" + aa + "RH", "@" + aa + "RL", "~" + aa + "4"};
-}
-
-inline QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
-inline bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
-inline void clickLamp(QObject& d, const QString& name) { emit lamp(d, name)->clicked(); }
-
-inline auto passes(zr::AIOAlarmSetup& d, int n)
-{
-    return [&d, n] { return d.readerPasses() >= n; };
-}
-
 // The 6411's own success text (the alarm limits and both Settings).
 inline const QString kSuccess6411 = QStringLiteral("You successfully changed the configuration settings!");
 inline const QString kRefused = QStringLiteral("The module refused the setting!");
 
-// A 6411 whose replies to the listed commands are replaced: a key is the
-// prefix and the body without the address ("$2", "$8"), or ends in "*" to
-// take every body that starts so ("@HI*").  The given reply (checksum and CR
-// are added as the module adds them) replaces the module's own handling, so
-// the command takes no effect; an empty reply means no reply at all.
-class Scripted6411 : public sim::AlarmModule {
-public:
-    explicit Scripted6411(const sim::ModuleSetup& setup) : AlarmModule(setup, sim::millivoltAlarmProfile()) {}
-    std::map<QString, QString> replies;
+// A 6411 whose replies to the given commands (address included, checksum and
+// CR removed: "$012") are scripted; nullopt scripts silence.
+using Scripted6411 = simtest::Scripted<sim::AlarmModule>;
 
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        const QString command = text.left(1) + text.mid(3);
-        for (const auto& [key, reply] : replies) {
-            const bool match = key.endsWith('*') ? command.startsWith(key.chopped(1)) : command == key;
-            if (!match)
-                continue;
-            if (reply.isEmpty())
-                return std::nullopt;
-            return reply;
-        }
-        return AlarmModule::handleCommand(text);
-    }
-};
-
-inline Scripted6411& addScripted(Bench& b, const std::map<QString, QString>& replies, bool checksum = false)
+inline Scripted6411& addScripted(Bench& b, std::map<QString, std::optional<QString>> replies, bool checksum = false)
 {
-    auto& m = b.sim.bus.add(std::make_unique<Scripted6411>(sim::ModuleSetup{"6411", 1, 9600, checksum, 0}));
-    m.replies = replies;
+    auto& m = b.sim.bus.add(
+        std::make_unique<Scripted6411>(sim::ModuleSetup{"6411", 1, 9600, checksum, 0}, sim::millivoltAlarmProfile()));
+    m.replies = std::move(replies);
     b.sim.select(m);
     return m;
 }

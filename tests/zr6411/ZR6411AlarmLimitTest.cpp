@@ -94,19 +94,19 @@ TEST(ZR6411AlarmLimits, RefusedOrUnansweredKeepsTheDialogOpen)
         QString what;
         bool checksum;
         bool high;
-        QString reply;  // to the limit's command; "" = none
+        std::optional<QString> reply;  // to the limit's command; nullopt = none
         QString sent;
         QString message;
     } cases[] = {
         {"refused", false, true, "?01", "@01HI+05.000", kRefused},
         {"refused, checksum", true, false, "?01", "@01LO-05.000", kRefused},
-        {"unanswered", false, false, "", "@01LO-05.000", kCantFind},
-        {"unanswered, checksum", true, true, "", "@01HI+05.000", kCantFind},
+        {"unanswered", false, false, std::nullopt, "@01LO-05.000", kCantFind},
+        {"unanswered, checksum", true, true, std::nullopt, "@01HI+05.000", kCantFind},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
-        auto& m = addScripted(b, {{"@HI*", c.reply}, {"@LO*", c.reply}}, c.checksum);
+        auto& m = addScripted(b, {{c.sent, c.reply}}, c.checksum);
         auto d = open6411(b, true);
         int passesAfter = 0;
         QStringList sent;
@@ -125,7 +125,7 @@ TEST(ZR6411AlarmLimits, RefusedOrUnansweredKeepsTheDialogOpen)
                          [&] { dlgtest::click(*d, "cmdextralexit"); }}});
         EXPECT_EQ(sent, framed({c.sent}, c.checksum));
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
-        EXPECT_EQ(b.boxes.boxes[0].title, c.reply.isEmpty() ? "Note!" : "Error message!");
+        EXPECT_EQ(b.boxes.boxes[0].title, c.reply ? "Error message!" : "Note!");
         EXPECT_FALSE(d->isClosing());
         EXPECT_EQ(m.highLimit(), "+15.000");
         EXPECT_EQ(m.lowLimit(), "-15.000");

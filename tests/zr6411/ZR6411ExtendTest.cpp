@@ -112,15 +112,11 @@ TEST(ZR6411Extend, OpeningShowsTheModuleWithoutWritingBack)
         EXPECT_EQ(alarmShown, c.mode != 0);
         EXPECT_TRUE(wide);
         // The module's LED source and alarm mode are shown, never sent back.
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), framed(openingReads(), c.checksum));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), framed(openingReads("6411"), c.checksum));
         EXPECT_EQ(m.alarmCommands(), QStringList{});
         EXPECT_EQ(m.ledSource(), c.led);
         EXPECT_TRUE(b.boxes.boxes.empty());
-        // Close extend: narrow again, lists emptied, the configuration panel back.
-        EXPECT_EQ(d->width(), zr::twips(4020) - 3);
-        EXPECT_EQ(child<QComboBox>(*d, "cmbRANGE")->count(), 0);
-        EXPECT_TRUE(child<QWidget>(*d, "Text2")->isHidden());
-        expectPanelControls(*d, true, true, true);
+        expectExtendClosed(*d);
     }
 }
 
@@ -128,17 +124,17 @@ TEST(ZR6411Extend, LedSourceTakenOnlyFromOneOrTwo)
 {
     struct {
         QString what;
-        QString reply;  // to $018; "" = none
+        std::optional<QString> reply;  // to $018; nullopt = none
         bool groupShown;
     } cases[] = {
         {"source 3", "!013", true},
         {"letter", "!01X", true},
-        {"no reply", "", false},
+        {"no reply", std::nullopt, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
-        addScripted(b, {{"$8", c.reply}});
+        addScripted(b, {{"$018", c.reply}});
         auto d = open6411(b, true);
         bool group = false, host = true;
         clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
@@ -149,7 +145,7 @@ TEST(ZR6411Extend, LedSourceTakenOnlyFromOneOrTwo)
         }}});
         EXPECT_EQ(group, c.groupShown);
         EXPECT_FALSE(host);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads()));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads("6411")));
         EXPECT_TRUE(b.boxes.boxes.empty());
     }
 }
@@ -172,10 +168,10 @@ TEST(ZR6411Watchdog, QuestionOnOpeningThePanel)
         int activations;   // after the first
     } cases[] = {
         {"time-out, Yes", false, true, true, {"msgForm", "Watchdogform"},
-         QStringList{"~010", "$012", "~010", "~012"} + openingReads().mid(1), 2},
+         QStringList{"~010", "$012", "~010", "~012"} + openingReads("6411").mid(1), 2},
         {"time-out, No, checksum", true, true, false, {"msgForm"},
-         QStringList{"~010", "$012"} + openingReads().mid(1), 1},
-        {"no time-out", false, false, false, {}, openingReads(), 0},
+         QStringList{"~010", "$012"} + openingReads("6411").mid(1), 1},
+        {"no time-out", false, false, false, {}, openingReads("6411"), 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
@@ -195,9 +191,15 @@ TEST(ZR6411Watchdog, QuestionOnOpeningThePanel)
             id = child<QLabel>(w, "lblID")->text();
             w.reject();
         });
+        bool held = false;
         b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
                        {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 1 + c.activations; },
-                         [&] { dlgtest::click(*d, "cmdextralexit"); }}});
+                         [&] {
+                             // The activations in between leave Extend Control and Setting held.
+                             held = !dlgtest::isEnabled(*d, "cmdControl") && !dlgtest::isEnabled(*d, "cmdset");
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_TRUE(held);
         EXPECT_EQ(b.modals.opened, c.windows);
         const QString configRead = framed({"$012"}, c.checksum).first();
         QStringList t = withoutPolls(b.sim.port().transcript());
@@ -216,141 +218,6 @@ TEST(ZR6411Watchdog, QuestionOnOpeningThePanel)
         }
         EXPECT_TRUE(b.boxes.boxes.empty());
     }
-}
-
-TEST(ZR6411Watchdog, LampClickAsksAndWritesAfterNo)
-{
-    Bench b;
-    auto& m = add6411(b);
-    m.setWatchdogTimeout(true);
-    auto d = open6411(b, true);
-    b.modals.on("msgForm", [&](QDialog& w) { child<QPushButton>(w, "cmdNo")->click(); });
-    QString sentBeforeAnswer;
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 2; },
-                     [&] {
-                         b.sim.port().clearTranscript();
-                         b.modals.on("msgForm", [&](QDialog& w) {
-                             sentBeforeAnswer = withoutPolls(b.sim.port().transcript()).join(",");
-                             child<QPushButton>(w, "cmdNo")->click();
-                         });
-                         clickLamp(*d, "imgDO1");
-                         dlgtest::click(*d, "cmdextralexit");
-                     }}});
-    EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm"}));
-    EXPECT_EQ(sentBeforeAnswer, "");
-    EXPECT_EQ(m.outputWrites(), QStringList{"02"});
-    EXPECT_TRUE(withoutPolls(b.sim.port().transcript()).contains(frames({"@01DO02"}).first()));
-}
-
-// ---------------------------------------------------------------------------
-// Alarm modes
-
-TEST(ZR6411AlarmModes, FollowTheModuleWithoutCommands)
-{
-    Bench b;
-    auto& m = add6411(b);
-    m.setTypeCode("0F");
-    m.setLowLimit("+0100.0");
-    m.setReading(20);  // below the low limit: the low alarm (DO0) fires
-    auto d = open6411(b, true);
-    auto* momentary = child<QCheckBox>(*d, "chkMomentaryAlarm");
-    auto* latch = child<QCheckBox>(*d, "chkLatchAlarm");
-    struct Seen {
-        bool momentary, latch, layoutOn;
-        QString lowLamp;
-    };
-    std::vector<Seen> seen;
-    auto look = [&] {
-        seen.push_back({momentary->isChecked(), latch->isChecked(),
-                        shown(*d, "Label10") && shown(*d, "Label19(8)") && !shown(*d, "cmdSafe") &&
-                            text(*d, "Label6") == "Alarm already enable, so the DO status can't be change...",
-                        lampState(*d, "imgLowAlarm")});
-    };
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{passes(*d, 1), [&] { m.setAlarmMode(1); }},
-                    {passes(*d, 3), [&] { look(); m.setAlarmMode(2); }},
-                    {passes(*d, 5), [&] { look(); m.setAlarmMode(0); }},
-                    {passes(*d, 7), [&] { look(); dlgtest::click(*d, "cmdextralexit"); }}});
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_TRUE(seen[0].momentary && !seen[0].latch && seen[0].layoutOn);
-    EXPECT_EQ(seen[0].lowLamp, "on");
-    EXPECT_TRUE(!seen[1].momentary && seen[1].latch && seen[1].layoutOn);
-    EXPECT_TRUE(!seen[2].momentary && !seen[2].latch && !seen[2].layoutOn);
-    EXPECT_EQ(seen[2].lowLamp, "off");
-    EXPECT_TRUE(child<QLabel>(*d, "Label19(8)")->isHidden());
-    EXPECT_TRUE(shown(*d, "cmdPoweron"));
-    EXPECT_EQ(text(*d, "Label6"), "");
-    // Nothing of what the loop saw went back to the module.
-    EXPECT_EQ(m.alarmCommands(), QStringList{});
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads()));
-}
-
-TEST(ZR6411AlarmModes, UserClicksSendTheirCommands)
-{
-    struct {
-        QString what;
-        bool checksum;
-        int mode;       // the module's mode at the start
-        QString click;  // the box clicked
-        QStringList sent;
-        bool momentary, latch, layoutOn;
-        int modeAfter;
-    } cases[] = {
-        {"off to momentary", false, 0, "chkMomentaryAlarm", {"@01EAM"}, true, false, true, 1},
-        {"momentary to latch", true, 1, "chkLatchAlarm", {"@01DA", "@01EAL"}, false, true, true, 2},
-        {"latch to momentary", false, 2, "chkMomentaryAlarm", {"@01DA", "@01EAM"}, true, false, true, 1},
-        {"latch off", true, 2, "chkLatchAlarm", {"@01DA"}, false, false, false, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what.toStdString());
-        Bench b;
-        auto& m = add6411(b, 1, c.checksum);
-        m.setAlarmMode(c.mode);
-        auto d = open6411(b, true);
-        bool momentary = false, latch = false, layoutOn = false, powerOnShown = false;
-        b.whileDetecting(
-            *d,
-            [&] {
-                child<QCheckBox>(*d, c.click)->click();
-                momentary = child<QCheckBox>(*d, "chkMomentaryAlarm")->isChecked();
-                latch = child<QCheckBox>(*d, "chkLatchAlarm")->isChecked();
-                layoutOn = text(*d, "Label6") == "Alarm already enable, so the DO status can't be change..." &&
-                           shown(*d, "Label14") && shown(*d, "imgLowAlarm");
-                powerOnShown = shown(*d, "cmdPoweron") && shown(*d, "cmdSafe");
-            },
-            2);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(5), framed(c.sent, c.checksum));
-        EXPECT_EQ(momentary, c.momentary);
-        EXPECT_EQ(latch, c.latch);
-        EXPECT_EQ(layoutOn, c.layoutOn);
-        EXPECT_EQ(powerOnShown, !c.layoutOn);
-        EXPECT_EQ(m.alarmMode(), c.modeAfter);
-    }
-}
-
-TEST(ZR6411Counter, ClearSendsAndTheLoopShowsIt)
-{
-    Bench b;
-    auto& m = add6411(b);
-    m.setInput(false);
-    m.setEventCount(123);
-    auto d = open6411(b, true);
-    QString before, after;
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{passes(*d, 1),
-                     [&] {
-                         before = text(*d, "txtCounter");
-                         dlgtest::click(*d, "cmdClearEventcounter");
-                     }},
-                    {[&] { return text(*d, "txtCounter") == "0"; },
-                     [&] {
-                         after = text(*d, "txtCounter");
-                         dlgtest::click(*d, "cmdextralexit");
-                     }}});
-    EXPECT_EQ(before, "123");
-    EXPECT_EQ(after, "0");
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(5), frames({"@01CE"}));
 }
 
 TEST(ZR6411Extend, SampleBusModuleShowsLiveReadings)
@@ -377,41 +244,6 @@ TEST(ZR6411Extend, SampleBusModuleShowsLiveReadings)
         EXPECT_EQ(v.size(), 9) << v.toStdString();  // "+01.234mV"
     }
     EXPECT_EQ(text(*d, "cmbRANGE"), "");  // the lists go with Close extend
-}
-
-// ---------------------------------------------------------------------------
-// Stop Detect, Close extend, Exit
-
-TEST(ZR6411Extend, StopDetectRestartsAndCloseExtendNarrows)
-{
-    Bench b;
-    add6411(b);
-    auto d = open6411(b, true);
-    auto* stop = child<QPushButton>(*d, "cmdStopDetect");
-    EXPECT_EQ(stop->text(), "Stop Detect");
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{passes(*d, 1), [&] { stop->click(); }}});
-    EXPECT_EQ(stop->text(), "Detect");
-    EXPECT_FALSE(child<QWidget>(*d, "AIstatus")->isEnabled());
-    // Stopped: Setting and Extend Control held, the name box free again.
-    expectPanelControls(*d, false, false, true);
-    const int before = d->readerPasses();
-    b.sim.port().clearTranscript();
-    int ranges = 0;
-    QString caption;
-    b.clickLooping(*d, stop, {{passes(*d, before + 1), [&] {
-                                   ranges = child<QComboBox>(*d, "cmbRANGE")->count();
-                                   caption = stop->text();
-                                   expectPanelControls(*d, false, false, false);
-                                   stop->click();
-                               }}});
-    EXPECT_EQ(caption, "Stop");
-    EXPECT_EQ(stop->text(), "Detect");
-    EXPECT_EQ(ranges, 16);  // the lists were emptied before they were filled again
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads()));
-    dlgtest::click(*d, "cmdextralexit");
-    EXPECT_EQ(d->width(), zr::twips(4020) - 3);
-    expectPanelControls(*d, true, true, true);
-    EXPECT_EQ(stop->text(), "Detect");
 }
 
 TEST(ZR6411Extend, ExitWhilePollingSendsNothingMore)

@@ -1,10 +1,10 @@
-// The 6411 dialog's frame: opening and activation, the inputs held during the
-// activation's waits, the configuration panel's Setting, the row click's
-// dispatch, and the Extend panel's Setting of range, data format and rejection.
+// The 6411 dialog's frame (its reading of the configuration is in
+// tests/alarm): activation failures, the inputs held during the activation's
+// waits, the configuration panel's Setting, the row click's dispatch, and the
+// Extend panel's Setting of range, data format and rejection.
 #include "Bench6411.h"
 
-#include "mainwindow/DialogFactory.h"
-#include "mainwindow/Dispatch.h"
+#include "tests/support/DispatchFixtures.h"
 
 #include <QTimer>
 
@@ -12,73 +12,17 @@ using namespace zr6411test;
 
 namespace {
 
-QString bits(QObject& d)
-{
-    QString out;
-    for (int i = 7; i >= 0; --i)
-        out += child<QLabel>(d, QString("lblDataformat(%1)").arg(i))->text();
-    return out;
-}
-
-QStringList row(Bench& b)
-{
-    QStringList out;
-    for (int col = 0; col < 6; ++col)
-        out << b.sim.host.rows().cell(1, col);
-    return out;
-}
-
-TEST(ZR6411Activation, ReadsTheConfiguration)
-{
-    struct {
-        QString what;
-        int address;
-        bool checksum;
-        int baud;
-        int ff;
-        QString read;  // the one frame of the activation
-        QString bits;  // lblDataformat(7) .. (0)
-    } cases[] = {
-        {"plain", 10, false, 9600, 0x82, "$0A2", "10000010"},
-        {"checksum", 1, true, 19200, 0x41, "$012B7", "01000001"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what.toStdString());
-        Bench b;
-        auto& m = add6411(b, c.address, c.checksum, c.baud);
-        m.setTypeCode("0F");
-        m.setDataFormat(c.ff);
-        auto d = open6411(b);
-        const QString settings = QString::number(c.baud) + ",n,8,1";
-        EXPECT_EQ(b.sim.port().transcript(), frames({c.read}, settings));
-        EXPECT_EQ(bits(*d), c.bits);
-        EXPECT_EQ(d->objectName(), "ZR6411setup");
-        EXPECT_EQ(d->windowTitle(), "6411  configuration");
-        EXPECT_EQ(text(*d, "lblstatus(0)"), "6411");
-        EXPECT_EQ(text(*d, "lblstatus(1)"), QString("%1[%2]").arg(c.address).arg(c.address, 0, 16).toUpper());
-        EXPECT_EQ(text(*d, "lblstatus(2)"), QString::number(c.baud));
-        EXPECT_EQ(text(*d, "lblstatus(3)"), c.checksum ? "Enable" : "Disable");
-        EXPECT_EQ(text(*d, "txtname(0)"), "6411");
-        EXPECT_EQ(child<QComboBox>(*d, "cmbID")->currentIndex(), c.address);
-        EXPECT_EQ(text(*d, "cmbBaudrate"), QString::number(c.baud));
-        EXPECT_EQ(text(*d, "cmbChecksum"), c.checksum ? "Enable" : "Disable");
-        EXPECT_EQ(d->width(), zr::twips(4065) - 3);
-        for (const char* button : {"cmdexit", "cmdControl", "Command1", "cmdset"})
-            EXPECT_TRUE(child<QPushButton>(*d, button)->isEnabled()) << button;
-        EXPECT_TRUE(b.boxes.boxes.empty());
-        EXPECT_FALSE(d->isClosing());
-    }
-}
+QStringList row(Bench& b) { return dlgtest::rowCells(b.sim.host); }
 
 TEST(ZR6411Activation, UnusableReplyShowsTheNoteAndCloses)
 {
     struct {
         QString what;
         bool checksum;
-        QString reply;  // "" = none
+        std::optional<QString> reply;  // nullopt = none
     } cases[] = {
-        {"no reply", false, ""},
-        {"no reply, checksum", true, ""},
+        {"no reply", false, std::nullopt},
+        {"no reply, checksum", true, std::nullopt},
         {"refused", false, "?01"},
         {"short reply", false, "!0100"},
         {"short reply, checksum", true, "!01000"},
@@ -87,7 +31,7 @@ TEST(ZR6411Activation, UnusableReplyShowsTheNoteAndCloses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
-        addScripted(b, {{"$2", c.reply}}, c.checksum);
+        addScripted(b, {{"$012", c.reply}}, c.checksum);
         auto d = open6411(b);
         EXPECT_EQ(b.sim.port().transcript(), framed({"$012"}, c.checksum));
         EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
@@ -153,8 +97,8 @@ TEST(ZR6411Setting, KeepsTheModulesRange)
     dlgtest::click(*d, "cmdset");
     EXPECT_EQ(b.sim.port().transcript(), frames({"~01OTC1", "%01020F0681"}));
     EXPECT_EQ(b.boxes.texts(), QStringList{kSuccess6411});
-    EXPECT_EQ(row(b), (QStringList{"2[2]", "TC1", "ASCII", "9600", "Disable", "n,8,1"}));
-    EXPECT_EQ(b.sim.host.rows().cell(1, 6), "");  // the description follows the name: none for "TC1"
+    // The description follows the name: none for "TC1".
+    EXPECT_EQ(row(b), (QStringList{"2[2]", "TC1", "ASCII", "9600", "Disable", "n,8,1", ""}));
     EXPECT_EQ(m.address(), 2);
     EXPECT_EQ(m.typeCode(), "0F");
     EXPECT_TRUE(d->isClosing());
