@@ -28,6 +28,7 @@
 
 #include "dialogs/output/ZR6422setup.h"
 #include "dialogs/output/ZR6424HMsetup.h"
+#include "dialogs/counter/ZR6480setup.h"
 #include "dialogs/output/ZR6424setup.h"
 
 namespace zr {
@@ -79,10 +80,11 @@ std::unique_ptr<QDialog> create(DialogKind kind, Host& host, QWidget* parent)
         return std::make_unique<ZR6417HMsetup>(host, parent);
     case DialogKind::ZR6418setup:
         return std::make_unique<ZR6418setup>(host, parent);
+    case DialogKind::ZR6480setup:
+        return std::make_unique<ZR6480setup>(host, parent);
     case DialogKind::Basicset:
     case DialogKind::ZR6416setup:
     case DialogKind::ZR6416Psetup:
-    case DialogKind::ZR6480setup:
         break;
     }
     return std::make_unique<Basicset>(host, parent);

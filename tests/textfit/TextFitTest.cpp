@@ -303,6 +303,7 @@ const ModuleDialogCase ModuleDialogs[] = {
     {"6441", zr::DialogKind::DIOsetup},
     {"6460", zr::DialogKind::DIOsetup},
     {"7521", zr::DialogKind::ZR752N},
+    {"6480D", zr::DialogKind::ZR6480setup},
 };
 
 class TextFitModuleDialog : public ::testing::TestWithParam<ModuleDialogCase> {};

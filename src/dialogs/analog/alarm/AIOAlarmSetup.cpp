@@ -217,6 +217,13 @@ void paintPair(AlarmLamp& do0, AlarmLamp& do1, const QString& code)
     do1.paint(v & 2);
 }
 
+QString togglePair(AlarmLamp& do0, AlarmLamp& do1, int output)
+{
+    AlarmLamp& lamp = output == 0 ? do0 : do1;
+    lamp.paint(lamp.isOff());
+    return pairCode(do0, do1);
+}
+
 std::optional<QString> limitText(const analog::InputRange& row, const QString& sign, const QString& entry)
 {
     const QString t = entry.trimmed();
@@ -240,18 +247,9 @@ std::optional<QString> ledHostValue(const QString& typed)
         return std::nullopt;
     const QString work = (!typed.startsWith('+') && *value >= 0) ? "+" + typed : typed;
     // Characters before the point, the sign counted; -1 without a point.
-    QString pattern;
-    switch (work.indexOf('.')) {
-    case -1:
-    case 0:
-    case 6: pattern = QStringLiteral("00000."); break;
-    case 1:
-    case 2: pattern = QStringLiteral("0.0000"); break;
-    case 3: pattern = QStringLiteral("00.000"); break;
-    case 4: pattern = QStringLiteral("000.00"); break;
-    case 5: pattern = QStringLiteral("0000.0"); break;
-    default: return std::nullopt;
-    }
+    const QString pattern = analog::ledPattern(int(work.indexOf('.')), QStringLiteral("00000."));
+    if (pattern.isEmpty())
+        return std::nullopt;
     const std::optional<double> digits = parseNumber(work.mid(1));
     if (!digits)
         return std::nullopt;
@@ -321,23 +319,6 @@ AIOAlarmSetup::~AIOAlarmSetup() = default;
 QString AIOAlarmSetup::alarmOnNote()
 {
     return QStringLiteral("Alarm already enable, so the DO status can't be change...");
-}
-
-void AIOAlarmSetup::retireChannelRows()
-{
-    // The analog design's eight channel rows have no place here: out of
-    // sight, out of reach, and without the names this panel gives its own
-    // controls.
-    QList<QWidget*> rows{Label1x[8]};
-    for (int i = 0; i < 8; ++i)
-        rows << Label19[i] << checkAI[i] << AI[i];
-    for (QWidget* w : rows) {
-        if (!w)
-            continue;
-        w->hide();
-        w->setEnabled(false);
-        w->setObjectName(QString());
-    }
 }
 
 void AIOAlarmSetup::layoutPanel()
@@ -586,11 +567,18 @@ std::span<const analog::InputRange> AIOAlarmSetup::alarmRanges() const { return 
 
 QString AIOAlarmSetup::ledValueCommand(const QString& value) const { return protocol::SetLedValue(oldID, value); }
 
-std::optional<analog::TypeAndFormat> AIOAlarmSetup::extendedFields() const
+std::optional<analog::TypeAndFormat> AIOAlarmSetup::extendedFields()
 {
-    return analog::encode(alarmRanges(), int(analog::dataFormatTexts(analog::ModelLine::Line17).size()),
-                          alarmOptions_.modeList, cmbRANGE->currentIndex(), cmbDATAFORMAT->currentIndex(),
-                          cmbRejection->currentIndex(), cmbMode->currentIndex(), cmbChecksum->currentIndex());
+    std::optional<analog::TypeAndFormat> fields =
+        analog::encode(alarmRanges(), int(analog::dataFormatTexts(analog::ModelLine::Line17).size()),
+                       alarmOptions_.modeList, cmbRANGE->currentIndex(), cmbDATAFORMAT->currentIndex(),
+                       cmbRejection->currentIndex(), cmbMode->currentIndex(), cmbChecksum->currentIndex());
+    if (!fields)
+        Messages::error(this, QStringLiteral("Error message!"),
+                        alarmOptions_.modeList
+                            ? QStringLiteral("Sorry! Please choose the input range, data format, rejection and mode first!")
+                            : QStringLiteral("Sorry! Please choose the input range, data format and rejection first!"));
+    return fields;
 }
 
 bool AIOAlarmSetup::openExtendPanel()
@@ -790,17 +778,6 @@ void AIOAlarmSetup::setFromModule(QCheckBox* box, bool checked)
 // ---------------------------------------------------------------------------
 // Alarm modes, limits, event counter
 
-bool AIOAlarmSetup::sendUserCommand(const QString& command)
-{
-    try {
-        exchangeUntilCr(command);
-        return true;
-    } catch (const PortError&) {
-        portLost();
-        return false;
-    }
-}
-
 void AIOAlarmSetup::applyAlarmLayout(bool on)
 {
     Label6->setText(on ? alarmOnNote() : QString());
@@ -926,9 +903,7 @@ void AIOAlarmSetup::DoImageClick(int output)
         return;
     if (!imgDO0->isEnabled() || !imgDO1->isEnabled())
         return;  // the outputs are not known yet: a write would guess the other one
-    AlarmLamp* lamp = output == 0 ? imgDO0 : imgDO1;
-    lamp->paint(lamp->isOff());
-    const QString code = alarm::pairCode(*imgDO0, *imgDO1);
+    const QString code = alarm::togglePair(*imgDO0, *imgDO1, output);
     if (code.isEmpty())
         return;  // the other output's state is not known yet: nothing to write
     sendUserCommand(protocol::SetDigitalOutputPair(oldID, code));

@@ -75,6 +75,10 @@ QString pairCode(const AlarmLamp& do0, const AlarmLamp& do1);
 bool isPairCode(const QString& text);
 // Paints two lamps from a pair code; any other text leaves them as they are.
 void paintPair(AlarmLamp& do0, AlarmLamp& do1, const QString& code);
+// A click on the lamp of output `output` (0 or 1): it turns on when it was
+// off, else off; returns the pair code of both (empty while either lamp is
+// unpainted: then nothing may be written).
+QString togglePair(AlarmLamp& do0, AlarmLamp& do1, int output);
 
 // An alarm limit ready to send: the sign, then the entry formatted with the
 // row's pattern ("+05.000").  Empty when the entry is not an unsigned number
@@ -147,7 +151,7 @@ protected:
     void readModule() override;
     void activationSteps() override;
     bool activatesBeforePanel() const override { return true; }
-    std::optional<analog::TypeAndFormat> extendedFields() const override;
+    std::optional<analog::TypeAndFormat> extendedFields() override;
     void finishActivation() override {}
     QString protocolText() const override { return QStringLiteral("ASCII"); }
 
@@ -179,10 +183,6 @@ protected:
     // The mapping reads of the panel's opening (source, target, on/off).
     void readMapping();
 
-    // Sends a command of a user's action by the module's framing and reads
-    // the reply (not examined); a vanished port is reported.  False when the
-    // port failed.
-    bool sendUserCommand(const QString& command);
     // The alarm display: on = an alarm mode is enabled.
     void applyAlarmLayout(bool on);
     // Sets a box from the module's reply (its handler updates the window
@@ -255,7 +255,6 @@ protected:
     std::array<QLabel*, 4> mappingFields{};  // SL, SH, TL, TH
 
 private:
-    void retireChannelRows();
     void layoutPanel();
     void buildAnalogTab();
     void buildDigitalTab();
