@@ -11,8 +11,7 @@
 #include <QTabWidget>
 #include <ostream>
 
-// Readable failures.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+// Readable failures (texts print through tests/support's PrintTo).
 inline void PrintTo(const QStringList& l, std::ostream* os)
 {
     *os << "{";
