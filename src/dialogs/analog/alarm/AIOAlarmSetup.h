@@ -65,6 +65,9 @@ namespace alarm {
 // (both allowed) and the out-of-range text that the alarm limits and the
 // linear mapping's source values are checked against.
 std::span<const analog::InputRange> voltageAlarmRanges();
+// The millivolt, volt and current ranges 00..06 and the thermocouple types
+// 0E..16 (J, K, T, E, R, S, B, N, C), likewise with their limits.
+std::span<const analog::InputRange> millivoltAlarmRanges();
 
 // The pair code of the two outputs ("00".."03", bit 0 DO0, bit 1 DO1); empty
 // while either lamp is unpainted.
@@ -110,6 +113,7 @@ public:
         // The names of the notes on the "Power on Value" and "Safe Value" tabs.
         const char* powerOnNote = "Label8";
         const char* safeNote = "Label9";
+        bool modeList = true;        // the Normal/Fast list and FF bit 5
     };
 
     AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* parent = nullptr);
@@ -134,6 +138,10 @@ protected:
     virtual void readExtendedSettings();
     // The SetLedValue command for a formatted host value ($AA9 form).
     virtual QString ledValueCommand(const QString& value) const;
+    // The row an alarm limit is checked against and formatted with; nullptr
+    // when there is none (the Set then does nothing).  The design's: the
+    // range list's present choice.
+    virtual const analog::InputRange* limitRange() const { return selectedRange(); }
 
     // ---- Frame hooks.
     bool openExtendPanel() override;
@@ -141,11 +149,17 @@ protected:
     void clearExtendLists() override;
     analog::ModelLine extendLine() const override { return analog::ModelLine::Line17; }
     void readModule() override;
+    void activationSteps() override;
+    bool activatesBeforePanel() const override { return true; }
+    std::optional<analog::TypeAndFormat> extendedFields() override;
     void finishActivation() override {}
     QString protocolText() const override { return QStringLiteral("ASCII"); }
 
     // The row of the range list's present choice; nullptr without one.
     const analog::InputRange* selectedRange() const;
+    // The row of the type code the activation read; nullptr when the code
+    // is none of the range list's.
+    const analog::InputRange* configuredRange() const;
 
     // ---- Steps of the panel's opening.
     void fillAlarmLists();
