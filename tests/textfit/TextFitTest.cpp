@@ -19,11 +19,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTabBar>
@@ -227,8 +229,21 @@ QStringList misfits(QWidget& window)
     return out;
 }
 
+// With ZR_SCREENSHOTS set to a folder, every window checked is also saved
+// there as a picture, to be looked at.
+void saveScreenshot(QWidget& window, const QString& what)
+{
+    const QString dir = qEnvironmentVariable("ZR_SCREENSHOTS");
+    if (dir.isEmpty())
+        return;
+    QString name = what;
+    name.replace(QRegularExpression("[^A-Za-z0-9_-]+"), "-");
+    window.grab().save(QDir(dir).filePath(name + ".png"));
+}
+
 void expectFits(QWidget& window, const QString& what)
 {
+    saveScreenshot(window, what);
     const QStringList bad = misfits(window);
     EXPECT_TRUE(bad.isEmpty()) << what.toStdString() << " (scale " << zr::twipScale() << "):\n  "
                                << bad.join("\n  ").toStdString();

@@ -84,16 +84,22 @@ void AnalogOutputDialog::buildExtendPanel()
         cmbDATAFORMAT = place(controls::list(p, "cmbDATAFORMAT", 0, 0, 0, 0), 5640, 480, 1695, 330);
     }
     if (!per) {
-        label("Label1(9)", "Output Range:", 4080, 840, 1455, 255);
-        cmbRANGE[0] = place(controls::list(p, "cmbRANGE", 0, 0, 0, 0), 5640, 840, 1695, 330);
-        label("Label1(11)", "Slew rate:", 4080, 1200, 1455, 255);
-        cmbSlew[0] = place(controls::list(p, "cmbSlew", 0, 0, 0, 0), 5640, 1200, 1695, 330);
+        // One range and slew list for every output, above the output rows.
+        label("Label1(9)", "Output Range:", 4080, 600, 1575, 255);
+        cmbRANGE[0] = place(controls::list(p, "cmbRANGE", 0, 0, 0, 0), 5760, 600, 1695, 330);
+        if (cmbDATAFORMAT) {
+            place(p->findChild<QLabel*>(QStringLiteral("Label1(10)")), 4080, 960, 1575, 255);
+            place(cmbDATAFORMAT, 5760, 960, 1695, 330);
+        }
+        label("Label1(11)", "Slew rate:", 4080, 1320, 1575, 255);
+        cmbSlew[0] = place(controls::list(p, "cmbSlew", 0, 0, 0, 0), 5760, 1320, 1695, 330);
+        label("Label1(12)", "AO Status", 4200, 2400, 1455, 255);
     }
-    const int rowsTop = per ? 960 : 1680;
-    const int rowHeight = per ? 840 : 400;
+    const int rowsTop = per ? 960 : 2760;
+    const int rowHeight = per ? 840 : 360;
     for (int i = 0; i < options_.channels; ++i) {
         const int top = rowsTop + rowHeight * i;
-        Label19[i] = label(indexed("Label19", i), QStringLiteral("CH:%1").arg(i), 4080, top, 495, 255);
+        Label19[i] = label(indexed("Label19", i), QStringLiteral("CH:%1").arg(i), per ? 4080 : 4200, top, 495, 255);
         int sliderLeft = 4680;
         if (per) {
             label(indexed("Label1r", i), "Range:", 4680, top, 735, 255);
@@ -122,6 +128,16 @@ void AnalogOutputDialog::buildExtendPanel()
         s->setPageStep(1);
         Slider[i] = s;
         lblMax[i] = label(indexed("lblMax", i), "x", sLeft + 2580, sTop, 555, 255);
+        if (!per) {
+            // The sent value, the slider between its end labels, the read-back.
+            place(lblSend[i], 4920, top, 735, 255);
+            place(lblMin[i], 5760, top, 345, 255);
+            place(s, 6120, top, 2055, 255);
+            place(lblMax[i], 8160, top, 480, 255);
+            place(lblReceive[i], 8640, top, 735, 255);
+            for (const char* caption : {"Label7", "Label8"})
+                p->findChild<QLabel*>(indexed(caption, i))->hide();
+        }
         connect(s, &QSlider::valueChanged, this, [this, i](int v) { SliderChange(i, v); });
         connect(s, &QSlider::sliderPressed, this, [this] { SliderPress(); });
     }
@@ -131,6 +147,12 @@ void AnalogOutputDialog::buildExtendPanel()
     cmdPoweron->setToolTip(QStringLiteral("You can lock the DO status on poweron value"));
     cmdSafe = place(controls::button(p, "cmdSafe", "Safe value", 0, 0, 0, 0), 8880, buttonsTop - 420, 1575, 375);
     cmdSafe->setToolTip(QStringLiteral("You can lock the DO status on safe value"));
+    if (!per) {
+        // The Setting and the two store buttons beside the lists.
+        place(cmdExtSet, 5760, 1680, 1695, 375);
+        place(cmdPoweron, 7680, 1680, 1695, 330);
+        place(cmdSafe, 7680, 2040, 1695, 330);
+    }
     Command1 = place(controls::button(p, "Command1", "Watchdog", 0, 0, 0, 0), 4080, buttonsTop, 1455, 255);
     cmdStopDetect = place(controls::button(p, "cmdStopDetect", "Stop Detect", 0, 0, 0, 0), 5640, buttonsTop, 1455, 255);
     cmdextralexit = place(controls::button(p, "cmdextralexit", "Close extend", 0, 0, 0, 0), 7200, buttonsTop, 1695, 255);

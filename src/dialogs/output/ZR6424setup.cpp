@@ -90,8 +90,8 @@ void ZR6424setup::openExtendPanel()
     setPanelWidth(options().wideWidth);
     clearExtendLists();
     for (int i = 1; i < 4; ++i)
-        for (QWidget* w : std::initializer_list<QWidget*>{Label19[i], lblSend[i], Slider[i], lblReceive[i], Label8[i],
-                                                          lblMin[i], lblMax[i]})
+        for (QWidget* w :
+             std::initializer_list<QWidget*>{Label19[i], lblSend[i], Slider[i], lblReceive[i], lblMin[i], lblMax[i]})
             w->setVisible(four);
     cmbRANGE[0]->addItems(output::rangeTexts(rangeSet()));
     cmbRANGE[0]->setCurrentIndex(-1);
