@@ -1,0 +1,142 @@
+#pragma once
+// A bench for the excitation dialogs (ZR6416Psetup for the 6416P,
+// ZR6416setup for the 6416 and 6416D): the analog bench (simulated bus,
+// recorded message boxes, routed modal windows, actions inside a status loop)
+// with the simulated excitation modules.
+#include "dialogs/analog/alarm/AIOAlarmSetup.h"
+#include "dialogs/analog/excitation/ZR6416Psetup.h"
+#include "dialogs/analog/excitation/ZR6416setup.h"
+#include "link/Link.h"
+#include "sim/ExcitationModule.h"
+#include "tests/analog/AnalogBench.h"
+
+#include <QCheckBox>
+#include <QSlider>
+#include <QTabWidget>
+
+namespace exctest {
+
+using namespace analogtest;
+
+// A module that gives no reply to the commands listed in `quiet` (prefix and
+// body without the address: "#", "@RE", "$6", "~4", "%").
+class QuietExcitation : public sim::ExcitationModule {
+public:
+    using ExcitationModule::ExcitationModule;
+    QStringList quiet;
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        if (quiet.contains(text.left(1) + text.mid(3)) || quiet.contains(text.left(1)))
+            return std::nullopt;
+        return ExcitationModule::handleCommand(text);
+    }
+};
+
+// Puts an excitation module of `model` on the bus and selects it as its row
+// click would; the commands in `quiet` get no reply.
+inline QuietExcitation& addModule(Bench& b, const QString& model, int address = 1, bool checksum = false,
+                                  const QStringList& quiet = {}, int protocol = 0, int baud = 9600)
+{
+    auto& m = b.sim.bus.add(std::make_unique<QuietExcitation>(
+        sim::ModuleSetup{model, address, baud, checksum, protocol}, model == "6416P" ? 1 : 2));
+    m.quiet = quiet;
+    // Fixed readings and input, so that what the window shows is known.
+    m.setInput(false);
+    m.setReading(5);
+    m.setChannelReading(1, -7.5);
+    b.sim.select(m);
+    return m;
+}
+
+// The dialog of the model, shown, after its first activation.
+inline std::unique_ptr<zr::AioSetupDialog> openDialog(Bench& b, const QString& model, bool clearTranscript = true)
+{
+    if (model == "6416P")
+        return b.open<zr::ZR6416Psetup>(clearTranscript);
+    return b.open<zr::ZR6416setup>(clearTranscript);
+}
+
+inline QString dialogName(const QString& model) { return model == "6416P" ? "ZR6416Psetup" : "ZR6416setup"; }
+
+// The frames of the texts, with the checksum when `checksum`.
+inline QStringList framed(const QStringList& texts, bool checksum, const QString& settings = "9600,n,8,1")
+{
+    QStringList out;
+    for (const QString& t : texts)
+        out << (checksum ? zr::AddChecksum(t) : t);
+    return frames(out, settings);
+}
+
+// The transcript without the status loop's reads (#AA, @AARE, @AADI).
+inline QStringList withoutPolls(const QStringList& transcript)
+{
+    QStringList out;
+    for (const QString& e : transcript) {
+        const QString f = e.section('|', 1);
+        if (f.startsWith('#') || f.mid(3, 2) == "RE" || f.mid(3, 2) == "DI")
+            continue;
+        out << e;
+    }
+    return out;
+}
+
+// The reads of the panel's opening.
+inline QStringList openingReads(const QString& model, const QString& aa = "01")
+{
+    QStringList r{"~" + aa + "0", "$" + aa + "8", "@" + aa + "RH", "@" + aa + "RL", "~" + aa + "4"};
+    if (model == "6416P")
+        r << "@" + aa + "6" << "@" + aa + "7" << "@" + aa + "A" << "$" + aa + "6";
+    else
+        r << "$" + aa + "6" << "$" + aa + "3";
+    return r;
+}
+
+inline QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
+inline bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
+
+inline zr::AlarmLamp* lamp(QObject& d, const QString& name) { return child<zr::AlarmLamp>(d, name); }
+
+// "on", "off" or "-" (not painted yet).
+inline QString lampState(QObject& d, const QString& name)
+{
+    auto* l = lamp(d, name);
+    if (!l)
+        return "?";
+    switch (l->state()) {
+    case zr::AlarmLamp::State::On: return "on";
+    case zr::AlarmLamp::State::Off: return "off";
+    case zr::AlarmLamp::State::Unpainted: break;
+    }
+    return "-";
+}
+
+// The four lamps of a row ("imgDO", "imgDO1", "imgDO2"), DO0 first.
+inline QStringList lampRow(QObject& d, const QString& row)
+{
+    QStringList out;
+    for (int i = 0; i < 4; ++i)
+        out << lampState(d, QString("%1(%2)").arg(row).arg(i));
+    return out;
+}
+
+inline void clickLamp(QObject& d, int output) { emit lamp(d, QString("imgDO(%1)").arg(output))->clicked(); }
+
+inline auto passes(zr::AioSetupDialog& d, int n)
+{
+    return [&d, n] { return d.readerPasses() >= n; };
+}
+
+// A status loop run with room for modules that answer slowly or not at all.
+inline void clickLoopingSlow(QDialog& d, const QString& button, std::vector<Step> steps)
+{
+    dlgtest::clickLooping(d, child<QPushButton>(d, button), std::move(steps),
+                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+}
+
+inline const QString kLimitSuccess = QStringLiteral("You already change the configuration!");
+inline const QString kRefused = QStringLiteral("The module refused the setting!");
+inline const QStringList kModels = {"6416P", "6416"};
+
+}  // namespace exctest
