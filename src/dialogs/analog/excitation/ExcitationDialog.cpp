@@ -99,8 +99,8 @@ ExcitationDialog::ExcitationDialog(Host& host, const AlarmOptions& options, QWid
     lblAIChannel = Label19_9;
     lblAIChannel->setObjectName(QStringLiteral("lblAIChannel"));
     lblAIChannel->setText(QStringLiteral("Analog Input Channel :"));
-    controls::place(lblAIChannel, 120, 1230, 2055, 255);
-    controls::place(Text2, 2220, 1200, 1815, 300);
+    controls::place(lblAIChannel, 120, 1230, 2415, 255);
+    controls::place(Text2, 2580, 1200, 1815, 300);
 
     layoutAnalogTab();
 }
@@ -113,15 +113,15 @@ void ExcitationDialog::layoutAnalogTab()
     QWidget* page = txtAI->parentWidget();
 
     // The LED group, made lower to leave room for the excitation output.
-    controls::place(Shape1, 60, 540, 5460, 1080);
-    controls::place(Label1x[13], 180, 570, 1215, 255);
-    controls::place(optLed[2], 300, 870, 1455, 255);
-    controls::place(Label1_16, 1860, 870, 1575, 255);
-    controls::place(txtLED, 3480, 840, 975, 300);
-    controls::place(cmdLEDSET, 4560, 840, 735, 330);
-    controls::place(optLed[1], 300, 1230, 1695, 255);
+    controls::place(Shape1, 60, 450, 5460, 990);
+    controls::place(Label1x[13], 180, 480, 1215, 255);
+    controls::place(optLed[2], 300, 780, 1455, 255);
+    controls::place(Label1_16, 1860, 780, 1575, 255);
+    controls::place(txtLED, 3480, 750, 975, 300);
+    controls::place(cmdLEDSET, 4560, 750, 735, 330);
+    controls::place(optLed[1], 300, 1110, 1695, 255);
 
-    controls::label(page, "Label1(17)", "Excitation Volt Output:", 120, 1740, 2055, 255);
+    controls::label(page, "Label1(17)", "Excitation Volt Output:", 120, 1590, 2055, 255);
     Slider1 = new QSlider(Qt::Horizontal, page);
     Slider1->setObjectName(QStringLiteral("Slider1"));
     Slider1->setRange(0, 10);
@@ -130,13 +130,13 @@ void ExcitationDialog::layoutAnalogTab()
     Slider1->setTickInterval(1);
     // The module is written once the user lets the slider go.
     Slider1->setTracking(false);
-    controls::place(Slider1, 2160, 1680, 2055, 375);
-    controls::label(page, "Label1(18)", "0", 2160, 2040, 255, 255);
-    controls::label(page, "Label1(19)", "10", 3960, 2040, 255, 255);
-    lblAO = controls::label(page, "lblAO", "+00.000", 4320, 1740, 855, 255);
-    controls::label(page, "Label1(20)", "V", 5220, 1740, 255, 255);
-    controls::label(page, "Label1(21)", "Set the value to start-up voltage", 120, 2340, 3375, 255);
-    Command3 = controls::button(page, "Command3", "set", 3600, 2280, 735, 330);
+    controls::place(Slider1, 2160, 1530, 2055, 330);
+    controls::label(page, "Label1(18)", "0", 2160, 1860, 255, 255);
+    controls::label(page, "Label1(19)", "10", 3960, 1860, 255, 255);
+    lblAO = controls::label(page, "lblAO", "+00.000", 4320, 1590, 855, 255);
+    controls::label(page, "Label1(20)", "V", 5220, 1590, 255, 255);
+    controls::label(page, "Label1(21)", "Set the value to start-up voltage", 120, 2160, 3375, 255);
+    Command3 = controls::button(page, "Command3", "set", 3600, 2100, 735, 330);
 
     connect(Slider1, &QSlider::valueChanged, this, [this](int p) { SliderChange(p); });
     connect(Command3, &QPushButton::clicked, this, [this] { StartupVoltageButton(); });

@@ -20,7 +20,8 @@ ZR6416setup::ZR6416setup(Host& host, QWidget* parent)
     QWidget* page = txtAI->parentWidget();
     if (QWidget* caption = page->findChild<QWidget*>(QStringLiteral("lblAIValue")))
         caption->hide();
-    cmbAIChannel = controls::list(page, QStringLiteral("cmbAIChannel"), 60, 150, 1035, 330);
+    cmbAIChannel = controls::list(page, QStringLiteral("cmbAIChannel"), 60, 150, 1455, 330);
+    controls::place(txtAI, 1620, 150, 1815, 300);
     connect(cmbAIChannel, &QComboBox::currentIndexChanged, this, [this](int i) { ChannelClick(i); });
 }
 
