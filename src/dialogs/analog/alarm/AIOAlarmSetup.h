@@ -18,12 +18,14 @@
 // alarm boxes and the LED source from the module; the window follows them
 // (layouts, enabled boxes), but only the user's own clicks send commands.
 #include "dialogs/analog/generic/AioSetupDialog.h"
+#include "protocol/Alarm.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 class QCheckBox;
 class QTabWidget;
@@ -66,12 +68,17 @@ namespace alarm {
 // linear mapping's source values are checked against.
 std::span<const analog::InputRange> voltageAlarmRanges();
 
-// The pair code of the two outputs ("00".."03", bit 0 DO0, bit 1 DO1); empty
-// while either lamp is unpainted.
-QString pairCode(const AlarmLamp& do0, const AlarmLamp& do1);
-bool isPairCode(const QString& text);
-// Paints two lamps from a pair code; any other text leaves them as they are.
-void paintPair(AlarmLamp& do0, AlarmLamp& do1, const QString& code);
+// The outputs' code: "0" and one upper-case hex digit whose bit i is DOi
+// ("00".."03" for two outputs, "00".."0F" for four); empty while a lamp is
+// unpainted.
+QString outputsCode(std::span<AlarmLamp* const> lamps);
+bool isOutputsCode(const QString& text, int outputs);
+// Paints the lamps from an outputs code; any other text leaves them as they are.
+void paintOutputs(std::span<AlarmLamp* const> lamps, const QString& code);
+// The SetDigitalOutput codes, one per pair of outputs: the pair's number and
+// its state digit (bit 0 the lower output): "00".."03" for DO0 and DO1,
+// "10".."13" for DO2 and DO3.  A pair with an unpainted lamp has no code.
+QStringList outputPairCodes(std::span<AlarmLamp* const> lamps);
 
 // An alarm limit ready to send: the sign, then the entry formatted with the
 // row's pattern ("+05.000").  Empty when the entry is not an unsigned number
@@ -103,6 +110,17 @@ public:
         QString caption;       // the caption until the first activation
         QString limitSetText;  // the success text of the alarm limit Set buttons
         bool linearMapping = false;  // the "Linear" tab
+        bool modeList = true;        // the Normal/Fast list and FF bit 5
+        // Where the dialogs that extend the design differ (defaults: the design).
+        int outputs = 2;             // digital outputs DO0.. (2 or 4)
+        int wideWidth = 9900;        // window width while the Extend panel shows
+        bool limitSetCloses = true;  // an accepted alarm limit closes the dialog
+        bool unpaintedLampLights = false;  // a click lights a lamp not yet painted
+        protocol::MappingForm mappingForm = protocol::MappingForm::Dollar;
+        // The mapping's source is formatted and checked by the chosen range
+        // row alone, and its high value must lie above its low one.
+        bool strictMapping = false;
+        QString alarmNote{};         // Label6 while an alarm mode is on ("": alarmOnNote())
     };
 
     AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* parent = nullptr);
@@ -141,7 +159,7 @@ protected:
     const analog::InputRange* selectedRange() const;
 
     // ---- Steps of the panel's opening.
-    void fillAlarmLists();
+    virtual void fillAlarmLists();
     void readBackConfiguration();
     void readLedSource();
     void readAlarmLimits();
@@ -192,12 +210,10 @@ protected:
     AlarmLamp* imgDI = nullptr;
     QLineEdit* txtCounter = nullptr;
     QPushButton* cmdClearEventcounter = nullptr;
-    AlarmLamp* imgDO0 = nullptr;
-    AlarmLamp* imgDO1 = nullptr;
-    AlarmLamp* imgDO01 = nullptr;
-    AlarmLamp* imgDO11 = nullptr;
-    AlarmLamp* imgDO02 = nullptr;
-    AlarmLamp* imgDO12 = nullptr;
+    // The outputs, the stored power-on values and the safe values, DO0 first.
+    std::vector<AlarmLamp*> imgDO;
+    std::vector<AlarmLamp*> imgDO1;
+    std::vector<AlarmLamp*> imgDO2;
     QLabel* Label6 = nullptr;
     QLabel* Label10 = nullptr;            // "(high alarm)"
     QLabel* Label14 = nullptr;            // "(low alarm)"

@@ -488,6 +488,12 @@ void AioSetupDialog::ChannelEnableClick()
 // ---------------------------------------------------------------------------
 // Extended Setting
 
+std::optional<analog::TypeAndFormat> AioSetupDialog::extendedFields() const
+{
+    return analog::encode(extendLine(), cmbRANGE->currentIndex(), cmbDATAFORMAT->currentIndex(),
+                          cmbRejection->currentIndex(), cmbMode->currentIndex(), cmbChecksum->currentIndex());
+}
+
 void AioSetupDialog::ExtendedSetting()
 {
     if (isClosing())
@@ -495,12 +501,12 @@ void AioSetupDialog::ExtendedSetting()
     ExchangeScope scope(*this);
     if (!scope)
         return;
-    const std::optional<analog::TypeAndFormat> fields =
-        analog::encode(extendLine(), cmbRANGE->currentIndex(), cmbDATAFORMAT->currentIndex(),
-                       cmbRejection->currentIndex(), cmbMode->currentIndex(), cmbChecksum->currentIndex());
+    const std::optional<analog::TypeAndFormat> fields = extendedFields();
     if (!fields) {
         Messages::error(this, QStringLiteral("Error message!"),
-                        QStringLiteral("Sorry! Please choose the input range, data format, rejection and mode first!"));
+                        cmbMode->isHidden()
+                            ? QStringLiteral("Sorry! Please choose the input range, data format and rejection first!")
+                            : QStringLiteral("Sorry! Please choose the input range, data format, rejection and mode first!"));
         return;
     }
     const QString baud = lblstatus[2]->text();

@@ -88,6 +88,10 @@ protected:
     // Runs after the lists were read back from the configuration (the
     // Modbus dialog fixes the mode of one model here).
     virtual void afterReadBack(analog::ModelLine) {}
+    // The TT and FF fields of the panel's Setting from the lists' choices
+    // and the configuration panel's checksum list; empty while a list has
+    // no valid choice.  The design's version encodes by extendLine().
+    virtual std::optional<analog::TypeAndFormat> extendedFields() const;
 
     // ---- Frame hooks.
     void readModule() override;
