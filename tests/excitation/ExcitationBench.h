@@ -13,6 +13,10 @@
 #include <QCheckBox>
 #include <QSlider>
 #include <QTabWidget>
+#include <ostream>
+
+// Failure messages show texts as texts.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 namespace exctest {
 

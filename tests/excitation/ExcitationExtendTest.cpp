@@ -312,13 +312,17 @@ TEST(ExcitationExtend, CloseAndOpenAgainFillsEachListOnce)
         b.whileDetecting(*d, [] {});
         b.sim.port().clearTranscript();
         QList<int> counts;
-        b.whileDetecting(*d, [&] {
-            for (const char* l : {"cmbRANGE", "cmbHigh", "cmbLow"})
-                counts << child<QComboBox>(*d, l)->count();
-            if (model != "6416P")
-                counts << child<QComboBox>(*d, "cmbAIChannel")->count();
-        });
-        EXPECT_EQ(counts, model == "6416P" ? QList<int>{7, 2, 2} : QList<int>{7, 2, 2, 2});
+        b.whileDetecting(
+            *d,
+            [&] {
+                for (const char* l : {"cmbRANGE", "cmbHigh", "cmbLow"})
+                    counts << child<QComboBox>(*d, l)->count();
+                if (model != "6416P")
+                    counts << child<QComboBox>(*d, "cmbAIChannel")->count();
+            },
+            d->readerPasses() + 1);
+        const QList<int> expected = model == "6416P" ? QList<int>{7, 2, 2} : QList<int>{7, 2, 2, 2};
+        EXPECT_EQ(counts, expected);
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
     }
 }

@@ -210,7 +210,8 @@ TEST(ExcitationSetting, TwoChannelDialogComesBackAsItWasLeft)
     EXPECT_EQ(child<QComboBox>(*d, "cmbBaudrate")->count(), 8);
     EXPECT_EQ(child<QComboBox>(*d, "cmbChecksum")->count(), 2);
     int channels = 0;
-    b.whileDetecting(*d, [&] { channels = child<QComboBox>(*d, "cmbAIChannel")->count(); });
+    b.whileDetecting(*d, [&] { channels = child<QComboBox>(*d, "cmbAIChannel")->count(); },
+                     d->readerPasses() + 1);
     EXPECT_EQ(channels, 2);
 }
 

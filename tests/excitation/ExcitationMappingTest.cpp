@@ -55,7 +55,7 @@ TEST(ExcitationMapping, OpeningAgainWritesNothing)
     Tab first, second;
     b.whileDetecting(*d, [&] { first = tabOf(*d); });
     m.setMappingEnabled(false);
-    b.whileDetecting(*d, [&] { second = tabOf(*d); });
+    b.whileDetecting(*d, [&] { second = tabOf(*d); }, d->readerPasses() + 1);
     EXPECT_TRUE(first.checked && !first.setEnabled && first.formula);
     EXPECT_TRUE(!second.checked && second.setEnabled && !second.formula);
     EXPECT_EQ(m.mappingSwitches(), QStringList{});

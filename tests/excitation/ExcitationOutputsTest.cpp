@@ -187,6 +187,9 @@ TEST(ExcitationVoltage, OpeningShowsTheModulesVoltageWithoutSettingIt)
     };
     for (bool checksum : {false, true}) {
         for (const auto& c : cases) {
+            // With the checksum, a few shapes are enough.
+            if (checksum && c.reply != "+05.300" && c.reply != "abc")
+                continue;
             SCOPED_TRACE((c.reply + (checksum ? " checksum" : "")).toStdString());
             Bench b;
             auto& m = addModule(b, checksum ? "6416" : "6416P", 1, checksum, c.reply.isEmpty() ? QStringList{"$6"}

@@ -70,6 +70,9 @@ TEST(SimExcitation, TwoChannelModelAndAlarms)
                {"@02DO00", "!02"},  {"@02DI", "!0210D01"}, {"@02DO10", "!02"},  {"@02DI", "!0210101"},
            });
     EXPECT_EQ(m.channelSelects(), QStringList{"1"});
+    // The sample bus's two-channel model is of the family too.
+    auto plain = sim::makeModule("6416", 9, 9600, false, 0);
+    EXPECT_EQ(dynamic_cast<sim::ExcitationModule&>(*plain).channels(), 2);
 }
 
 }  // namespace
