@@ -107,12 +107,12 @@ std::unique_ptr<Module> makeAnalogModule(const ModuleSetup& setup)
 }
 
 AnalogModule::AnalogModule(const ModuleSetup& setup)
-    : Module(setup), start_(std::chrono::steady_clock::now())
+    : Module(setup), ChannelEnables(0xFF), start_(std::chrono::steady_clock::now())
 {
     const Line line = lineOf(setup.model);
     channels_ = line == Line::Rtd ? 1 : 8;
     hasLed_ = line == Line::Rtd;
-    mask_ = line == Line::Rtd ? 0x01 : 0xFF;
+    setChannelMask(line == Line::Rtd ? 0x01 : 0xFF);
     setTypeCode(line == Line::Voltage ? "08" : line == Line::Millivolt ? "0E" : "20");
     // The Modbus members of the 6417 line take the soft INIT (~AAT20, ~AAI);
     // the 6418/6419 family of the generic dialog reports a code that is not
@@ -204,16 +204,8 @@ std::optional<QString> AnalogModule::handleCommand(const QString& text)
         return refuse();
     }
     if (prefix == '$') {
-        if (b == "6")
-            return ack() + hex2(mask_);
-        if (b.size() == 3 && b[0] == '5') {
-            const std::optional<int> mask = hexValue(b.mid(1));
-            if (!mask)
-                return refuse();
-            mask_ = *mask;
-            maskWrites_ << b.mid(1);
-            return ack();
-        }
+        if (auto r = channelEnableCommand(b, ack(), refuse()))
+            return r;
         if (b.startsWith('8') && hasLed_) {
             if (b.size() == 1)
                 return ack() + QString::number(ledSource_);

@@ -10,6 +10,7 @@
 // (a sign and five digits with the point placed by the input range), percent
 // of full scale ("+050.00"), or two's complement of full scale (four hex
 // digits).  See sim/PROTOCOL.md for every command.
+#include "sim/ChannelEnables.h"
 #include "sim/Module.h"
 #include "sim/Watchdog.h"
 
@@ -21,7 +22,7 @@
 
 namespace sim {
 
-class AnalogModule : public Module {
+class AnalogModule : public Module, public ChannelEnables {
 public:
     explicit AnalogModule(const ModuleSetup& setup);
 
@@ -30,11 +31,6 @@ public:
     // Whether it has an LED display (the 6413).
     bool hasLed() const { return hasLed_; }
 
-    // Channel enable mask, bit i = channel i.
-    int channelMask() const { return mask_; }
-    void setChannelMask(int mask) { mask_ = mask & 0xFF; }
-    // Every SetChannelEnable mask received, in order.
-    const QStringList& maskWrites() const { return maskWrites_; }
 
     // Fixes a channel's reading (engineering units of its range: V, mV, mA,
     // or degrees Celsius for thermocouple and RTD types); nullopt lets it move.
@@ -64,8 +60,6 @@ private:
 
     int channels_ = 8;
     bool hasLed_ = false;
-    int mask_ = 0xFF;
-    QStringList maskWrites_;
     std::array<std::optional<double>, 8> fixed_{};
     int ledSource_ = 1;
     QString ledValue_ = "+00000.";

@@ -65,7 +65,7 @@ std::unique_ptr<Module> makePerChannelModule(const ModuleSetup& setup)
 }
 
 PerChannelModule::PerChannelModule(const ModuleSetup& setup)
-    : Module(setup), thermocouple_(kThermocoupleModels.contains(setup.model))
+    : Module(setup), ChannelEnables(0xFF), thermocouple_(kThermocoupleModels.contains(setup.model))
 {
     for (int i = 0; i < kChannels; ++i) {
         types_[i] = thermocouple_ ? "0F" : "08";
@@ -133,16 +133,8 @@ std::optional<QString> PerChannelModule::handleCommand(const QString& text)
 
 std::optional<QString> PerChannelModule::dollar(const QString& b)
 {
-    if (b == "6")
-        return ack() + hex2(mask_);
-    if (b.size() == 3 && b[0] == '5') {
-        const std::optional<int> mask = hexValue(b.mid(1));
-        if (!mask)
-            return refuse();
-        mask_ = *mask;
-        maskWrites_ << b.mid(1);
-        return ack();
-    }
+    if (auto r = channelEnableCommand(b, ack(), refuse()))
+        return r;
     if (b.size() == 3 && b.startsWith("8C")) {
         const int n = b[2].unicode() - '0';
         if (n < 0 || n >= kChannels)

@@ -9,6 +9,7 @@
 // (fixed; a test may change it) and, on the 6418/6419 line, an offset in
 // hundredths of a degree.  Readings are answered in the data format that FF
 // bits 1..0 choose.  See sim/PROTOCOL.md for every command.
+#include "sim/ChannelEnables.h"
 #include "sim/Module.h"
 #include "sim/Watchdog.h"
 
@@ -20,7 +21,7 @@
 
 namespace sim {
 
-class PerChannelModule : public Module {
+class PerChannelModule : public Module, public ChannelEnables {
 public:
     static constexpr int kChannels = 8;
 
@@ -34,10 +35,6 @@ public:
     // Every SetChannelType received, as "n:TT", in order.
     const QStringList& typeWrites() const { return typeWrites_; }
 
-    int channelMask() const { return mask_; }
-    void setChannelMask(int mask) { mask_ = mask & 0xFF; }
-    // Every SetChannelEnable mask received (two hex digits), in order.
-    const QStringList& maskWrites() const { return maskWrites_; }
 
     // Reading of a channel in engineering units of its type.
     double reading(int channel) const { return readings_.at(channel); }
@@ -79,8 +76,6 @@ private:
     std::array<double, kChannels> readings_{};
     std::array<int, kChannels> offsets_{};
     QStringList typeWrites_;
-    QStringList maskWrites_;
-    int mask_ = 0xFF;
     double coldJunction_ = 25.3;
     bool burnout_ = false;
     int modbusFormat_ = 0;

@@ -97,12 +97,13 @@ const QStringList& RtdModule::typeCodes()
     return codes;
 }
 
-RtdModule::RtdModule(const ModuleSetup& setup) : Module(setup), start_(std::chrono::steady_clock::now())
+RtdModule::RtdModule(const ModuleSetup& setup)
+    : Module(setup), ChannelEnables(0x3F), start_(std::chrono::steady_clock::now())
 {
     const RtdModel* m = modelOf(setup.model);
     channels_ = m ? m->channels : 6;
     perChannel_ = m ? m->perChannel : true;
-    mask_ = (1 << channels_) - 1;
+    setChannelMask((1 << channels_) - 1);
     types_.fill("20");
     setTypeCode(perChannel_ ? parityCode(parity()) : "20");
 }
@@ -221,16 +222,8 @@ std::optional<QString> RtdModule::handleCommand(const QString& text)
 std::optional<QString> RtdModule::channelCommand(const QString& b)
 {
     int n = 0;
-    if (b == "6")
-        return ack() + hex2(mask_);
-    if (b.size() == 3 && b[0] == '5') {
-        const std::optional<int> mask = hexValue(b.mid(1));
-        if (!mask)
-            return refuse();
-        mask_ = *mask;
-        maskWrites_ << b.mid(1);
-        return ack();
-    }
+    if (auto r = channelEnableCommand(b, ack(), refuse()))
+        return r;
     if (perChannel_ && b.size() == 3 && b.startsWith("8C")) {
         if (!validChannel(b.mid(2), &n))
             return refuse();

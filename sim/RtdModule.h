@@ -11,6 +11,7 @@
 // (-0.99..+0.99, added to the readings), readings in four data formats
 // (FF bits 1..0: engineering units, percent, two's complement, ohms) and a
 // host watchdog.  See sim/PROTOCOL.md for every command.
+#include "sim/ChannelEnables.h"
 #include "sim/Module.h"
 #include "sim/Watchdog.h"
 
@@ -23,7 +24,7 @@
 
 namespace sim {
 
-class RtdModule : public Module {
+class RtdModule : public Module, public ChannelEnables {
 public:
     explicit RtdModule(const ModuleSetup& setup);
 
@@ -36,10 +37,6 @@ public:
     QString channelType(int channel) const;
     void setChannelType(int channel, const QString& code);
 
-    // Channel enable mask, bit i = channel i; every SetChannelEnable mask received.
-    int channelMask() const { return mask_; }
-    void setChannelMask(int mask) { mask_ = mask & 0xFF; }
-    const QStringList& maskWrites() const { return maskWrites_; }
 
     // A channel's offset in hundredths of a degree.
     int offset(int channel) const;
@@ -70,8 +67,6 @@ private:
     std::array<QString, 6> types_;
     std::array<int, 6> offsets_{};
     std::array<std::optional<double>, 6> fixed_{};
-    int mask_ = 0x3F;
-    QStringList maskWrites_;
     std::chrono::steady_clock::time_point start_;
     HostWatchdog watchdog_;
 };

@@ -43,21 +43,7 @@ inline QStringList lines(const QStringList& texts, bool checksum = false)
     return out;
 }
 
-// A digital module whose replies to given commands (checksum and CR removed)
-// are scripted; nullopt scripts silence.
-class ScriptedDigital : public sim::DigitalModule {
-public:
-    using DigitalModule::DigitalModule;
-    std::map<QString, std::optional<QString>> replies;
-
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        if (auto it = replies.find(text); it != replies.end())
-            return it->second;
-        return DigitalModule::handleCommand(text);
-    }
-};
+using ScriptedDigital = simtest::Scripted<sim::DigitalModule>;
 
 using dlgtest::child;
 using dlgtest::Step;

@@ -3,16 +3,18 @@
 #include "DigitalBench.h"
 
 #include "catalogue/Catalogue.h"
+#include "tests/support/DispatchFixtures.h"
 
 using namespace digitaltest;
 
 namespace {
 
-const QString kSuccess = "You successfully changed the configuration settings!";
-const QString kSuccessReboot = "You successfully changed the configuration settings! Please reboot the module";
-const QString kProtocolInit = "Sorry! To change the protocol, You should be INIT to GND first!  ";
-const QString kConfigInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
-const QString kCantFind = "Can't find this module, please research again!";
+using dlgtest::kCantFind;
+using dlgtest::kConfigInit;
+using dlgtest::kProtocolInit;
+using dlgtest::kSuccess;
+using dlgtest::kSuccessReboot;
+using dlgtest::rowCells;
 
 // The 6444M at address 1 with its company code, checksum and scripted replies.
 ScriptedDigital& addModule(Bench& b, const QString& company, bool checksum,
@@ -24,13 +26,6 @@ ScriptedDigital& addModule(Bench& b, const QString& company, bool checksum,
     return m;
 }
 
-QStringList rowCells(zr::Host& host, int row = 1)
-{
-    QStringList cells;
-    for (int c = 0; c < zr::ResultRows::Cols; ++c)
-        cells << host.rows().cell(row, c);
-    return cells;
-}
 
 TEST(DioSetup, ActivationReadsConfigurationProtocolAndCompanyCode)
 {

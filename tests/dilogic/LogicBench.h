@@ -12,20 +12,7 @@ using digitaltest::child;
 using digitaltest::line;
 using digitaltest::lines;
 
-// A module whose replies to given commands (checksum and CR removed) are
-// scripted; nullopt scripts silence.
-class ScriptedLogic : public sim::DigitalLogicModule {
-public:
-    using DigitalLogicModule::DigitalLogicModule;
-    std::map<QString, std::optional<QString>> replies;
-
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        const auto it = replies.find(text);
-        return it != replies.end() ? it->second : DigitalLogicModule::handleCommand(text);
-    }
-};
+using ScriptedLogic = simtest::Scripted<sim::DigitalLogicModule>;
 
 struct LogicBench {
     simtest::SimHost sim;

@@ -3,26 +3,19 @@
 #include "LogicBench.h"
 
 #include "catalogue/Catalogue.h"
-#include "mainwindow/DialogFactory.h"
-#include "mainwindow/Dispatch.h"
+#include "tests/support/DispatchFixtures.h"
 
 using namespace logictest;
 
 namespace {
 
-const QString kSuccess = "You successfully changed the configuration settings!";
-const QString kSuccessReboot = "You successfully changed the configuration settings! Please reboot the module";
-const QString kProtocolInit = "Sorry! To change the protocol, You should be INIT to GND first!  ";
-const QString kConfigInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
-const QString kCantFind = "Can't find this module, please research again!";
+using dlgtest::kCantFind;
+using dlgtest::kConfigInit;
+using dlgtest::kProtocolInit;
+using dlgtest::kSuccess;
+using dlgtest::kSuccessReboot;
+using dlgtest::rowCells;
 
-QStringList rowCells(zr::Host& host)
-{
-    QStringList cells;
-    for (int c = 0; c < zr::ResultRows::Cols; ++c)
-        cells << host.rows().cell(1, c);
-    return cells;
-}
 
 // Bit fields 7 down to 0.
 QString bitFields(LogicBench& b)

@@ -8,16 +8,7 @@ using namespace dio8test;
 
 namespace {
 
-// Commands (or transcript entries) without the reader's own: state reads and counters.
-QStringList withoutReads(const QStringList& transcript)
-{
-    static const QRegularExpression re("(^|\\|)(\\$[0-9A-F]{2}(6|L1|L0)|#)");
-    QStringList out;
-    for (const QString& e : transcript)
-        if (!e.contains(re))
-            out << e;
-    return out;
-}
+using dlgtest::withoutReads;
 
 QStringList pass(const QString& state, const QString& aa = "01")
 {
@@ -123,68 +114,17 @@ TEST(ZR6450Hextend, StopButtonLeavesThePanelOpen)
 // one-command buttons.  Exit ends the loop.
 TEST(ZR6450Hextend, InputTabsLatchesCountersAndPanelButtons)
 {
-    for (const bool checksum : {false, true}) {
-        SCOPED_TRACE(checksum);
-        Bench b;
-        auto& m = b.add("6450HM", 1, checksum);
-        m.setInputs(0x00);
-        m.setInputs(0x81);  // inputs 0 and 7 rise
-        m.setInputs(0x01);  // input 7 falls
-        m.setCounter(5, 9);
-        m.setOutputState(0x0F);
-        b.sim.host.selected.tosetupProtocol = "Modbus";
-        auto& d = b.open();
-        auto* tabs = child<QTabWidget>(d, "tabDIStatus");
-        QStringList seen;
-        auto look = [&] {
-            seen << dlgtest::textOf(d, "Label1(8)") + ":" + b.lamps("imgDIled", 8) + ":" +
-                        b.lamps("imgDIled1", 8) + b.lamps("imgDIled2", 8) + ":" + b.counters()[5];
-        };
-        QStringList tail;
-        b.extend({
-            [&] { look(); tabs->setCurrentIndex(2); },
-            [&] { look(); tabs->setCurrentIndex(1); },
-            [&] { look(); dlgtest::click(d, "Command4"); },
-            [&] { look(); dlgtest::click(d, "cmdDel(5)"); look(); },
-            [&] { look(); tabs->setCurrentIndex(0); },
-            [&] {
-                look();
-                dlgtest::click(d, "cmdPoweron");
-                dlgtest::click(d, "cmdSafe");
-                b.sim.port().clearTranscript();
-                dlgtest::click(d, "cmdexit");
-                tail = b.transcript();
-            },
-        });
-        EXPECT_EQ(seen, (QStringList{
-                            "DI Status:10000000:1000000010000000:9",
-                            "Latch Low DI Status:00000001:0000000100000001:9",
-                            "Latch High DI Status:10000001:1000000110000001:9",
-                            "Latch High DI Status:00000000:0000000000000000:9",
-                            "Latch High DI Status:00000000:0000000000000000:9",  // "del" leaves the box
-                            "Latch High DI Status:00000000:0000000000000000:0",
-                            "DI Status:10000000:1000000010000000:0",
-                        }));
-        // Outputs are read from the latch replies too.
-        EXPECT_EQ(b.lamps("imgDOled", 8), "11110000");
-        EXPECT_EQ(m.latchedHigh(), 0);
-        EXPECT_EQ(m.counter(5), 0);
-        EXPECT_EQ(m.powerOnValue(), 0x0F);
-        EXPECT_EQ(m.safeValue(), 0x0F);
-        // The state commands in the order the tabs chose them.
-        QStringList states;
-        for (const QString& e : m.handled())
-            if (e.contains(QRegularExpression("^\\$01(6|L1|L0)$")) && (states.isEmpty() || states.last() != e))
-                states << e;
-        EXPECT_EQ(states, (QStringList{"$016", "$01L0", "$01L1", "$016"}));
-        EXPECT_EQ(tail, QStringList{"9600,n,8,1|~012X041\r"});
-        EXPECT_TRUE(d.isClosing());
-        EXPECT_TRUE(b.boxes.boxes.empty());
-        // A module with its checksum on does not take the plain post-send.
-        EXPECT_EQ(withoutReads(m.handled()),
-                  QStringList({"$012", "$01P", "~010", "$01C", "$01C5", "~015P", "~015S"}) +
-                      (checksum ? QStringList() : QStringList{"~012X041"}));
-    }
+    dlgtest::checkInputTabs<Bench>({"6450HM", 8, 0x81, 5, 0x0F, "Command4",
+                                    {
+                                        "DI Status:10000000:1000000010000000:9",
+                                        "Latch Low DI Status:00000001:0000000100000001:9",
+                                        "Latch High DI Status:10000001:1000000110000001:9",
+                                        "Latch High DI Status:00000000:0000000000000000:9",
+                                        "Latch High DI Status:00000000:0000000000000000:9",  // "del" leaves the box
+                                        "Latch High DI Status:00000000:0000000000000000:0",
+                                        "DI Status:10000000:1000000010000000:0",
+                                    },
+                                    "11110000"});
 }
 
 // A lamp click writes all eight outputs as two digits, DO7-DO4 first, and

@@ -4,10 +4,9 @@
 #include "dialogs/output/ZR6422setup.h"
 #include "dialogs/output/ZR6424HMsetup.h"
 #include "dialogs/output/ZR6424setup.h"
-#include "mainwindow/DialogFactory.h"
-#include "mainwindow/Dispatch.h"
 #include "sim/OutputModule.h"
 #include "tests/analog/AnalogBench.h"
+#include "tests/support/DispatchFixtures.h"
 
 #include <QRadioButton>
 #include <QSlider>
@@ -30,18 +29,7 @@ inline sim::OutputModule& addOutput(Bench& b, const QString& model, int address 
 // its first activation.
 inline std::unique_ptr<zr::AnalogOutputDialog> openFor(Bench& b, bool clearTranscript = false)
 {
-    const zr::DispatchEntry entry = zr::dispatchFor(b.sim.host.selected.tosetupname);
-    std::unique_ptr<QDialog> made = zr::makeDialog(entry.kind, b.sim.host, nullptr);
-    std::unique_ptr<zr::AnalogOutputDialog> d(dynamic_cast<zr::AnalogOutputDialog*>(made.get()));
-    EXPECT_NE(d, nullptr) << "no output dialog for " << b.sim.host.selected.tosetupname.toStdString();
-    if (!d)
-        return d;
-    made.release();
-    d->show();
-    EXPECT_TRUE(dlgtest::waitActivations(*d, 1));
-    if (clearTranscript)
-        b.sim.port().clearTranscript();
-    return d;
+    return dlgtest::openDispatched<zr::AnalogOutputDialog>(b.sim, clearTranscript);
 }
 
 // Extend Control; once the poll has made `passes` passes, `act` runs and
@@ -73,20 +61,8 @@ inline QStringList sentFrames(Bench& b, const QStringList& pollPrefixes)
     return out;
 }
 
-inline QStringList texts(QWidget& d, const char* name, int count)
-{
-    QStringList t;
-    for (int i = 0; i < count; ++i)
-        t << dlgtest::textOf(d, QString("%1(%2)").arg(name).arg(i));
-    return t;
-}
+using dlgtest::texts;
 
-inline QStringList rowCells(Bench& b, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < zr::ResultRows::Cols; ++c)
-        cells << b.sim.host.rows().cell(row, c);
-    return cells;
-}
+inline QStringList rowCells(Bench& b, int row) { return dlgtest::rowCells(b.sim.host, row); }
 
 }  // namespace outtest

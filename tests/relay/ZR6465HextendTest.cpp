@@ -7,16 +7,7 @@ using namespace relaytest;
 
 namespace {
 
-// Commands without the reader's own: state reads and counters.
-QStringList withoutReads(const QStringList& commands)
-{
-    static const QRegularExpression re("^(\\$[0-9A-F]{2}(6|L1|L0)|#)");
-    QStringList out;
-    for (const QString& e : commands)
-        if (!e.contains(re))
-            out << e;
-    return out;
-}
+using dlgtest::withoutReads;
 
 const QString kFive = "1111100000000000";
 
@@ -125,67 +116,17 @@ TEST(ZR6465Hextend, ReaderDecodesWhatItCanAndKeepsTheRest)
 // one-command buttons.  Exit ends the loop.
 TEST(ZR6465Hextend, InputTabsLatchesCountersAndPanelButtons)
 {
-    for (const bool checksum : {false, true}) {
-        SCOPED_TRACE(checksum);
-        Bench b;
-        auto& m = b.add("6465HM", 1, checksum);
-        m.setInputs(0x00);
-        m.setInputs(0x11);  // inputs 0 and 4 rise
-        m.setInputs(0x01);  // input 4 falls
-        m.setCounter(2, 9);
-        m.setOutputState(0x1F);
-        b.sim.host.selected.tosetupProtocol = "Modbus";
-        auto& d = b.open();
-        auto* tabs = child<QTabWidget>(d, "tabDIStatus");
-        QStringList seen;
-        auto look = [&] {
-            seen << dlgtest::textOf(d, "Label1(8)") + ":" + b.lamps("imgDIled", 5) + ":" +
-                        b.lamps("imgDIled1", 5) + b.lamps("imgDIled2", 5) + ":" + b.counters()[2];
-        };
-        QStringList tail;
-        b.extend({
-            [&] { look(); tabs->setCurrentIndex(2); },
-            [&] { look(); tabs->setCurrentIndex(1); },
-            [&] { look(); dlgtest::click(d, "Command5"); },
-            [&] { look(); dlgtest::click(d, "cmdDel(2)"); look(); },
-            [&] { look(); tabs->setCurrentIndex(0); },
-            [&] {
-                look();
-                dlgtest::click(d, "cmdPoweron");
-                dlgtest::click(d, "cmdSafe");
-                b.sim.port().clearTranscript();
-                dlgtest::click(d, "cmdexit");
-                tail = b.transcript();
-            },
-        });
-        EXPECT_EQ(seen, (QStringList{
-                            "DI Status:10000:1000010000:9",
-                            "Latch Low DI Status:00001:0000100001:9",
-                            "Latch High DI Status:10001:1000110001:9",
-                            "Latch High DI Status:00000:0000000000:9",
-                            "Latch High DI Status:00000:0000000000:9",  // "del" leaves the box
-                            "Latch High DI Status:00000:0000000000:0",
-                            "DI Status:10000:1000010000:0",
-                        }));
-        // The relays are read from the latch replies too.
-        EXPECT_EQ(b.lamps("imgDOled", 5), "11111");
-        EXPECT_EQ(m.latchedHigh(), 0);
-        EXPECT_EQ(m.counter(2), 0);
-        EXPECT_EQ(m.powerOnValue(), 0x1F);
-        EXPECT_EQ(m.safeValue(), 0x1F);
-        QStringList states;
-        for (const QString& e : m.handled())
-            if (e.contains(QRegularExpression("^\\$01(6|L1|L0)$")) && (states.isEmpty() || states.last() != e))
-                states << e;
-        EXPECT_EQ(states, (QStringList{"$016", "$01L0", "$01L1", "$016"}));
-        EXPECT_EQ(tail, QStringList{"9600,n,8,1|~012X041\r"});
-        EXPECT_TRUE(d.isClosing());
-        EXPECT_TRUE(b.boxes.boxes.empty());
-        // The module's own view of the one-command buttons, framed by its checksum.
-        EXPECT_EQ(withoutReads(m.handled()),
-                  QStringList({"$012", "$01P", "~010", "$01C", "$01C2", "~015P", "~015S"}) +
-                      (checksum ? QStringList() : QStringList{"~012X041"}));
-    }
+    dlgtest::checkInputTabs<Bench>({"6465HM", 5, 0x11, 2, 0x1F, "Command5",
+                                    {
+                                        "DI Status:10000:1000010000:9",
+                                        "Latch Low DI Status:00001:0000100001:9",
+                                        "Latch High DI Status:10001:1000110001:9",
+                                        "Latch High DI Status:00000:0000000000:9",
+                                        "Latch High DI Status:00000:0000000000:9",  // "del" leaves the box
+                                        "Latch High DI Status:00000:0000000000:0",
+                                        "DI Status:10000:1000010000:0",
+                                    },
+                                    "11111"});
 }
 
 // A relay click writes two digits, DO7-DO4 first, built from all lamps as

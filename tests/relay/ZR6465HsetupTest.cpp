@@ -4,27 +4,20 @@
 #include "RelayBench.h"
 
 #include "catalogue/Catalogue.h"
-#include "mainwindow/DialogFactory.h"
-#include "mainwindow/Dispatch.h"
+#include "tests/support/DispatchFixtures.h"
 #include "tests/support/MainWindowFixtures.h"
 
 using namespace relaytest;
 
 namespace {
 
-const QString kSuccess = "You successfully changed the configuration settings!";
-const QString kSuccessReboot = "You successfully changed the configuration settings! Please reboot the module";
-const QString kProtocolInit = "Sorry! To change the protocol, You should be INIT to GND first!  ";
-const QString kConfigInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
-const QString kCantFind = "Can't find this module, please research again!";
+using dlgtest::kCantFind;
+using dlgtest::kConfigInit;
+using dlgtest::kProtocolInit;
+using dlgtest::kSuccess;
+using dlgtest::kSuccessReboot;
+using dlgtest::rowCells;
 
-QStringList rowCells(zr::Host& host, int row = 1)
-{
-    QStringList cells;
-    for (int c = 0; c < zr::ResultRows::Cols; ++c)
-        cells << host.rows().cell(row, c);
-    return cells;
-}
 
 QString dataFormatBits(QWidget& d)
 {

@@ -3,10 +3,9 @@
 #include "dialogs/analog/rtd/ZR643336Psetup.h"
 #include "dialogs/analog/rtd/ZR643336setup.h"
 #include "dialogs/analog/rtd/ZR6415setup.h"
-#include "mainwindow/DialogFactory.h"
-#include "mainwindow/Dispatch.h"
 #include "sim/RtdModule.h"
 #include "tests/analog/AnalogBench.h"
+#include "tests/support/DispatchFixtures.h"
 
 #include <QScrollBar>
 
@@ -30,37 +29,12 @@ inline sim::RtdModule& addRtd(Bench& b, const QString& model, int address = 1, b
 // waits for its first activation; the transcript is cleared when told.
 inline std::unique_ptr<zr::RtdSetupDialog> openFor(Bench& b, bool clearTranscript = false)
 {
-    const zr::DispatchEntry entry = zr::dispatchFor(b.sim.host.selected.tosetupname);
-    std::unique_ptr<QDialog> made = zr::makeDialog(entry.kind, b.sim.host, nullptr);
-    std::unique_ptr<zr::RtdSetupDialog> d(dynamic_cast<zr::RtdSetupDialog*>(made.get()));
-    EXPECT_NE(d, nullptr) << "no RTD dialog for " << b.sim.host.selected.tosetupname.toStdString();
-    if (!d)
-        return d;
-    made.release();
-    d->show();
-    EXPECT_TRUE(dlgtest::waitActivations(*d, 1));
-    if (clearTranscript)
-        b.sim.port().clearTranscript();
-    return d;
+    return dlgtest::openDispatched<zr::RtdSetupDialog>(b.sim, clearTranscript);
 }
 
-// The per-channel controls' texts, "name(0)".."name(count-1)".
-inline QStringList texts(QWidget& d, const char* name, int count)
-{
-    QStringList t;
-    for (int i = 0; i < count; ++i)
-        t << dlgtest::textOf(d, QString("%1(%2)").arg(name).arg(i));
-    return t;
-}
+using dlgtest::texts;
 
-// The seven cells of a result row.
-inline QStringList rowCells(Bench& b, int row)
-{
-    QStringList cells;
-    for (int c = 0; c < zr::ResultRows::Cols; ++c)
-        cells << b.sim.host.rows().cell(row, c);
-    return cells;
-}
+inline QStringList rowCells(Bench& b, int row) { return dlgtest::rowCells(b.sim.host, row); }
 
 inline const QString kDegC = QStringLiteral("\u2103");
 inline const QString kOhm = QStringLiteral("\u03A9");

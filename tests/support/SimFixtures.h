@@ -25,7 +25,28 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <map>
+#include <optional>
+
 namespace simtest {
+
+// A simulated module whose replies to given commands (checksum and CR
+// removed) are scripted; nullopt scripts silence.  Other commands get the
+// module's own reply.
+template <class M>
+class Scripted : public M {
+public:
+    using M::M;
+    std::map<QString, std::optional<QString>> replies;
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        if (auto it = replies.find(text); it != replies.end())
+            return it->second;
+        return M::handleCommand(text);
+    }
+};
 
 struct SimHost {
     SimHost();

@@ -1,0 +1,64 @@
+#pragma once
+// Opening a module dialog as the row click does, and reading what it shows.
+#include "mainwindow/DialogFactory.h"
+#include "mainwindow/Dispatch.h"
+#include "tests/support/DialogFixtures.h"
+#include "tests/support/SimFixtures.h"
+
+#include <QDialog>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace dlgtest {
+
+// Makes the dialog that the row click opens for the selected model, as a T,
+// shows it and waits for its first activation; the transcript is cleared
+// when told.  Null (and the test fails) when the dispatch opens no T.
+template <class T>
+std::unique_ptr<T> openDispatched(simtest::SimHost& sim, bool clearTranscript = false)
+{
+    const zr::DispatchEntry entry = zr::dispatchFor(sim.host.selected.tosetupname);
+    std::unique_ptr<QDialog> made = zr::makeDialog(entry.kind, sim.host, nullptr);
+    std::unique_ptr<T> d(dynamic_cast<T*>(made.get()));
+    EXPECT_NE(d, nullptr) << "no such dialog for " << sim.host.selected.tosetupname.toStdString();
+    if (!d)
+        return d;
+    made.release();
+    d->show();
+    EXPECT_TRUE(waitActivations(*d, 1));
+    if (clearTranscript)
+        sim.port().clearTranscript();
+    return d;
+}
+
+// The message texts of the Settings.
+inline const QString kSuccess = QStringLiteral("You successfully changed the configuration settings!");
+inline const QString kSuccessReboot =
+    QStringLiteral("You successfully changed the configuration settings! Please reboot the module");
+inline const QString kProtocolInit =
+    QStringLiteral("Sorry! To change the protocol, You should be INIT to GND first!  ");
+inline const QString kConfigInit =
+    QStringLiteral("Sorry! To change the baudrate & data format, You should be INIT to GND first!  ");
+inline const QString kCantFind = QStringLiteral("Can't find this module, please research again!");
+
+// The texts of a control array's elements "name(0)".."name(count-1)".
+inline QStringList texts(QWidget& d, const char* name, int count)
+{
+    QStringList t;
+    for (int i = 0; i < count; ++i)
+        t << textOf(d, QString("%1(%2)").arg(name).arg(i));
+    return t;
+}
+
+// The seven cells of a result row.
+inline QStringList rowCells(zr::Host& host, int row = 1)
+{
+    QStringList cells;
+    for (int c = 0; c < zr::ResultRows::Cols; ++c)
+        cells << host.rows().cell(row, c);
+    return cells;
+}
+
+}  // namespace dlgtest
