@@ -148,8 +148,8 @@ TEST(ExcitationAlarmLimits, RefusedOrUnansweredByTheModule)
     } cases[] = {
         {"refused", "6416P", {}, kRefused},
         {"refused", "6416", {}, kRefused},
-        {"unanswered", "6416P", {"@HI+05.000"}, kCantFind},
-        {"unanswered", "6416D", {"@HI+05.000"}, kCantFind},
+        {"unanswered", "6416P", {"@01HI+05.000"}, kCantFind},
+        {"unanswered", "6416D", {"@01HI+05.000"}, kCantFind},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + ": " + c.what).toStdString());

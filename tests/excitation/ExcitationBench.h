@@ -22,30 +22,17 @@ namespace exctest {
 
 using namespace analogtest;
 
-// A module that gives no reply to the commands listed in `quiet` (prefix and
-// body without the address: "#", "@RE", "$6", "~4", "%").
-class QuietExcitation : public sim::ExcitationModule {
-public:
-    using ExcitationModule::ExcitationModule;
-    QStringList quiet;
-
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        if (quiet.contains(text.left(1) + text.mid(3)) || quiet.contains(text.left(1)))
-            return std::nullopt;
-        return ExcitationModule::handleCommand(text);
-    }
-};
+using Module = simtest::Scripted<sim::ExcitationModule>;
 
 // Puts an excitation module of `model` on the bus and selects it as its row
-// click would; the commands in `quiet` get no reply.
-inline QuietExcitation& addModule(Bench& b, const QString& model, int address = 1, bool checksum = false,
-                                  const QStringList& quiet = {}, int protocol = 0, int baud = 9600)
+// click would; the commands in `quiet` (whole texts, "$016") get no reply.
+inline Module& addModule(Bench& b, const QString& model, int address = 1, bool checksum = false,
+                         const QStringList& quiet = {}, int protocol = 0, int baud = 9600)
 {
-    auto& m = b.sim.bus.add(std::make_unique<QuietExcitation>(
-        sim::ModuleSetup{model, address, baud, checksum, protocol}, model == "6416P" ? 1 : 2));
-    m.quiet = quiet;
+    auto& m = b.sim.bus.add(
+        std::make_unique<Module>(sim::ModuleSetup{model, address, baud, checksum, protocol}, model == "6416P" ? 1 : 2));
+    for (const QString& q : quiet)
+        m.replies[q] = std::nullopt;
     // Fixed readings and input, so that what the window shows is known.
     m.setInput(false);
     m.setReading(5);

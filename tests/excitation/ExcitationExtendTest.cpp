@@ -353,9 +353,9 @@ TEST(ExcitationExtend, SettingAcceptedRefusedAndUnanswered)
          "%0A0A000300", kSuccess, true, "00", 0x00},
         {"checksum without INIT", "6416", 1, 9600, false, {}, "-2.5  ~ +2.5V", "2's Complement", "60Hz", "Enable",
          "%0101050642", kInitText, false, "01", 0x00},
-        {"unanswered", "6416P", 1, 9600, false, {"%"}, "-20  ~ +20mA", "Engineer Unit", "60Hz", "Disable",
+        {"unanswered", "6416P", 1, 9600, false, {"%0101060600"}, "-20  ~ +20mA", "Engineer Unit", "60Hz", "Disable",
          "%0101060600", kCantFind, false, "01", 0x00},
-        {"unanswered", "6416D", 1, 9600, false, {"%"}, "-50 ~ +50mV", "Engineer Unit", "50Hz", "Disable",
+        {"unanswered", "6416D", 1, 9600, false, {"%0101010680"}, "-50 ~ +50mV", "Engineer Unit", "50Hz", "Disable",
          "%0101010680", kCantFind, false, "01", 0x00},
     };
     for (const auto& c : cases) {

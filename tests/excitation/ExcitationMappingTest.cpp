@@ -65,7 +65,7 @@ TEST(ExcitationMapping, OpeningAgainWritesNothing)
 TEST(ExcitationMapping, NoSourceReplyDisablesTheSwitch)
 {
     Bench b;
-    addModule(b, "6416P", 1, false, {"@6"});
+    addModule(b, "6416P", 1, false, {"@016"});
     auto d = b.open<zr::ZR6416Psetup>(true);
     Tab t;
     clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
@@ -168,7 +168,7 @@ TEST(ExcitationMapping, SetRefusedOrUnansweredKeepsTheDialogOpen)
         QString message;
     } cases[] = {
         {"source refused", {}, {"@016+00.000+10.000"}, kRefused},
-        {"target unanswered", {"@7+00000.+00100."}, {"@016+00.000+10.000", "@017+00000.+00100."}, kCantFind},
+        {"target unanswered", {"@017+00000.+00100."}, {"@016+00.000+10.000", "@017+00000.+00100."}, kCantFind},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
@@ -259,8 +259,8 @@ TEST(ExcitationChannel, UnansweredChannelCommandsLeaveThePanelRunning)
         QStringList quiet;
         bool select;  // the user picks channel 1
     } cases[] = {
-        {"no channel reply", {"$3"}, false},
-        {"no reply to the selection", {"$31"}, true},
+        {"no channel reply", {"$013"}, false},
+        {"no reply to the selection", {"$0131"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());

@@ -67,7 +67,7 @@ TEST(ExcitationOutputs, UnknownOutputStatesWriteNothing)
     for (const QString& model : kModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        auto& m = addModule(b, model, 1, false, {"@DI", "~4"});
+        auto& m = addModule(b, model, 1, false, {"@01DI", "~014"});
         auto d = openDialog(b, model);
         clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
                                                  clickLamp(*d, 1);
@@ -192,7 +192,7 @@ TEST(ExcitationVoltage, OpeningShowsTheModulesVoltageWithoutSettingIt)
                 continue;
             SCOPED_TRACE((c.reply + (checksum ? " checksum" : "")).toStdString());
             Bench b;
-            auto& m = addModule(b, checksum ? "6416" : "6416P", 1, checksum, c.reply.isEmpty() ? QStringList{"$6"}
+            auto& m = addModule(b, checksum ? "6416" : "6416P", 1, checksum, c.reply.isEmpty() ? QStringList{"$016"}
                                                                                              : QStringList{});
             if (!c.reply.isEmpty())
                 m.setExcitationReply(c.reply);
