@@ -7,18 +7,19 @@
 #include "link/Crc16.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
-#include "tests/support/DispatchFixtures.h"
+
+#include <algorithm>
 
 using namespace exctest;
 
 namespace {
 
-QString bits(QObject& d)
+// lblDataformat(7) .. (0)
+QString bits(QWidget& d)
 {
-    QString out;
-    for (int i = 7; i >= 0; --i)
-        out += child<QLabel>(d, QString("lblDataformat(%1)").arg(i))->text();
-    return out;
+    QStringList t = dlgtest::texts(d, "lblDataformat", 8);
+    std::reverse(t.begin(), t.end());
+    return t.join("");
 }
 
 TEST(ExcitationActivation, ReadsTheConfigurationOnly)

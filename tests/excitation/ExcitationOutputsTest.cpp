@@ -69,12 +69,11 @@ TEST(ExcitationOutputs, UnknownOutputStatesWriteNothing)
         Bench b;
         auto& m = addModule(b, model, 1, false, {"@01DI", "~014"});
         auto d = openDialog(b, model);
-        clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
-                                                 clickLamp(*d, 1);
-                                                 dlgtest::click(*d, "cmdPoweron");
-                                                 dlgtest::click(*d, "cmdSafe");
-                                                 dlgtest::click(*d, "cmdextralexit");
-                                             }}});
+        detectOnce(*d, [&] {
+            clickLamp(*d, 1);
+            dlgtest::click(*d, "cmdPoweron");
+            dlgtest::click(*d, "cmdSafe");
+        });
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
         EXPECT_EQ(m.outputWrites(), QStringList{});
     }
@@ -199,11 +198,10 @@ TEST(ExcitationVoltage, OpeningShowsTheModulesVoltageWithoutSettingIt)
             auto d = openDialog(b, checksum ? "6416" : "6416P");
             int slider = -1;
             QString ao;
-            clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
-                                                     slider = child<QSlider>(*d, "Slider1")->value();
-                                                     ao = text(*d, "lblAO");
-                                                     dlgtest::click(*d, "cmdextralexit");
-                                                 }}});
+            detectOnce(*d, [&] {
+                slider = child<QSlider>(*d, "Slider1")->value();
+                ao = text(*d, "lblAO");
+            });
             EXPECT_EQ(withoutPolls(b.sim.port().transcript()),
                       framed(openingReads(checksum ? "6416" : "6416P"), checksum));
             EXPECT_EQ(m.excitationWrites(), QStringList{});
