@@ -93,4 +93,20 @@ inline QString lampState(QObject& d, const QString& name)
 
 inline const QString k6414Success = QStringLiteral("You already change the configuration!");
 
+// What the "Linear" tab shows.
+struct MappingTab {
+    bool checked, switchEnabled, setEnabled, formula;
+    QStringList boxes;  // SL, SH, TL, TH
+};
+
+inline MappingTab mappingTabOf(QObject& d)
+{
+    auto* box = child<QCheckBox>(d, "chkLinearMapping");
+    MappingTab t{box->isChecked(), box->isEnabled(), child<QPushButton>(d, "Command2")->isEnabled(),
+                 !child<QLabel>(d, "Label16")->isHidden(), {}};
+    for (const char* b : {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"})
+        t.boxes << child<QLineEdit>(d, b)->text();
+    return t;
+}
+
 }  // namespace alarmtest

@@ -8,20 +8,8 @@ using namespace alarmtest;
 
 namespace {
 
-struct Tab {
-    bool checked, switchEnabled, setEnabled, formula;
-    QStringList boxes;  // SL, SH, TL, TH
-};
-
-Tab tabOf(QObject& d)
-{
-    auto* box = child<QCheckBox>(d, "chkLinearMapping");
-    Tab t{box->isChecked(), box->isEnabled(), child<QPushButton>(d, "Command2")->isEnabled(),
-          !child<QLabel>(d, "Label16")->isHidden(), {}};
-    for (const char* b : {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"})
-        t.boxes << child<QLineEdit>(d, b)->text();
-    return t;
-}
+using Tab = MappingTab;
+Tab tabOf(QObject& d) { return mappingTabOf(d); }
 
 TEST(LinearMapping, OpeningShowsTheModulesMappingWithoutWritingIt)
 {

@@ -148,32 +148,22 @@ TEST(ExcitationAlarmLimits, RefusedOrUnansweredByTheModule)
     } cases[] = {
         {"refused", "6416P", {}, kRefused},
         {"refused", "6416", {}, kRefused},
-        {"unanswered", "6416P", {"@HI+05.000"}, kCantFind},
-        {"unanswered", "6416D", {"@HI+05.000"}, kCantFind},
+        {"unanswered", "6416P", {"@01HI+05.000"}, kCantFind},
+        {"unanswered", "6416D", {"@01HI+05.000"}, kCantFind},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + ": " + c.what).toStdString());
         Bench b;
         auto& m = addModule(b, c.model, 1, false, c.quiet);
         auto d = openDialog(b, c.model);
-        bool looping = false;
-        int passesThen = 0;
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                       {{passes(*d, 1),
-                         [&] {
-                             // The list shows ±15 mV while the module has gone to ±1 V.
-                             if (c.quiet.isEmpty())
-                                 m.setTypeCode("04");
-                             dlgtest::setText(*d, "txtHighAlarm", "5");
-                             b.sim.port().clearTranscript();
-                             dlgtest::click(*d, "cmdHighalarmSet");
-                             passesThen = d->readerPasses();
-                         }},
-                        {[&] { return d->readerPasses() > passesThen; },
-                         [&] {
-                             looping = true;
-                             dlgtest::click(*d, "cmdextralexit");
-                         }}});
+        const bool looping = loopGoesOnAfter(b, *d, [&] {
+            // The list shows ±15 mV while the module has gone to ±1 V.
+            if (c.quiet.isEmpty())
+                m.setTypeCode("04");
+            dlgtest::setText(*d, "txtHighAlarm", "5");
+            b.sim.port().clearTranscript();
+            dlgtest::click(*d, "cmdHighalarmSet");
+        });
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames({"@01HI+05.000"}));
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
         EXPECT_FALSE(d->isClosing());

@@ -3,12 +3,12 @@
 // ZR6416setup for the 6416 and 6416D): the analog bench (simulated bus,
 // recorded message boxes, routed modal windows, actions inside a status loop)
 // with the simulated excitation modules.
-#include "dialogs/analog/alarm/AIOAlarmSetup.h"
 #include "dialogs/analog/excitation/ZR6416Psetup.h"
 #include "dialogs/analog/excitation/ZR6416setup.h"
 #include "link/Link.h"
 #include "sim/ExcitationModule.h"
-#include "tests/analog/AnalogBench.h"
+#include "tests/alarm/AlarmBench.h"
+#include "tests/support/DispatchFixtures.h"
 
 #include <QCheckBox>
 #include <QSlider>
@@ -20,32 +20,19 @@ inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 
 namespace exctest {
 
-using namespace analogtest;
+using namespace alarmtest;
 
-// A module that gives no reply to the commands listed in `quiet` (prefix and
-// body without the address: "#", "@RE", "$6", "~4", "%").
-class QuietExcitation : public sim::ExcitationModule {
-public:
-    using ExcitationModule::ExcitationModule;
-    QStringList quiet;
-
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        if (quiet.contains(text.left(1) + text.mid(3)) || quiet.contains(text.left(1)))
-            return std::nullopt;
-        return ExcitationModule::handleCommand(text);
-    }
-};
+using Module = simtest::Scripted<sim::ExcitationModule>;
 
 // Puts an excitation module of `model` on the bus and selects it as its row
-// click would; the commands in `quiet` get no reply.
-inline QuietExcitation& addModule(Bench& b, const QString& model, int address = 1, bool checksum = false,
-                                  const QStringList& quiet = {}, int protocol = 0, int baud = 9600)
+// click would; the commands in `quiet` (whole texts, "$016") get no reply.
+inline Module& addModule(Bench& b, const QString& model, int address = 1, bool checksum = false,
+                         const QStringList& quiet = {}, int protocol = 0, int baud = 9600)
 {
-    auto& m = b.sim.bus.add(std::make_unique<QuietExcitation>(
-        sim::ModuleSetup{model, address, baud, checksum, protocol}, model == "6416P" ? 1 : 2));
-    m.quiet = quiet;
+    auto& m = b.sim.bus.add(
+        std::make_unique<Module>(sim::ModuleSetup{model, address, baud, checksum, protocol}, model == "6416P" ? 1 : 2));
+    for (const QString& q : quiet)
+        m.replies[q] = std::nullopt;
     // Fixed readings and input, so that what the window shows is known.
     m.setInput(false);
     m.setReading(5);
@@ -73,19 +60,6 @@ inline QStringList framed(const QStringList& texts, bool checksum, const QString
     return frames(out, settings);
 }
 
-// The transcript without the status loop's reads (#AA, @AARE, @AADI).
-inline QStringList withoutPolls(const QStringList& transcript)
-{
-    QStringList out;
-    for (const QString& e : transcript) {
-        const QString f = e.section('|', 1);
-        if (f.startsWith('#') || f.mid(3, 2) == "RE" || f.mid(3, 2) == "DI")
-            continue;
-        out << e;
-    }
-    return out;
-}
-
 // The reads of the panel's opening.
 inline QStringList openingReads(const QString& model, const QString& aa = "01")
 {
@@ -99,22 +73,6 @@ inline QStringList openingReads(const QString& model, const QString& aa = "01")
 
 inline QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
 inline bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
-
-inline zr::AlarmLamp* lamp(QObject& d, const QString& name) { return child<zr::AlarmLamp>(d, name); }
-
-// "on", "off" or "-" (not painted yet).
-inline QString lampState(QObject& d, const QString& name)
-{
-    auto* l = lamp(d, name);
-    if (!l)
-        return "?";
-    switch (l->state()) {
-    case zr::AlarmLamp::State::On: return "on";
-    case zr::AlarmLamp::State::Off: return "off";
-    case zr::AlarmLamp::State::Unpainted: break;
-    }
-    return "-";
-}
 
 // The four lamps of a row ("imgDO", "imgDO1", "imgDO2"), DO0 first.
 inline QStringList lampRow(QObject& d, const QString& row)
@@ -132,14 +90,38 @@ inline auto passes(zr::AioSetupDialog& d, int n)
     return [&d, n] { return d.readerPasses() >= n; };
 }
 
-// A status loop run with room for modules that answer slowly or not at all.
-inline void clickLoopingSlow(QDialog& d, const QString& button, std::vector<Step> steps)
+// Extend Control with room for modules that answer slowly or not at all:
+// once the loop has made a pass, `act` runs and Close extend ends the loop.
+inline void detectOnce(zr::AioSetupDialog& d, const std::function<void()>& act)
 {
-    dlgtest::clickLooping(d, child<QPushButton>(d, button), std::move(steps),
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+    clickLoopingSlow(d, "cmdControl", {{passes(d, 1), [&] {
+                                            act();
+                                            dlgtest::click(d, "cmdextralexit");
+                                        }}});
 }
 
-inline const QString kLimitSuccess = QStringLiteral("You already change the configuration!");
+// Extend Control; at the first pass `act` runs.  True when the loop then
+// made one more pass (the dialog stayed open and kept reading); Close
+// extend ends it.
+inline bool loopGoesOnAfter(Bench& b, zr::AioSetupDialog& d, const std::function<void()>& act)
+{
+    int passesThen = 0;
+    bool goesOn = false;
+    b.clickLooping(d, child<QPushButton>(d, "cmdControl"),
+                   {{passes(d, 1),
+                     [&] {
+                         act();
+                         passesThen = d.readerPasses();
+                     }},
+                    {[&] { return d.readerPasses() > passesThen; },
+                     [&] {
+                         goesOn = !d.isClosing();
+                         dlgtest::click(d, "cmdextralexit");
+                     }}});
+    return goesOn;
+}
+
+inline const QString& kLimitSuccess = k6414Success;
 inline const QString kRefused = QStringLiteral("The module refused the setting!");
 inline const QStringList kModels = {"6416P", "6416"};
 

@@ -237,13 +237,12 @@ TEST(ExcitationExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
         QStringList live;
         bool ledShown = true;
         int slider = -1;
-        clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
+        detectOnce(*d, [&] {
             live = lampRow(*d, "imgDO");
             slider = child<QSlider>(*d, "Slider1")->value();
             for (const char* c : {"optLed(1)", "optLed(2)", "txtLED", "cmdLEDSET", "Label1(13)", "Label1(16)"})
                 ledShown = ledShown && shown(*d, c);
-            dlgtest::click(*d, "cmdextralexit");
-        }}});
+        });
         // Nothing but the reads went out, and no message.
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
         EXPECT_TRUE(b.boxes.boxes.empty());
@@ -353,9 +352,9 @@ TEST(ExcitationExtend, SettingAcceptedRefusedAndUnanswered)
          "%0A0A000300", kSuccess, true, "00", 0x00},
         {"checksum without INIT", "6416", 1, 9600, false, {}, "-2.5  ~ +2.5V", "2's Complement", "60Hz", "Enable",
          "%0101050642", kInitText, false, "01", 0x00},
-        {"unanswered", "6416P", 1, 9600, false, {"%"}, "-20  ~ +20mA", "Engineer Unit", "60Hz", "Disable",
+        {"unanswered", "6416P", 1, 9600, false, {"%0101060600"}, "-20  ~ +20mA", "Engineer Unit", "60Hz", "Disable",
          "%0101060600", kCantFind, false, "01", 0x00},
-        {"unanswered", "6416D", 1, 9600, false, {"%"}, "-50 ~ +50mV", "Engineer Unit", "50Hz", "Disable",
+        {"unanswered", "6416D", 1, 9600, false, {"%0101010680"}, "-50 ~ +50mV", "Engineer Unit", "50Hz", "Disable",
          "%0101010680", kCantFind, false, "01", 0x00},
     };
     for (const auto& c : cases) {
@@ -366,27 +365,19 @@ TEST(ExcitationExtend, SettingAcceptedRefusedAndUnanswered)
         m.setInit(c.init);
         auto d = openDialog(b, c.model);
         dlgtest::choose(*d, "cmbChecksum", c.checksum);
-        bool looping = false;
-        std::vector<Step> steps{{passes(*d, 1), [&] {
-                                     dlgtest::choose(*d, "cmbRANGE", c.range);
-                                     dlgtest::choose(*d, "cmbDATAFORMAT", c.format);
-                                     dlgtest::choose(*d, "cmbRejection", c.rejection);
-                                     b.sim.port().clearTranscript();
-                                     dlgtest::click(*d, "cmdExtSet");
-                                 }}};
+        auto set = [&] {
+            dlgtest::choose(*d, "cmbRANGE", c.range);
+            dlgtest::choose(*d, "cmbDATAFORMAT", c.format);
+            dlgtest::choose(*d, "cmbRejection", c.rejection);
+            b.sim.port().clearTranscript();
+            dlgtest::click(*d, "cmdExtSet");
+        };
         // A failed Setting leaves the panel open and the loop reading.
-        int passesThen = 0;
-        if (!c.closes)
-            steps.push_back({[&] {
-                                 if (passesThen == 0)
-                                     passesThen = d->readerPasses();
-                                 return d->readerPasses() > passesThen;
-                             },
-                             [&] {
-                                 looping = !d->isClosing();
-                                 dlgtest::click(*d, "cmdextralexit");
-                             }});
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), std::move(steps));
+        bool looping = false;
+        if (c.closes)
+            b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{passes(*d, 1), set}});
+        else
+            looping = loopGoesOnAfter(b, *d, set);
         const QString settings = QString::number(c.baud) + ",n,8,1";
         const QStringList t = withoutPolls(b.sim.port().transcript());
         ASSERT_FALSE(t.isEmpty());

@@ -8,16 +8,18 @@
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
 
+#include <algorithm>
+
 using namespace exctest;
 
 namespace {
 
-QString bits(QObject& d)
+// lblDataformat(7) .. (0)
+QString bits(QWidget& d)
 {
-    QString out;
-    for (int i = 7; i >= 0; --i)
-        out += child<QLabel>(d, QString("lblDataformat(%1)").arg(i))->text();
-    return out;
+    QStringList t = dlgtest::texts(d, "lblDataformat", 8);
+    std::reverse(t.begin(), t.end());
+    return t.join("");
 }
 
 TEST(ExcitationActivation, ReadsTheConfigurationOnly)
@@ -110,13 +112,7 @@ TEST(ExcitationActivation, StaleInputIsNotTakenForTheConfiguration)
 // ---------------------------------------------------------------------------
 // The configuration panel's Setting
 
-QStringList rowOf(Bench& b)
-{
-    QStringList row;
-    for (int col = 0; col < 7; ++col)
-        row << b.sim.host.rows().cell(1, col);
-    return row;
-}
+QStringList rowOf(Bench& b) { return dlgtest::rowCells(b.sim.host); }
 
 TEST(ExcitationSetting, AcceptedRefusedAndUnanswered)
 {
@@ -150,9 +146,9 @@ TEST(ExcitationSetting, AcceptedRefusedAndUnanswered)
          {"~01O6416P", "%0101050700"}, kInitText, {}, After::Open},
         {"baud rate without INIT", "6416", 1, false, false, {}, "6416", "1", "19200", "Disable",
          {"~01O6416", "%0101050700"}, kInitText, {}, After::Open},
-        {"configuration unanswered", "6416P", 1, false, false, {"%"}, "6416P", "1", "9600", "Disable",
+        {"configuration unanswered", "6416P", 1, false, false, {"%0101050600"}, "6416P", "1", "9600", "Disable",
          {"~01O6416P", "%0101050600"}, kCantFind, {}, After::Open},
-        {"configuration unanswered", "6416D", 1, true, false, {"%"}, "6416D", "1", "9600", "Enable",
+        {"configuration unanswered", "6416D", 1, true, false, {"%0101050640"}, "6416D", "1", "9600", "Enable",
          {zr::AddChecksum("~01O6416D"), zr::AddChecksum("%0101050640")}, kCantFind, {}, After::Open},
     };
     for (const auto& c : cases) {

@@ -5,20 +5,8 @@ using namespace exctest;
 
 namespace {
 
-struct Tab {
-    bool checked, switchEnabled, setEnabled, formula;
-    QStringList boxes;  // SL, SH, TL, TH
-};
-
-Tab tabOf(QObject& d)
-{
-    auto* box = child<QCheckBox>(d, "chkLinearMapping");
-    Tab t{box->isChecked(), box->isEnabled(), child<QPushButton>(d, "Command2")->isEnabled(),
-          !child<QLabel>(d, "Label16")->isHidden(), {}};
-    for (const char* b : {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"})
-        t.boxes << child<QLineEdit>(d, b)->text();
-    return t;
-}
+using Tab = MappingTab;
+Tab tabOf(QObject& d) { return mappingTabOf(d); }
 
 TEST(ExcitationMapping, SwitchSendsTheUsersChoice)
 {
@@ -65,13 +53,10 @@ TEST(ExcitationMapping, OpeningAgainWritesNothing)
 TEST(ExcitationMapping, NoSourceReplyDisablesTheSwitch)
 {
     Bench b;
-    addModule(b, "6416P", 1, false, {"@6"});
+    addModule(b, "6416P", 1, false, {"@016"});
     auto d = b.open<zr::ZR6416Psetup>(true);
     Tab t;
-    clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
-                                             t = tabOf(*d);
-                                             dlgtest::click(*d, "cmdextralexit");
-                                         }}});
+    detectOnce(*d, [&] { t = tabOf(*d); });
     EXPECT_FALSE(t.switchEnabled);
     EXPECT_EQ(t.boxes, (QStringList{"SL", "SH", "-19999.", "+19999."}));
     EXPECT_TRUE(t.setEnabled);
@@ -168,34 +153,24 @@ TEST(ExcitationMapping, SetRefusedOrUnansweredKeepsTheDialogOpen)
         QString message;
     } cases[] = {
         {"source refused", {}, {"@016+00.000+10.000"}, kRefused},
-        {"target unanswered", {"@7+00000.+00100."}, {"@016+00.000+10.000", "@017+00000.+00100."}, kCantFind},
+        {"target unanswered", {"@017+00000.+00100."}, {"@016+00.000+10.000", "@017+00000.+00100."}, kCantFind},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
         auto& m = addModule(b, "6416P", 1, false, c.quiet);
         auto d = b.open<zr::ZR6416Psetup>(true);
-        bool looping = false;
-        int passesThen = 0;
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                       {{passes(*d, 1),
-                         [&] {
-                             // The module's range is ±1 V by now: it refuses a source of 10.
-                             if (c.quiet.isEmpty())
-                                 m.setTypeCode("04");
-                             dlgtest::setText(*d, "txtLowSource", "0");
-                             dlgtest::setText(*d, "txtHighSource", "10");
-                             dlgtest::setText(*d, "txtLowTarget", "0");
-                             dlgtest::setText(*d, "txtHighTarget", "100");
-                             b.sim.port().clearTranscript();
-                             dlgtest::click(*d, "Command2");
-                             passesThen = d->readerPasses();
-                         }},
-                        {[&] { return d->readerPasses() > passesThen; },
-                         [&] {
-                             looping = true;
-                             dlgtest::click(*d, "cmdextralexit");
-                         }}});
+        const bool looping = loopGoesOnAfter(b, *d, [&] {
+            // The module's range is ±1 V by now: it refuses a source of 10.
+            if (c.quiet.isEmpty())
+                m.setTypeCode("04");
+            const char* boxes[] = {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"};
+            const char* typed[] = {"0", "10", "0", "100"};
+            for (int i = 0; i < 4; ++i)
+                dlgtest::setText(*d, boxes[i], typed[i]);
+            b.sim.port().clearTranscript();
+            dlgtest::click(*d, "Command2");
+        });
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(c.sent));
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
         EXPECT_FALSE(d->isClosing());
@@ -259,28 +234,18 @@ TEST(ExcitationChannel, UnansweredChannelCommandsLeaveThePanelRunning)
         QStringList quiet;
         bool select;  // the user picks channel 1
     } cases[] = {
-        {"no channel reply", {"$3"}, false},
-        {"no reply to the selection", {"$31"}, true},
+        {"no channel reply", {"$013"}, false},
+        {"no reply to the selection", {"$0131"}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
         auto& m = addModule(b, "6416", 1, false, c.quiet);
         auto d = b.open<zr::ZR6416setup>(true);
-        int passesThen = 0;
-        bool looping = false;
-        clickLoopingSlow(*d, "cmdControl",
-                         {{passes(*d, 1),
-                           [&] {
-                               if (c.select)
-                                   child<QComboBox>(*d, "cmbAIChannel")->setCurrentIndex(1);
-                               passesThen = d->readerPasses();
-                           }},
-                          {[&] { return d->readerPasses() > passesThen; },
-                           [&] {
-                               looping = true;
-                               dlgtest::click(*d, "cmdextralexit");
-                           }}});
+        const bool looping = loopGoesOnAfter(b, *d, [&] {
+            if (c.select)
+                child<QComboBox>(*d, "cmbAIChannel")->setCurrentIndex(1);
+        });
         EXPECT_TRUE(looping);
         EXPECT_TRUE(b.boxes.boxes.empty());
         QStringList expected = frames(openingReads("6416"));

@@ -67,14 +67,13 @@ TEST(ExcitationOutputs, UnknownOutputStatesWriteNothing)
     for (const QString& model : kModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        auto& m = addModule(b, model, 1, false, {"@DI", "~4"});
+        auto& m = addModule(b, model, 1, false, {"@01DI", "~014"});
         auto d = openDialog(b, model);
-        clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
-                                                 clickLamp(*d, 1);
-                                                 dlgtest::click(*d, "cmdPoweron");
-                                                 dlgtest::click(*d, "cmdSafe");
-                                                 dlgtest::click(*d, "cmdextralexit");
-                                             }}});
+        detectOnce(*d, [&] {
+            clickLamp(*d, 1);
+            dlgtest::click(*d, "cmdPoweron");
+            dlgtest::click(*d, "cmdSafe");
+        });
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
         EXPECT_EQ(m.outputWrites(), QStringList{});
     }
@@ -192,18 +191,17 @@ TEST(ExcitationVoltage, OpeningShowsTheModulesVoltageWithoutSettingIt)
                 continue;
             SCOPED_TRACE((c.reply + (checksum ? " checksum" : "")).toStdString());
             Bench b;
-            auto& m = addModule(b, checksum ? "6416" : "6416P", 1, checksum, c.reply.isEmpty() ? QStringList{"$6"}
+            auto& m = addModule(b, checksum ? "6416" : "6416P", 1, checksum, c.reply.isEmpty() ? QStringList{"$016"}
                                                                                              : QStringList{});
             if (!c.reply.isEmpty())
                 m.setExcitationReply(c.reply);
             auto d = openDialog(b, checksum ? "6416" : "6416P");
             int slider = -1;
             QString ao;
-            clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
-                                                     slider = child<QSlider>(*d, "Slider1")->value();
-                                                     ao = text(*d, "lblAO");
-                                                     dlgtest::click(*d, "cmdextralexit");
-                                                 }}});
+            detectOnce(*d, [&] {
+                slider = child<QSlider>(*d, "Slider1")->value();
+                ao = text(*d, "lblAO");
+            });
             EXPECT_EQ(withoutPolls(b.sim.port().transcript()),
                       framed(openingReads(checksum ? "6416" : "6416P"), checksum));
             EXPECT_EQ(m.excitationWrites(), QStringList{});
