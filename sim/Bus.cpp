@@ -95,6 +95,12 @@ QByteArray Bus::read()
     return out;
 }
 
+void Bus::advanceMs(int ms)
+{
+    for (Reply& r : pending_)
+        r.due -= std::chrono::milliseconds(ms);
+}
+
 std::optional<Bus::Clock::time_point> Bus::nextDue() const
 {
     if (pending_.empty())

@@ -58,6 +58,10 @@ public:
     QByteArray read();
     // When the next reply falls due; nullopt when none is on its way.
     std::optional<Clock::time_point> nextDue() const;
+    // Tests: the bus's time moves on by `ms` at once, so every reply on its
+    // way falls due that much sooner (a late reply can be waited for without
+    // waiting its delay).
+    void advanceMs(int ms);
     // Drops every reply on its way.
     void discardPending() { pending_.clear(); }
 

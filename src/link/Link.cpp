@@ -2,7 +2,14 @@
 
 #include "platform/Clock.h"
 
+#include <algorithm>
+
 namespace zr {
+
+namespace {
+// How often a window may repaint while a read waits for the bus.
+constexpr std::int64_t RepaintSliceMs = 40;
+}  // namespace
 
 QString AddChecksum(const QString& text)
 {
@@ -53,9 +60,12 @@ QString ReadUntil(SerialPort& port, const QString& terminator, int limitMs)
         const std::int64_t elapsed = tickMs() - start;
         if (elapsed >= limitMs)
             return {};
-        // Sleeps on the port until something arrives or the limit is up; the
-        // read after the limit still counts.
-        port.waitForInput(int(limitMs - elapsed));
+        // The windows repaint what changed (no input or other handler runs),
+        // then the read sleeps on the port until something arrives or the
+        // limit is up, waking now and then to repaint again; the read after
+        // the limit still counts.
+        PaintWindows();
+        port.waitForInput(int(std::min<std::int64_t>(limitMs - elapsed, RepaintSliceMs)));
     }
 }
 

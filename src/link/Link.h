@@ -32,7 +32,8 @@ void sendCommand(SerialPort& port, const QString& text, bool checksum);
 // before, the terminator and anything behind it included), else "" (what had
 // arrived is dropped).  Reads at least once, also for a limit of 0; a
 // terminator in the read during which the limit passes still counts.  Blocks
-// on the port without processing window events and without spinning.
+// on the port without spinning; while it waits the windows repaint, but no
+// input or other window event is handled (PaintWindows).
 QString ReadUntil(SerialPort& port, const QString& terminator, int limitMs);
 
 // The fixed-wait read: WaitMs(ms) (window events processed), then one read of

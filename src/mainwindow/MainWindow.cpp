@@ -70,16 +70,30 @@ QLabel* stripField(QWidget* parent, const char* name, int left, int top, int wid
     return l;
 }
 
+// A window chosen again while its showing is still on the stack (open, or
+// closed while one of its handlers waits): it only comes to the front.
+// Returns whether the window was busy.
+template <class W>
+bool busyWindow(const QPointer<W>& window)
+{
+    if (!window || !isShowingModal(*window))
+        return false;
+    bringToFront(*window);
+    return true;
+}
+
 // Shows a window that stays loaded while it is only hidden: it is built at
 // its first opening and again after it unloaded itself (title bar, or the
-// terminal's Exit); hidden, it keeps its state for the next opening.
-template <class W>
-void showLoaded(QPointer<W>& window, Host& host, QWidget* parent)
+// terminal's Exit); hidden, it keeps its state for the next opening.  It is
+// deleted only once its showing has returned, so never under one of its own
+// handlers (the caller has checked busyWindow first).
+template <class W, class... Args>
+void showLoaded(QPointer<W>& window, QWidget* parent, Args&... args)
 {
     if (!window)
-        window = new W(host, parent);
+        window = new W(args..., parent);
     showModal(*window);
-    if (window->unloaded())
+    if (window && window->unloaded() && !isShowingModal(*window))
         delete window;
 }
 
@@ -287,10 +301,11 @@ bool main::activate()
             port.close();
         lblCom_->setText(read.l1);
         if (!keepOpen) {
-            const std::optional<double> com = parseNumber(read.l1);
-            if (!com || std::abs(*com) > 1e6)
+            // An item without a number reads as 0, which the port refuses.
+            const double com = PortSettingValue(read.l1);
+            if (std::abs(com) > 1e6)
                 throw PortError(QString("COM port number \"%1\" is not valid").arg(read.l1).toStdString());
-            port.setPortNumber(static_cast<int>(roundToInt(*com)));
+            port.setPortNumber(static_cast<int>(roundToInt(com)));
         }
         if (host_.reopen) {
             if (!port.isOpen())
@@ -323,15 +338,19 @@ void main::mnuCOMport_Click()
         Messages::show(this, "Error message!", "Sorry! Please stop search first!  ", Icon::Warning);
         return;
     }
+    if (busyWindow(comset_))
+        return;
     host_.reopen = true;
-    showLoaded(comset_, host_, this);
+    showLoaded(comset_, this, host_);
     activate();
 }
 
 void main::mnuTerminal_Click()
 {
+    if (busyWindow(terminal_))
+        return;
     host_.reopen = true;
-    showLoaded(terminal_, host_, this);
+    showLoaded(terminal_, this, host_);
     activate();
 }
 
@@ -343,13 +362,11 @@ void main::mnuHelpOnline_Click()
 
 void main::mnuHelpModuleData_Click()
 {
+    if (busyWindow(moduledata_))
+        return;
     host_.reopen = true;
-    if (!moduledata_)
-        moduledata_ = new moduledata(this);
-    showModal(*moduledata_);
-    // Exit only hid it; closed by its title bar it is built afresh next time.
-    if (moduledata_ && moduledata_->unloaded())
-        delete moduledata_;
+    // Exit only hides it; closed by its title bar it is built afresh next time.
+    showLoaded(moduledata_, this);
     activate();
 }
 
@@ -390,6 +407,8 @@ void main::notesClosing(bool wasActive)
 
 void main::mnuHelpAbout_Click()
 {
+    if (busyWindow(about_))
+        return;
     host_.reopen = true;
     if (!about_)
         about_ = new about(this);

@@ -135,6 +135,7 @@ private:
     QString dataFormat_;        // settings text of the combination being probed
     bool searchBusy_ = false;   // a search handler is on the stack (end steps included)
     bool clickBusy_ = false;    // a row click is on the stack
+    QPointer<QDialog> moduleDialog_;  // the dialog the row click shows
     bool ending_ = false;
 };
 

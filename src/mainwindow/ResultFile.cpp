@@ -2,10 +2,10 @@
 
 #include "link/Link.h"
 #include "mainwindow/Dispatch.h"
+#include "platform/Files.h"
 
 #include <QFile>
 #include <QFileDialog>
-#include <QSaveFile>
 
 namespace zr {
 
@@ -49,20 +49,10 @@ QString resultFileLine(const ResultRecord& cells)
 
 bool writeResultFile(const QString& path, const std::vector<ResultRecord>& rows, QString* error)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
+    QByteArray bytes;
     for (const ResultRecord& row : rows)
-        file.write(toLine(resultFileLine(row) + "\r\n"));
-    if (!file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+        bytes += toLine(resultFileLine(row) + "\r\n");
+    return writeFileWhole(path, bytes, error);
 }
 
 std::optional<QString> readResultFileText(const QString& path)

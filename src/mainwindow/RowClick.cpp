@@ -35,8 +35,14 @@ QString companyCodeReply(SerialPort& port, const QString& aa, const QString& che
 
 void main::data_Click(int row, int col)
 {
-    // The waits below let window events through: a second click meanwhile is ignored.
-    if (clickBusy_ || ending_ || row < 1 || row >= ResultRows::Rows)
+    // The waits below let window events through: a second click meanwhile
+    // only brings the module's dialog to the front when it is open.
+    if (clickBusy_) {
+        if (moduleDialog_)
+            bringToFront(*moduleDialog_);
+        return;
+    }
+    if (ending_ || row < 1 || row >= ResultRows::Rows)
         return;
     clickBusy_ = true;
     struct Release {
@@ -77,11 +83,13 @@ void main::data_Click(int row, int col)
             if (!address)
                 throw std::runtime_error("The row's address is not valid");
             aa = hexAddress(*address);
-            if (s.tosetupProtocol == u"Modbus")
-                modbus_->SendModbus4630(aa);
         }
+        // The module listens at the row's line settings: they are set before
+        // the Modbus switch frame, which it would not hear at another rate.
         if (protocol::isKnownBaud(s.tosetupbaudrate))
             port.setSettings(s.tosetupbaudrate + ",n,8,1");
+        if (!emptyCell && s.tosetupProtocol == u"Modbus")
+            modbus_->SendModbus4630(aa);
         WaitMs(500);
         if (emptyCell || ending_)
             return;
@@ -96,7 +104,9 @@ void main::data_Click(int row, int col)
         return;
     }
 
+    moduleDialog_ = dialog.get();
     showModal(*dialog);
+    // Its showing has returned: none of its handlers is on the stack.
     dialog.reset();
     activate();
 }

@@ -11,6 +11,7 @@
 #include "platform/Messages.h"
 #include "protocol/Common.h"
 #include "settings/Host.h"
+#include "settings/PortSettingsFile.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -31,23 +32,13 @@ constexpr char kParity[3] = {'n', 'e', 'o'};
 // Thrown when the program ends during a search: the search stops where it stands.
 struct SearchAbandoned {};
 
-// A number of the PortSettings as the search takes it; text that is no number
-// is a failure of the search.
-double settingNumber(const QString& text, const char* what)
-{
-    const std::optional<double> v = parseNumber(text);
-    if (!v)
-        throw std::runtime_error(QString("Type mismatch: the %1 \"%2\" is not a number").arg(what, text).toStdString());
-    return *v;
-}
-
 // A flag is set when its number is 1.
-bool flagSet(const QString& flag) { return settingNumber(flag, "port setting") == 1; }
+bool flagSet(const QString& flag) { return PortSettingValue(flag) == 1; }
 
 // The wait after each command of a probe, in ms.
 int searchWait(const QString& timeout)
 {
-    return static_cast<int>(roundToInt(std::clamp(settingNumber(timeout, "time-out"), -1e9, 1e9)));
+    return static_cast<int>(roundToInt(std::clamp(PortSettingValue(timeout), -1e9, 1e9)));
 }
 
 // The Modbus post-send: closes the ASCII window of a module in Modbus protocol.
@@ -209,13 +200,15 @@ void main::writeRow(int address, int rate, bool checksum, const QString& nameRep
 void main::endSteps()
 {
     setSearching(false);
-    cmdStart_->setEnabled(true);
     cmdStart_->setText("Start search");
     rowBuffer_ = rowCount_;
     WaitMs(750);
     if (ending_)
         return;
     data_->setEnabled(true);
+    // Only now can a new search start: enabled earlier, a click during the
+    // wait above would be swallowed.
+    cmdStart_->setEnabled(true);
 }
 
 void main::cmdSTOP_Click()

@@ -3,11 +3,16 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zr {
 
@@ -43,6 +48,59 @@ void WaitMs(int ms)
             QThread::msleep(static_cast<unsigned long>(std::max<std::int64_t>(0, end - tickMs())));
     }
 }
+
+void PaintWindows()
+{
+    if (!QCoreApplication::instance())
+        return;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
+}
+
+namespace {
+
+// What the design's fonts measure at 96 dpi: the mean width of the 52 letters.
+// Windows without a font of their own use the system's font, designed as an
+// 8.25 pt sans serif; the module dialogs set Arial 9 pt.
+struct DesignFont {
+    const char* family;  // nullptr: the application's font
+    double points;
+    double letterWidthPx;
+};
+constexpr DesignFont DesignFonts[] = {
+    {nullptr, 0, 5.75},
+    {"Arial", 9, 7.0},
+};
+
+double letterWidth(const QFont& font)
+{
+    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    return QFontMetricsF(font).horizontalAdvance(letters) / letters.size();
+}
+
+}  // namespace
+
+double twipScale()
+{
+    static double scale = 0;
+    if (scale > 0)
+        return scale;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return 1.0;  // no fonts yet
+    double s = 1.0;
+    for (const DesignFont& d : DesignFonts) {
+        QFont font = QGuiApplication::font();
+        if (d.family) {
+            font = QFont(QString::fromLatin1(d.family));
+            font.setPointSizeF(d.points);
+        }
+        s = std::max(s, letterWidth(font) / d.letterWidthPx);
+    }
+    scale = s;
+    return scale;
+}
+
+int twips(int t) { return static_cast<int>(std::lround(t * twipScale() / 15.0)); }
 
 void WaitSteps(int steps)
 {

@@ -16,7 +16,19 @@ void WaitMs(int ms);
 // 0 or a negative count.
 void WaitSteps(int steps);
 
-// Twips to pixels at 96 dpi (15 twips = 1 pixel).
-constexpr int twips(int t) { return (t + 7) / 15; }
+// Lets the windows repaint what changed, and nothing else: only the pending
+// update requests are handled, so no click, key, timer or queued call runs
+// a handler; they wait for the next full event processing.  Called while the
+// program waits for the bus.
+void PaintWindows();
+
+// Twips to pixels.  The windows' places and sizes are given in twips for the
+// fonts they were designed with, 15 twips a pixel at 96 dpi.  Where this
+// system's fonts are wider, every place and size grows by one factor
+// (twipScale(), at least 1), so that texts keep fitting in their boxes and
+// controls keep their order.  The factor is fixed at its first use once the
+// application exists.
+int twips(int t);
+double twipScale();
 
 }  // namespace zr

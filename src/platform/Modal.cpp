@@ -1,6 +1,7 @@
 #include "platform/Modal.h"
 
 #include <QDialog>
+#include <QSet>
 
 namespace zr {
 
@@ -10,10 +11,37 @@ ModalHook& hook()
     static ModalHook h;
     return h;
 }
+
+// The dialogs whose showModal is on the stack.
+QSet<const QDialog*>& showing()
+{
+    static QSet<const QDialog*> s;
+    return s;
+}
+
 }  // namespace
+
+bool isShowingModal(const QDialog& dialog) { return showing().contains(&dialog); }
+
+void bringToFront(QWidget& window)
+{
+    if (!window.isVisible())
+        return;
+    window.raise();
+    window.activateWindow();
+}
 
 int showModal(QDialog& dialog)
 {
+    if (isShowingModal(dialog)) {
+        bringToFront(dialog);
+        return -1;
+    }
+    showing().insert(&dialog);
+    struct Release {
+        const QDialog* d;
+        ~Release() { showing().remove(d); }
+    } release{&dialog};
     if (!hook())
         return dialog.exec();
     // Copy: the hook may install another hook for nested dialogs.

@@ -4,6 +4,7 @@
 #include <functional>
 
 class QDialog;
+class QWidget;
 
 namespace zr {
 
@@ -13,6 +14,15 @@ using ModalHook = std::function<void(QDialog&)>;
 // installed, the dialog is shown (not exec'd), the hook runs, and the result
 // is the dialog's result() after the hook.
 int showModal(QDialog& dialog);
+
+// Whether showModal of this dialog is on the stack: it is open, or it was
+// closed while one of its handlers still waits (the window is then hidden
+// but its exec() has not returned yet).  Such a window must not be shown
+// again nor deleted; showModal refuses it (returns -1).
+bool isShowingModal(const QDialog& dialog);
+
+// Brings a window to the front when it is visible; a hidden one stays hidden.
+void bringToFront(QWidget& window);
 
 // Tests: the hook receives every dialog that showModal opens.
 void setModalHook(ModalHook hook);

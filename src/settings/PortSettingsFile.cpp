@@ -1,12 +1,12 @@
 #include "settings/PortSettingsFile.h"
 
 #include "catalogue/Text.h"
+#include "platform/Files.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <array>
 #include <cmath>
 #include <limits>
@@ -112,6 +112,8 @@ ReadResult ReadPortSettings(const QString& path, PortSettings& out, QString* err
     return ReadResult::Ok;
 }
 
+double PortSettingValue(const QString& item) { return leadingNumber(item); }
+
 QByteArray FormatPortSettings(const PortSettings& settings)
 {
     PortSettings s = settings;
@@ -129,14 +131,7 @@ QByteArray FormatPortSettings(const PortSettings& settings)
 
 bool WritePortSettings(const QString& path, const PortSettings& settings, QString* error)
 {
-    QSaveFile file(path);
-    const QByteArray text = FormatPortSettings(settings);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
-        if (error)
-            *error = file.errorString();
-        return false;
-    }
-    return true;
+    return writeFileWhole(path, FormatPortSettings(settings), error);
 }
 
 void SetPortSettingsFolder(const QString& folder) { folderSetting() = folder; }

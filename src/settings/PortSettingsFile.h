@@ -30,6 +30,12 @@ enum class ReadResult { Ok, NotFound, Failed };
 // file) or Failed with the reason in *error (when given).
 ReadResult ReadPortSettings(const QString& path, zr::PortSettings& out, QString* error);
 
+// The numeric value of an item, as the search and the activation take it:
+// its leading decimal number ("20ms" is 20, " 1 " is 1); an empty text or
+// one that does not begin with a number is 0.  Files written elsewhere may
+// hold such items.
+double PortSettingValue(const QString& item);
+
 // Writes the 18 items: l1 and the flags as integers (their leading number,
 // rounded), l3 and l2 as they stand.  The file is replaced whole or not at
 // all; on failure returns false with the reason in *error (when given).

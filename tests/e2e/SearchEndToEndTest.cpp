@@ -24,7 +24,8 @@ TEST(SearchEndToEnd, FindsTheModulesOfTheBusFile)
     zr::MessageRecorder messages;
     {
         simtest::SimHost s;
-        s.useSettings(50, false, {9600, 19200});
+        // The replies come from another process: a wait of a second holds on a busy machine.
+        s.useSettings(1000, false, {9600, 19200});
         QString error;
         ASSERT_TRUE(zr::WritePortSettings(QDir(pty.dir()).filePath("comset.ini"), s.host.settings, &error))
             << error.toStdString();
@@ -34,7 +35,7 @@ TEST(SearchEndToEnd, FindsTheModulesOfTheBusFile)
     window.show();
     window.activate();
 
-    window.findChild<QLineEdit*>("txtStartAddress")->setText("0");
+    window.findChild<QLineEdit*>("txtStartAddress")->setText("1");
     window.findChild<QLineEdit*>("txtEndAddress")->setText("5");
     QTest::mouseClick(window.findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
 

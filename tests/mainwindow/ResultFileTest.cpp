@@ -1,8 +1,14 @@
 #include "mainwindow/Dispatch.h"
 #include "mainwindow/ResultFile.h"
+#include "settings/PortSettingsFile.h"
 #include "tests/support/MainWindowFixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QDir>
@@ -186,4 +192,54 @@ TEST_F(ResultFileWindow, FailedSaveIsReportedAndKeepsWhatWasThere)
     }
     EXPECT_TRUE(QFileInfo(w.dir.filePath("folder")).isDir());
     EXPECT_EQ(QDir(w.dir.filePath("folder")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+}
+
+// Saving under a file-size limit: a child process whose files may not grow
+// past 40 bytes saves comset.ini and a result file over larger old ones.
+// Each save must report its failure and leave the old file whole.
+TEST(SaveUnderFileSizeLimit, FailsLoudlyAndKeepsTheOldFiles)
+{
+    QTemporaryDir dir;
+    const QString comsetPath = dir.filePath("comset.ini");
+    const QString resultPath = dir.filePath("result.txt");
+    simtest::SimHost sim;
+    sim.useSettings(600, false, {9600, 19200});
+    const QByteArray oldComset = zr::FormatPortSettings(sim.host.settings);
+    const QByteArray oldResult = (record(1) + "\r\n" + record(2) + "\r\n").toLatin1();
+    writeFile(comsetPath, oldComset);
+    writeFile(resultPath, oldResult);
+    ASSERT_GT(oldComset.size(), 40);
+
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        // A write beyond the limit fails instead of killing the process.
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{40, 40};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            _exit(100);
+        int wrong = 0;
+        QString error;
+        zr::PortSettings changed = sim.host.settings;
+        changed.l1 = "12";
+        if (zr::WritePortSettings(comsetPath, changed, &error) || error.isEmpty())
+            wrong |= 1;
+        error.clear();
+        if (zr::writeResultFile(resultPath, std::vector<zr::ResultRecord>(8, kWorkedRow), &error) ||
+            error.isEmpty())
+            wrong |= 2;
+        // Within the limit a save still works.
+        if (!zr::writeResultFile(dir.filePath("small.txt"), {}, &error))
+            wrong |= 4;
+        _exit(wrong);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the child ended by a signal";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: comset.ini save reported success, 2: result file save reported "
+                                         "success, 4: a small save failed";
+    EXPECT_EQ(readAll(comsetPath), oldComset);
+    EXPECT_EQ(readAll(resultPath), oldResult);
+    // No temporary file is left behind.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), (QStringList{"comset.ini", "result.txt", "small.txt"}));
 }

@@ -70,7 +70,7 @@ TEST(RowClick, OpensTheDialogOfTheModel)
          [](simtest::SimHost& s) { s.add("6417", 1); }, {}, "9600,n,8,1", DialogKind::AIOsetup},
         {"Modbus row at 19200", {"10[A]", "6417M", "Modbus", "19200", "Enable", "n,8,1", "d"},
          [](simtest::SimHost& s) { s.add("6417M", 10, 19200, true, 1); },
-         {sim::SimulatedPort::transcriptEntry("2400,e,8,1", zr::withCrc(QByteArray::fromHex("0A463000")))},
+         {sim::SimulatedPort::transcriptEntry("19200,n,8,1", zr::withCrc(QByteArray::fromHex("0A463000")))},
          "19200,n,8,1", DialogKind::ZR6417setup},
         {"6418 plain, code 8018", {"5[5]", "6418", "ASCII", "9600", "Disable", "n,8,1", "d"},
          [](simtest::SimHost& s) { s.add("6418", 5); }, {code}, "9600,n,8,1", DialogKind::ZR6418setup},
@@ -156,4 +156,46 @@ TEST(RowClick, PortThatCannotOpenLeavesTheSelectionAsItWas)
     ASSERT_EQ(t.w.messages.boxes.size(), 1u);
     EXPECT_EQ(t.w.messages.boxes[0].title, "Note!");
     EXPECT_EQ(t.w.sim.host.selected.tosetupname, "before");
+}
+
+TEST(RowClick, ModbusModuleAtAnotherRateHearsTheSwitchFrame)
+{
+    // The search ended at 2400 baud; the module listens at 19200 in Modbus.
+    RowClick t;
+    sim::Module& m = t.w.sim.add("6417M", 10, 19200, false, 1);
+    t.setRow(1, {"10[A]", "6417M", "Modbus", "19200", "Disable", "n,8,1", "d"});
+    t.w.sim.port().setSettings("2400,n,8,1");
+    bool asciiWhenOpened = false;
+    {
+        zr::ScopedModalHook hook([&](QDialog& d) {
+            asciiWhenOpened = m.asciiOpen();
+            d.close();
+        });
+        t.w.clickCell(1, 1);
+    }
+    EXPECT_TRUE(asciiWhenOpened);
+    ASSERT_FALSE(t.w.transcript().isEmpty());
+    EXPECT_EQ(t.w.transcript()[0],
+              sim::SimulatedPort::transcriptEntry("19200,n,8,1", zr::withCrc(QByteArray::fromHex("0A463000"))));
+}
+
+TEST(RowClick, AnotherClickWhileADialogIsOpenOpensNothing)
+{
+    RowClick t;
+    t.w.sim.add("6417", 1);
+    t.setRow(1, {"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1", "d"});
+    t.setRow(2, {"1[1]", "6411P", "ASCII", "9600", "Disable", "n,8,1", "d"});
+    int shown = 0;
+    {
+        zr::ScopedModalHook hook([&](QDialog& d) {
+            ++shown;
+            t.w.clickCell(2, 1);  // the grid is reachable while a dialog's handler waits
+            t.w.clickCell(1, 1);
+            d.close();
+        });
+        t.w.clickCell(1, 1);
+    }
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(t.w.sim.host.selected.tosetupname, "6417");
+    EXPECT_TRUE(t.w.messages.boxes.empty());
 }

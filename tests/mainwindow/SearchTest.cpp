@@ -251,19 +251,6 @@ TEST(Search, FullGridEndsTheSearchWith255Rows)
 
 TEST(Search, FailuresAreReportedAndEndTheSearch)
 {
-    // A flag that is no number.
-    {
-        MainWindowSim w;
-        w.useSettings(0);
-        w.writeComsetItem(8, "x");  // the flag of 19200
-        w.window->activate();
-        w.search("0", "3");
-        ASSERT_EQ(w.messages.boxes.size(), 1u);
-        EXPECT_EQ(w.messages.boxes[0].title, "Error!!");
-        // 9600 is probed, then the flag of 19200 is read.
-        EXPECT_EQ(w.transcript(), QStringList({plain("$00M"), plain("$00P")}));
-        EXPECT_EQ(buttonState(w), kIdle);
-    }
     // The port vanishes during the search: the rows found stay.
     {
         MainWindowSim w;
@@ -339,4 +326,58 @@ TEST(Search, ExitStopsTheSearchWhereItStands)
     EXPECT_EQ(w.row(1)[0], QString());
     EXPECT_FALSE(w.sim.host.searchRunning);
     EXPECT_TRUE(w.messages.boxes.empty());
+}
+
+TEST(Search, SettingsWrittenElsewhereAreReadByTheirLeadingNumbers)
+{
+    MainWindowSim w;
+    w.sim.add("6417", 1);
+    w.useSettings(20);
+    w.writeComsetItem(1, " 1 ");
+    w.writeComsetItem(2, "20ms");
+    w.writeComsetItem(8, "x");  // the flag of 19200: no number, so clear
+    w.writeComsetItem(7, "1 ");  // the flag of 9600
+    w.sim.port().close();
+    w.window->activate();
+    ASSERT_TRUE(w.messages.boxes.empty());
+    EXPECT_EQ(w.sim.port().portNumber(), 1);
+
+    w.search("0", "1");
+    EXPECT_EQ(w.transcript(), QStringList({plain("$00M"), plain("$00P"), plain("$01M"), plain("$01P")}));
+    EXPECT_EQ(w.row(1)[0], "1[1]");
+    EXPECT_TRUE(w.messages.boxes.empty());
+    EXPECT_EQ(buttonState(w), kIdle);
+}
+
+TEST(Search, StartSearchIsEnabledOnlyWhenASearchCanStartAgain)
+{
+    MainWindowSim w;
+    w.sim.add("6417", 0);
+    w.useSettings(20);
+    auto* start = w.find<QPushButton>("cmdStart");
+    auto* stop = w.find<QPushButton>("cmdSTOP");
+    // Samples the buttons while the end steps run (Stop search already disabled).
+    bool returned = false;
+    int samples = 0;
+    int enabledDuringEndSteps = 0;
+    QTimer sampler;
+    sampler.setInterval(5);
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        if (returned || stop->isEnabled() || w.transcript().isEmpty())
+            return;
+        ++samples;
+        if (start->isEnabled())
+            ++enabledDuringEndSteps;
+    });
+    sampler.start();
+    w.search("0", "0");
+    returned = true;
+    EXPECT_GT(samples, 0);
+    EXPECT_EQ(enabledDuringEndSteps, 0);
+    EXPECT_EQ(buttonState(w), kIdle);
+
+    // Once enabled, a click starts the next search.
+    w.sim.port().clearTranscript();
+    w.click("cmdStart");
+    EXPECT_EQ(w.transcript(), QStringList({plain("$00M"), plain("$00P")}));
 }

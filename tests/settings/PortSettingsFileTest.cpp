@@ -114,12 +114,29 @@ const ReadCase ReadCases[] = {
      })},
     {"EmptyLinesAreEmptyItems", replaceLine(replaceLine(Example, 2, ""), 18, ""), zr::ReadResult::Ok,
      with([](auto& s) { s.l3 = ""; })},
+    {"TimeoutWithUnitKeptAsRead", replaceLine(Example, 2, "20ms"), zr::ReadResult::Ok,
+     with([](auto& s) { s.l3 = "20ms"; })},
+    {"ComNumberWithBlanksAround", replaceLine(Example, 1, " 1 "), zr::ReadResult::Ok,
+     with([](auto& s) { s.l1 = "1"; })},
     {"ModbusFlagReadAsInteger", replaceLine(Example, 18, " 1 "), zr::ReadResult::Ok,
      with([](auto& s) { s.lblCom_Modbus = "1"; })},
     {"ModbusFlagWithoutNumberIsZero", replaceLine(Example, 18, "x"), zr::ReadResult::Ok, exampleMirror()},
     {"ModbusFlagBeyondIntegersFails", replaceLine(Example, 18, "99999999999"), zr::ReadResult::Failed,
      untouched()},
 };
+
+TEST(PortSettingValue, AnItemIsItsLeadingDecimalNumber)
+{
+    const struct {
+        const char* item;
+        double value;
+    } cases[] = {
+        {"600", 600}, {"20ms", 20}, {" 1 ", 1}, {"1", 1}, {"", 0}, {"abc", 0}, {"ms20", 0},
+        {"2.5", 2.5}, {"-3", -3}, {" 0", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(zr::PortSettingValue(c.item), c.value) << c.item;
+}
 
 INSTANTIATE_TEST_SUITE_P(Files, ReadPortSettingsTest, ::testing::ValuesIn(ReadCases),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -217,8 +217,10 @@ TEST_F(SimModule, FaultKnobs)
     EXPECT_EQ(ask("$012"), "!0\r");
     m.setGarbled(false);
 
-    m.setLateReply(60);
+    // Late by a minute of the bus's time, which then moves on.
+    m.setLateReply(60000);
     EXPECT_EQ(ask("$01M", false, 5), "");
+    bus.advanceMs(60000);
     EXPECT_EQ(zr::ReadUntil(port, "\r", 2000), "!016417\r");
     m.setLateReply(0);
     EXPECT_EQ(ask("$01M"), "!016417\r");
@@ -232,8 +234,10 @@ TEST_F(SimModule, WrongAddressReplyOfAChecksumModuleCarriesAMatchingChecksum)
 
 TEST_F(SimModule, LateReplyIsDroppedByTheNextCommand)
 {
-    plain().setLateReply(40);
+    // Late by a minute of the bus's time, which then moves on.
+    plain().setLateReply(60000);
     EXPECT_EQ(ask("$01M", false, 5), "");
+    bus.advanceMs(60000);
     ASSERT_TRUE(port.waitForInput(2000));  // the late reply has arrived
     bus.module(1)->setLateReply(0);
     EXPECT_EQ(ask("$01P"), "!010\r");

@@ -20,11 +20,12 @@ TEST(SimPty, DevicePortTalksToTheSimulatedBus)
         port.setPortNumber(1);
         port.setSettings("9600,n,8,1");
         port.open();
-        EXPECT_EQ(zr::Exchange(port, "$01M", false), "!019001\r");
+        // Replies come from another process: limits of seconds where one is due.
+        EXPECT_EQ(zr::Exchange(port, "$01M", false, 5000), "!019001\r");
         EXPECT_EQ(zr::Exchange(port, "$02M", true, 100), "");
 
         port.setSettings("19200,n,8,1");
-        EXPECT_EQ(zr::Exchange(port, "$02M", true), zr::AddChecksum("!029002") + "\r");
+        EXPECT_EQ(zr::Exchange(port, "$02M", true, 5000), zr::AddChecksum("!029002") + "\r");
         EXPECT_EQ(zr::Exchange(port, "$01M", false, 100), "");
 
         port.setSettings("9600,n,8,2");
@@ -32,11 +33,11 @@ TEST(SimPty, DevicePortTalksToTheSimulatedBus)
         port.setInputMode(zr::InputMode::Binary);
         port.output(zr::modbusAsciiSwitchFrame(3));
         QByteArray echo;
-        while (echo.size() < 6 && port.waitForInput(1000))
+        while (echo.size() < 6 && port.waitForInput(5000))
             echo += port.input();
         EXPECT_EQ(echo, zr::modbusAsciiSwitchFrame(3));
         port.setInputMode(zr::InputMode::Text);
-        EXPECT_EQ(zr::Exchange(port, "$03M", false), "!039003M\r");
+        EXPECT_EQ(zr::Exchange(port, "$03M", false, 5000), "!039003M\r");
         port.close();
     }
     pty.stop();

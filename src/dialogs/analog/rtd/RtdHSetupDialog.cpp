@@ -305,11 +305,12 @@ void RtdHSetupDialog::buildOffsetColumns()
 {
     const Shape& s = shapeOf(variant_);
     QWidget* p = extendPanel;
-    lblOffsetTitle->setText(QStringLiteral("Tempature Offset (\u2103)"));
-    inPanel(lblOffsetTitle, s.offset, s.rowTop - 360, 1455, 255);
-    auto* titleO = new QLabel(QStringLiteral("Resistor Offset (Ohm)"), p);
+    // Each column's title on two lines, as the design has them.
+    lblOffsetTitle->setText(QStringLiteral("Tempature\nOffset (\u2103)"));
+    inPanel(lblOffsetTitle, s.offset, s.rowTop - 600, 1455, 495);
+    auto* titleO = new QLabel(QStringLiteral("Resistor\nOffset (Ohm)"), p);
     titleO->setObjectName(QStringLiteral("Label1(20)"));
-    inPanel(titleO, s.offsetO, s.rowTop - 360, 1455, 255);
+    inPanel(titleO, s.offsetO, s.rowTop - 600, 1455, 495);
     inPanel(Label1x[8], s.caption, s.rowTop - 360, 1215, 255);
     if (variant_ != Variant::Line6436M)
         inPanel(Label1x[9], s.range, s.rowTop - 240, 1455, 255);

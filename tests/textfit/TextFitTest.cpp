@@ -1,0 +1,351 @@
+// Every text a window shows fits in its box: labels, buttons, check and
+// option boxes, group captions, list entries, tabs and grid headers, at the
+// fonts of the system the tests run on.  Each window is walked as the user
+// sees it; each module dialog also with its Extend panel open.
+#include "dialogs/common/ModuleDialog.h"
+#include "dialogs/common/Watchdogform.h"
+#include "dialogs/common/msgForm.h"
+#include "help/ApplicationNote.h"
+#include "help/moduledata.h"
+#include "mainwindow/About.h"
+#include "mainwindow/DialogFactory.h"
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/Terminal.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "settings/comset.h"
+#include "tests/support/DialogFixtures.h"
+#include "tests/support/SimFixtures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTabBar>
+#include <QTableView>
+#include <QTest>
+#include <QTextDocument>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString describe(const QWidget* w, const QString& text, QSize need, QSize box)
+{
+    return QString("%1 \"%2\": needs %3x%4, has %5x%6")
+        .arg(w->objectName().isEmpty() ? w->metaObject()->className() : w->objectName(), text)
+        .arg(need.width())
+        .arg(need.height())
+        .arg(box.width())
+        .arg(box.height());
+}
+
+bool tooSmall(QSize need, QSize box) { return need.width() > box.width() || need.height() > box.height(); }
+
+QSize textSize(const QWidget* w, const QString& text, int flags = Qt::TextShowMnemonic)
+{
+    return w->fontMetrics().size(flags, text);
+}
+
+void checkLabel(const QLabel* l, QStringList& out)
+{
+    if (l->text().isEmpty() || !l->pixmap().isNull())
+        return;
+    const int m = l->margin();
+    const QRect box = l->contentsRect().adjusted(m, m, -m, -m);
+    const bool rich = l->textFormat() == Qt::RichText ||
+                      (l->textFormat() == Qt::AutoText && Qt::mightBeRichText(l->text()));
+    QSize need;
+    if (l->wordWrap())
+        need = QSize(0, l->heightForWidth(l->width()) - (l->height() - box.height()));
+    else if (rich)
+        need = l->sizeHint() - QSize(l->width() - box.width(), l->height() - box.height());
+    else
+        need = textSize(l, l->text(), l->buddy() ? Qt::TextShowMnemonic : 0);
+    if (tooSmall(need, box.size()))
+        out << describe(l, l->text(), need, box.size());
+}
+
+void checkButton(const QAbstractButton* b, QStringList& out)
+{
+    if (b->text().isEmpty())
+        return;
+    QStyleOptionButton opt;
+    opt.initFrom(b);
+    opt.text = b->text();
+    opt.icon = b->icon();
+    opt.iconSize = b->iconSize();
+    QStyle::SubElement contents = QStyle::SE_PushButtonContents;
+    if (qobject_cast<const QCheckBox*>(b))
+        contents = QStyle::SE_CheckBoxContents;
+    else if (qobject_cast<const QRadioButton*>(b))
+        contents = QStyle::SE_RadioButtonContents;
+    else if (!qobject_cast<const QPushButton*>(b))
+        return;
+    const QRect box = b->style()->subElementRect(contents, &opt, b);
+    QSize need = textSize(b, b->text());
+    if (!b->icon().isNull())
+        need.rwidth() += b->iconSize().width() + 4;
+    if (tooSmall(need, box.size()))
+        out << describe(b, b->text(), need, box.size());
+}
+
+void checkGroup(const QGroupBox* g, QStringList& out)
+{
+    if (g->title().isEmpty())
+        return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable())
+        opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    if (!g->rect().contains(label))
+        out << describe(g, g->title(), label.size(), g->size());
+}
+
+void checkList(const QComboBox* c, QStringList& out)
+{
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = c->isEditable();
+    opt.frame = c->hasFrame();
+    opt.subControls = QStyle::SC_All;
+    const QRect field = c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    QStringList texts;
+    for (int i = 0; i < c->count(); ++i)
+        texts << c->itemText(i);
+    if (c->isEditable() && !texts.contains(c->currentText()))
+        texts << c->currentText();
+    for (const QString& t : texts) {
+        const QSize need(c->fontMetrics().horizontalAdvance(t), c->fontMetrics().height());
+        if (!t.isEmpty() && tooSmall(need, field.size()))
+            out << describe(c, t, need, field.size());
+    }
+}
+
+void checkTabs(const QTabBar* bar, QStringList& out)
+{
+    const int space = bar->style()->pixelMetric(QStyle::PM_TabBarTabHSpace, nullptr, bar);
+    for (int i = 0; i < bar->count(); ++i) {
+        const QRect tab = bar->tabRect(i);
+        const QSize need(textSize(bar, bar->tabText(i)).width() + space, textSize(bar, bar->tabText(i)).height());
+        if (tooSmall(need, tab.size()) || tab.right() > bar->width())
+            out << describe(bar, bar->tabText(i), need, tab.size());
+    }
+}
+
+void checkHeader(const QHeaderView* h, QStringList& out)
+{
+    if (h->isHidden() || !h->model())
+        return;
+    const int margin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (int i = 0; i < h->count(); ++i) {
+        const QString t = h->model()->headerData(i, h->orientation()).toString();
+        const QSize need(h->fontMetrics().horizontalAdvance(t) + 2 * margin, h->fontMetrics().height());
+        const QSize box(h->sectionSize(i), h->height());
+        if (!t.isEmpty() && tooSmall(need, box))
+            out << describe(h, t, need, box);
+    }
+}
+
+// Where a control draws its text, in its own coordinates; empty for a
+// control without text.
+QRect textArea(const QWidget* w)
+{
+    QString text;
+    QRect box = w->rect();
+    Qt::Alignment align = Qt::AlignLeft | Qt::AlignVCenter;
+    if (auto* l = qobject_cast<const QLabel*>(w)) {
+        text = l->text();
+        box = l->contentsRect();
+        align = l->alignment();
+        if (l->wordWrap() || Qt::mightBeRichText(text))
+            return text.isEmpty() ? QRect() : box;
+    } else if (auto* b = qobject_cast<const QAbstractButton*>(w)) {
+        text = b->text();
+        if (qobject_cast<const QPushButton*>(b)) {
+            align = Qt::AlignCenter;
+        } else {
+            QStyleOptionButton opt;
+            opt.initFrom(b);
+            opt.text = text;
+            box = b->style()->subElementRect(qobject_cast<const QCheckBox*>(b) ? QStyle::SE_CheckBoxContents
+                                                                                : QStyle::SE_RadioButtonContents,
+                                             &opt, b);
+        }
+    }
+    if (text.isEmpty())
+        return {};
+    return QStyle::alignedRect(w->layoutDirection(), align, textSize(w, text).boundedTo(box.size()), box);
+}
+
+// The texts of a window that do not fit, each as "control "text": needs, has".
+QStringList misfits(QWidget& window)
+{
+    QStringList out;
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    for (QWidget* w : widgets) {
+        if (!w->isVisibleTo(&window))
+            continue;
+        if (auto* l = qobject_cast<QLabel*>(w))
+            checkLabel(l, out);
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            checkButton(b, out);
+        else if (auto* g = qobject_cast<QGroupBox*>(w))
+            checkGroup(g, out);
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            checkList(c, out);
+        else if (auto* t = qobject_cast<QTabBar*>(w))
+            checkTabs(t, out);
+        else if (auto* h = qobject_cast<QHeaderView*>(w))
+            checkHeader(h, out);
+        // A text cut by the tab page, frame or group it lies in.  The window
+        // itself, and its Extend panel, show or hide their right part by the
+        // window's width: those cuts are the design's.
+        QWidget* parent = w->parentWidget();
+        const QRect area = textArea(w).translated(w->pos());
+        if (!area.isEmpty() && parent && parent != &window && !parent->isWindow() &&
+            parent->objectName() != QLatin1String("extendPanel") && !parent->rect().contains(area))
+            out << QString("%1 cut by %2: text at %3,%4 %5x%6 in %7x%8")
+                       .arg(w->objectName(), parent->objectName())
+                       .arg(area.x())
+                       .arg(area.y())
+                       .arg(area.width())
+                       .arg(area.height())
+                       .arg(parent->width())
+                       .arg(parent->height());
+    }
+    return out;
+}
+
+void expectFits(QWidget& window, const QString& what)
+{
+    const QStringList bad = misfits(window);
+    EXPECT_TRUE(bad.isEmpty()) << what.toStdString() << " (scale " << zr::twipScale() << "):\n  "
+                               << bad.join("\n  ").toStdString();
+}
+
+}  // namespace
+
+TEST(TextFit, MainWindowAndTheWindowsOfItsMenus)
+{
+    simtest::SimHost sim;
+    zr::MessageRecorder boxes;
+    zr::main window(sim.host);
+    window.show();
+    expectFits(window, "main");
+
+    comset settings(sim.host);
+    settings.show();
+    expectFits(settings, "comset");
+    zr::about about;
+    about.show();
+    expectFits(about, "about");
+    Terminal terminal(sim.host);
+    terminal.show();
+    expectFits(terminal, "Terminal");
+    zr::moduledata data;
+    data.show();
+    expectFits(data, "moduledata");
+    zr::ApplicationNote notes;
+    notes.show();
+    expectFits(notes, "ApplicationNote");
+    zr::msgForm question(sim.host);
+    question.show();
+    expectFits(question, "msgForm");
+    zr::Watchdogform watchdog(sim.host);
+    watchdog.show();
+    expectFits(watchdog, "Watchdogform");
+}
+
+namespace {
+
+// One module dialog: the model whose row opens it.  A dialog that is added
+// to the program gets one line here.
+struct ModuleDialogCase {
+    const char* model;
+    zr::DialogKind kind;
+};
+
+void PrintTo(const ModuleDialogCase& c, std::ostream* os) { *os << c.model; }
+
+const ModuleDialogCase ModuleDialogs[] = {
+    {"6411P", zr::DialogKind::Basicset},
+    {"6413", zr::DialogKind::AIOsetup},
+    {"6417", zr::DialogKind::AIOsetup},
+    {"6417M", zr::DialogKind::ZR6417setup},
+    {"6417H", zr::DialogKind::ZR6417HMsetup},
+    {"6418", zr::DialogKind::ZR6418setup},
+    {"6433", zr::DialogKind::ZR643336setup},
+    {"6433P", zr::DialogKind::ZR643336Psetup},
+    {"6436M", zr::DialogKind::ZR6436Msetup},
+    {"6436H", zr::DialogKind::ZR6436Hsetup},
+    {"6412", zr::DialogKind::ZR6412setup},
+    {"6414", zr::DialogKind::ZR6414setup},
+    {"6415", zr::DialogKind::ZR6415setup},
+    {"6415H", zr::DialogKind::ZR6415Hsetup},
+    {"6424", zr::DialogKind::ZR6424setup},
+    {"6422", zr::DialogKind::ZR6422setup},
+    {"6424H", zr::DialogKind::ZR6424HMsetup},
+    {"6450H", zr::DialogKind::ZR6450Hsetup},
+    {"6451", zr::DialogKind::ZR645155setup},
+    {"6465H", zr::DialogKind::ZR6465Hsetup},
+    {"6441", zr::DialogKind::DIOsetup},
+    {"6460", zr::DialogKind::DIOsetup},
+    {"7521", zr::DialogKind::ZR752N},
+};
+
+class TextFitModuleDialog : public ::testing::TestWithParam<ModuleDialogCase> {};
+
+}  // namespace
+
+TEST_P(TextFitModuleDialog, FitsNarrowAndWithItsExtendPanelOpen)
+{
+    const ModuleDialogCase& c = GetParam();
+    simtest::SimHost sim;
+    zr::MessageRecorder boxes;
+    sim.select(sim.add(c.model, 1));
+    std::unique_ptr<QDialog> dialog = zr::makeDialog(c.kind, sim.host, nullptr);
+    auto* d = dynamic_cast<zr::ModuleDialog*>(dialog.get());
+    ASSERT_NE(d, nullptr);
+    const int narrow = zr::twips(6000);
+
+    dlgtest::ModalScript modals;
+    bool extendChecked = false;
+    dlgtest::runDialog(modals, *d, [&] {
+        expectFits(*d, QString("%1 narrow").arg(c.model));
+        auto* extend = d->findChild<QPushButton*>("cmdControl");
+        if (!extend || !extend->isVisible()) {
+            extendChecked = true;
+            d->close();
+            return;
+        }
+        // Looked at from the panel's first event processing, inside its loop
+        // when it runs one; closing ends the loop.
+        QTimer watch;
+        watch.setInterval(10);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (extendChecked || d->width() <= narrow)
+                return;
+            extendChecked = true;
+            expectFits(*d, QString("%1 with its Extend panel").arg(c.model));
+            d->close();
+        });
+        watch.start();
+        extend->click();
+        dlgtest::pumpUntil([&] { return extendChecked; });
+    });
+    EXPECT_TRUE(extendChecked) << "the Extend panel never opened";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, TextFitModuleDialog, ::testing::ValuesIn(ModuleDialogs),
+                         [](const auto& info) { return std::string(info.param.model); });
