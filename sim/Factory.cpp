@@ -4,6 +4,7 @@
 #include "sim/AlarmModule.h"
 #include "sim/AnalogModule.h"
 #include "sim/Converter.h"
+#include "sim/CounterModule.h"
 #include "sim/Digital8Module.h"
 #include "sim/DigitalModule.h"
 #include "sim/ExcitationModule.h"
@@ -38,6 +39,7 @@ std::unique_ptr<Module> makeModule(const ModuleSetup& setup)
     if (auto m = makeOutputModule(setup)) return m;
     if (auto m = makeRelayModule(setup)) return m;
     if (auto m = makePerChannelModule(setup)) return m;
+    if (auto m = makeCounterModule(setup)) return m;
 
     // Keep last: a module with a host watchdog for the models no family builds yet.
     if (auto m = makeWatchdogModule(setup)) return m;

@@ -29,6 +29,7 @@
 
 #include "dialogs/output/ZR6422setup.h"
 #include "dialogs/output/ZR6424HMsetup.h"
+#include "dialogs/counter/ZR6480setup.h"
 #include "dialogs/output/ZR6424setup.h"
 
 namespace zr {
@@ -82,9 +83,10 @@ std::unique_ptr<QDialog> create(DialogKind kind, Host& host, QWidget* parent)
         return std::make_unique<ZR6416setup>(host, parent);
     case DialogKind::ZR6416Psetup:
         return std::make_unique<ZR6416Psetup>(host, parent);
+    case DialogKind::ZR6480setup:
+        return std::make_unique<ZR6480setup>(host, parent);
     case DialogKind::Basicset:
     case DialogKind::ZR6411setup:
-    case DialogKind::ZR6480setup:
         break;
     }
     return std::make_unique<Basicset>(host, parent);

@@ -291,6 +291,8 @@ const ModuleDialogCase ModuleDialogs[] = {
     {"6436H", zr::DialogKind::ZR6436Hsetup},
     {"6412", zr::DialogKind::ZR6412setup},
     {"6414", zr::DialogKind::ZR6414setup},
+    {"6416P", zr::DialogKind::ZR6416Psetup},
+    {"6416", zr::DialogKind::ZR6416setup},
     {"6415", zr::DialogKind::ZR6415setup},
     {"6415H", zr::DialogKind::ZR6415Hsetup},
     {"6424", zr::DialogKind::ZR6424setup},
@@ -302,6 +304,7 @@ const ModuleDialogCase ModuleDialogs[] = {
     {"6441", zr::DialogKind::DIOsetup},
     {"6460", zr::DialogKind::DIOsetup},
     {"7521", zr::DialogKind::ZR752N},
+    {"6480D", zr::DialogKind::ZR6480setup},
 };
 
 class TextFitModuleDialog : public ::testing::TestWithParam<ModuleDialogCase> {};

@@ -709,9 +709,11 @@ void ModuleDialog::enableHostWatchdog(const QString& ownerName, GivesModelName g
 
 bool ModuleDialog::checkWatchdogTimeout(const QString& timeoutChars)
 {
-    const QString reply = exchangeUntilCr(protocol::ReadModuleStatus(oldID), 500);
-    const QString c = charAt(reply, 5);
-    if (c.isEmpty() || !timeoutChars.contains(c))
+    // Only an acknowledged status counts: in a refusal with checksum the
+    // fifth character is a checksum digit.
+    const QString data = bareReply(exchangeUntilCr(protocol::ReadModuleStatus(oldID), 500));
+    const QString c = charAt(data, 5);
+    if (!data.startsWith('!') || c.isEmpty() || !timeoutChars.contains(c))
         return false;
     setWdtMark(QStringLiteral("enable"));
     askWatchdogQuestion();

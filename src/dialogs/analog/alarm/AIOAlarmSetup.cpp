@@ -185,6 +185,28 @@ QStringList outputPairCodes(std::span<AlarmLamp* const> lamps)
     return codes;
 }
 
+QString pairCode(const AlarmLamp& do0, const AlarmLamp& do1)
+{
+    if (do0.state() == AlarmLamp::State::Unpainted || do1.state() == AlarmLamp::State::Unpainted)
+        return QString();
+    return QStringLiteral("0") + QString::number((do0.isOn() ? 1 : 0) + (do1.isOn() ? 2 : 0));
+}
+
+bool isPairCode(const QString& text) { return isOutputsCode(text, 2); }
+
+void paintPair(AlarmLamp& do0, AlarmLamp& do1, const QString& code)
+{
+    AlarmLamp* const lamps[] = {&do0, &do1};
+    paintOutputs(lamps, code);
+}
+
+QString togglePair(AlarmLamp& do0, AlarmLamp& do1, int output)
+{
+    AlarmLamp& lamp = output == 0 ? do0 : do1;
+    lamp.paint(lamp.isOff());
+    return pairCode(do0, do1);
+}
+
 std::optional<QString> limitText(const analog::InputRange& row, const QString& sign, const QString& entry)
 {
     const QString t = entry.trimmed();
@@ -208,18 +230,9 @@ std::optional<QString> ledHostValue(const QString& typed)
         return std::nullopt;
     const QString work = (!typed.startsWith('+') && *value >= 0) ? "+" + typed : typed;
     // Characters before the point, the sign counted; -1 without a point.
-    QString pattern;
-    switch (work.indexOf('.')) {
-    case -1:
-    case 0:
-    case 6: pattern = QStringLiteral("00000."); break;
-    case 1:
-    case 2: pattern = QStringLiteral("0.0000"); break;
-    case 3: pattern = QStringLiteral("00.000"); break;
-    case 4: pattern = QStringLiteral("000.00"); break;
-    case 5: pattern = QStringLiteral("0000.0"); break;
-    default: return std::nullopt;
-    }
+    const QString pattern = analog::ledPattern(int(work.indexOf('.')), QStringLiteral("00000."));
+    if (pattern.isEmpty())
+        return std::nullopt;
     const std::optional<double> digits = parseNumber(work.mid(1));
     if (!digits)
         return std::nullopt;
@@ -289,23 +302,6 @@ AIOAlarmSetup::~AIOAlarmSetup() = default;
 QString AIOAlarmSetup::alarmOnNote()
 {
     return QStringLiteral("Alarm already enable, so the DO status can't be change...");
-}
-
-void AIOAlarmSetup::retireChannelRows()
-{
-    // The analog design's eight channel rows have no place here: out of
-    // sight, out of reach, and without the names this panel gives its own
-    // controls.
-    QList<QWidget*> rows{Label1x[8]};
-    for (int i = 0; i < 8; ++i)
-        rows << Label19[i] << checkAI[i] << AI[i];
-    for (QWidget* w : rows) {
-        if (!w)
-            continue;
-        w->hide();
-        w->setEnabled(false);
-        w->setObjectName(QString());
-    }
 }
 
 void AIOAlarmSetup::layoutPanel()
@@ -739,17 +735,6 @@ void AIOAlarmSetup::setFromModule(QCheckBox* box, bool checked)
 
 // ---------------------------------------------------------------------------
 // Alarm modes, limits, event counter
-
-bool AIOAlarmSetup::sendUserCommand(const QString& command)
-{
-    try {
-        exchangeUntilCr(command);
-        return true;
-    } catch (const PortError&) {
-        portLost();
-        return false;
-    }
-}
 
 void AIOAlarmSetup::applyAlarmLayout(bool on)
 {

@@ -79,6 +79,14 @@ void paintOutputs(std::span<AlarmLamp* const> lamps, const QString& code);
 // its state digit (bit 0 the lower output): "00".."03" for DO0 and DO1,
 // "10".."13" for DO2 and DO3.  A pair with an unpainted lamp has no code.
 QStringList outputPairCodes(std::span<AlarmLamp* const> lamps);
+// The same for the two outputs of a pair: "00".."03" (bit 0 DO0, bit 1 DO1).
+QString pairCode(const AlarmLamp& do0, const AlarmLamp& do1);
+bool isPairCode(const QString& text);
+void paintPair(AlarmLamp& do0, AlarmLamp& do1, const QString& code);
+// A click on the lamp of output `output` (0 or 1): it turns on when it was
+// off, else off; returns the pair code of both (empty while either lamp is
+// unpainted: then nothing may be written).
+QString togglePair(AlarmLamp& do0, AlarmLamp& do1, int output);
 
 // An alarm limit ready to send: the sign, then the entry formatted with the
 // row's pattern ("+05.000").  Empty when the entry is not an unsigned number
@@ -182,10 +190,6 @@ protected:
     // The mapping reads of the panel's opening (source, target, on/off).
     void readMapping();
 
-    // Sends a command of a user's action by the module's framing and reads
-    // the reply (not examined); a vanished port is reported.  False when the
-    // port failed.
-    bool sendUserCommand(const QString& command);
     // The alarm display: on = an alarm mode is enabled.
     void applyAlarmLayout(bool on);
     // Sets a box from the module's reply (its handler updates the window
@@ -256,7 +260,6 @@ protected:
     std::array<QLabel*, 4> mappingFields{};  // SL, SH, TL, TH
 
 private:
-    void retireChannelRows();
     void layoutPanel();
     void buildAnalogTab();
     void buildDigitalTab();

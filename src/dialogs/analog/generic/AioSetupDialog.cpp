@@ -249,6 +249,33 @@ void AioSetupDialog::portLost()
     Messages::cantFindModule(this);
 }
 
+bool AioSetupDialog::sendUserCommand(const QString& command)
+{
+    try {
+        exchangeUntilCr(command);
+        return true;
+    } catch (const PortError&) {
+        portLost();
+        return false;
+    }
+}
+
+void AioSetupDialog::retireChannelRows()
+{
+    // The channel rows have no place in such a panel: out of sight, out of
+    // reach, and without the names the panel gives its own controls.
+    QList<QWidget*> rows{Label1x[8]};
+    for (int i = 0; i < 8; ++i)
+        rows << Label19[i] << checkAI[i] << AI[i];
+    for (QWidget* w : rows) {
+        if (!w)
+            continue;
+        w->hide();
+        w->setEnabled(false);
+        w->setObjectName(QString());
+    }
+}
+
 void AioSetupDialog::ExtendControl()
 {
     if (isClosing())
@@ -268,7 +295,9 @@ void AioSetupDialog::ExtendControl()
         AIstatus->setEnabled(true);
         txtname->setEnabled(false);
         try {
-            checkWatchdogTimeout();
+            beforeWatchdogCheck();
+            if (!isClosing())
+                checkWatchdogTimeout();
             panel = !isClosing() && openExtendPanel();
         } catch (const PortError&) {
             failed = true;
@@ -488,10 +517,15 @@ void AioSetupDialog::ChannelEnableClick()
 // ---------------------------------------------------------------------------
 // Extended Setting
 
-std::optional<analog::TypeAndFormat> AioSetupDialog::extendedFields() const
+std::optional<analog::TypeAndFormat> AioSetupDialog::extendedFields()
 {
-    return analog::encode(extendLine(), cmbRANGE->currentIndex(), cmbDATAFORMAT->currentIndex(),
-                          cmbRejection->currentIndex(), cmbMode->currentIndex(), cmbChecksum->currentIndex());
+    std::optional<analog::TypeAndFormat> fields =
+        analog::encode(extendLine(), cmbRANGE->currentIndex(), cmbDATAFORMAT->currentIndex(),
+                       cmbRejection->currentIndex(), cmbMode->currentIndex(), cmbChecksum->currentIndex());
+    if (!fields)
+        Messages::error(this, QStringLiteral("Error message!"),
+                        QStringLiteral("Sorry! Please choose the input range, data format, rejection and mode first!"));
+    return fields;
 }
 
 void AioSetupDialog::ExtendedSetting()
@@ -502,13 +536,8 @@ void AioSetupDialog::ExtendedSetting()
     if (!scope)
         return;
     const std::optional<analog::TypeAndFormat> fields = extendedFields();
-    if (!fields) {
-        Messages::error(this, QStringLiteral("Error message!"),
-                        cmbMode->isHidden()
-                            ? QStringLiteral("Sorry! Please choose the input range, data format and rejection first!")
-                            : QStringLiteral("Sorry! Please choose the input range, data format, rejection and mode first!"));
+    if (!fields)
         return;
-    }
     const QString baud = lblstatus[2]->text();
     if (!protocol::isKnownBaud(baud)) {
         Messages::error(this, QStringLiteral("Error message!"),
@@ -525,7 +554,7 @@ void AioSetupDialog::ExtendedSetting()
         portLost();
         return;
     }
-    if (!judgeWriteReply(reply, initToGndText()))
+    if (!judgeWriteReply(reply, initToGndText()) || !afterExtendedWrite())
         return;  // the panel stays open and keeps reading
     Messages::info(this, QStringLiteral("Note!"), QStringLiteral("You successfully changed the configuration settings!"));
     stopLoop();

@@ -88,10 +88,16 @@ protected:
     // Runs after the lists were read back from the configuration (the
     // Modbus dialog fixes the mode of one model here).
     virtual void afterReadBack(analog::ModelLine) {}
-    // The TT and FF fields of the panel's Setting from the lists' choices
-    // and the configuration panel's checksum list; empty while a list has
-    // no valid choice.  The design's version encodes by extendLine().
-    virtual std::optional<analog::TypeAndFormat> extendedFields() const;
+    // Runs in Extend Control before the host-watchdog check (the reads a
+    // panel makes ahead of it).
+    virtual void beforeWatchdogCheck() {}
+    // The TT and FF fields of the extended Setting from the panel's lists;
+    // empty, after a message, when a choice is missing (nothing is sent).
+    virtual std::optional<analog::TypeAndFormat> extendedFields();
+    // The writes of the extended Setting after its acknowledged
+    // WriteConfiguration; false (after its message) stops it before the
+    // success notice.
+    virtual bool afterExtendedWrite() { return true; }
 
     // ---- Frame hooks.
     void readModule() override;
@@ -111,6 +117,13 @@ protected:
     // Shows a port failure in a handler that is not the activation, and
     // ends the status loop.
     void portLost();
+    // Sends a command of a user's action by the module's framing and reads
+    // the reply (not examined); a vanished port is reported.  False when the
+    // port failed.
+    bool sendUserCommand(const QString& command);
+    // Puts the design's channel rows out of sight and reach and takes their
+    // names away, for panels that lay out controls of their own.
+    void retireChannelRows();
 
     // Extend panel controls.
     QWidget* extendPanel = nullptr;

@@ -10,6 +10,38 @@
 
 namespace zr::analog {
 
+QString ledPattern(int before, const QString& withoutPoint)
+{
+    switch (before) {
+    case -1: return withoutPoint;
+    case 0:
+    case 6: return QStringLiteral("00000.");
+    case 1:
+    case 2: return QStringLiteral("0.0000");
+    case 3: return QStringLiteral("00.000");
+    case 4: return QStringLiteral("000.00");
+    case 5: return QStringLiteral("0000.0");
+    default: return QString();
+    }
+}
+
+std::optional<QString> formatUnsignedLedValue(const QString& typed)
+{
+    const std::optional<double> value = parseNumber(typed);
+    if (!value || *value < 0)
+        return std::nullopt;
+    const QString signedText = typed.startsWith('+') ? typed : "+" + typed;
+    const QString pattern = ledPattern(int(signedText.indexOf('.')), QStringLiteral("00000."));
+    const std::optional<double> digits = parseNumber(signedText.mid(1));
+    if (pattern.isEmpty() || !digits)
+        return std::nullopt;
+    const QString text = FormatDot(*digits, pattern);
+    const std::optional<double> shown = parseNumber(text);
+    if (!shown || *shown > 99999)
+        return std::nullopt;
+    return text;
+}
+
 std::optional<LedValue> formatLedValue(const QString& typed)
 {
     const std::optional<double> value = parseNumber(typed);
@@ -17,18 +49,9 @@ std::optional<LedValue> formatLedValue(const QString& typed)
         return std::nullopt;
     const QString signedText = (!typed.startsWith('+') && *value >= 0) ? "+" + typed : typed;
     const int d = int(signedText.indexOf('.'));  // characters before the point, sign included
-    QString pattern;
-    switch (d) {
-    case -1:
-    case 1:
-    case 2: pattern = "0.0000"; break;
-    case 0:
-    case 6: pattern = "00000."; break;
-    case 3: pattern = "00.000"; break;
-    case 4: pattern = "000.00"; break;
-    case 5: pattern = "0000.0"; break;
-    default: return std::nullopt;
-    }
+    const QString pattern = ledPattern(d, QStringLiteral("0.0000"));
+    if (pattern.isEmpty())
+        return std::nullopt;
     const std::optional<double> digits = parseNumber(signedText.mid(1));
     if (!digits)
         return std::nullopt;

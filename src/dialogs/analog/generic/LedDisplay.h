@@ -24,6 +24,20 @@ struct LedValue {
     QString kept;
 };
 
+// The pattern of a host value by the characters before the point of the
+// signed text (`before`; -1 for a text without a point, which takes
+// `withoutPoint`): 0 and 6 "00000.", 1 and 2 "0.0000", 3 "00.000", 4
+// "000.00", 5 "0000.0"; "" for any other count (no pattern fits).
+QString ledPattern(int before, const QString& withoutPoint);
+
+// The unsigned host value of the counter modules' display: the typed text
+// by the pattern its point picks (no point: "00000."), without a sign; empty
+// when the text is no number, is negative, fits no pattern or reads above
+// 99999 once formatted: the caller shows kUnsignedLedRangeMessage.
+inline const QString kUnsignedLedRangeMessage =
+    QStringLiteral("Sorry! The value is out of range, please fix it to 0.0000 ~ 99999. ");
+std::optional<QString> formatUnsignedLedValue(const QString& typed);
+
 // Formats the typed text: a sign, then the digits by a pattern that the
 // position of the point chooses.  Empty when the text is no number, matches
 // no pattern, or is outside -20000 .. 20000 (both ends excluded) once

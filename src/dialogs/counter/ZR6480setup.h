@@ -1,0 +1,225 @@
+#pragma once
+// The dialog of the two-channel counter/frequency modules (6480, 6480D,
+// 6480R, 6480RD, 6480S, 6480RM, 6480SM).
+//
+// It is the analog input design (AioSetupDialog) with a panel of its own:
+// the mode with its gate mode or gate time and the extended Setting, the two
+// channel values read live, and the tabs "Counter setting" (preset and
+// maximum counts, signal type of each input), "Fliter setting" (trigger
+// levels by two sliders, minimum pulse widths), "Alarm" (alarm mode, alarm
+// choices and limits, the two output lamps) and "Led display" (source and
+// host value).
+//
+// Reads never write: while the panel is filled from the module (the loading
+// marker lblSingnalModeBuffer is not "OK") the handlers that the filling
+// raises update the window but send nothing.  Only the user's own changes
+// write, one exchange at a time; every value is checked before anything is
+// sent.
+#include "dialogs/analog/alarm/AIOAlarmSetup.h"
+#include "dialogs/analog/generic/AioSetupDialog.h"
+
+#include <QSlider>
+#include <array>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QFrame;
+class QTabWidget;
+
+namespace zr {
+
+namespace counter {
+
+// The number a box holds: its text with every blank removed, read as a
+// decimal number; empty when that is not exactly a number.
+std::optional<double> boxNumber(const QString& text);
+// The decimal text a box shows for a number: whole numbers without leading
+// zeros ("007" gives 7), others in their shortest form.
+QString numberText(double value);
+// A count or alarm limit as sent: eight upper-case hex digits of a whole
+// number 0..4294967295; empty for anything else.
+std::optional<QString> countField(const QString& text);
+// A minimum pulse width as sent: five decimal digits of a whole number
+// 2..65535; empty for anything else.
+std::optional<QString> widthField(const QString& text);
+// A trigger level (volts, 0..5) as sent: the tenths of a volt as two digits
+// ("2.50" gives 25, "0.50" 05); empty for anything else.
+std::optional<QString> levelField(const QString& text);
+// The eight upper-case hex digits at `start` (1-based) of a reply's data as
+// a number; empty when they are not all there.
+std::optional<double> hexField(const QString& data, int start);
+// The signal mode code from the two TTL boxes: both "0", neither "1", only
+// input 0 "2", only input 1 "3".
+QString signalModeCode(bool ttl0, bool ttl1);
+// Whether the model has an LED display.
+bool hasLedDisplay(const QString& model);
+
+}  // namespace counter
+
+// A trigger level slider: it tells the mouse's press, moves (pressed or not)
+// and release; moves by the keyboard raise none of them.
+class LevelSlider : public QSlider {
+    Q_OBJECT
+public:
+    LevelSlider(QWidget* parent, const QString& name);
+
+signals:
+    void pressed();
+    void moved();
+    void released();
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+};
+
+class ZR6480setup : public AioSetupDialog {
+    Q_OBJECT
+public:
+    explicit ZR6480setup(Host& host, QWidget* parent = nullptr);
+    ~ZR6480setup() override;
+
+    // One pass of the live loop: both channel values and the output lamps.
+    // Reads only while AIstatus is enabled.
+    void GetAIOFrom6480();
+
+    static constexpr int kExtendWidth = 9900;
+
+protected:
+    // ---- Frame hooks.
+    void readModule() override;
+    void readAfterDecode() override;
+    void finishActivation() override;
+    void beforeWatchdogCheck() override;
+    bool openExtendPanel() override;
+    void statusPass() override { GetAIOFrom6480(); }
+    void clearExtendLists() override;
+    std::optional<analog::TypeAndFormat> extendedFields() override;
+    bool afterExtendedWrite() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // ---- Building.
+    void buildPanel();
+    void buildCounterTab();
+    void buildFilterTab();
+    void buildAlarmTab();
+    void buildLedTab();
+
+    // ---- Loading the panel.
+    bool loaded() const;
+    QString readData(const QString& command);
+    void loadCounterMode();
+    void loadFrequencyMode();
+    void loadAlarmBlock(bool limits);
+    void loadSignalMode();
+    void loadAlarmState();
+    void loadTriggerLevel(bool high);
+    void loadWidth(bool high);
+    void loadCount(QLineEdit* box, const QString& command, bool maxCount);
+
+    // ---- Handlers.
+    void ModeClick(int index);
+    void CountingStatusClick(int channel, int box);
+    void CounterSetButton(int channel);
+    void ClearCounterButton(int channel);
+    void SignalModeClick(int input, int box);
+    void LevelPress(bool high);
+    void LevelMove(bool high);
+    void LevelRelease(bool high);
+    void WidthSetButton(bool high);
+    void AlarmModeClick(int index);
+    void Alarm0Click(int index);
+    void Alarm1Click(int index);
+    void AlarmSetButton(int limit);
+    void ClearLatchButton();
+    void DoLampClick(int output);
+    void LedSourceChange(int index);
+    void LedSet();
+
+    // Runs a user's action: under the exchange when none runs (a click that
+    // comes while another exchange runs is not taken: false), directly when
+    // it is raised inside another action or by the loading.  A vanished port
+    // is reported.
+    bool userAction(const std::function<void()>& body);
+    // WaitMs inside a user's action (false when the dialog closes meanwhile).
+    bool pauseMs(int ms);
+    // Sends a write of a user's action and reads its reply, which is not
+    // examined; nothing goes out while the panel is filled from the module.
+    void write(const QString& command);
+    // Sends a write of a Set button; true only when the module acknowledged
+    // it (a "?" or no reply is reported).
+    bool writeJudged(const QString& command);
+    // A list or box changed while another exchange runs goes back.
+    void revertList(QComboBox* list);
+    void revertBox(QCheckBox* box, bool checked);
+    void connectList(QComboBox* list, void (ZR6480setup::*handler)(int));
+    void fillList(QComboBox* list, const QStringList& items);
+    void selectFromModule(QComboBox* list, int index);
+    void setAlarmMarks(const QString& mark0, const QString& mark1);
+    void outOfRange(const QString& range);
+
+    // ---- Controls.
+    QComboBox* cmbCounterGateMode = nullptr;
+    QComboBox* cmbFrequencyGateTime = nullptr;
+    QFrame* lineCounter = nullptr;
+    std::array<QFrame*, 3> lineFrequency{};
+    QLabel* Label19_9 = nullptr;          // "IN 0:"
+    QLabel* Label19_0 = nullptr;          // "IN 1:"
+    QLabel* Label19_6 = nullptr;          // "IN1:" of the alarm tab
+    QLineEdit* txtIN0 = nullptr;
+    QLineEdit* txtIN1 = nullptr;
+    std::array<QPushButton*, 2> cmdClearcounter{};
+    QTabWidget* SSTab1 = nullptr;
+
+    std::array<QLineEdit*, 2> txtPresetCount{};
+    std::array<QLineEdit*, 2> txtMaxCount{};
+    std::array<QPushButton*, 2> cmdCounterSet{};
+    // [channel][0 Stop, 1 Counting]
+    std::array<std::array<QCheckBox*, 2>, 2> chkCountingStatus{};
+    // [input][0 TTL, 1 Photo]
+    std::array<std::array<QCheckBox*, 2>, 2> chkCounterSingnalMode{};
+
+    LevelSlider* Slider1 = nullptr;       // high level
+    LevelSlider* Slider2 = nullptr;       // low level
+    QLineEdit* txtHighLevel = nullptr;
+    QLineEdit* txtLowLevel = nullptr;
+    QLabel* lblHighBuffer = nullptr;
+    QLabel* lblLowBuffer = nullptr;
+    QLineEdit* txtHighWidth = nullptr;
+    QLineEdit* txtLowWidth = nullptr;
+    QPushButton* cmdHighLevelWidthSet = nullptr;
+    QPushButton* cmdLowLevelWidthSet = nullptr;
+
+    QComboBox* cmbAlarmMode = nullptr;
+    QComboBox* cmbAlarm0 = nullptr;
+    QComboBox* cmbAlarm1 = nullptr;
+    std::array<QLineEdit*, 2> txtAlarmValue{};
+    std::array<QPushButton*, 2> cmdAlarmSet{};
+    std::array<QLabel*, 2> lblAlarmValueBuffer{};
+    QLabel* lblHialarm0 = nullptr;
+    QLabel* lblHialarm1 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label10 = nullptr;
+    QPushButton* cmdClearLatch = nullptr;
+    AlarmLamp* imgDO0 = nullptr;
+    AlarmLamp* imgDO1 = nullptr;
+
+    QComboBox* cmbLed = nullptr;
+    QLineEdit* txtLED = nullptr;
+
+    // Hidden fields.
+    QLabel* lblSingnalModeBuffer = nullptr;
+    QLabel* lblCheck = nullptr;
+    QLabel* lblDisplay = nullptr;
+    QLabel* imgRed = nullptr;
+    QLabel* imgGray = nullptr;
+
+    bool protocolAnswered_ = false;
+    int actionDepth_ = 0;
+    int gateMode_ = -1;       // the gate mode the extended Setting writes
+};
+
+}  // namespace zr

@@ -1,0 +1,46 @@
+#pragma once
+// The commands of the two-channel counter/frequency modules.  Each function
+// returns the request text (prefix, address, body) without checksum and CR;
+// `aa` is the module address field ("01", "0A"), `channel` 0 or 1.
+//
+// The alarm state and outputs use the commands of protocol/Alarm.h (@AADI,
+// @AADA, @AAEAM, @AAEAL, @AADO), the LED display those of protocol/Analog.h
+// ($AA8, $AA8n, $AA9).
+#include <QString>
+
+namespace zr::protocol {
+
+QString ProbeBrand(const QString& aa);                                  // $AA4
+QString ReadCounterValue(const QString& aa, int channel);               // #AAN
+
+// Mode and gate.
+QString ReadGateMode(const QString& aa);                                // $AAA
+QString SetGateMode(const QString& aa, int mode);                       // $AAAn, 0 low, 1 high, 2 none
+
+// Counter channels.
+QString ReadCountingStatus(const QString& aa, int channel);             // $AA5N
+QString SetCountingStatus(const QString& aa, int channel, bool counting);  // $AA5cs
+QString ReadPresetCount(const QString& aa, int channel);                // @AAGN
+QString SetPresetCount(const QString& aa, int channel, const QString& hex8);  // @AAPc(8 hex)
+QString ReadMaxCount(const QString& aa, int channel);                   // $AA3N
+QString SetMaxCount(const QString& aa, int channel, const QString& hex8);     // $AA3c(8 hex)
+QString ClearCounter(const QString& aa, int channel);                   // $AA6c
+
+// Input signal.  `high` picks the high level (H) or the low level (L).
+QString ReadSignalMode(const QString& aa);                              // $AAB
+QString SetSignalMode(const QString& aa, const QString& code);          // $AABn
+QString ReadTriggerLevel(const QString& aa, bool high);                 // $AA1H / $AA1L
+QString SetTriggerLevel(const QString& aa, bool high, const QString& tenths);   // $AA1Hnn
+QString ReadMinPulseWidth(const QString& aa, bool high);                // $AA0H / $AA0L
+QString SetMinPulseWidth(const QString& aa, bool high, const QString& usec);    // $AA0Hnnnnn
+
+// Alarms.
+QString ReadAlarmMode(const QString& aa);                               // ~AAA
+QString SetAlarmMode(const QString& aa, int mode);                      // ~AAAn
+QString ReadAlarmLimit(const QString& aa, int limit);                   // @AARP (0), @AARA (1)
+QString SetAlarmLimit(const QString& aa, int limit, const QString& hex8);      // @AAPA / @AASA (8 hex)
+QString EnableChannelAlarm(const QString& aa, int channel);             // @AAEAN
+QString DisableChannelAlarm(const QString& aa, int channel);            // @AADAN
+QString ClearLatchedAlarm(const QString& aa);                           // @AACA
+
+}  // namespace zr::protocol

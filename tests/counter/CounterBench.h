@@ -1,0 +1,300 @@
+#pragma once
+// A bench for the counter / frequency dialog: the analog bench (simulated bus,
+// recorded message boxes, routed modal windows) with counter modules, and the
+// helpers to act while the Extend panel's live loop runs.
+#include "dialogs/analog/alarm/AIOAlarmSetup.h"
+#include "dialogs/counter/ZR6480setup.h"
+#include "link/Crc16.h"
+#include "link/Link.h"
+#include "sim/CounterModule.h"
+#include "tests/analog/AnalogBench.h"
+#include "tests/support/DispatchFixtures.h"
+
+#include <QCheckBox>
+#include <QApplication>
+#include <QMouseEvent>
+#include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTabWidget>
+#include <QTest>
+
+#include <memory>
+#include <optional>
+
+// Readable failure messages: texts as they are, CR as \r.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << QString(s).replace('\r', "\\r").toStdString() << '"';
+}
+
+namespace countertest {
+
+using namespace analogtest;
+
+// A counter module that gives no reply to the commands listed in `quiet` and
+// refuses ("?AA") those in `refused`; `replies` (simtest::Scripted) scripts
+// whole commands.  Entries of the two lists are the prefix and the body
+// without the address ("$4", "@DI", "%"); one ending in "*" matches every
+// command that begins with it ("@P0*").
+class FaultyCounter : public simtest::Scripted<sim::CounterModule> {
+public:
+    using Scripted::Scripted;
+    QStringList quiet;
+    QStringList refused;
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        const QString key = text.left(1) + text.mid(3);
+        if (matches(quiet, key))
+            return std::nullopt;
+        if (matches(refused, key))
+            return "?" + addressField();
+        return Scripted::handleCommand(text);
+    }
+
+private:
+    static bool matches(const QStringList& list, const QString& key)
+    {
+        for (const QString& e : list)
+            if (e.endsWith('*') ? key.startsWith(e.chopped(1)) : key == e)
+                return true;
+        return false;
+    }
+};
+
+// Puts a counter module on the bus and selects it as its row click would.
+// Its counts hold still (rate 0) and its frequencies are fixed, so that what
+// the dialog shows can be compared; a test that wants them moving says so.
+// A module in Modbus protocol gets its ASCII window opened, as the row click
+// does with the 0x46 frame.
+inline FaultyCounter& addCounter(Bench& b, const QString& model, int address = 1, bool checksum = false,
+                                 int protocol = 0, int baud = 9600)
+{
+    auto& m = b.sim.bus.add(
+        std::make_unique<FaultyCounter>(sim::ModuleSetup{model, address, baud, checksum, protocol}));
+    for (int ch : {0, 1}) {
+        m.setCountRate(ch, 0);
+        m.setFrequency(ch, ch == 0 ? 1000u : 50u);
+    }
+    if (protocol == 1)
+        m.receive(zr::modbusAsciiSwitchFrame(address));
+    b.sim.select(m);
+    return m;
+}
+
+// Opens the dialog that the row click opens for the selected module.
+inline std::unique_ptr<zr::ZR6480setup> openCounter(Bench& b, bool clearTranscript = true)
+{
+    return dlgtest::openDispatched<zr::ZR6480setup>(b.sim, clearTranscript);
+}
+
+// Transcript entries of the texts, with the checksum when `checksum`.
+inline QStringList framed(const QStringList& texts, bool checksum = false,
+                          const QString& settings = QStringLiteral("9600,n,8,1"))
+{
+    QStringList out;
+    for (const QString& t : texts)
+        out << (checksum ? zr::AddChecksum(t) : t);
+    return frames(out, settings);
+}
+
+inline QString frameOf(const QString& entry) { return entry.section('|', 1); }
+inline bool isPoll(const QString& entry)
+{
+    const QString f = frameOf(entry);
+    return f.startsWith('#') || f.mid(3, 2) == "DI";
+}
+
+// The frames the panel sent before its live loop began (its loading).
+inline QStringList loadingOf(const QStringList& transcript)
+{
+    QStringList out;
+    for (const QString& e : transcript) {
+        if (frameOf(e).startsWith('#'))
+            break;
+        out << e;
+    }
+    return out;
+}
+
+// The frames sent once the live loop had begun, without the loop's reads
+// (#AA0, #AA1, @AADI): what the user's actions sent.
+inline QStringList actionsOf(const QStringList& transcript)
+{
+    QStringList out;
+    bool looping = false;
+    for (const QString& e : transcript) {
+        looping = looping || frameOf(e).startsWith('#');
+        if (looping && !isPoll(e))
+            out << e;
+    }
+    return out;
+}
+
+// Poll steps made so far (each reads channel 1 once).
+inline int pollsSeen(Bench& b)
+{
+    int n = 0;
+    for (const QString& e : b.sim.port().transcript())
+        n += frameOf(e).startsWith('#') && frameOf(e).mid(3, 1) == "1";
+    return n;
+}
+
+// Ready once `k` more poll steps have been made than when it was first asked.
+inline std::function<bool()> morePolls(Bench& b, int k = 1)
+{
+    auto base = std::make_shared<std::optional<int>>();
+    return [&b, k, base] {
+        const int n = pollsSeen(b);
+        if (!*base)
+            *base = n;
+        return n >= **base + k;
+    };
+}
+
+// Extend Control, then `steps` from the live loop's event processing; the
+// last step must end the loop.
+inline void extend(zr::ZR6480setup& d, std::vector<Step> steps, int stepLimitMs = 15000)
+{
+    dlgtest::clickLooping(d, child<QPushButton>(d, "cmdControl"), std::move(steps),
+                          {QStringLiteral("cmdAILOOPstop"), stepLimitMs, true});
+}
+
+// Extend Control; once the loop has shown the module (one poll step), `act`
+// runs, and then Close extend ends the loop.
+inline void inPanel(Bench& b, zr::ZR6480setup& d, const std::function<void()>& act)
+{
+    extend(d, {{morePolls(b, 1), [&] {
+                    act();
+                    dlgtest::click(d, "cmdextralexit");
+                }}});
+}
+
+inline QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
+inline bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
+inline bool enabled(QObject& d, const QString& name) { return child<QWidget>(d, name)->isEnabled(); }
+inline bool ticked(QObject& d, const QString& name) { return child<QCheckBox>(d, name)->isChecked(); }
+inline bool tabShown(QObject& d, int index) { return child<QTabWidget>(d, "SSTab1")->isTabVisible(index); }
+
+inline QStringList entriesOf(QObject& d, const QString& name)
+{
+    QStringList out;
+    auto* c = child<QComboBox>(d, name);
+    for (int i = 0; c && i < c->count(); ++i)
+        out << c->itemText(i);
+    return out;
+}
+
+// Selects a list entry by its index, as the user's choice does.
+inline void chooseIndex(QObject& d, const QString& name, int index)
+{
+    child<QComboBox>(d, name)->setCurrentIndex(index);
+}
+
+// A click on a control that is no button (lamps, text boxes).
+inline void clickOn(QObject& d, const QString& name)
+{
+    QTest::mouseClick(child<QWidget>(d, name), Qt::LeftButton);
+}
+
+// "on", "off" or "-" (neither: the lamp still shows its design picture).
+inline QString lampState(QObject& d, const QString& name)
+{
+    auto* lamp = child<zr::AlarmLamp>(d, name);
+    if (!lamp)
+        return "?";
+    switch (lamp->state()) {
+    case zr::AlarmLamp::State::On: return "on";
+    case zr::AlarmLamp::State::Off: return "off";
+    case zr::AlarmLamp::State::Unpainted: break;
+    }
+    return "-";
+}
+
+// Drags a slider with the mouse from its handle to `value`: press on the
+// handle, one move, release.  The "Fliter setting" tab is brought to the front
+// first so that the slider lies on screen.
+inline void dragSlider(QObject& d, const QString& name, int value)
+{
+    auto* s = child<QSlider>(d, name);
+    auto* tabs = child<QTabWidget>(d, "SSTab1");
+    if (!s || !tabs)
+        return;
+    tabs->setCurrentIndex(1);
+    QStyleOptionSlider opt;
+    opt.initFrom(s);
+    opt.orientation = s->orientation();
+    opt.minimum = s->minimum();
+    opt.maximum = s->maximum();
+    opt.sliderPosition = s->sliderPosition();
+    opt.sliderValue = s->value();
+    opt.singleStep = s->singleStep();
+    opt.pageStep = s->pageStep();
+    opt.tickPosition = s->tickPosition();
+    opt.tickInterval = s->tickInterval();
+    opt.upsideDown = s->invertedAppearance() != (opt.direction == Qt::RightToLeft);
+    opt.state |= QStyle::State_Horizontal;
+    const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
+    const QRect groove = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, s);
+    const QPoint press = handle.center();
+    const int span = groove.right() - handle.width() + 1 - groove.x();
+    const int x = groove.x() + QStyle::sliderPositionFromValue(s->minimum(), s->maximum(), value, span, opt.upsideDown)
+                  + (press.x() - handle.x());
+    const QPoint to(x, press.y());
+    auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QMouseEvent e(type, at, s->mapToGlobal(at), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(s, &e);
+    };
+    send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+struct Box {
+    QString title;
+    QString text;
+    zr::Icon icon;
+    bool operator==(const Box&) const = default;
+};
+inline std::vector<Box> boxesOf(Bench& b)
+{
+    std::vector<Box> out;
+    for (const auto& r : b.boxes.boxes)
+        out.push_back({r.title, r.text, r.icon});
+    return out;
+}
+inline void PrintTo(const Box& box, std::ostream* os)
+{
+    *os << '{' << box.title.toStdString() << ", " << box.text.toStdString() << ", " << int(box.icon) << '}';
+}
+
+// What one action sent and showed (the live loop makes no poll step while an
+// action runs: its handlers run between two steps).
+struct Outcome {
+    QStringList sent;
+    std::vector<Box> boxes;
+};
+inline Outcome outcomeOf(Bench& b, const std::function<void()>& act)
+{
+    const int before = b.sim.port().transcript().size();
+    b.boxes.clear();
+    act();
+    return {b.sim.port().transcript().mid(before), boxesOf(b)};
+}
+
+inline const QString kRange32 = QStringLiteral("Sorry! The value is out of range, please fix it to 0 ~ 4294967295 ");
+inline const QString kRefused = QStringLiteral("The module refused the setting!");
+inline const Box kRangeBox{"Error message!", kRange32, zr::Icon::Error};
+inline const Box kRefusedBox{"Error message!", kRefused, zr::Icon::Error};
+inline const Box kCantFindBox{"Note!", kCantFind, zr::Icon::Warning};
+
+// The nineteen reads of the panel in counter mode and the eight in frequency
+// mode, address 01.
+inline const QStringList kCounterReads = {"$014",  "~010",  "$01A",  "$0150", "$0151", "@01G0", "@01G1",
+                                          "$0130", "$0131", "~01A",  "$018",  "@01RP", "@01RA", "$010H",
+                                          "$010L", "$01B",  "@01DI", "$011H", "$011L"};
+inline const QStringList kFrequencyReads = {"$014", "~010", "~01A", "$018", "$01B", "@01DI", "$011H", "$011L"};
+
+}  // namespace countertest
