@@ -119,12 +119,8 @@ TEST(AioSetupSetting, RefusedOrUnansweredLeavesTheRow)
         child<QLineEdit>(*d, "txtname(0)")->setText("pump");
         b.sim.port().clearTranscript();
         child<QPushButton>(*d, "cmdset")->click();
-        if (c.silent) {
-            // No acknowledged name: the configuration is not written.
-            EXPECT_EQ(b.sim.port().transcript(), frames({"~01Opump"}));
-        } else {
-            EXPECT_EQ(b.sim.port().transcript(), frames({"~01Opump", "%0101080700"}));
-        }
+        // The name's reply does not stop the Setting.
+        EXPECT_EQ(b.sim.port().transcript(), frames({"~01Opump", "%0101080700"}));
         EXPECT_EQ(b.boxes.texts(), QStringList{c.text});
         EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Baudrate), "9600");
         EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Name), "6417");

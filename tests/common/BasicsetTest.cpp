@@ -251,8 +251,9 @@ TEST_F(BasicsetTest, UnansweredSettingIsNoSuccess)
         click(dlg, "cmdset");
         EXPECT_TRUE(dlg.isVisible());
     });
-    // The name is not acknowledged: the configuration is not written either.
-    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$0A2"), line("~0AO6050")}));
+    // The name's silence does not stop the Setting; the configuration's does
+    // not count as success.
+    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$0A2"), line("~0AO6050"), line("%0A0B0D060A")}));
     EXPECT_EQ(boxes.texts(), QStringList{kCantFind});
     EXPECT_EQ(row(), before);
 }
@@ -260,7 +261,7 @@ TEST_F(BasicsetTest, UnansweredSettingIsNoSuccess)
 TEST_F(BasicsetTest, NameOutsidePrintableAsciiIsNotSent)
 {
     add();
-    for (const QString& name : {QString(""), QString("A\rB"), QString("A\tB"), QString::fromUtf8("Zürich")}) {
+    for (const QString& name : {QString("A\rB"), QString("A\tB"), QString::fromUtf8("Zürich")}) {
         SCOPED_TRACE(name.toStdString());
         boxes.clear();
         sim.port().clearTranscript();

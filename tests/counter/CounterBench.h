@@ -22,11 +22,7 @@
 #include <memory>
 #include <optional>
 
-// Readable failure messages: texts as they are, CR as \r.
-inline void PrintTo(const QString& s, std::ostream* os)
-{
-    *os << '"' << QString(s).replace('\r', "\\r").toStdString() << '"';
-}
+// (Texts print readably in failure messages through DialogFixtures.h.)
 
 namespace countertest {
 

@@ -142,7 +142,7 @@ TEST(DioSetup, SettingWritesByCompanyCodeAndJudgesEachReply)
          {"~01O6444M", "~01T20", "~01I", "$01P0", "$01RS"}, {kCantFind}, {}},
         {"module gone", "0000", false, false, {},
          [](Bench& b) { b.sim.bus.module(1)->setNoReply(true); },
-         {"~01O6444M"}, {kCantFind}, {}},
+         {"~01O6444M", "$01P0"}, {kCantFind}, {}},
         {"name with a control character", "0000", false, false, {},
          [](Bench& b) { dlgtest::setText(*b.dlg, "txtname(0)", "A\rB"); },
          {}, {"Sorry! The module's name may hold printable ASCII characters only!"}, {}, false},

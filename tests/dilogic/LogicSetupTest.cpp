@@ -168,7 +168,7 @@ TEST(LogicSetup, SettingWritesTheBitFieldsAndAlwaysRestarts)
          {"~01O6451M", "$01P0", "%0101400780", "$01RS"}, {kConfigInit}, {}},
         {"module gone", "6455", 0x00, false, "0000", false,
          [](LogicBench& b) { b.module->setNoReply(true); },
-         {"~01O6455"}, {kCantFind}, {}},
+         {"~01O6455", "$01P0"}, {kCantFind}, {}},
     };
     for (const SettingCase& c : cases) {
         SCOPED_TRACE(c.what);

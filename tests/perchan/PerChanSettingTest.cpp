@@ -38,9 +38,9 @@ TEST(PerChanSetting, SequenceMessagesAndRow)
          "60Hz rejection", "Engineer unit", k,
          frames({"~01Ooven", "~01BO0", "~01M0", "~01T20", "~01I", "$01P1", "%01010F0600", "~01RB"}),
          {kProtocolRefused, kReboot}, {"1[1]", "oven", "ASCII", "9600", "Disable"}},
-        {"configuration refused: RB still sent, row kept", "6418", false, true, 7, "19200", "Disable", "ASCII",
-         "60Hz rejection", "Percent(%)", "-20~20mA",
-         frames({"~01Ooven", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%0107060701", "~07RB"}), {kInitText},
+        {"configuration refused: no RB to the new address, row kept", "6418", false, true, 7, "19200", "Disable",
+         "ASCII", "60Hz rejection", "Percent(%)", "-20~20mA",
+         frames({"~01Ooven", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%0107060701"}), {kInitText},
          {"1[1]", "6418", "ASCII", "9600", "Disable"}},
     };
     for (const auto& c : cases) {
@@ -90,14 +90,16 @@ TEST(PerChanSetting, ChecksumFramesAndSilentModule)
         }
     }
     {
-        SCOPED_TRACE("a silent module gets nothing more and keeps its row");
+        SCOPED_TRACE("a silent module gets no RB and keeps its row");
         Bench b;
         auto& m = addModule(b, "6418");
         auto d = b.open<zr::ZR6418setup>(true);
         m.setNoReply(true);
         dlgtest::setText(*d, "txtname(0)", "oven");
         dlgtest::click(*d, "cmdset");
-        EXPECT_EQ(b.sim.port().transcript(), frames({"~01Ooven"}));
+        // The replies before the configuration's are never examined.
+        EXPECT_EQ(b.sim.port().transcript(),
+                  frames({"~01Ooven", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%01010F0600"}));
         EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
         EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Name), "6418");
         EXPECT_TRUE(d->isClosing());
@@ -129,10 +131,12 @@ TEST(PerChanSetting, RefusedStepCountsOnlyWhereTheModelOffersIt)
         QStringList sent;
         QStringList boxes;
     } cases[] = {
-        // The 6418 locks burnout and Modbus format: their refusals do not stop the Setting.
+        // The replies to burnout and Modbus format are never examined: their
+        // refusals do not stop the Setting, whether the model locks them or not.
         {"6418", frames({"~01O6418", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%01010F0600", "~01RB"}),
          {kSuccess}},
-        {"6418BM", frames({"~01O6418BM", "~01BO0"}), {"The module refused the setting!"}},
+        {"6418BM", frames({"~01O6418BM", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%01010F0600", "~01RB"}),
+         {kSuccess}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model.toStdString());

@@ -75,7 +75,8 @@ TEST(RtdSetting, SilentModuleGetsNothingMoreAndKeepsItsRow)
     m.setNoReply(true);
     dlgtest::choose(*d, "cmbParity", "Even");
     dlgtest::click(*d, "cmdset");
-    EXPECT_EQ(b.sim.port().transcript(), frames({"~01O6415"}, "9600,o,8,1"));
+    // The name's silence does not stop the Setting; the protocol's does.
+    EXPECT_EQ(b.sim.port().transcript(), frames({"~01O6415", "$01P0"}, "9600,o,8,1"));
     EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
     EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::DataFormat), "o,8,1");
     EXPECT_TRUE(d->isClosing());

@@ -62,15 +62,15 @@ TEST(RtdHSetting, LongAndShortSequences)
              fillDefaults(d, "oven");
              dlgtest::choose(d, "cmbBaudrate", "19200");
          },
-         frames({"~01Ooven", "~01M0", "~01T20", "~01I", "$01P0", "%0101000700", "~01RB"}), {kInitText},
+         frames({"~01Ooven", "~01M0", "~01T20", "~01I", "$01P0", "%0101000700"}), {kInitText},
          {"1[1]", "6415H", "ASCII", "9600", "Disable", "n,8,1"}},
-        {"6436M sends its type back and keeps its parity", "6436M", 1, 'e',
+        {"6436M sends the chosen input range and keeps its parity", "6436M", 1, 'e',
          [](sim::RtdHModule& m) { m.setTypeCode("83"); },
          [](QWidget& d) {
              fillDefaults(d, "oven");
-             dlgtest::choose(d, "cmbRANGE", "Pt100/0.00385 +/-100" + kDegC);  // not sent
+             dlgtest::choose(d, "cmbRANGE", "Pt100/0.00385 +/-100" + kDegC);
          },
-         frames({"~01Ooven", "~01M0", "~01T20", "~01I", "$01P0", "%0101830600", "~01RB"}, settings), {kSuccess},
+         frames({"~01Ooven", "~01M0", "~01T20", "~01I", "$01P0", "%0101200600", "~01RB"}, settings), {kSuccess},
          {"1[1]", "oven", "ASCII", "9600", "Disable", "e,8,1"}},
         {"6436H: name and configuration with the parity code", "6436H", 10, 'e', [](sim::RtdHModule&) {},
          [](QWidget& d) { fillDefaults(d, "6436H"); }, frames({"~0AO6436H", "%0A0A100600"}, settings), {kSuccess},
@@ -113,7 +113,7 @@ TEST(RtdHSetting, ModuleStateAfterTheSoftInit)
     EXPECT_EQ(m.parity(), 'n');  // TT "00": no parity
 }
 
-TEST(RtdHSetting, ChecksumFramesEveryCommandAndSilenceStopsTheSequence)
+TEST(RtdHSetting, ChecksumFramesEveryCommandAndSilenceGetsNoReset)
 {
     {
         Bench b;
@@ -133,7 +133,10 @@ TEST(RtdHSetting, ChecksumFramesEveryCommandAndSilenceStopsTheSequence)
         auto d = openFor(b, true);
         m.setNoReply(true);
         dlgtest::click(*d, "cmdset");
-        EXPECT_EQ(b.sim.port().transcript(), frames({"~01O6415H"}));
+        // The replies before the configuration's are never examined; without
+        // its acknowledgement no RB goes out.
+        EXPECT_EQ(b.sim.port().transcript(),
+                  frames({"~01O6415H", "~01M0", "~01T20", "~01I", "$01P0", "%0101000600"}));
         EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
         EXPECT_EQ(rowCells(b, 1).value(1), "6415H");
         EXPECT_TRUE(d->isClosing());

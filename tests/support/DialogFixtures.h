@@ -31,6 +31,14 @@
 class QAbstractButton;
 class QWidget;
 
+#include <ostream>
+
+// Texts print as text in the tests' failure messages (CR shown as \r).
+inline void PrintTo(const QString& text, std::ostream* os)
+{
+    *os << '"' << QString(text).replace('\r', QLatin1String("\\r")).toStdString() << '"';
+}
+
 namespace zr {
 class ModuleDialog;
 class ScopedModalHook;

@@ -52,6 +52,10 @@ ModuleDialog::ExchangeScope::~ExchangeScope()
     if (!owned_)
         return;
     d_.busy_ = false;
+    if (d_.postSendPending_) {
+        d_.sendPendingPostSend();
+        return;
+    }
     if (d_.activationPending_ && !d_.closing_) {
         d_.activationPending_ = false;
         d_.requestActivation();
@@ -438,11 +442,8 @@ void ModuleDialog::NameEnterKey()
 
 bool ModuleDialog::checkNameText()
 {
+    // An empty name is sent as it is: it clears the module's name.
     const QString name = txtname->text();
-    if (name.isEmpty()) {
-        Messages::error(this, QStringLiteral("Error message!"), QStringLiteral("Sorry! Please type the module's name!"));
-        return false;
-    }
     if (!isPrintableAscii(name)) {
         Messages::error(this, QStringLiteral("Error message!"),
                         QStringLiteral("Sorry! The module's name may hold printable ASCII characters only!"));
@@ -474,6 +475,7 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
         return false;  // the module's checksum state is unknown: nothing can be framed
     cmdexit->setEnabled(false);
     protocolAcknowledged_ = false;
+    nameAcknowledged_ = true;
     return true;
 }
 
@@ -481,14 +483,61 @@ bool ModuleDialog::writeModuleName()
 {
     const QString reply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
     Label4->setText(reply);
-    return !closing_ && judgeWriteReply(reply, QString());
+    noteNameReply(bareReply(reply));
+    return nameAcknowledged_;
+}
+
+void ModuleDialog::noteNameReply(const QString& bareReply) { nameAcknowledged_ = bareReply.startsWith('!'); }
+
+QString ModuleDialog::writeUnexamined(const QString& text)
+{
+    const QString reply = exchangeUntilCr(text, 500);
+    Label4->setText(reply);
+    waitMs(200);
+    return bareReply(reply);
+}
+
+void ModuleDialog::showSettingSuccess(const QString& text)
+{
+    Messages::info(this, QStringLiteral("Note!"), text);
+    if (!nameAcknowledged_)
+        Messages::warning(this, QStringLiteral("Note!"), QStringLiteral("The module did not accept the new name."));
+}
+
+bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingFields& f, ConfigReading reading,
+                                int pauseMs)
+{
+    // Soft INIT: lets the module take the protocol, baud rate and checksum.
+    Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), 500));
+    Label4->setText(exchangeUntilCr(protocol::SendI(oldID), 500));
+    const QString protocolReply = exchangeUntilCr(protocol::SetProtocol(oldID, protocolDigit), 500);
+    Label4->setText(protocolReply);
+    if (closing_)
+        return false;
+    judgeProtocolReply(bareReply(protocolReply));  // refused or unanswered: the configuration still goes out
+    if (!waitMs(200))
+        return false;
+    const QString reply = writeConfiguration(f.nn, f.tt, f.cc, f.ff, reading == ConfigReading::UntilCr);
+    if (pauseMs > 0 ? !waitMs(pauseMs) : closing_)
+        return false;
+    // The reset goes to the new address only once the module took it: else
+    // it would reset whatever module holds that address.
+    if (bareReply(reply).startsWith('!'))
+        exchangeUntilCr(protocol::SendRB(f.nn), 500);
+    return !closing_ && judgeWriteReply(bareReply(reply), initToGndText());
 }
 
 QString ModuleDialog::writeConfiguration(const QString& nn, const QString& cc, const QString& ff)
 {
-    const QString tt = typeCode();
+    return writeConfiguration(nn, typeCode(), cc, ff, false);
+}
+
+QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, const QString& cc, const QString& ff,
+                                         bool untilCr)
+{
     ggg->setText("%" + oldID + nn + tt + cc + ff);
-    const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
+    const QString text = protocol::WriteConfiguration(oldID, nn, tt, cc, ff);
+    const QString reply = untilCr ? exchangeUntilCr(text, 500) : exchangeAfterWait(text, 500);
     Label4->setText(reply);
     return reply;
 }
@@ -538,6 +587,31 @@ ModuleDialog::ProtocolReply ModuleDialog::judgeProtocolReply(const QString& repl
     return ProtocolReply::Unanswered;
 }
 
+void ModuleDialog::showProtocolDigit(const QString& digit)
+{
+    if (digit == QLatin1String("0") || digit == QLatin1String("1"))
+        cmbProtocol->setCurrentIndex(digit.toInt());
+    else if (digit.isEmpty())
+        cmbProtocol->setEnabled(false);
+}
+
+bool ModuleDialog::writeProtocolStep()
+{
+    if (!cmbProtocol->isEnabled())
+        return !closing_;
+    const QString reply =
+        exchangeAfterWait(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
+    Label4->setText(reply);
+    if (closing_)
+        return false;
+    // A refused protocol is reported and the configuration still written.
+    if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
+        Messages::cantFindModule(this);
+        return false;
+    }
+    return true;
+}
+
 QString ModuleDialog::settingProtocolText() const
 {
     const int row = resultRow();
@@ -571,8 +645,9 @@ void ModuleDialog::BasicSetting()
     const QString ff = composeFF();
     bool accepted = false;
     try {
-        if (writeModuleName()) {
-            const QString reply = writeConfiguration(nn, cc, ff);
+        writeModuleName();  // its reply never stops the Setting
+        if (!closing_ && writeBeforeConfiguration() && !closing_) {
+            const QString reply = writeConfiguration(nn, settingTypeField(), cc, ff, false);
             if (!closing_)
                 accepted = judgeWriteReply(reply, initToGndText());
         }
@@ -582,7 +657,7 @@ void ModuleDialog::BasicSetting()
     if (closing_)
         return;
     if (accepted) {
-        Messages::info(this, QStringLiteral("Note!"), successText());
+        showSettingSuccess(successText());
         rewriteResultRow();
     }
     cmdexit->setEnabled(true);
@@ -630,22 +705,37 @@ void ModuleDialog::ExitDialog()
     stopLoop();
     hide();
     if (postSendOnExit_) {
-        ExchangeScope scope(*this);
-        if (scope) {
-            try {
-                modbusPostSend();
-            } catch (const PortError&) {
-                // The dialog closes anyway; the next user of the port finds it.
-            }
-        }
+        // While another exchange runs, the post-send follows it.
+        postSendPending_ = true;
+        if (!busy_)
+            sendPendingPostSend();
     }
     closeDialog();
+}
+
+void ModuleDialog::sendPendingPostSend()
+{
+    postSendPending_ = false;
+    ExchangeScope scope(*this);
+    if (!scope)
+        return;
+    try {
+        modbusPostSend();
+    } catch (const PortError&) {
+        // The dialog closes anyway; the next user of the port finds it.
+    }
 }
 
 void ModuleDialog::modbusPostSend()
 {
     if (host_.selected.tosetupProtocol != QLatin1String("Modbus"))
         return;
+    if (oldID.isEmpty() || !host_.port().isOpen())
+        return;  // the activation never reached the module
+    // The module listens at the row's settings only.
+    const QString baud = host_.selected.tosetupbaudrate;
+    if (protocol::isKnownBaud(baud))
+        host_.port().setSettings(lineSettingsFor(baud));
     exchangePlainUntilCr("~" + oldID + "2X041");
 }
 
@@ -662,12 +752,13 @@ void ModuleDialog::setLoopStopName(const QString& objectName) { cmdLoopStop->set
 
 void ModuleDialog::stopLoop() { cmdLoopStop->setEnabled(false); }
 
+void ModuleDialog::startLoopFlag() { cmdLoopStop->setEnabled(true); }
+
 void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
 {
     if (loopActive_ || closing_)
         return;
     loopActive_ = true;
-    cmdLoopStop->setEnabled(true);
     while (cmdLoopStop->isEnabled() && !closing_) {
         {
             ExchangeScope scope(*this);
@@ -779,9 +870,11 @@ void ModuleDialog::keyPressEvent(QKeyEvent* e)
 
 void ModuleDialog::closeEvent(QCloseEvent* e)
 {
-    closing_ = true;
-    stopLoop();
-    QDialog::closeEvent(e);
+    // The title bar's close does what Exit does; the object stays until the
+    // opener destroys it.
+    e->ignore();
+    if (!closing_)
+        ExitDialog();
 }
 
 }  // namespace zr

@@ -20,8 +20,9 @@
 //    deletes its own window.  A successful Setting calls settingAccepted()
 //    (the frame only hides; dialogs that unload call closeDialog()).
 //  - Esc does nothing; Enter reaches only the control that has the focus (the
-//    name box turns it into the Setting).  The title-bar close box ends the
-//    loops and closes the dialog without running Exit.
+//    name box turns it into the Setting).  The title-bar close box does what
+//    Exit does (ExitDialog): loops end, the Modbus post-send goes out where
+//    Exit sends it, and the dialog closes.
 //
 // One exchange at a time: every handler that talks to the module takes an
 // ExchangeScope first.  While one is held, a second scope is refused (the
@@ -199,14 +200,14 @@ protected:
     // ---------------------------------------------------------------
     // Setting (the Click of cmdset, and Enter in the name box).  The frame's
     // version writes SetModuleName, then WriteConfiguration, framed by the
-    // module's present checksum setting.  Each write counts only when the
-    // module acknowledges it ("!"); the first that is not stops the Setting
-    // with judgeWriteReply's message (the INIT-to-GND text for a "?" to
-    // WriteConfiguration) and settingRefused().  When both are acknowledged
-    // it shows the success notice, rewrites the row and calls
+    // module's present checksum setting.  The name's reply never stops the
+    // Setting (writeModuleName).  The configuration counts only when the
+    // module acknowledges it ("!"); otherwise judgeWriteReply's message (the
+    // INIT-to-GND text for a "?") and settingRefused().  When it is
+    // acknowledged: showSettingSuccess, the row rewrite and
     // settingAccepted().  Ignored while the configuration is not read or
-    // another exchange runs; refused with a message when the name box is
-    // empty or holds other than printable ASCII.
+    // another exchange runs; refused with a message when the name box holds
+    // other than printable ASCII (an empty name is a name: it clears it).
     virtual void BasicSetting();
     // What a successful Setting does to the dialog after the row rewrite
     // (the frame: hideDialog, so that the basic settings dialog stays loaded;
@@ -214,6 +215,13 @@ protected:
     virtual void settingAccepted();
     // What a refused or unanswered Setting does (the frame: stays open).
     virtual void settingRefused() {}
+    // The writes between the name and the configuration (default: none; the
+    // dialogs with a protocol list: writeProtocolStep).  False stops the
+    // Setting (the step has shown why) and settingRefused() follows.
+    virtual bool writeBeforeConfiguration() { return true; }
+    // TT of the Setting's WriteConfiguration (default: the type code read at
+    // activation).
+    virtual QString settingTypeField() const { return typeCode(); }
     // Whether Enter in the name box runs the Setting (default yes).
     void setNameEnterRunsSetting(bool on) { enterRunsSetting_ = on; }
 
@@ -230,22 +238,54 @@ protected:
     // The checks of the user's input in beginSetting (default:
     // checkSettingInput); a dialog with more to choose adds its own.
     virtual bool settingInputAccepted() { return checkSettingInput(); }
-    // Validates the name box (printable ASCII, else a message); true when ok.
+    // Validates the name box (printable ASCII, else a message; empty is
+    // allowed); true when ok.
     bool checkNameText();
     // checkNameText, and the type code read at activation (two hex digits,
     // else "Can't find this module..."): what the Setting needs before it
     // may send anything.
     bool checkSettingInput();
     // SetModuleName with the name box's text (fixed wait 500 ms), its reply
-    // kept in Label4.  True when the module acknowledged it; any other reply
-    // is judged (judgeWriteReply, no text of its own), unless the dialog
-    // started closing meanwhile (false, nothing shown).  Throws PortError.
+    // kept in Label4.  The reply is never judged and shows nothing: the
+    // Setting goes on whatever it is.  Returns (and notes, see noteNameReply)
+    // whether the module acknowledged it.  Throws PortError.
     bool writeModuleName();
+    // For Settings that read the name's reply their own way: notes whether
+    // the reply (checksum removed) acknowledges the name.
+    void noteNameReply(const QString& bareReply);
+    // A write of the long sequences whose reply is never examined: read until
+    // CR (500 ms), kept in Label4, then a pause of 200 ms.  Returns the reply
+    // without its checksum.  Throws PortError.
+    QString writeUnexamined(const QString& text);
+    bool nameAcknowledged() const { return nameAcknowledged_; }
+    // The success notice of a Setting ("Note!", information icon), followed,
+    // when the name's write was not acknowledged, by "The module did not
+    // accept the new name." ("Note!", warning icon).
+    void showSettingSuccess(const QString& text);
+    // The tail of the sequences with the soft INIT and the RB step: SendT20
+    // and SendI, SetProtocol with `protocolDigit` (each read until CR; a
+    // refused protocol is reported and passed, an unanswered one passed),
+    // 200 ms, WriteConfiguration with TT `tt` (read until CR, or after the
+    // fixed 500 ms wait), `pauseMs`, and ~NNRB to the new address only when
+    // the module acknowledged the configuration.  Every reply but RB's lands
+    // in Label4, the command in ggg.  Returns whether the configuration was
+    // acknowledged; a refusal or silence is shown (nothing when the dialog
+    // closed meanwhile).  Throws PortError.
+    enum class ConfigReading { UntilCr, AfterWait };
+    struct SettingFields {
+        QString nn, tt, cc, ff;
+    };
+    bool softInitTail(const QString& protocolDigit, const SettingFields& fields, ConfigReading reading,
+                      int pauseMs);
     // WriteConfiguration with the new address NN, baud code CC and FF and the
     // type code read at activation (fixed wait 500 ms); the command is kept
     // in ggg and the reply in Label4.  Returns the reply, not judged.
     // Throws PortError.
     QString writeConfiguration(const QString& nn, const QString& cc, const QString& ff);
+    // The same with a TT of the dialog's own; `untilCr`: the reply is read
+    // until CR (500 ms) instead of after the fixed wait.
+    QString writeConfiguration(const QString& nn, const QString& tt, const QString& cc, const QString& ff,
+                               bool untilCr);
     QString composeNN() const;          // selected address, two hex digits
     QString composeCC() const;          // baud code of the selected rate
     QString composeFF() const;          // FF from lblDataformat, bit 6 = checksum choice
@@ -266,6 +306,16 @@ protected:
     // (the caller decides what follows).
     enum class ProtocolReply { Acknowledged, Refused, Unanswered };
     ProtocolReply judgeProtocolReply(const QString& reply);
+    // The protocol step of the Settings with a protocol list: when the list
+    // is enabled, SetProtocol with its index (fixed wait 500 ms, the reply in
+    // Label4), judged by judgeProtocolReply; a module that does not answer
+    // gets "Can't find this module...".  False when the Setting stops there
+    // (no answer, or the dialog closed).  Throws PortError.
+    bool writeProtocolStep();
+    // Shows a protocol digit read at activation in the protocol list: "0"
+    // selects "ASCII", "1" "Modbus"; no digit disables the list (the Setting
+    // then leaves the protocol alone); any other text leaves the list as it is.
+    void showProtocolDigit(const QString& digit);
     // Whether the module acknowledged SetProtocol in the present Setting.
     bool protocolAcknowledged() const { return protocolAcknowledged_; }
     // The Protocol column's text for the dialogs whose Setting has a
@@ -283,14 +333,16 @@ protected:
     void rewriteResultRow();
 
     // ---------------------------------------------------------------
-    // Exit: ends the status loop (disables the loop-stop control), hides the
-    // dialog, sends the Modbus post-send when enabled and the row is
-    // "Modbus", and closes the dialog.
+    // Exit (and the title-bar close): ends the status loop (disables the
+    // loop-stop control), hides the dialog, sends the Modbus post-send when
+    // enabled and the row is "Modbus" (at once, or as soon as a running
+    // exchange ends), and closes the dialog.
     virtual void ExitDialog();
     // Exit of the dialogs with the post-send (digital family and later).
     void setModbusPostSendOnExit(bool on) { postSendOnExit_ = on; }
     // Sends "~" + oldID + "2X041" + CR (never with checksum) when the
-    // SelectedModule's protocol reads "Modbus"; the reply is dropped.
+    // SelectedModule's protocol reads "Modbus", at the row's own line
+    // settings (set before the frame is written); the reply is dropped.
     void modbusPostSend();
 
     // Closes the dialog: sets the closing flag, disables the loop-stop
@@ -304,14 +356,18 @@ protected:
     // ---------------------------------------------------------------
     // Status loop.  The loop-stop control's enabled state is the run flag
     // (its objectName is cmdDILOOPstop by default; the analog dialogs name it
-    // cmdAILOOPstop through setLoopStopName).  runStatusLoop calls `pass`
-    // under an ExchangeScope, then processes window events, until the control
-    // is disabled or the dialog closes.  A second call while the loop runs
+    // cmdAILOOPstop through setLoopStopName).  The handler that opens the
+    // panel enables it (startLoopFlag) before its first exchange; a stop
+    // pressed from then on ends the loop, also one pressed before the loop
+    // begins.  runStatusLoop only reads the flag: it calls `pass` under an
+    // ExchangeScope, then processes window events, while the control is
+    // enabled and the dialog stays open.  A second call while the loop runs
     // returns at once.
     void setLoopStopName(const QString& objectName);
     void runStatusLoop(const std::function<void()>& pass);
     bool loopRunning() const { return loopActive_; }
     void stopLoop();                    // disables the loop-stop control
+    void startLoopFlag();               // enables the loop-stop control
 
     // ---------------------------------------------------------------
     // Modal windows opened from the dialog: shown through zr::showModal; the
@@ -397,6 +453,7 @@ private:
     void buildFrame();
     void runQueuedActivation();
     void NameEnterKey();
+    void sendPendingPostSend();
     // The result row the SelectedModule's lblRow points to; -1 when it
     // points to none.
     int resultRow() const;
@@ -409,6 +466,8 @@ private:
     bool postSendOnExit_ = false;
     bool enterRunsSetting_ = true;
     bool protocolAcknowledged_ = false;
+    bool nameAcknowledged_ = true;
+    bool postSendPending_ = false;
     int activationCount_ = 0;
     int widthTwips_ = 4020;
     QString watchdogOwner_;

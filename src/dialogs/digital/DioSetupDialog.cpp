@@ -229,12 +229,7 @@ void DioSetupDialog::readAfterDecode()
     const bool cs = framing() == Framing::Checksum;
     const QString digit = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID)), cs);
     lblProtocol->setText(digit);
-    if (digit == QLatin1String("0"))
-        cmbProtocol->setCurrentIndex(0);
-    else if (digit == QLatin1String("1"))
-        cmbProtocol->setCurrentIndex(1);
-    else if (digit.isEmpty())
-        cmbProtocol->setEnabled(false);
+    showProtocolDigit(digit);
     if (isClosing())
         return;
     const QString company = replyData(exchangeUntilCr(protocol::ReadCompanyCode(oldID)), cs);
@@ -251,25 +246,28 @@ void DioSetupDialog::BasicSetting()
         return;
     const QString nn = composeNN();
     const QString cc = composeCC();
-    const QString ff = composeFF();
+    const QString ff = settingFF();
     const bool softInit = lblName->text() == QLatin1String("80");
     const int protocolIndex = cmbProtocol->currentIndex();
+    // A soft-INIT step: read until CR, the reply kept as softInitReply makes it.
+    auto softInitStep = [&](const QString& text) {
+        Label4->setText(softInitReply(exchangeUntilCr(text)));
+        return Label4->text();
+    };
     bool accepted = false;
     try {
-        if (!writeModuleName()) {
-            if (!isClosing())
-                closeDialog();
+        writeModuleName();  // its reply never stops the Setting
+        if (isClosing())
             return;
-        }
 
         if (softInit) {
-            Label4->setText(exchangeUntilCr(protocol::SendT20(oldID)));
-            Label4->setText(exchangeUntilCr(protocol::SendI(oldID)));
+            softInitStep(protocol::SendT20(oldID));
+            softInitStep(protocol::SendI(oldID));
         }
         // No protocol command without a chosen protocol: "$AAP-1" is no command.
         if ((softInit || cmbProtocol->isEnabled()) && protocolIndex >= 0) {
             const QString text = protocol::SetProtocol(oldID, QString::number(protocolIndex));
-            const QString reply = softInit ? exchangeUntilCr(text) : exchangeAfterWait(text, 500);
+            const QString reply = softInit ? softInitStep(text) : exchangeAfterWait(text, 500);
             Label4->setText(reply);
             if (isClosing())
                 return;
@@ -284,9 +282,10 @@ void DioSetupDialog::BasicSetting()
         }
 
         const QString reply = writeConfiguration(nn, cc, ff);
-        if (!waitMs(200))
+        const int pause = pauseAfterConfigurationMs();
+        if (pause > 0 ? !waitMs(pause) : isClosing())
             return;
-        if (softInit)
+        if (sendsRsAfterConfiguration(softInit))
             exchangeUntilCr(protocol::SendRS(oldID));
         if (isClosing())
             return;
@@ -299,7 +298,7 @@ void DioSetupDialog::BasicSetting()
     if (isClosing())
         return;
     if (accepted) {
-        Messages::info(this, QStringLiteral("Note!"), successText());
+        showSettingSuccess(successText());
         hide();
         rewriteResultRow();
     }
@@ -342,13 +341,15 @@ void DioSetupDialog::ExtendControl()
         if (!scope)
             return;
         cmdset->setEnabled(false);
-        cmdLoopStop->setEnabled(true);
+        startLoopFlag();
         cmdControl->setEnabled(false);
         DI->setEnabled(true);
         setWindowWidthTwips(wideWidthTwips());
         txtname->setEnabled(false);
         try {
             checkWatchdogTimeout(QStringLiteral("4"));
+            if (!isClosing())
+                readOnExtend();
         } catch (const PortError&) {
             stopLoop();
             DI->setEnabled(false);

@@ -66,9 +66,23 @@ protected:
     // configuration, SendRS; the dialog closes afterwards.
     void BasicSetting() override;
     QString protocolText() const override { return settingProtocolText(); }
+    // Hooks of the Setting for the dialogs built on the design:
+    // FF of the configuration write (default: the module's bits, bit 6 from
+    // the checksum list).
+    virtual QString settingFF() const { return composeFF(); }
+    // Whether $AARS follows the configuration write (default: in the soft
+    // INIT, company code "80").
+    virtual bool sendsRsAfterConfiguration(bool softInit) const { return softInit; }
+    // The pause between the configuration's reply and $AARS (default 200 ms).
+    virtual int pauseAfterConfigurationMs() const { return 200; }
+    // A soft-INIT reply as the Setting keeps and judges it (default: as read).
+    virtual QString softInitReply(const QString& reply) const { return reply; }
 
     // ---- Extend panel and DI status loop.
     void ExtendControl();
+    // Reads what the panel shows besides the channels, after the watchdog
+    // check and before the loop (under the exchange; default nothing).
+    virtual void readOnExtend() {}
     void CloseExtend();
     // The window's width with the Extend panel closed and open (twips);
     // Extend Control and Close extend set them.

@@ -41,10 +41,7 @@ void ZR6450Hsetup::readAfterDecode()
     const QString digit =
         protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID)), framing() == Framing::Checksum);
     lblProtocol->setText(digit);
-    if (digit == QLatin1String("0") || digit == QLatin1String("1"))
-        cmbProtocol->setCurrentIndex(digit.toInt());
-    else if (digit.isEmpty())
-        cmbProtocol->setEnabled(false);
+    showProtocolDigit(digit);
 }
 
 void ZR6450Hsetup::BasicSetting()

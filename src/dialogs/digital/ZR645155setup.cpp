@@ -71,8 +71,6 @@ ZR645155setup::ZR645155setup(Host& host, QWidget* parent) : DioSetupDialog(host,
     placeConfigurationPanel();
     buildDiLogicControls();
 
-    disconnect(cmdControl, &QPushButton::clicked, this, nullptr);
-    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
     for (auto [list, zero, bit] : {std::tuple{cmbChecksum, "Disable", 6}, std::tuple{cmbEdge, "Falling", 7}}) {
         const QString zeroText = QLatin1String(zero);
         // A pick raises the handler even when it keeps the entry; a change
@@ -167,86 +165,17 @@ QString ZR645155setup::bitFieldsFF() const
     return QStringLiteral("%1").arg(ff, 2, 16, QLatin1Char('0')).toUpper();
 }
 
-QString ZR645155setup::protocolText() const
+QString ZR645155setup::settingFF() const { return bitFieldsFF(); }
+
+bool ZR645155setup::sendsRsAfterConfiguration(bool) const
 {
-    // Without an acknowledged SetProtocol the row keeps the protocol it shows.
-    return protocolAcknowledged_ ? ModuleDialog::protocolText() : DioSetupDialog::protocolText();
+    const QString model = lblstatus[0]->text().left(4);
+    return model == QLatin1String("6451") || model == QLatin1String("6455");
 }
 
-void ZR645155setup::BasicSetting()
+QString ZR645155setup::softInitReply(const QString& reply) const
 {
-    if (!configurationRead() || isClosing())
-        return;
-    ExchangeScope scope(*this);
-    if (!scope || !checkSettingInput())
-        return;
-    if (!canSend())
-        return;  // the module's checksum state is unknown: nothing can be framed
-    cmdexit->setEnabled(false);
-    const QString nn = composeNN();
-    const QString cc = composeCC();
-    const QString ff = bitFieldsFF();
-    const bool softInit = lblName->text() == QLatin1String("80");
-    const bool checksum = framing() == Framing::Checksum;
-    auto softInitStep = [&](const QString& text) {
-        const QString reply = exchangeUntilCr(text);
-        Label4->setText(checksum ? StripChecksum(reply) : reply);
-        return Label4->text();
-    };
-    protocolAcknowledged_ = false;
-    bool accepted = false;
-    try {
-        Label4->setText(exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500));
-        if (isClosing())
-            return;
-        if (!judgeWriteReply(Label4->text(), QString())) {
-            closeDialog();
-            return;
-        }
-        if (softInit) {
-            softInitStep(protocol::SendT20(oldID));
-            softInitStep(protocol::SendI(oldID));
-        }
-        // "$AAP-1" is no command: without a chosen protocol there is no protocol step.
-        const int protocolIndex = cmbProtocol->currentIndex();
-        if ((softInit || cmbProtocol->isEnabled()) && protocolIndex >= 0) {
-            const QString text = protocol::SetProtocol(oldID, QString::number(protocolIndex));
-            const QString reply = softInit ? softInitStep(text) : exchangeAfterWait(text, 500);
-            Label4->setText(reply);
-            if (isClosing())
-                return;
-            protocolAcknowledged_ = judgeWriteReply(reply, protocolRefusedText());
-            if (!protocolAcknowledged_ && !reply.startsWith(QLatin1Char('?'))) {
-                // The module went silent: nothing more is written but the end of the soft INIT.
-                if (softInit)
-                    exchangeUntilCr(protocol::SendRS(oldID));
-                closeDialog();
-                return;
-            }
-        }
-        const QString tt = typeCode();
-        ggg->setText(QStringLiteral("%") + oldID + nn + tt + cc + ff);
-        const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-        Label4->setText(reply);
-        const QString model = lblstatus[0]->text().left(4);
-        if (!isClosing() && (model == QLatin1String("6451") || model == QLatin1String("6455")))
-            exchangeUntilCr(protocol::SendRS(oldID));
-        if (isClosing())
-            return;
-        accepted = judgeWriteReply(reply, initToGndText());
-    } catch (const PortError&) {
-        Messages::cantFindModule(this);
-        closeDialog();
-        return;
-    }
-    if (isClosing())
-        return;
-    if (accepted) {
-        Messages::info(this, QStringLiteral("Note!"), successText());
-        hide();
-        rewriteResultRow();
-    }
-    closeDialog();
+    return framing() == Framing::Checksum ? StripChecksum(reply) : reply;
 }
 
 // ---------------------------------------------------------------------------
@@ -259,41 +188,9 @@ const DioLayout* ZR645155setup::channelLayout(const QString& code) const
     return findDioLayout(code);
 }
 
-void ZR645155setup::ExtendControl()
-{
-    if (isClosing() || loopRunning())
-        return;
-    {
-        ExchangeScope scope(*this);
-        if (!scope)
-            return;
-        cmdset->setEnabled(false);
-        cmdLoopStop->setEnabled(true);
-        cmdControl->setEnabled(false);
-        DI->setEnabled(true);
-        setWindowWidthTwips(WideWidthTwips);
-        txtname->setEnabled(false);
-        try {
-            checkWatchdogTimeout(QStringLiteral("4"));
-            if (!isClosing())
-                readLogicSettings();
-        } catch (const PortError&) {
-            stopLoop();
-            DI->setEnabled(false);
-            txtname->setEnabled(true);
-            Messages::cantFindModule(this);
-            return;
-        }
-    }
-    if (isClosing())
-        return;
-    if (const DioLayout* layout = channelLayout(fixID())) {
-        showLayout(*layout);
-        runStatusLoop([this, layout] { runReader(*layout); });
-    }
-    DI->setEnabled(false);
-    txtname->setEnabled(true);
-}
+int ZR645155setup::wideWidthTwips() const { return WideWidthTwips; }
+
+void ZR645155setup::readOnExtend() { readLogicSettings(); }
 
 void ZR645155setup::readLogicSettings()
 {

@@ -41,15 +41,18 @@ protected:
     // ---- Activation: the count edge, once everything else has been read.
     void finishActivation() override;
 
-    // ---- Setting.
-    void BasicSetting() override;
-    QString protocolText() const override;
+    // ---- Setting: the design's, with its own FF, $AARS and soft-INIT replies.
+    QString settingFF() const override;
+    bool sendsRsAfterConfiguration(bool softInit) const override;
+    int pauseAfterConfigurationMs() const override { return 0; }
+    QString softInitReply(const QString& reply) const override;
     // FF from the eight bit fields as they stand, two upper-case hex digits.
     QString bitFieldsFF() const;
 
     // ---- Extend panel: the design's, with the DI logic settings read
     // between the watchdog check and the channel layout.
-    void ExtendControl();
+    int wideWidthTwips() const override;
+    void readOnExtend() override;
     const DioLayout* channelLayout(const QString& code) const override;
 
 private:
@@ -95,7 +98,6 @@ private:
     LogicPair ledLogic_;
     LogicPair activeLevel_;
     bool showingLogic_ = false;         // options set from a read: nothing is written
-    bool protocolAcknowledged_ = false;
 };
 
 }  // namespace zr

@@ -142,7 +142,14 @@ void AnalogOutputDialog::buildExtendPanel()
     connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
 }
 
-QList<QPushButton*> AnalogOutputDialog::activationButtons() const { return {cmdexit, cmdControl, Command1}; }
+QList<QPushButton*> AnalogOutputDialog::activationButtons() const
+{
+    // While the Extend panel is open, Extend Control stays disabled: a second
+    // click would nest a second poll.
+    if (extendOpen_)
+        return {cmdexit, Command1};
+    return {cmdexit, cmdControl, Command1};
+}
 
 void AnalogOutputDialog::setPanelWidth(int twipsWidth)
 {
@@ -169,7 +176,9 @@ int AnalogOutputDialog::hexDigitValue(const QString& c)
 
 QString AnalogOutputDialog::presentBaudCode()
 {
-    const QString cc = protocol::baudCode(lblstatus[2]->text());
+    // A rate that has no code makes no frame.
+    const QString rate = lblstatus[2]->text();
+    const QString cc = protocol::isKnownBaud(rate) ? protocol::baudCode(rate) : QString();
     if (cc.isEmpty())
         Messages::error(this, QStringLiteral("Error message!"),
                         QStringLiteral("Sorry! The module's baud rate is unknown, please research again!"));
@@ -256,6 +265,7 @@ void AnalogOutputDialog::ExtendControl()
             return;
         cmdset->setEnabled(false);
         cmdControl->setEnabled(false);
+        startLoopFlag();
         AIstatus->setEnabled(true);
         txtname->setEnabled(false);
         extendStarting();
@@ -285,7 +295,6 @@ void AnalogOutputDialog::runPollLoop()
     if (polling_ || isClosing())
         return;
     polling_ = true;
-    cmdLoopStop->setEnabled(true);
     while (cmdLoopStop->isEnabled() && !isClosing()) {
         if (AIstatus->isEnabled())
             pollPass();

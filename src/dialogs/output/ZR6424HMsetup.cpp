@@ -176,14 +176,12 @@ void ZR6424HMsetup::BasicSetting()
         return;
     const bool plain = framing() == Framing::Plain;
     const QString nn = composeNN();
-    const QString tt = typeCode();
     const QString cc = composeCC();
     const QString ff = composeFF();
     bool accepted = false;
     try {
-        const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
-        Label4->setText(nameReply);
-        if (isClosing() || !judgeWriteReply(nameReply, QString()))
+        writeModuleName();  // its reply never stops the Setting
+        if (isClosing())
             return closeDialog();
         if (plain && !pause(200))
             return;
@@ -203,9 +201,7 @@ void ZR6424HMsetup::BasicSetting()
             if (plain && !pause(200))
                 return;
         }
-        ggg->setText("%" + oldID + nn + tt + cc + ff);
-        const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-        Label4->setText(reply);
+        const QString reply = writeConfiguration(nn, cc, ff);
         if (!pause(200))
             return;
         exchangeUntilCr(protocol::SendRS(oldID), 500);
@@ -219,9 +215,8 @@ void ZR6424HMsetup::BasicSetting()
     if (accepted) {
         const bool reboot = cmbChecksum->currentText() != lblstatus[3]->text()
                             || cmbBaudrate->currentText() != lblstatus[2]->text();
-        Messages::info(this, QStringLiteral("Note!"),
-                       reboot ? QStringLiteral("You successfully changed the configuration settings!\r\rPlease reboot the module.")
-                              : QStringLiteral("You successfully changed the configuration settings!"));
+        showSettingSuccess(reboot ? QStringLiteral("You successfully changed the configuration settings!\r\rPlease reboot the module.")
+                                  : QStringLiteral("You successfully changed the configuration settings!"));
         hide();
         rewriteResultRow();
     }
@@ -232,6 +227,13 @@ void ZR6424HMsetup::BasicSetting()
 // Extend panel
 
 void ZR6424HMsetup::extendStarting() { cmdexit->setEnabled(false); }
+
+QList<QPushButton*> ZR6424HMsetup::activationButtons() const
+{
+    QList<QPushButton*> buttons = AnalogOutputDialog::activationButtons();
+    buttons.removeAll(cmdexit);
+    return buttons;
+}
 
 void ZR6424HMsetup::openExtendPanel()
 {

@@ -26,7 +26,8 @@ public:
 
 protected:
     void activationSteps() override;
-    QList<QPushButton*> activationButtons() const override { return {cmdControl, Command1}; }
+    // The design's, without Exit.
+    QList<QPushButton*> activationButtons() const override;
     int configWaitMs() const override { return 500; }
     void BasicSetting() override;
     QString protocolText() const override { return settingProtocolText(); }

@@ -72,51 +72,7 @@ void ZR6424setup::readAfterDecode()
     const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), 500);
     const QString digit = protocolDigit(reply, framing() == Framing::Checksum);
     lblProtocol->setText(digit);
-    if (digit == QLatin1String("0"))
-        cmbProtocol->setCurrentIndex(0);
-    else if (digit == QLatin1String("1"))
-        cmbProtocol->setCurrentIndex(1);
-    else if (digit.isEmpty())
-        cmbProtocol->setEnabled(false);
-}
-
-void ZR6424setup::BasicSetting()
-{
-    ExchangeScope scope(*this);
-    if (!beginSetting(scope))
-        return;
-    const QString nn = composeNN();
-    const QString tt = typeCode();
-    const QString cc = composeCC();
-    const QString ff = composeFF();
-    try {
-        const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
-        Label4->setText(nameReply);
-        if (isClosing() || !judgeWriteReply(nameReply, QString()))
-            return closeDialog();
-        if (cmbProtocol->isEnabled()) {
-            const QString reply =
-                exchangeAfterWait(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
-            Label4->setText(reply);
-            if (isClosing())
-                return closeDialog();
-            if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
-                Messages::cantFindModule(this);
-                return closeDialog();
-            }
-        }
-        ggg->setText("%" + oldID + nn + tt + cc + ff);
-        const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-        Label4->setText(reply);
-        if (!isClosing() && judgeWriteReply(reply, initToGndText())) {
-            Messages::info(this, QStringLiteral("Note!"), successText());
-            hide();
-            rewriteResultRow();
-        }
-    } catch (const PortError&) {
-        Messages::cantFindModule(this);
-    }
-    closeDialog();
+    showProtocolDigit(digit);
 }
 
 // ---------------------------------------------------------------------------

@@ -17,7 +17,10 @@ public:
 
 protected:
     void readAfterDecode() override;
-    void BasicSetting() override;
+    // The frame's Setting with the protocol step; the dialog closes after it.
+    bool writeBeforeConfiguration() override { return writeProtocolStep(); }
+    void settingAccepted() override { closeDialog(); }
+    void settingRefused() override { closeDialog(); }
     QString protocolText() const override { return settingProtocolText(); }
     void openExtendPanel() override;
     void pollPass() override;

@@ -291,7 +291,7 @@ void AioSetupDialog::ExtendControl()
             return;
         cmdset->setEnabled(false);
         cmdControl->setEnabled(false);
-        cmdLoopStop->setEnabled(true);
+        startLoopFlag();
         AIstatus->setEnabled(true);
         txtname->setEnabled(false);
         try {

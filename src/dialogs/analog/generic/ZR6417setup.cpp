@@ -74,26 +74,13 @@ void ZR6417setup::runSettingSequence()
     const QString cc = composeCC();
     const QString ff = composeFF();
 
-    if (!writeModuleName())
-        return;
-
-    Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), 500));
-    Label4->setText(exchangeUntilCr(protocol::SendI(oldID), 500));
-    const QString protocolReply =
-        exchangeUntilCr(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
-    Label4->setText(protocolReply);
-    judgeProtocolReply(protocolReply);  // a refused protocol does not stop the rest
-    if (!waitMs(200))
-        return;
-
-    const QString reply = writeConfiguration(nn, cc, ff);
+    writeModuleName();  // its reply never stops the Setting
     if (isClosing())
         return;
-    exchangeUntilCr(protocol::SendRB(nn), 500);
-
-    if (!judgeWriteReply(reply, initToGndText()))
+    if (!softInitTail(QString::number(cmbProtocol->currentIndex()), {nn, typeCode(), cc, ff},
+                      ConfigReading::AfterWait, 0))
         return;
-    Messages::info(this, QStringLiteral("Note!"), rebootText());
+    showSettingSuccess(rebootText());
     hide();
     rewriteResultRow();
 }

@@ -449,54 +449,24 @@ void PerChannelInputDialog::BasicSetting()
     const QString tt = lblInputType->text();
     const QString cc = composeCC();
     const QString ff = settingFF();
-    // Each write counts only when the module acknowledges it; the first that
-    // is not stops the sequence (a refused protocol is reported and passed).
-    // A step whose list the model locks is sent as it stands, but its reply
-    // is not judged: the model may lack the feature.
-    auto write = [this](const QString& text, bool judged = true) -> bool {
-        const QString reply = exchangeUntilCr(text, 500);
-        Label4->setText(reply);
-        if (isClosing() || (judged && !judgeWriteReply(bareReply(reply), QString())))
-            return false;
-        return waitMs(200);
-    };
+    // The replies of the name, burn-out and Modbus data format writes are
+    // never examined: the sequence goes on whatever they are.
     bool accepted = false;
     try {
-        if (!write(protocol::SetModuleName(oldID, txtname->text())))
-            return closeDialog();
-        if (pcOptions_.thermocouple
-            && !write(protocol::SetBurnoutDetect(oldID, choice(cmbBurnout)),
-                      cmbBurnout->isEnabled()))
-            return closeDialog();
-        if (!write(protocol::SetModbusDataFormat(oldID, choice(cmbModbusformat)),
-                   cmbModbusformat->isEnabled()))
-            return closeDialog();
-        // Soft INIT: lets the module take the protocol, baud rate and checksum.
-        Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), 500));
-        Label4->setText(exchangeUntilCr(protocol::SendI(oldID), 500));
-        const QString protocolReply =
-            exchangeUntilCr(protocol::SetProtocol(oldID, choice(cmbProtocol)), 500);
-        Label4->setText(protocolReply);
+        noteNameReply(writeUnexamined(protocol::SetModuleName(oldID, txtname->text())));
+        if (pcOptions_.thermocouple && !isClosing())
+            writeUnexamined(protocol::SetBurnoutDetect(oldID, choice(cmbBurnout)));
+        if (!isClosing())
+            writeUnexamined(protocol::SetModbusDataFormat(oldID, choice(cmbModbusformat)));
         if (isClosing())
             return closeDialog();
-        if (judgeProtocolReply(bareReply(protocolReply)) == ProtocolReply::Unanswered) {
-            Messages::cantFindModule(this);
-            return closeDialog();
-        }
-        if (!waitMs(200))
-            return closeDialog();
-        ggg->setText("%" + oldID + nn + tt + cc + ff);
-        const QString reply = exchangeUntilCr(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-        Label4->setText(reply);
-        if (!waitMs(pcOptions_.thermocouple ? 200 : 500))
-            return closeDialog();
-        exchangeUntilCr(protocol::SendRB(nn), 500);
-        accepted = !isClosing() && judgeWriteReply(bareReply(reply), initToGndText());
+        accepted = softInitTail(choice(cmbProtocol), {nn, tt, cc, ff}, ConfigReading::UntilCr,
+                                pcOptions_.thermocouple ? 200 : 500);
     } catch (const PortError&) {
         Messages::cantFindModule(this);
     }
     if (accepted) {
-        Messages::info(this, QStringLiteral("Note!"), rebootText());
+        showSettingSuccess(rebootText());
         hide();
         rewriteResultRow();
     }

@@ -385,27 +385,13 @@ void RtdHSetupDialog::showChannelRows(int channels)
 QString RtdHSetupDialog::lineSettingsFor(const QString& baud) const
 {
     // Every H-line dialog talks at the parity the row's Data format begins with.
-    const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
-    if (p < 0)
-        return host_.port().settings();
-    return baud + ',' + QChar::fromLatin1(rtd::parityTable()[std::size_t(p)].letter) + QStringLiteral(",8,1");
-}
-
-void RtdHSetupDialog::applyParityH()
-{
-    const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
-    if (p < 0)
-        return;
-    const rtd::Parity& parity = rtd::parityTable()[std::size_t(p)];
-    lblParityStatus->setText(QString::fromLatin1(parity.text));
-    cmbParity->setCurrentIndex(p);
-    lblParity->setText(QString::fromLatin1(parity.code));
-    lblParity1->setText(QString::fromLatin1(parity.dataFormat));
+    return rowParityLineSettings(baud);
 }
 
 void RtdHSetupDialog::readModule()
 {
-    applyParityH();
+    if (const rtd::Parity* parity = applyParity())
+        lblParity1->setText(QString::fromLatin1(parity->dataFormat));
     readConfiguration(configWaitMs());
     if (!longSequence() || isClosing() || !canSend())
         return;
@@ -435,7 +421,12 @@ QString RtdHSetupDialog::settingTypeField() const
 {
     switch (variant_) {
     case Variant::Line6415H: return QStringLiteral("00");
-    case Variant::Line6436M: return typeCode();
+    case Variant::Line6436M: {
+        // The module-wide input range the user chose; the one read at
+        // activation while none is chosen.
+        const QString chosen = rtd::RtdTypeCode(cmbRANGE->currentIndex());
+        return chosen.isEmpty() ? typeCode() : chosen;
+    }
     case Variant::Line6436H: break;
     }
     return lblParity->text();
@@ -496,47 +487,23 @@ void RtdHSetupDialog::longSetting()
                        + QString::number(cmbDATAFORMAT->currentIndex());
     const int row = resultRow();
     rowDataFormat_ = row > 0 ? host_.rows().cell(row, ResultRows::DataFormat) : host_.selected.tosetupdataformat;
-    // Each write counts only when the module acknowledges it; the first that
-    // is not stops the sequence (a refused protocol is reported and passed).
-    auto write = [this](const QString& text, int waitAfter) -> bool {
-        const QString reply = exchangeUntilCr(text, 500);
-        Label4->setText(reply);
-        if (isClosing() || !judgeWriteReply(bareReply(reply), QString()))
-            return false;
-        return waitAfter <= 0 || waitMs(waitAfter);
-    };
+    // The name's and the Modbus data format's replies are never examined:
+    // the sequence goes on whatever they are.
     bool accepted = false;
     try {
-        if (!write(protocol::SetModuleName(oldID, txtname->text()), 200))
-            return closeDialog();
-        if (!write(protocol::SetModbusDataFormat(oldID, QString::number(cmbModbusformat->currentIndex())), 200))
-            return closeDialog();
-        // Soft INIT: lets the module take the protocol, baud rate and checksum.
-        Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), 500));
-        Label4->setText(exchangeUntilCr(protocol::SendI(oldID), 500));
-        const QString protocolReply =
-            exchangeUntilCr(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
-        Label4->setText(protocolReply);
+        noteNameReply(writeUnexamined(protocol::SetModuleName(oldID, txtname->text())));
         if (isClosing())
             return closeDialog();
-        if (judgeProtocolReply(bareReply(protocolReply)) == ProtocolReply::Unanswered) {
-            Messages::cantFindModule(this);
+        writeUnexamined(protocol::SetModbusDataFormat(oldID, QString::number(cmbModbusformat->currentIndex())));
+        if (isClosing())
             return closeDialog();
-        }
-        if (!waitMs(200))
-            return closeDialog();
-        ggg->setText("%" + oldID + nn + tt + cc + ff);
-        const QString reply = exchangeUntilCr(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-        Label4->setText(reply);
-        if (!waitMs(500))
-            return closeDialog();
-        exchangeUntilCr(protocol::SendRB(nn), 500);
-        accepted = !isClosing() && judgeWriteReply(bareReply(reply), initToGndText());
+        accepted = softInitTail(QString::number(cmbProtocol->currentIndex()), {nn, tt, cc, ff},
+                                ConfigReading::UntilCr, 500);
     } catch (const PortError&) {
         Messages::cantFindModule(this);
     }
     if (accepted) {
-        Messages::info(this, QStringLiteral("Note!"), longSuccessText());
+        showSettingSuccess(longSuccessText());
         hide();
         rewriteResultRow();
         // TT "00" sets the 6415H to no parity; the 6436M keeps its parity.

@@ -102,7 +102,6 @@ protected:
 private:
     void buildConfigurationLists();
     void buildOffsetColumns();
-    void applyParityH();
     void readEnablesAndOffsetsH();
     void setOffset(bool temperature, int channel);
     void resetOffsets(bool temperature);

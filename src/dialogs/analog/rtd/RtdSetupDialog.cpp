@@ -187,23 +187,27 @@ int RtdSetupDialog::resultRow() const
 
 QString RtdSetupDialog::lineSettingsFor(const QString& baud) const
 {
-    if (!rtdOptions_.perChannel)
-        return AioSetupDialog::lineSettingsFor(baud);
+    return rtdOptions_.perChannel ? rowParityLineSettings(baud) : AioSetupDialog::lineSettingsFor(baud);
+}
+
+QString RtdSetupDialog::rowParityLineSettings(const QString& baud) const
+{
     const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
     if (p < 0)
         return host_.port().settings();  // an unknown parity leaves the port as it is
     return baud + ',' + QChar::fromLatin1(rtd::parityTable()[std::size_t(p)].letter) + QStringLiteral(",8,1");
 }
 
-void RtdSetupDialog::applyParity()
+const rtd::Parity* RtdSetupDialog::applyParity()
 {
     const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
     if (p < 0)
-        return;
+        return nullptr;
     const rtd::Parity& parity = rtd::parityTable()[std::size_t(p)];
     lblParityStatus->setText(QString::fromLatin1(parity.text));
     cmbParity->setCurrentIndex(p);
     lblParity->setText(QString::fromLatin1(parity.code));
+    return &parity;
 }
 
 void RtdSetupDialog::readModule()
@@ -246,62 +250,20 @@ bool RtdSetupDialog::settingInputAccepted()
         Messages::error(this, QStringLiteral("Error message!"), QStringLiteral("Sorry! Please choose the protocol first!"));
         return false;
     }
-    return true;
-}
-
-void RtdSetupDialog::BasicSetting()
-{
-    ExchangeScope scope(*this);
-    if (!beginSetting(scope))
-        return;
-    const bool per = rtdOptions_.perChannel;
-    if (per) {
+    if (rtdOptions_.perChannel) {
         const rtd::Parity& parity = rtd::parityTable()[std::size_t(std::max(0, cmbParity->currentIndex()))];
         lblParity->setText(QString::fromLatin1(parity.code));
         lblParity1->setText(QString::fromLatin1(parity.dataFormat));
     }
-    const QString nn = composeNN();
-    const QString tt = settingTypeField();
-    const QString cc = composeCC();
-    const QString ff = composeFF();
-    try {
-        runSetting(nn, tt, cc, ff);
-    } catch (const PortError&) {
-        Messages::cantFindModule(this);
-    }
-    // The dialog closes after the Setting, whatever the module answered.
-    closeDialog();
+    return true;
 }
 
-void RtdSetupDialog::runSetting(const QString& nn, const QString& tt, const QString& cc, const QString& ff)
+void RtdSetupDialog::settingAccepted()
 {
-    const QString nameReply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
-    Label4->setText(nameReply);
-    if (isClosing() || !judgeWriteReply(nameReply, QString()))
-        return;
-    if (cmbProtocol->isEnabled()) {
-        const QString reply =
-            exchangeAfterWait(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
-        Label4->setText(reply);
-        if (isClosing())
-            return;
-        // A refused protocol is reported and the configuration still written.
-        if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
-            Messages::cantFindModule(this);
-            return;
-        }
-    }
-    ggg->setText("%" + oldID + nn + tt + cc + ff);
-    const QString reply = exchangeAfterWait(protocol::WriteConfiguration(oldID, nn, tt, cc, ff), 500);
-    Label4->setText(reply);
-    if (isClosing() || !judgeWriteReply(reply, initToGndText()))
-        return;
-    Messages::info(this, QStringLiteral("Note!"), successText());
-    hide();
-    rewriteResultRow();
     const int row = resultRow();
     if (rtdOptions_.perChannel && row > 0)
         host_.rows().setCell(row, ResultRows::DataFormat, lblParity1->text());
+    AioSetupDialog::settingAccepted();
 }
 
 // ---------------------------------------------------------------------------

@@ -64,16 +64,20 @@ protected:
     void AllResetButton();
     void ExtendedSetting() override;
 
-    // ---- The configuration panel's Setting: SetModuleName, SetProtocol
-    // (while the protocol list is enabled), WriteConfiguration; the dialog
-    // closes afterwards whatever the module answered.
-    void BasicSetting() override;
+    // ---- The configuration panel's Setting: the frame's, with SetProtocol
+    // (while the protocol list is enabled) before WriteConfiguration; the
+    // dialog closes afterwards whatever the module answered (the design's
+    // settingAccepted and settingRefused).
+    bool writeBeforeConfiguration() override { return writeProtocolStep(); }
+    // The per-channel models also write their parity to the Data format column.
+    void settingAccepted() override;
     // The name box, the type code read at activation (module-wide range) and
-    // a protocol chosen while the protocol list is enabled.
+    // a protocol chosen while the protocol list is enabled; then the parity
+    // code of the per-channel models.
     bool settingInputAccepted() override;
     // TT of the Setting's WriteConfiguration: the parity code (per-channel
     // types) or the type code read at activation.
-    virtual QString settingTypeField() const;
+    QString settingTypeField() const override;
 
     // ---- Analog design hooks.
     bool openExtendPanel() override;
@@ -124,11 +128,16 @@ protected:
     QLabel* lblOffsetTitle = nullptr;                     // "Offset setting"
     QLabel* lblInputType = nullptr;                       // code of the last type Set
 
+    // The line settings at the parity the row's Data format begins with
+    // (the port's present settings for an unknown parity).
+    QString rowParityLineSettings(const QString& baud) const;
+    // Shows the row's parity (status, list, parity code); the parity shown,
+    // or nullptr for an unknown one (nothing changes then).
+    const rtd::Parity* applyParity();
+
 private:
     void layoutConfigurationPanel();
     void buildRtdPanel();
-    void applyParity();
-    void runSetting(const QString& nn, const QString& tt, const QString& cc, const QString& ff);
 
     RtdOptions rtdOptions_;
 };

@@ -1,0 +1,57 @@
+// Guards of the analog output dialogs: Extend Control stays disabled while
+// the panel is open (also after the watchdog question's activation), and a
+// baud rate without a code makes no configuration frame.
+#include "OutputBench.h"
+
+#include "sim/Watchdog.h"
+
+using namespace outtest;
+
+namespace {
+
+TEST(OutputGuards, ExtendControlStaysDisabledAfterTheWatchdogQuestion)
+{
+    for (const char* model : {"6422", "6424", "6424H"}) {
+        SCOPED_TRACE(model);
+        Bench b;
+        auto& m = addOutput(b, model);
+        sim::HostWatchdog::timeOut(m);
+        auto d = openFor(b, true);
+        ASSERT_TRUE(d);
+        bool controlEnabled = true;
+        // Once the question has closed and the activation it brings has run
+        // (while the poll goes on), Extend Control is still off.
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->activationCount() >= 2 && d->pollPasses() >= 1; },
+                         [&] {
+                             controlEnabled = dlgtest::isEnabled(*d, "cmdControl");
+                             dlgtest::click(*d, "cmdControl");  // ignored
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_EQ(b.modals.opened, QStringList{"msgForm"});
+        EXPECT_FALSE(controlEnabled);
+        // Close extend gives it back.
+        EXPECT_TRUE(dlgtest::isEnabled(*d, "cmdControl"));
+    }
+}
+
+TEST(OutputGuards, UnknownBaudTextMakesNoConfigurationFrame)
+{
+    for (const char* model : {"6422", "6424"}) {
+        SCOPED_TRACE(model);
+        Bench b;
+        addOutput(b, model);
+        b.sim.host.selected.tosetupbaudrate = "96OO";
+        b.sim.host.rows().setCell(1, zr::ResultRows::Baudrate, "96OO");
+        auto d = openFor(b, true);
+        ASSERT_TRUE(d);
+        whileDetecting(b, *d, [&] { dlgtest::click(*d, "cmdExtSet"); });
+        for (const QString& e : b.sim.port().transcript())
+            EXPECT_FALSE(e.section('|', 1).startsWith('%')) << e.toStdString();
+        EXPECT_EQ(b.boxes.texts(), QStringList{"Sorry! The module's baud rate is unknown, please research again!"});
+        EXPECT_EQ(b.boxes.boxes[0].icon, zr::Icon::Error);
+        EXPECT_FALSE(d->isClosing());
+    }
+}
+
+}  // namespace
