@@ -103,17 +103,7 @@ TEST(LinearMapping, SetChecksAndWritesBothRanges)
         m.setSource("-10.000", "+10.000");
         auto d = b.open<zr::ZR6414setup>(true);
         Tab after;
-        b.whileDetecting(*d, [&] {
-            const char* boxes[] = {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"};
-            for (int i = 0; i < 4; ++i)
-                dlgtest::setText(*d, boxes[i], c.typed[i]);
-            b.sim.port().clearTranscript();
-            dlgtest::click(*d, "Command2");
-            after = tabOf(*d);
-            if (d->isClosing())
-                return;
-            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList{});
-        });
+        b.whileDetecting(*d, [&] { after = setMapping(b, *d, c.typed); });
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
         EXPECT_EQ(d->isClosing(), !c.sent.isEmpty());
         if (c.sent.isEmpty()) {

@@ -113,17 +113,7 @@ TEST(ExcitationMapping, SetChecksAndWritesBothRanges)
         m.setSource("-15.000", "+15.000");
         auto d = b.open<zr::ZR6416Psetup>(true);
         Tab after;
-        b.whileDetecting(*d, [&] {
-            const char* boxes[] = {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"};
-            for (int i = 0; i < 4; ++i)
-                dlgtest::setText(*d, boxes[i], c.typed[i]);
-            b.sim.port().clearTranscript();
-            dlgtest::click(*d, "Command2");
-            after = tabOf(*d);
-            if (d->isClosing())
-                return;
-            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList{});
-        });
+        b.whileDetecting(*d, [&] { after = setMapping(b, *d, c.typed); });
         if (c.message == "-") {
             ASSERT_EQ(b.boxes.boxes.size(), 1u);
             EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
@@ -164,12 +154,7 @@ TEST(ExcitationMapping, SetRefusedOrUnansweredKeepsTheDialogOpen)
             // The module's range is ±1 V by now: it refuses a source of 10.
             if (c.quiet.isEmpty())
                 m.setTypeCode("04");
-            const char* boxes[] = {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"};
-            const char* typed[] = {"0", "10", "0", "100"};
-            for (int i = 0; i < 4; ++i)
-                dlgtest::setText(*d, boxes[i], typed[i]);
-            b.sim.port().clearTranscript();
-            dlgtest::click(*d, "Command2");
+            setMapping(b, *d, {"0", "10", "0", "100"}, false);
         });
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(c.sent));
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
