@@ -121,8 +121,9 @@ inline MappingTab setMapping(Bench& b, zr::ModuleDialog& d, const QStringList& t
     b.sim.port().clearTranscript();
     dlgtest::click(d, "Command2");
     const MappingTab after = mappingTabOf(d);
-    if (expectNothingSent && !d.isClosing())
+    if (expectNothingSent && !d.isClosing()) {
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList{});
+    }
     return after;
 }
 

@@ -382,8 +382,9 @@ TEST(ExcitationExtend, SettingAcceptedRefusedAndUnanswered)
         const QStringList t = withoutPolls(b.sim.port().transcript());
         ASSERT_FALSE(t.isEmpty());
         EXPECT_EQ(t.first(), frames({c.sent}, settings).first());
-        if (c.closes)
+        if (c.closes) {
             EXPECT_EQ(t.size(), 1);
+        }
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
         EXPECT_EQ(d->isClosing(), c.closes);
         EXPECT_EQ(looping, !c.closes);

@@ -166,10 +166,11 @@ TEST(ExcitationSetting, AcceptedRefusedAndUnanswered)
         dlgtest::click(*d, "cmdset");
         EXPECT_EQ(b.sim.port().transcript(), frames(c.sent));
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
-        if (!b.boxes.boxes.empty())
+        if (!b.boxes.boxes.empty()) {
             EXPECT_EQ(b.boxes.boxes[0].title, c.message == kSuccess || c.message == reboot
                                                   ? "Note!"
                                                   : c.message == kCantFind ? "Note!" : "Error message!");
+        }
         QStringList row = rowOf(b);
         if (c.row.isEmpty()) {
             EXPECT_EQ(row, rowBefore);
@@ -180,8 +181,9 @@ TEST(ExcitationSetting, AcceptedRefusedAndUnanswered)
         }
         EXPECT_EQ(d->isClosing(), c.after == After::Closed);
         EXPECT_EQ(d->isHidden(), c.after != After::Open);
-        if (c.after == After::Open)
+        if (c.after == After::Open) {
             EXPECT_TRUE(child<QPushButton>(*d, "cmdexit")->isEnabled());
+        }
     }
 }
 
