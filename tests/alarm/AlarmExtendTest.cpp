@@ -127,19 +127,20 @@ TEST(AlarmExtend, OpeningShowsTheModuleWithoutWritingBack)
     }
 }
 
-TEST(AlarmExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
+TEST(AlarmExtend, SilentModuleShowsNoLimitsAndHidesTheLedGroup)
 {
     Bench b;
     auto& m = addAlarm(b, "6412");
     auto d = b.open<zr::ZR6412setup>(true);
     m.setNoReply(true);
-    QString value, counter, high;
+    QString value, counter, limits;
     QStringList lamps;
     bool ledShown = true;
     clickLoopingSlow(*d, "cmdControl", {{[&] { return d->readerPasses() >= 1; }, [&] {
         value = text(*d, "txtAI");
         counter = text(*d, "txtCounter");
-        high = text(*d, "txtHighAlarm");
+        for (const char* c : {"cmbHigh", "txtHighAlarm", "txtHighBuffer", "cmbLow", "txtLowAlarm", "txtLowBuffer"})
+            limits += text(*d, c) + "|";
         for (const char* l : {"imgDO01", "imgDO02", "imgDO0", "imgDI"})
             lamps << lampState(*d, l);
         ledShown = shown(*d, "optLed(1)") || shown(*d, "txtLED") || shown(*d, "Label1(13)");
@@ -148,7 +149,8 @@ TEST(AlarmExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
     EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames({"~010", "$018", "@01RH", "@01RL", "~014"}));
     EXPECT_EQ(value, "");
     EXPECT_EQ(counter, "counter");
-    EXPECT_EQ(high, "high alarm");
+    // A limit the module does not tell: sign "-", box and buffer empty.
+    EXPECT_EQ(limits, "-|||-|||");
     EXPECT_EQ(lamps, (QStringList{"-", "-", "-", "-"}));
     EXPECT_FALSE(ledShown);
     EXPECT_TRUE(b.boxes.boxes.empty());

@@ -47,6 +47,11 @@ TEST(AlarmActivation, ReadsTheConfigurationOnly)
         EXPECT_EQ(child<QComboBox>(*d, "cmbID")->currentIndex(), c.address);
         EXPECT_EQ(child<QComboBox>(*d, "cmbChecksum")->currentText(), c.checksum ? "Enable" : "Disable");
         EXPECT_EQ(d->width(), zr::twips(4065) - 3);
+        EXPECT_EQ(dlgtest::textOf(*d, "Label1(5)"), "Module's Baudrate:");
+        // The notes of the stored-value tabs, by the dialog's own names.
+        const bool is6414 = c.model.startsWith("6414");
+        EXPECT_EQ(dlgtest::textOf(*d, is6414 ? "Label8(6)" : "Label8"), "The status will enable after power on");
+        EXPECT_EQ(dlgtest::textOf(*d, is6414 ? "Label11" : "Label9"), "The status will enable after WDT on");
         for (const char* button : {"cmdexit", "cmdControl", "Command1", "cmdset"})
             EXPECT_TRUE(child<QPushButton>(*d, button)->isEnabled()) << button;
         EXPECT_TRUE(b.boxes.boxes.empty());

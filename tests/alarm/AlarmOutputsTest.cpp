@@ -16,7 +16,12 @@ auto passes(zr::AIOAlarmSetup& d, int n)
     return [&d, n] { return d.readerPasses() >= n; };
 }
 
-void clickLamp(QObject& d, const QString& name) { emit lamp(d, name)->clicked(); }
+// A user's click: a disabled lamp takes none.
+void clickLamp(QObject& d, const QString& name)
+{
+    if (lamp(d, name)->isEnabled())
+        emit lamp(d, name)->clicked();
+}
 
 TEST(AlarmOutputs, LampClicksWriteThePair)
 {
@@ -70,23 +75,34 @@ TEST(AlarmOutputs, StoredValuesAndTheirTabs)
 
 TEST(AlarmOutputs, UnknownStatesWriteNothing)
 {
-    // No output state and no stored values from the module: a lamp click has
-    // no pair to write, and the stored values cannot go without each other.
-    Bench b;
-    addQuiet(b, "6412", {"@DI", "~4"});
-    auto d = b.open<zr::ZR6412setup>(true);
-    QString clicked;
-    clickLoopingSlow(*d, "cmdControl",
-                     {{passes(*d, 1), [&] {
-                           clickLamp(*d, "imgDO0");
-                           clicked = lampState(*d, "imgDO0");
-                           dlgtest::click(*d, "cmdPoweron");
-                           dlgtest::click(*d, "cmdextralexit");
-                       }}});
-    EXPECT_EQ(clicked, "off");
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames({"~010", "$018", "@01RH", "@01RL", "~014"}));
-    ASSERT_EQ(b.boxes.boxes.size(), 1u);
-    EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
+    // Without the output state the lamps take no click (nothing toggles);
+    // without the stored values from the module they cannot go without each
+    // other, and the refused pair leaves both as they were.
+    struct Case {
+        QStringList quiet;  // commands the module does not answer
+        QString clicked;    // DO0 after its click
+    };
+    for (const Case& c : {Case{{"@DI", "~4"}, "-"}, Case{{"~4"}, "on"}}) {
+        SCOPED_TRACE(c.quiet.join(',').toStdString());
+        Bench b;
+        addQuiet(b, "6412", c.quiet);
+        auto d = b.open<zr::ZR6412setup>(true);
+        QString clicked, storedBefore;
+        clickLoopingSlow(*d, "cmdControl",
+                         {{passes(*d, 1), [&] {
+                               storedBefore = dlgtest::textOf(*d, "PP") + "|" + dlgtest::textOf(*d, "SS");
+                               clickLamp(*d, "imgDO0");
+                               clicked = lampState(*d, "imgDO0");
+                               b.sim.port().clearTranscript();
+                               dlgtest::click(*d, "cmdPoweron");
+                               dlgtest::click(*d, "cmdextralexit");
+                           }}});
+        EXPECT_EQ(clicked, c.clicked);
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList());
+        EXPECT_EQ(dlgtest::textOf(*d, "PP") + "|" + dlgtest::textOf(*d, "SS"), storedBefore);
+        ASSERT_EQ(b.boxes.boxes.size(), 1u);
+        EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
+    }
 }
 
 TEST(AlarmOutputs, TimedOutWatchdogAsksBeforeEachClick)

@@ -80,8 +80,11 @@ TEST(LinearMapping, SetChecksAndWritesBothRanges)
         {"volts", "08", false, {"-10", "10", "0", "100"}, {"$016-10.000+10.000", "$017+00000.+00100."}, success, {}},
         {"milliamperes", "0D", false, {"4", "20", "-0.5", "12.5"}, {"$016+04.000+20.000", "$017-00.500+12.500"},
          success, {}},
-        {"equal source, target limits", "08", false, {"5", "5", "-19999", "19999"},
-         {"$016+05.000+05.000", "$017-19999.+19999."}, success, {}},
+        {"target limits", "08", false, {"-5", "5", "-19999", "19999"},
+         {"$016-05.000+05.000", "$017-19999.+19999."}, success, {}},
+        // The module divides by the source's span.
+        {"source high equal to low", "08", false, {"5", "5", "1", "2"}, {}, high,
+         {"-10.000", "+10.000", "1", "2"}},
         {"checksum", "08", true, {"-10", "10", "0", "100"},
          {"$016-10.000+10.00051", zr::AddChecksum("$017+00000.+00100.")}, success, {}},
         {"source high below low", "08", false, {"3", "-3", "1", "2"}, {}, high,

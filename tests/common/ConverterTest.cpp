@@ -260,6 +260,24 @@ TEST_F(ConverterTest, ExtendedSettingWritesThePanel)
     }
 }
 
+// An empty ID string is sent as it was read: the module then has none.
+TEST_F(ConverterTest, ExtendedSettingSendsAnEmptyIdString)
+{
+    sim::ConverterModule& conv = add(5, false);
+    conv.setIdString("");
+    zr::ZR752N d(sim.host);
+    run(d, [&] {
+        click(d, "cmdControl");
+        EXPECT_EQ(textOf(d, "txtIDstring"), "");
+        sim.port().clearTranscript();
+        click(d, "cmdExtSet");
+    });
+    ASSERT_FALSE(sim.port().transcript().isEmpty());
+    EXPECT_EQ(sim.port().transcript().first(), line("$056"));
+    EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
+    EXPECT_EQ(conv.idString(), "");
+}
+
 TEST_F(ConverterTest, ExtendedSettingRefusesBadFieldsAndUnacknowledgedWrites)
 {
     struct Case {
@@ -275,8 +293,7 @@ TEST_F(ConverterTest, ExtendedSettingRefusesBadFieldsAndUnacknowledgedWrites)
         {"tilde", "A", "~", false, {}, delimiterText},
         {"two characters", "A", "ab", false, {}, delimiterText},
         {"empty delimiter", "A", "", false, {}, delimiterText},
-        {"empty ID", "", ":", false, {}, "Sorry! The ID's string must be printable ASCII characters (at least one)"},
-        {"ID with a CR", "A\rB", ":", false, {}, "Sorry! The ID's string must be printable ASCII characters (at least one)"},
+        {"ID with a CR", "A\rB", ":", false, {}, "Sorry! The ID's string must be printable ASCII characters"},
         {"refused write", "A", ":", true, {line("$056A")}, kRefused},
     };
     for (const Case& c : cases) {

@@ -298,9 +298,9 @@ bool ZR752N::checkDelimiter(const QString& d)
 bool ZR752N::checkExtendedFields()
 {
     const QString id = txtIDstring->text();
-    if (id.isEmpty() || !isPrintableAscii(id)) {
-        Messages::error(this, kErrorTitle,
-                        QStringLiteral("Sorry! The ID's string must be printable ASCII characters (at least one)"));
+    // An empty ID string goes as it is: the module then has none.
+    if (!isPrintableAscii(id)) {
+        Messages::error(this, kErrorTitle, QStringLiteral("Sorry! The ID's string must be printable ASCII characters"));
         return false;
     }
     for (QComboBox* c : {cmbBaudrateset, cmbDatabitset, cmbParityset, cmbStopbitset}) {

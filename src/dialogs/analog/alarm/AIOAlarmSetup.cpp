@@ -267,6 +267,7 @@ AIOAlarmSetup::AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* p
     setWindowTitle(options.caption);
     enableHostWatchdog(options.ownerName, GivesModelName::Yes);
     setModbusPostSendOnExit(true);
+    Label1[5]->setText(QStringLiteral("Module's Baudrate:"));
 
     imgRed = controls::hiddenLabel(this, "imgRed", QString());
     imgRed->setPixmap(AlarmLamp::onPicture());
@@ -423,8 +424,10 @@ void AIOAlarmSetup::buildDigitalTab()
     auto* live = new QWidget;
     live->setObjectName(QStringLiteral("tabDOStatus"));
     lampRow(live, QString(), imgDO);
-    for (AlarmLamp* lamp : imgDO)
+    for (AlarmLamp* lamp : imgDO) {
+        lamp->setEnabled(false);  // until the status loop has drawn them
         lamp->setToolTip(tip);
+    }
     Label14 = controls::label(live, "Label14", "(low alarm)", outputs > 2 ? 60 : 360, 540, outputs > 2 ? 840 : 1095, 255);
     Label10 = controls::label(live, "Label10", "(high alarm)", outputs > 2 ? 900 : 1800, 540, outputs > 2 ? 900 : 1095, 255);
     Label14->hide();
@@ -443,13 +446,13 @@ void AIOAlarmSetup::buildDigitalTab()
     auto* powerOn = new QWidget;
     powerOn->setObjectName(QStringLiteral("tabPowerOnValue"));
     lampRow(powerOn, QStringLiteral("1"), imgDO1);
-    controls::label(powerOn, "Label8", "The status will enable after power on", 120, 600, 4800, 255);
+    controls::label(powerOn, alarmOptions_.powerOnNote, "The status will enable after power on", 120, 600, 4800, 255);
     SSTab2->addTab(powerOn, QStringLiteral("Power on Value"));
 
     auto* safe = new QWidget;
     safe->setObjectName(QStringLiteral("tabSafeValue"));
     lampRow(safe, QStringLiteral("2"), imgDO2);
-    controls::label(safe, "Label11", "The status will enable after WDT on", 120, 600, 4800, 255);
+    controls::label(safe, alarmOptions_.safeNote, "The status will enable after WDT on", 120, 600, 4800, 255);
     SSTab2->addTab(safe, QStringLiteral("Safe Value"));
 
     // Every click on the tabs redraws the stored values, whichever tab it picks.
@@ -654,11 +657,11 @@ void AIOAlarmSetup::readAlarmLimits()
     const Limit limits[] = {{protocol::ReadHighAlarm(oldID), cmbHigh, txtHighAlarm, txtHighBuffer},
                             {protocol::ReadLowAlarm(oldID), cmbLow, txtLowAlarm, txtLowBuffer}};
     for (const Limit& l : limits) {
+        // A limit the module does not tell reads as "-" and empty.
         const QString reply = bareReply(exchangeUntilCr(l.command));
-        if (!reply.startsWith('!'))
-            continue;  // nothing usable: the controls stay as they are
-        l.sign->setCurrentIndex(charAt(reply, 4) == QLatin1String("+") ? 0 : 1);
-        l.box->setText(mid(reply, 5, 6));
+        const bool told = reply.startsWith('!');
+        l.sign->setCurrentIndex(told && charAt(reply, 4) == QLatin1String("+") ? 0 : 1);
+        l.box->setText(told ? mid(reply, 5, 6) : QString());
         l.buffer->setText(l.box->text());
     }
 }
@@ -698,6 +701,11 @@ void AIOAlarmSetup::GetAIOFrom6412()
     if (!state.startsWith('!'))
         return;  // nothing usable: lamps and alarm mode stay as they are
     alarm::paintOutputs(imgDO, mid(state, 5, 2));
+    // The lamps take clicks once all show the module's outputs: a click
+    // writes them all.
+    const bool drawn = !alarm::outputsCode(imgDO).isEmpty();
+    for (AlarmLamp* lamp : imgDO)
+        lamp->setEnabled(drawn);
     const QString input = mid(state, 7, 2);
     if (input.size() == 2 && isHexText(input))
         imgDI->paint(input != QLatin1String("00"));
@@ -864,10 +872,11 @@ void AIOAlarmSetup::DoImageClick(int output)
         return;
     if (output < 0 || output >= int(imgDO.size()))
         return;
+    for (AlarmLamp* l : imgDO)
+        if (!l->isEnabled())
+            return;  // the outputs are not known yet: a write would guess the others
     AlarmLamp* lamp = imgDO[std::size_t(output)];
-    lamp->paint(alarmOptions_.unpaintedLampLights ? !lamp->isOn() : lamp->isOff());
-    // Every pair whose states are known is written; a pair with a lamp not
-    // yet painted has no value to write.
+    lamp->paint(lamp->isOff());
     for (const QString& code : alarm::outputPairCodes(imgDO))
         if (!sendUserCommand(protocol::SetDigitalOutputPair(oldID, code)))
             return;
@@ -880,19 +889,24 @@ void AIOAlarmSetup::storeOutputs(QLabel* target)
     ExchangeScope scope(*this);
     if (!scope)
         return;
+    QString pp = PP->text();
+    QString ss = SS->text();
     const QString code = alarm::outputsCode(imgDO);
     if (!code.isEmpty())
-        target->setText(code);
+        (target == PP ? pp : ss) = code;
     // Both values always go together: without the other one known, the
-    // command would carry a value the module never had.
+    // command would carry a value the module never had, and both stay as
+    // they were.
     const int outputs = int(imgDO.size());
-    if (!alarm::isOutputsCode(PP->text(), outputs) || !alarm::isOutputsCode(SS->text(), outputs)) {
+    if (!alarm::isOutputsCode(pp, outputs) || !alarm::isOutputsCode(ss, outputs)) {
         Messages::error(this, QStringLiteral("Error message!"),
                         QStringLiteral("Sorry! The power on and safe values could not be read from the module, "
                                        "please open the Extend panel again!"));
         return;
     }
-    sendUserCommand(protocol::SetPowerOnSafeDo(oldID, PP->text(), SS->text()));
+    PP->setText(pp);
+    SS->setText(ss);
+    sendUserCommand(protocol::SetPowerOnSafeDo(oldID, pp, ss));
 }
 
 void AIOAlarmSetup::DoTabClick()
@@ -980,8 +994,7 @@ void AIOAlarmSetup::MappingSetButton()
         high->setText(highBuf->text());
     };
     auto value = [](const std::optional<QString>& f) { return leadingNumber(*f); };
-    // Strict mapping: an empty source interval would make the module divide by zero.
-    if (sl && sh && (value(sh) < value(sl) || (alarmOptions_.strictMapping && value(sh) == value(sl)))) {
+    if (sl && sh && value(sh) <= value(sl)) {
         refuse(QStringLiteral("Sorry! The Source High value must greater than Source Low value."), txtLowSource,
                lblSLBuf, txtHighSource, lblSHBuf);
         return;

@@ -110,15 +110,17 @@ public:
         QString caption;       // the caption until the first activation
         QString limitSetText;  // the success text of the alarm limit Set buttons
         bool linearMapping = false;  // the "Linear" tab
+        // The names of the notes on the "Power on Value" and "Safe Value" tabs.
+        const char* powerOnNote = "Label8";
+        const char* safeNote = "Label9";
         bool modeList = true;        // the Normal/Fast list and FF bit 5
         // Where the dialogs that extend the design differ (defaults: the design).
         int outputs = 2;             // digital outputs DO0.. (2 or 4)
         int wideWidth = 9900;        // window width while the Extend panel shows
         bool limitSetCloses = true;  // an accepted alarm limit closes the dialog
-        bool unpaintedLampLights = false;  // a click lights a lamp not yet painted
         protocol::MappingForm mappingForm = protocol::MappingForm::Dollar;
         // The mapping's source is formatted and checked by the chosen range
-        // row alone, and its high value must lie above its low one.
+        // row alone (not in the pattern of the module's range).
         bool strictMapping = false;
         QString alarmNote{};         // Label6 while an alarm mode is on ("": alarmOnNote())
     };

@@ -83,7 +83,6 @@ ExcitationDialog::AlarmOptions ExcitationDialog::excitationOptions(const QString
     o.wideWidth = wideWidth;
     o.modeList = false;
     o.limitSetCloses = false;
-    o.unpaintedLampLights = true;
     o.mappingForm = protocol::MappingForm::At;
     o.strictMapping = true;
     o.alarmNote = QStringLiteral("Alarm already enable, so the DO0,DO1 status can't be change...");
