@@ -101,7 +101,10 @@ TEST(ExcitationActivation, StaleInputIsNotTakenForTheConfiguration)
         Bench b;
         auto& m = addModule(b, model);
         m.setDataFormat(0x82);
+        // The reply falls due while the dialog waits after opening the port.
+        m.setLateReply(150);
         b.sim.bus.write("$01M\r", {});
+        m.setLateReply(0);
         auto d = openDialog(b, model, false);
         EXPECT_TRUE(b.boxes.boxes.empty());
         EXPECT_EQ(bits(*d), "10000010");
@@ -191,9 +194,11 @@ TEST(ExcitationSetting, TwoChannelDialogComesBackAsItWasLeft)
 {
     Bench b;
     auto& m = addModule(b, "6416");
+    m.setAlarmMode(1);
+    m.setPowerOnValue(0x03);
     auto d = b.open<zr::ZR6416setup>(true);
     // Open and close the Extend panel once, then a successful Setting.
-    b.whileDetecting(*d, [] {});
+    b.whileDetecting(*d, [] {}, 2);
     dlgtest::click(*d, "cmdset");
     ASSERT_EQ(b.boxes.texts(), QStringList{kSuccess});
     ASSERT_TRUE(d->isHidden());
@@ -207,10 +212,16 @@ TEST(ExcitationSetting, TwoChannelDialogComesBackAsItWasLeft)
     EXPECT_EQ(child<QComboBox>(*d, "cmbID")->count(), 256);
     EXPECT_EQ(child<QComboBox>(*d, "cmbBaudrate")->count(), 8);
     EXPECT_EQ(child<QComboBox>(*d, "cmbChecksum")->count(), 2);
+    // The alarm box, its layout and the stored-value lamps are as they were left.
+    EXPECT_TRUE(child<QCheckBox>(*d, "chkMomentaryAlarm")->isChecked());
+    EXPECT_EQ(text(*d, "Label6"), "Alarm already enable, so the DO0,DO1 status can't be change...");
+    EXPECT_EQ(lampRow(*d, "imgDO1"), (QStringList{"on", "on", "off", "off"}));
     int channels = 0;
     b.whileDetecting(*d, [&] { channels = child<QComboBox>(*d, "cmbAIChannel")->count(); },
                      d->readerPasses() + 1);
     EXPECT_EQ(channels, 2);
+    // The module's mode still matches the box: nothing was sent back.
+    EXPECT_EQ(m.alarmCommands(), QStringList{});
 }
 
 TEST(ExcitationSetting, EnterInTheNameBoxRunsIt)
