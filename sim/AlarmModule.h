@@ -1,13 +1,14 @@
 #pragma once
 // The simulated single-channel analog input modules with alarms: one analog
-// input, one digital input with an event counter, two digital outputs, a high
+// input, one digital input with an event counter, two (or four) digital outputs, a high
 // and a low alarm limit with the alarm modes off / momentary / latch, an LED
 // display, power-on and safe output values, a host watchdog, and on some
 // models a linear mapping of the reading.
 //
 // What varies between the models is an AlarmProfile (input ranges, mapping,
-// the LED value command letter); makeAlarmModule() knows the profile of each
-// model it builds.  Commands and replies: sim/PROTOCOL.md, "Single-channel
+// the LED value command letter, the number of outputs); makeAlarmModule()
+// knows the profile of each model it builds (sim/ExcitationModule.h builds
+// the excitation models on it).  Commands and replies: sim/PROTOCOL.md, "Single-channel
 // analog input modules with alarms".
 #include "sim/Module.h"
 #include "sim/Watchdog.h"

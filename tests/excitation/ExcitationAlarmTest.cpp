@@ -122,8 +122,9 @@ TEST(ExcitationAlarmLimits, SetFormatsChecksAndSends)
             EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
         } else {
             EXPECT_EQ(b.boxes.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
-            if (!c.message.isEmpty())
+            if (!c.message.isEmpty()) {
                 EXPECT_EQ(b.boxes.boxes[0].title, c.message == kLimitSuccess ? "Note!" : "Error message!");
+            }
         }
         // The dialog, the panel and the loop stay.
         EXPECT_TRUE(open);

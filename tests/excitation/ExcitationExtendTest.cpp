@@ -226,6 +226,88 @@ TEST(ExcitationExtend, LoopShowsTheModuleAsItChanges)
     }
 }
 
+// A module whose reply to ReadLedSource comes after the dialog stopped
+// waiting for it, during the pause that follows.
+class LateLedSource : public exctest::Module {
+public:
+    using Scripted::Scripted;
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        setLateReply(text == "$018" ? 550 : 0);
+        return Scripted::handleCommand(text);
+    }
+};
+
+TEST(ExcitationExtend, LateReplyIsNotTakenForTheNextOne)
+{
+    for (const QString& model : kModels) {
+        SCOPED_TRACE(model.toStdString());
+        Bench b;
+        auto& m = b.sim.bus.add(std::make_unique<LateLedSource>(sim::ModuleSetup{model, 1, 9600, false, 0},
+                                                                model == "6416P" ? 1 : 2));
+        m.setLedSource(2);
+        b.sim.select(m);
+        auto d = openDialog(b, model);
+        QStringList limit;
+        b.whileDetecting(*d, [&] { limit << text(*d, "cmbHigh") << text(*d, "txtHighAlarm"); });
+        // The late "!012" was dropped before the high limit was asked for.
+        EXPECT_EQ(limit, (QStringList{"+", "15.000"}));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+    }
+}
+
+TEST(ExcitationExtend, UnusableStatusRepliesLeaveTheLamps)
+{
+    // After a pass with the outputs 0A, a count and the input on, passes
+    // with odd replies: the output lamps keep what they showed.
+    struct {
+        QString what;
+        QString di;       // the reply to @AADI
+        QString re;       // the reply to @AARE
+        QStringList live;
+        QString counter;
+        QString input;
+    } cases[] = {
+        {"outputs 0F", "!0100F00", "!0100123", {"on", "on", "on", "on"}, "123", "off"},
+        {"outputs 10", "!0101000", "!0112345", {"off", "on", "off", "on"}, "12345", "off"},
+        {"lower-case outputs", "!0100a01", "!0100007", {"off", "on", "off", "on"}, "7", "on"},
+        {"short reply", "!010", "!01", {"off", "on", "off", "on"}, "", "on"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        Bench b;
+        auto& m = addModule(b, "6416P");
+        m.setOutputs(0x0A);
+        m.setInput(true);
+        auto d = openDialog(b, "6416P");
+        QStringList live;
+        QString counter, input;
+        int passesThen = 0;
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{passes(*d, 1),
+                         [&] {
+                             m.replies["@01DI"] = c.di;
+                             m.replies["@01RE"] = c.re;
+                             passesThen = d->readerPasses();
+                         }},
+                        {[&] { return d->readerPasses() > passesThen + 1; },
+                         [&] {
+                             live = lampRow(*d, "imgDO");
+                             counter = text(*d, "txtCounter");
+                             input = lampState(*d, "imgDI");
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_EQ(live, c.live);
+        if (!c.counter.isEmpty()) {
+            EXPECT_EQ(counter, c.counter);
+        }
+        EXPECT_EQ(input, c.input);
+        EXPECT_TRUE(b.boxes.boxes.empty());
+    }
+}
+
 TEST(ExcitationExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
 {
     for (const QString& model : kModels) {
@@ -382,8 +464,9 @@ TEST(ExcitationExtend, SettingAcceptedRefusedAndUnanswered)
         const QStringList t = withoutPolls(b.sim.port().transcript());
         ASSERT_FALSE(t.isEmpty());
         EXPECT_EQ(t.first(), frames({c.sent}, settings).first());
-        if (c.closes)
+        if (c.closes) {
             EXPECT_EQ(t.size(), 1);
+        }
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
         EXPECT_EQ(d->isClosing(), c.closes);
         EXPECT_EQ(looping, !c.closes);

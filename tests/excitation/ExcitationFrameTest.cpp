@@ -101,7 +101,10 @@ TEST(ExcitationActivation, StaleInputIsNotTakenForTheConfiguration)
         Bench b;
         auto& m = addModule(b, model);
         m.setDataFormat(0x82);
+        // The reply falls due while the dialog waits after opening the port.
+        m.setLateReply(150);
         b.sim.bus.write("$01M\r", {});
+        m.setLateReply(0);
         auto d = openDialog(b, model, false);
         EXPECT_TRUE(b.boxes.boxes.empty());
         EXPECT_EQ(bits(*d), "10000010");
@@ -166,10 +169,11 @@ TEST(ExcitationSetting, AcceptedRefusedAndUnanswered)
         dlgtest::click(*d, "cmdset");
         EXPECT_EQ(b.sim.port().transcript(), frames(c.sent));
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
-        if (!b.boxes.boxes.empty())
+        if (!b.boxes.boxes.empty()) {
             EXPECT_EQ(b.boxes.boxes[0].title, c.message == kSuccess || c.message == reboot
                                                   ? "Note!"
                                                   : c.message == kCantFind ? "Note!" : "Error message!");
+        }
         QStringList row = rowOf(b);
         if (c.row.isEmpty()) {
             EXPECT_EQ(row, rowBefore);
@@ -180,8 +184,9 @@ TEST(ExcitationSetting, AcceptedRefusedAndUnanswered)
         }
         EXPECT_EQ(d->isClosing(), c.after == After::Closed);
         EXPECT_EQ(d->isHidden(), c.after != After::Open);
-        if (c.after == After::Open)
+        if (c.after == After::Open) {
             EXPECT_TRUE(child<QPushButton>(*d, "cmdexit")->isEnabled());
+        }
     }
 }
 
@@ -189,9 +194,11 @@ TEST(ExcitationSetting, TwoChannelDialogComesBackAsItWasLeft)
 {
     Bench b;
     auto& m = addModule(b, "6416");
+    m.setAlarmMode(1);
+    m.setPowerOnValue(0x03);
     auto d = b.open<zr::ZR6416setup>(true);
     // Open and close the Extend panel once, then a successful Setting.
-    b.whileDetecting(*d, [] {});
+    b.whileDetecting(*d, [] {}, 2);
     dlgtest::click(*d, "cmdset");
     ASSERT_EQ(b.boxes.texts(), QStringList{kSuccess});
     ASSERT_TRUE(d->isHidden());
@@ -205,10 +212,16 @@ TEST(ExcitationSetting, TwoChannelDialogComesBackAsItWasLeft)
     EXPECT_EQ(child<QComboBox>(*d, "cmbID")->count(), 256);
     EXPECT_EQ(child<QComboBox>(*d, "cmbBaudrate")->count(), 8);
     EXPECT_EQ(child<QComboBox>(*d, "cmbChecksum")->count(), 2);
+    // The alarm box, its layout and the stored-value lamps are as they were left.
+    EXPECT_TRUE(child<QCheckBox>(*d, "chkMomentaryAlarm")->isChecked());
+    EXPECT_EQ(text(*d, "Label6"), "Alarm already enable, so the DO0,DO1 status can't be change...");
+    EXPECT_EQ(lampRow(*d, "imgDO1"), (QStringList{"on", "on", "off", "off"}));
     int channels = 0;
     b.whileDetecting(*d, [&] { channels = child<QComboBox>(*d, "cmbAIChannel")->count(); },
                      d->readerPasses() + 1);
     EXPECT_EQ(channels, 2);
+    // The module's mode still matches the box: nothing was sent back.
+    EXPECT_EQ(m.alarmCommands(), QStringList{});
 }
 
 TEST(ExcitationSetting, EnterInTheNameBoxRunsIt)

@@ -5,9 +5,6 @@ using namespace exctest;
 
 namespace {
 
-using Tab = MappingTab;
-Tab tabOf(QObject& d) { return mappingTabOf(d); }
-
 TEST(ExcitationMapping, SwitchSendsTheUsersChoice)
 {
     for (bool checksum : {false, true}) {
@@ -15,14 +12,14 @@ TEST(ExcitationMapping, SwitchSendsTheUsersChoice)
         Bench b;
         auto& m = addModule(b, "6416P", 1, checksum);
         auto d = b.open<zr::ZR6416Psetup>(true);
-        Tab before, on, off;
+        MappingTab before, on, off;
         b.whileDetecting(*d, [&] {
-            before = tabOf(*d);
+            before = mappingTabOf(*d);
             auto* box = child<QCheckBox>(*d, "chkLinearMapping");
             box->click();
-            on = tabOf(*d);
+            on = mappingTabOf(*d);
             box->click();
-            off = tabOf(*d);
+            off = mappingTabOf(*d);
         });
         EXPECT_TRUE(!before.checked && before.setEnabled && !before.formula && before.switchEnabled);
         EXPECT_EQ(before.boxes, (QStringList{"-15.000", "+15.000", "-19999.", "+19999."}));
@@ -40,10 +37,10 @@ TEST(ExcitationMapping, OpeningAgainWritesNothing)
     auto& m = addModule(b, "6416P");
     m.setMappingEnabled(true);
     auto d = b.open<zr::ZR6416Psetup>(true);
-    Tab first, second;
-    b.whileDetecting(*d, [&] { first = tabOf(*d); });
+    MappingTab first, second;
+    b.whileDetecting(*d, [&] { first = mappingTabOf(*d); });
     m.setMappingEnabled(false);
-    b.whileDetecting(*d, [&] { second = tabOf(*d); }, d->readerPasses() + 1);
+    b.whileDetecting(*d, [&] { second = mappingTabOf(*d); }, d->readerPasses() + 1);
     EXPECT_TRUE(first.checked && !first.setEnabled && first.formula);
     EXPECT_TRUE(!second.checked && second.setEnabled && !second.formula);
     EXPECT_EQ(m.mappingSwitches(), QStringList{});
@@ -55,8 +52,8 @@ TEST(ExcitationMapping, NoSourceReplyDisablesTheSwitch)
     Bench b;
     addModule(b, "6416P", 1, false, {"@016"});
     auto d = b.open<zr::ZR6416Psetup>(true);
-    Tab t;
-    detectOnce(*d, [&] { t = tabOf(*d); });
+    MappingTab t;
+    detectOnce(*d, [&] { t = mappingTabOf(*d); });
     EXPECT_FALSE(t.switchEnabled);
     EXPECT_EQ(t.boxes, (QStringList{"SL", "SH", "-19999.", "+19999."}));
     EXPECT_TRUE(t.setEnabled);
@@ -112,18 +109,8 @@ TEST(ExcitationMapping, SetChecksAndWritesBothRanges)
         m.setTypeCode(c.type);
         m.setSource("-15.000", "+15.000");
         auto d = b.open<zr::ZR6416Psetup>(true);
-        Tab after;
-        b.whileDetecting(*d, [&] {
-            const char* boxes[] = {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"};
-            for (int i = 0; i < 4; ++i)
-                dlgtest::setText(*d, boxes[i], c.typed[i]);
-            b.sim.port().clearTranscript();
-            dlgtest::click(*d, "Command2");
-            after = tabOf(*d);
-            if (d->isClosing())
-                return;
-            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList{});
-        });
+        MappingTab after;
+        b.whileDetecting(*d, [&] { after = setMapping(b, *d, c.typed); });
         if (c.message == "-") {
             ASSERT_EQ(b.boxes.boxes.size(), 1u);
             EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
@@ -132,8 +119,9 @@ TEST(ExcitationMapping, SetChecksAndWritesBothRanges)
         }
         EXPECT_EQ(d->isClosing(), !c.sent.isEmpty());
         if (c.sent.isEmpty()) {
-            if (!c.after.isEmpty())
+            if (!c.after.isEmpty()) {
                 EXPECT_EQ(after.boxes, c.after);
+            }
             EXPECT_EQ(m.sourceLow(), "-15.000");
             EXPECT_EQ(m.targetHigh(), "+19999.");
         } else {
@@ -164,12 +152,7 @@ TEST(ExcitationMapping, SetRefusedOrUnansweredKeepsTheDialogOpen)
             // The module's range is ±1 V by now: it refuses a source of 10.
             if (c.quiet.isEmpty())
                 m.setTypeCode("04");
-            const char* boxes[] = {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"};
-            const char* typed[] = {"0", "10", "0", "100"};
-            for (int i = 0; i < 4; ++i)
-                dlgtest::setText(*d, boxes[i], typed[i]);
-            b.sim.port().clearTranscript();
-            dlgtest::click(*d, "Command2");
+            setMapping(b, *d, {"0", "10", "0", "100"}, false);
         });
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(c.sent));
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});

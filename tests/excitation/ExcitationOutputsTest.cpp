@@ -205,12 +205,14 @@ TEST(ExcitationVoltage, OpeningShowsTheModulesVoltageWithoutSettingIt)
             EXPECT_EQ(withoutPolls(b.sim.port().transcript()),
                       framed(openingReads(checksum ? "6416" : "6416P"), checksum));
             EXPECT_EQ(m.excitationWrites(), QStringList{});
-            if (c.slider >= 0)
+            if (c.slider >= 0) {
                 EXPECT_EQ(slider, c.slider);
+            }
             EXPECT_GE(slider, 0);
             EXPECT_LE(slider, 10);
-            if (!c.ao.isEmpty())
+            if (!c.ao.isEmpty()) {
                 EXPECT_EQ(ao, c.ao);
+            }
             EXPECT_TRUE(b.boxes.boxes.empty());
         }
     }
