@@ -15,9 +15,6 @@
 #include <QTabWidget>
 #include <ostream>
 
-// Failure messages show texts as texts.
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace exctest {
 
 using namespace alarmtest;
