@@ -62,8 +62,24 @@ AlarmProfile voltageAlarmProfile(bool mapping)
     return p;
 }
 
+AlarmProfile millivoltAlarmProfile()
+{
+    AlarmProfile p;
+    p.ranges = {
+        {"00", -15, 15, 2},    {"01", -50, 50, 2},     {"02", -100, 100, 3}, {"03", -500, 500, 3},
+        {"04", -1, 1, 1},      {"05", -2.5, 2.5, 1},   {"06", -20, 20, 2},
+        {"0E", -210, 760, 3},  {"0F", -270, 1372, 4},  {"10", -270, 400, 3}, {"11", -270, 1000, 4},
+        {"12", 0, 1768, 4},    {"13", 0, 1768, 4},     {"14", 0, 1820, 4},   {"15", -270, 1300, 4},
+        {"16", 0, 2320, 4},
+    };
+    p.ledValueLetter = 'Z';
+    return p;
+}
+
 std::unique_ptr<Module> makeAlarmModule(const ModuleSetup& setup)
 {
+    if (setup.model == QLatin1String("6411"))
+        return std::make_unique<AlarmModule>(setup, millivoltAlarmProfile());
     if (kPlainModels.contains(setup.model))
         return std::make_unique<AlarmModule>(setup, voltageAlarmProfile(false));
     if (kMappingModels.contains(setup.model))
@@ -111,7 +127,8 @@ double AlarmModule::reading() const
     if (fixed_)
         return *fixed_;
     const double phase = 2 * std::numbers::pi * (double(elapsedMs()) / 8000.0);
-    return 0.6 * range().high * std::sin(phase);
+    const AlarmRange& r = range();
+    return (r.low + r.high) / 2 + 0.6 * (r.high - r.low) / 2 * std::sin(phase);
 }
 
 QString AlarmModule::readingText() const

@@ -53,6 +53,10 @@ std::optional<double> alarmFieldValue(const QString& text);
 
 // The voltage and current ranges 08..0D, with or without linear mapping.
 AlarmProfile voltageAlarmProfile(bool mapping);
+// The millivolt, volt and current ranges 00..06 and the thermocouple types
+// 0E..16 (J, K, T, E, R, S, B, N, C) of the 6411, whose LED value command is
+// "$AAZ"; no mapping.
+AlarmProfile millivoltAlarmProfile();
 
 class AlarmModule : public Module {
 public:
@@ -62,7 +66,8 @@ public:
 
     // ---- Analog input ----
     // Fixes the reading (engineering units of the range); nullopt lets it
-    // move (a sine of period 8 s over 60 % of the range).
+    // move (a sine of period 8 s around the middle of the range, over 60 %
+    // of its span).
     void setReading(std::optional<double> value) { fixed_ = value; }
     virtual double reading() const;
     // What #AA answers after ">": the reading (mapped when the mapping is
@@ -183,7 +188,8 @@ private:
 };
 
 // The module of `setup.model` when it is one of this family's models (6412,
-// 6412D, 6412FD; with mapping 6414, 6414D, 6414FD), else nullptr.
+// 6412D, 6412FD; with mapping 6414, 6414D, 6414FD; the millivolt and
+// thermocouple model 6411), else nullptr.
 std::unique_ptr<Module> makeAlarmModule(const ModuleSetup& setup);
 
 }  // namespace sim

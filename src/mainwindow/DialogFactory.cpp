@@ -11,6 +11,7 @@
 #include "dialogs/analog/rtd/ZR6415Hsetup.h"
 #include "dialogs/analog/rtd/ZR6436Hsetup.h"
 #include "dialogs/analog/rtd/ZR6436Msetup.h"
+#include "dialogs/analog/alarm/ZR6411setup.h"
 #include "dialogs/analog/alarm/ZR6412setup.h"
 #include "dialogs/analog/alarm/ZR6414setup.h"
 #include "dialogs/analog/excitation/ZR6416Psetup.h"
@@ -47,6 +48,8 @@ std::unique_ptr<QDialog> create(DialogKind kind, Host& host, QWidget* parent)
         return std::make_unique<ZR752N>(host, parent);
     case DialogKind::DIOsetup:
         return std::make_unique<DIOsetup>(host, parent);
+    case DialogKind::ZR6411setup:
+        return std::make_unique<ZR6411setup>(host, parent);
     case DialogKind::ZR6412setup:
         return std::make_unique<ZR6412setup>(host, parent);
     case DialogKind::ZR6414setup:
@@ -86,7 +89,6 @@ std::unique_ptr<QDialog> create(DialogKind kind, Host& host, QWidget* parent)
     case DialogKind::ZR6480setup:
         return std::make_unique<ZR6480setup>(host, parent);
     case DialogKind::Basicset:
-    case DialogKind::ZR6411setup:
         break;
     }
     return std::make_unique<Basicset>(host, parent);

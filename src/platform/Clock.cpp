@@ -26,8 +26,20 @@ std::int64_t tickMs()
     return origin.elapsed();
 }
 
+namespace {
+std::function<void(int)>& waitObserver()
+{
+    static std::function<void(int)> observer;
+    return observer;
+}
+}  // namespace
+
+void SetWaitObserver(std::function<void(int ms)> observer) { waitObserver() = std::move(observer); }
+
 void WaitMs(int ms)
 {
+    if (waitObserver())
+        waitObserver()(ms);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const std::int64_t end = tickMs() + ms;
     while (true) {

@@ -1,6 +1,7 @@
 #pragma once
 // Monotonic time and the two waits of the program.
 #include <cstdint>
+#include <functional>
 
 namespace zr {
 
@@ -11,6 +12,10 @@ std::int64_t tickMs();
 // events; processes them at least once, also for 0 or a negative value.
 // Sleeps in the event loop between events: no busy loop.
 void WaitMs(int ms);
+
+// Tests: `observer` sees the length of every WaitMs before it waits; an
+// empty function removes it.
+void SetWaitObserver(std::function<void(int ms)> observer);
 
 // `steps` timed waits of 1 ms, processing window events after each; none for
 // 0 or a negative count.

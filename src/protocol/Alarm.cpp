@@ -22,6 +22,8 @@ QString ReadEventCounter(const QString& aa) { return "@" + aa + "RE"; }
 
 QString ClearEventCounter(const QString& aa) { return "@" + aa + "CE"; }
 
+QString SetLedValueZ(const QString& aa, const QString& value) { return "$" + aa + "Z" + value; }
+
 QString SetDigitalOutputPair(const QString& aa, const QString& code) { return "@" + aa + "DO" + code; }
 
 QString ReadPowerOnSafeDo(const QString& aa) { return "~" + aa + "4"; }

@@ -6,7 +6,8 @@
 // without checksum and CR; `aa` is the module address field ("01", "0A").
 //
 // The reading, the LED source and the LED value use the analog commands of
-// protocol/Analog.h (#AA, $AA8, $AA8n, $AA9).
+// protocol/Analog.h (#AA, $AA8, $AA8n, $AA9); the millivolt and
+// thermocouple module takes its LED value in a form of its own ($AAZ).
 #include <QString>
 
 namespace zr::protocol {
@@ -19,6 +20,9 @@ QString SetLowAlarm(const QString& aa, const QString& value);      // @AALO(valu
 QString EnableMomentaryAlarm(const QString& aa);                   // @AAEAM
 QString EnableLatchAlarm(const QString& aa);                       // @AAEAL
 QString DisableAlarm(const QString& aa);                           // @AADA
+
+// The LED value of the millivolt and thermocouple module.
+QString SetLedValueZ(const QString& aa, const QString& value);      // $AAZ(value), value "+00005."
 
 // Digital input and outputs, event counter.
 QString ReadDioAlarmState(const QString& aa);                      // @AADI: mode, DO pair, DI pair

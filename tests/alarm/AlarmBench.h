@@ -2,8 +2,10 @@
 // A bench for the alarm dialogs: the analog bench (simulated bus, recorded
 // message boxes, routed modal windows, actions inside a status loop) with the
 // modules of the alarm family.
+#include "dialogs/analog/alarm/ZR6411setup.h"
 #include "dialogs/analog/alarm/ZR6412setup.h"
 #include "dialogs/analog/alarm/ZR6414setup.h"
+#include "link/Link.h"
 #include "sim/AlarmModule.h"
 #include "tests/analog/AnalogBench.h"
 
@@ -41,10 +43,15 @@ protected:
     }
 };
 
+inline sim::AlarmProfile alarmProfileOf(const QString& model)
+{
+    return model == "6411" ? sim::millivoltAlarmProfile() : sim::voltageAlarmProfile(model.startsWith("6414"));
+}
+
 inline QuietAlarm& addQuiet(Bench& b, const QString& model, const QStringList& quiet, bool checksum = false)
 {
-    auto& m = b.sim.bus.add(std::make_unique<QuietAlarm>(sim::ModuleSetup{model, 1, 9600, checksum, 0},
-                                                         sim::voltageAlarmProfile(model.startsWith("6414"))));
+    auto& m = b.sim.bus.add(
+        std::make_unique<QuietAlarm>(sim::ModuleSetup{model, 1, 9600, checksum, 0}, alarmProfileOf(model)));
     m.quiet = quiet;
     b.sim.select(m);
     return m;
@@ -60,9 +67,40 @@ inline void clickLoopingSlow(QDialog& d, const QString& button, std::vector<Step
 // Opens the dialog of the model (see Bench::open).
 inline std::unique_ptr<zr::AIOAlarmSetup> openAlarm(Bench& b, const QString& model, bool clearTranscript = false)
 {
+    if (model == "6411")
+        return b.open<zr::ZR6411setup>(clearTranscript);
     if (model.startsWith("6414"))
         return b.open<zr::ZR6414setup>(clearTranscript);
     return b.open<zr::ZR6412setup>(clearTranscript);
+}
+
+// The reads of the Extend panel's opening: watchdog status, LED source,
+// limits, power-on and safe values, and the mapping where the model has one.
+inline QStringList openingReads(const QString& model, const QString& aa = "01")
+{
+    QStringList reads{"~" + aa + "0", "$" + aa + "8", "@" + aa + "RH", "@" + aa + "RL", "~" + aa + "4"};
+    if (model.startsWith("6414"))
+        reads << "$" + aa + "3" << "$" + aa + "5" << "$" + aa + "A";
+    return reads;
+}
+
+// lblDataformat(7) .. (0) as one text.
+inline QString dataFormatBits(QObject& d)
+{
+    QString out;
+    for (int i = 7; i >= 0; --i)
+        out += child<QLabel>(d, QString("lblDataformat(%1)").arg(i))->text();
+    return out;
+}
+
+// After Close extend: narrow again, lists emptied, the configuration panel back.
+inline void expectExtendClosed(QWidget& d)
+{
+    EXPECT_EQ(d.width(), zr::twips(4020) - 3);
+    EXPECT_EQ(child<QComboBox>(d, "cmbRANGE")->count(), 0);
+    EXPECT_EQ(child<QComboBox>(d, "cmbHigh")->count(), 0);
+    EXPECT_TRUE(child<QWidget>(d, "Text2")->isHidden());
+    expectPanelControls(d, true, true, true);
 }
 
 // The frames of a transcript without the status loop's reads (#AA, @AARE, @AADI).
@@ -79,6 +117,31 @@ inline QStringList withoutPolls(const QStringList& transcript)
 }
 
 inline zr::AlarmLamp* lamp(QObject& d, const QString& name) { return child<zr::AlarmLamp>(d, name); }
+
+// Entries of frames at 9600,n,8,1 (or `settings`), with the checksum when told.
+inline QStringList framed(const QStringList& texts, bool checksum, const QString& settings = "9600,n,8,1")
+{
+    QStringList out;
+    for (const QString& t : texts)
+        out << (checksum ? zr::AddChecksum(t) : t);
+    return frames(out, settings);
+}
+
+inline QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
+inline bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
+
+// A step condition: the status loop has made `n` passes.
+inline auto passes(zr::AIOAlarmSetup& d, int n)
+{
+    return [&d, n] { return d.readerPasses() >= n; };
+}
+
+// A user's click: a disabled lamp takes none.
+inline void clickLamp(QObject& d, const QString& name)
+{
+    if (lamp(d, name)->isEnabled())
+        emit lamp(d, name)->clicked();
+}
 
 // "on", "off" or "-" (not painted yet).
 inline QString lampState(QObject& d, const QString& name)

@@ -9,18 +9,6 @@ using namespace alarmtest;
 
 namespace {
 
-QStringList framed(const QStringList& texts, bool checksum)
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << (checksum ? zr::AddChecksum(t) : t);
-    return frames(out);
-}
-
-QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
-
-bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
-
 // ---------------------------------------------------------------------------
 // Opening and the status loop
 
@@ -119,11 +107,7 @@ TEST(AlarmExtend, OpeningShowsTheModuleWithoutWritingBack)
         EXPECT_EQ(m.alarmCommands(), QStringList{});
         EXPECT_EQ(m.ledSource(), c.led);
         EXPECT_TRUE(b.boxes.boxes.empty());
-        // Close extend: narrow again, lists emptied, the configuration panel back.
-        EXPECT_EQ(d->width(), zr::twips(4020) - 3);
-        EXPECT_EQ(child<QComboBox>(*d, "cmbHigh")->count(), 0);
-        EXPECT_TRUE(child<QLineEdit>(*d, "Text2")->isHidden());
-        expectPanelControls(*d, true, true, true);
+        expectExtendClosed(*d);
     }
 }
 
@@ -164,38 +148,47 @@ TEST(AlarmExtend, SilentModuleShowsNoLimitsAndHidesTheLedGroup)
 
 TEST(AlarmExtend, AlarmModeFollowsTheModuleWithoutCommands)
 {
-    Bench b;
-    auto& m = addAlarm(b, "6414");
-    m.setReading(-12);  // below the low limit: the low alarm (DO0) fires
-    auto d = b.open<zr::ZR6414setup>(true);
-    auto* momentary = child<QCheckBox>(*d, "chkMomentaryAlarm");
-    auto* latch = child<QCheckBox>(*d, "chkLatchAlarm");
-    struct Seen {
-        bool momentary, latch, layoutOn;
-        QString lowLamp;
-    };
-    std::vector<Seen> seen;
-    auto look = [&] {
-        seen.push_back({momentary->isChecked(), latch->isChecked(), shown(*d, "Label10") && !shown(*d, "cmdSafe"),
-                        lampState(*d, "imgLowAlarm")});
-    };
-    auto passes = [&](int n) { return [&, n] { return d->readerPasses() >= n; }; };
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{passes(1), [&] { m.setAlarmMode(1); }},
-                    {passes(3), [&] { look(); m.setAlarmMode(2); }},
-                    {passes(5), [&] { look(); m.setAlarmMode(0); }},
-                    {passes(7), [&] { look(); child<QPushButton>(*d, "cmdextralexit")->click(); }}});
-    ASSERT_EQ(seen.size(), 3u);
-    EXPECT_TRUE(seen[0].momentary && !seen[0].latch && seen[0].layoutOn);
-    EXPECT_EQ(seen[0].lowLamp, "on");
-    EXPECT_TRUE(!seen[1].momentary && seen[1].latch && seen[1].layoutOn);
-    EXPECT_TRUE(!seen[2].momentary && !seen[2].latch && !seen[2].layoutOn);
-    EXPECT_EQ(seen[2].lowLamp, "off");
-    EXPECT_TRUE(child<QLabel>(*d, "Label19(8)")->isHidden());
-    EXPECT_EQ(text(*d, "Label6"), "");
-    // Nothing of what the loop saw went back to the module.
-    EXPECT_EQ(m.alarmCommands(), QStringList{});
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()).size(), 8);
+    struct {
+        QString model;
+        double reading;  // below the low limit: the low alarm (DO0) fires
+    } cases[] = {{"6414", -12}, {"6411", -16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, c.model);
+        m.setReading(c.reading);
+        auto d = openAlarm(b, c.model, true);
+        auto* momentary = child<QCheckBox>(*d, "chkMomentaryAlarm");
+        auto* latch = child<QCheckBox>(*d, "chkLatchAlarm");
+        struct Seen {
+            bool momentary, latch, layoutOn;
+            QString lowLamp;
+        };
+        std::vector<Seen> seen;
+        auto look = [&] {
+            seen.push_back({momentary->isChecked(), latch->isChecked(),
+                            shown(*d, "Label10") && shown(*d, "Label19(8)") && !shown(*d, "cmdSafe") &&
+                                text(*d, "Label6") == zr::AIOAlarmSetup::alarmOnNote(),
+                            lampState(*d, "imgLowAlarm")});
+        };
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{passes(*d, 1), [&] { m.setAlarmMode(1); }},
+                        {passes(*d, 3), [&] { look(); m.setAlarmMode(2); }},
+                        {passes(*d, 5), [&] { look(); m.setAlarmMode(0); }},
+                        {passes(*d, 7), [&] { look(); child<QPushButton>(*d, "cmdextralexit")->click(); }}});
+        ASSERT_EQ(seen.size(), 3u);
+        EXPECT_TRUE(seen[0].momentary && !seen[0].latch && seen[0].layoutOn);
+        EXPECT_EQ(seen[0].lowLamp, "on");
+        EXPECT_TRUE(!seen[1].momentary && seen[1].latch && seen[1].layoutOn);
+        EXPECT_TRUE(!seen[2].momentary && !seen[2].latch && !seen[2].layoutOn);
+        EXPECT_EQ(seen[2].lowLamp, "off");
+        EXPECT_TRUE(child<QLabel>(*d, "Label19(8)")->isHidden());
+        EXPECT_TRUE(shown(*d, "cmdPoweron"));
+        EXPECT_EQ(text(*d, "Label6"), "");
+        // Nothing of what the loop saw went back to the module.
+        EXPECT_EQ(m.alarmCommands(), QStringList{});
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(c.model)));
+    }
 }
 
 TEST(AlarmExtend, CloseExtendDuringTheOpeningPauseStartsNoLoop)
@@ -213,31 +206,45 @@ TEST(AlarmExtend, CloseExtendDuringTheOpeningPauseStartsNoLoop)
 
 TEST(AlarmExtend, StopDetectDetectAndCloseExtend)
 {
-    Bench b;
-    addAlarm(b, "6412");
-    auto d = b.open<zr::ZR6412setup>(true);
-    auto* stop = child<QPushButton>(*d, "cmdStopDetect");
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{[&] { return d->readerPasses() >= 1; }, [&] { stop->click(); }}});
-    EXPECT_EQ(stop->text(), "Detect");
-    const int passes = d->readerPasses();
-    expectPanelControls(*d, false, false, true);
-    // Detect: every opening read again, each list filled once.
-    b.sim.port().clearTranscript();
-    int ranges = 0;
-    b.clickLooping(*d, stop,
-                   {{[&] { return d->readerPasses() >= passes + 1; },
-                     [&] {
-                         ranges = child<QComboBox>(*d, "cmbRANGE")->count();
-                         stop->click();
-                     }}});
-    EXPECT_EQ(stop->text(), "Detect");
-    EXPECT_EQ(ranges, 6);
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames({"~010", "$018", "@01RH", "@01RL", "~014"}));
-    // Close extend after Stop Detect: narrow, Setting and Extend Control back.
-    child<QPushButton>(*d, "cmdextralexit")->click();
-    EXPECT_EQ(d->width(), zr::twips(4020) - 3);
-    expectPanelControls(*d, true, true, true);
+    struct {
+        QString model;
+        int ranges;
+    } cases[] = {{"6412", 6}, {"6411", 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.toStdString());
+        Bench b;
+        addAlarm(b, c.model);
+        auto d = openAlarm(b, c.model, true);
+        auto* stop = child<QPushButton>(*d, "cmdStopDetect");
+        EXPECT_EQ(stop->text(), "Stop Detect");
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->readerPasses() >= 1; }, [&] { stop->click(); }}});
+        EXPECT_EQ(stop->text(), "Detect");
+        EXPECT_FALSE(child<QWidget>(*d, "AIstatus")->isEnabled());
+        const int passes = d->readerPasses();
+        // Stopped: Setting and Extend Control held, the name box free again.
+        expectPanelControls(*d, false, false, true);
+        // Detect: every opening read again, each list filled once.
+        b.sim.port().clearTranscript();
+        int ranges = 0;
+        QString caption;
+        b.clickLooping(*d, stop,
+                       {{[&] { return d->readerPasses() >= passes + 1; },
+                         [&] {
+                             ranges = child<QComboBox>(*d, "cmbRANGE")->count();
+                             caption = stop->text();
+                             expectPanelControls(*d, false, false, false);
+                             stop->click();
+                         }}});
+        EXPECT_EQ(caption, "Stop");
+        EXPECT_EQ(stop->text(), "Detect");
+        EXPECT_EQ(ranges, c.ranges);
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(c.model)));
+        // Close extend after Stop Detect: narrow, Setting and Extend Control back.
+        child<QPushButton>(*d, "cmdextralexit")->click();
+        expectExtendClosed(*d);
+        EXPECT_EQ(stop->text(), "Detect");
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -297,22 +304,25 @@ TEST(AlarmModes, UserClicksSendTheirCommands)
 {
     struct {
         QString what;
+        QString model;
         bool checksum;
         int mode;        // the module's mode at the start
         QString click;   // the box clicked
         QStringList sent;
         bool momentary, latch, layoutOn;
     } cases[] = {
-        {"off to momentary", false, 0, "chkMomentaryAlarm", {"@01EAM"}, true, false, true},
-        {"momentary to latch", true, 1, "chkLatchAlarm", {"@01DA", "@01EAL"}, false, true, true},
-        {"latch off", false, 2, "chkLatchAlarm", {"@01DA"}, false, false, false},
+        {"off to momentary", "6412", false, 0, "chkMomentaryAlarm", {"@01EAM"}, true, false, true},
+        {"momentary to latch", "6412", true, 1, "chkLatchAlarm", {"@01DA", "@01EAL"}, false, true, true},
+        {"latch off", "6412", false, 2, "chkLatchAlarm", {"@01DA"}, false, false, false},
+        {"6411 latch to momentary", "6411", false, 2, "chkMomentaryAlarm", {"@01DA", "@01EAM"}, true, false, true},
+        {"6411 latch off", "6411", true, 2, "chkLatchAlarm", {"@01DA"}, false, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
-        auto& m = addAlarm(b, "6412", 1, c.checksum);
+        auto& m = addAlarm(b, c.model, 1, c.checksum);
         m.setAlarmMode(c.mode);
-        auto d = b.open<zr::ZR6412setup>(true);
+        auto d = openAlarm(b, c.model, true);
         bool momentary = false, latch = false, layoutOn = false, powerOnShown = false;
         b.whileDetecting(
             *d,
@@ -330,6 +340,7 @@ TEST(AlarmModes, UserClicksSendTheirCommands)
         EXPECT_EQ(latch, c.latch);
         EXPECT_EQ(layoutOn, c.layoutOn);
         EXPECT_EQ(powerOnShown, !c.layoutOn);
+        EXPECT_EQ(m.alarmCommands().size(), c.sent.size());
     }
 }
 
@@ -404,27 +415,30 @@ TEST(AlarmLimits, RefusedByTheModuleKeepsTheDialogOpen)
 
 TEST(AlarmCounter, ClearSendsAndTheLoopShowsIt)
 {
-    Bench b;
-    auto& m = addAlarm(b, "6412");
-    m.setInput(false);
-    m.setEventCount(7);
-    auto d = b.open<zr::ZR6412setup>(true);
-    QString before, after;
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{[&] { return d->readerPasses() >= 1; },
-                     [&] {
-                         before = text(*d, "txtCounter");
-                         dlgtest::click(*d, "cmdClearEventcounter");
-                     }},
-                    {[&] { return text(*d, "txtCounter") == "0"; },
-                     [&] {
-                         after = text(*d, "txtCounter");
-                         dlgtest::click(*d, "cmdextralexit");
-                     }}});
-    EXPECT_EQ(before, "7");
-    EXPECT_EQ(after, "0");
-    EXPECT_EQ(m.eventCount(), 0);
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(5), frames({"@01CE"}));
+    for (const QString model : {"6412", "6411"}) {
+        SCOPED_TRACE(model.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, model);
+        m.setInput(false);
+        m.setEventCount(7);
+        auto d = openAlarm(b, model, true);
+        QString before, after;
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->readerPasses() >= 1; },
+                         [&] {
+                             before = text(*d, "txtCounter");
+                             dlgtest::click(*d, "cmdClearEventcounter");
+                         }},
+                        {[&] { return text(*d, "txtCounter") == "0"; },
+                         [&] {
+                             after = text(*d, "txtCounter");
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_EQ(before, "7");
+        EXPECT_EQ(after, "0");
+        EXPECT_EQ(m.eventCount(), 0);
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(5), frames({"@01CE"}));
+    }
 }
 
 }  // namespace

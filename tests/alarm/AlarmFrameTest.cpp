@@ -7,18 +7,11 @@
 #include "link/Link.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
+#include "tests/support/DispatchFixtures.h"
 
 using namespace alarmtest;
 
 namespace {
-
-QString bits(QObject& d)
-{
-    QString out;
-    for (int i = 7; i >= 0; --i)
-        out += child<QLabel>(d, QString("lblDataformat(%1)").arg(i))->text();
-    return out;
-}
 
 TEST(AlarmActivation, ReadsTheConfigurationOnly)
 {
@@ -26,25 +19,35 @@ TEST(AlarmActivation, ReadsTheConfigurationOnly)
         QString model;
         int address;
         bool checksum;
+        int baud;
         int ff;
         QString read;  // the one frame of the activation
         QString bits;  // lblDataformat(7) .. (0)
     } cases[] = {
-        {"6412", 10, false, 0x0C, "$0A2", "00001100"},
-        {"6414FD", 10, true, 0x4A, "$0A2C7", "01001010"},
-        {"6412D", 255, false, 0xA1, "$FF2", "10100001"},
+        {"6412", 10, false, 9600, 0x0C, "$0A2", "00001100"},
+        {"6414FD", 10, true, 9600, 0x4A, "$0A2C7", "01001010"},
+        {"6412D", 255, false, 9600, 0xA1, "$FF2", "10100001"},
+        {"6411", 10, false, 9600, 0x82, "$0A2", "10000010"},
+        {"6411", 1, true, 19200, 0x41, "$012B7", "01000001"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model.toStdString());
         Bench b;
-        auto& m = addAlarm(b, c.model, c.address, c.checksum);
+        auto& m = addAlarm(b, c.model, c.address, c.checksum, 0, c.baud);
         m.setDataFormat(c.ff);
         auto d = openAlarm(b, c.model);
-        EXPECT_EQ(b.sim.port().transcript(), frames({c.read}));
-        EXPECT_EQ(bits(*d), c.bits);
+        EXPECT_EQ(b.sim.port().transcript(), frames({c.read}, QString::number(c.baud) + ",n,8,1"));
+        EXPECT_EQ(dataFormatBits(*d), c.bits);
         EXPECT_EQ(d->windowTitle(), c.model + "  configuration");
-        EXPECT_EQ(d->objectName(), c.model.startsWith("6414") ? "ZR6414setup" : "ZR6412setup");
+        EXPECT_EQ(d->objectName(), c.model == "6411"             ? "ZR6411setup"
+                                   : c.model.startsWith("6414") ? "ZR6414setup"
+                                                                : "ZR6412setup");
+        const QString id = QString("%1[%2]").arg(c.address).arg(c.address, 0, 16).toUpper();
+        EXPECT_EQ(dlgtest::texts(*d, "lblstatus", 4),
+                  (QStringList{c.model, id, QString::number(c.baud), c.checksum ? "Enable" : "Disable"}));
+        EXPECT_EQ(text(*d, "txtname(0)"), c.model);
         EXPECT_EQ(child<QComboBox>(*d, "cmbID")->currentIndex(), c.address);
+        EXPECT_EQ(text(*d, "cmbBaudrate"), QString::number(c.baud));
         EXPECT_EQ(child<QComboBox>(*d, "cmbChecksum")->currentText(), c.checksum ? "Enable" : "Disable");
         EXPECT_EQ(d->width(), zr::twips(4065) - 3);
         EXPECT_EQ(dlgtest::textOf(*d, "Label1(5)"), "Module's Baudrate:");
@@ -55,6 +58,7 @@ TEST(AlarmActivation, ReadsTheConfigurationOnly)
         for (const char* button : {"cmdexit", "cmdControl", "Command1", "cmdset"})
             EXPECT_TRUE(child<QPushButton>(*d, button)->isEnabled()) << button;
         EXPECT_TRUE(b.boxes.boxes.empty());
+        EXPECT_FALSE(d->isClosing());
     }
 }
 

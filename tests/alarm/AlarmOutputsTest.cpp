@@ -11,66 +11,82 @@ using namespace alarmtest;
 
 namespace {
 
-auto passes(zr::AIOAlarmSetup& d, int n)
-{
-    return [&d, n] { return d.readerPasses() >= n; };
-}
-
-// A user's click: a disabled lamp takes none.
-void clickLamp(QObject& d, const QString& name)
-{
-    if (lamp(d, name)->isEnabled())
-        emit lamp(d, name)->clicked();
-}
-
 TEST(AlarmOutputs, LampClicksWriteThePair)
 {
-    Bench b;
-    auto& m = addAlarm(b, "6412", 1, true);
-    auto d = b.open<zr::ZR6412setup>(true);
-    QStringList seen;
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{passes(*d, 1), [&] { clickLamp(*d, "imgDO0"); }},
-                    {passes(*d, 3), [&] { clickLamp(*d, "imgDO1"); }},
-                    {passes(*d, 5),
-                     [&] {
-                         // The loop draws what the module reports.
-                         seen << lampState(*d, "imgDO0") << lampState(*d, "imgDO1");
-                         clickLamp(*d, "imgDO0");
-                         dlgtest::click(*d, "cmdextralexit");
-                     }}});
-    EXPECT_EQ(seen, (QStringList{"on", "on"}));
-    EXPECT_EQ(m.outputWrites(), (QStringList{"01", "03", "02"}));
-    const QStringList t = withoutPolls(b.sim.port().transcript());
-    EXPECT_EQ(t.mid(5), frames({"@01DO0195", zr::AddChecksum("@01DO03"), zr::AddChecksum("@01DO02")}));
+    struct {
+        QString model;
+        bool checksum;
+    } cases[] = {{"6412", true}, {"6411", false}, {"6411", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model.toStdString() + (c.checksum ? " checksum" : ""));
+        Bench b;
+        auto& m = addAlarm(b, c.model, 1, c.checksum);
+        auto d = openAlarm(b, c.model, true);
+        QStringList seen;
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{passes(*d, 1), [&] { clickLamp(*d, "imgDO0"); }},
+                        {passes(*d, 3), [&] { clickLamp(*d, "imgDO1"); }},
+                        {passes(*d, 5),
+                         [&] {
+                             // The loop draws what the module reports.
+                             seen << lampState(*d, "imgDO0") << lampState(*d, "imgDO1");
+                             clickLamp(*d, "imgDO0");
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_EQ(seen, (QStringList{"on", "on"}));
+        EXPECT_EQ(m.outputWrites(), (QStringList{"01", "03", "02"}));
+        const QStringList t = withoutPolls(b.sim.port().transcript()).mid(5);
+        EXPECT_EQ(t, framed({"@01DO01", "@01DO03", "@01DO02"}, c.checksum));
+        if (c.checksum)
+            EXPECT_EQ(t.value(0), "9600,n,8,1|@01DO0195\r");
+    }
 }
 
-TEST(AlarmOutputs, StoredValuesAndTheirTabs)
+TEST(AlarmOutputs, StoredValuesGoTogetherAndShowOnTheTabs)
 {
-    Bench b;
-    auto& m = addAlarm(b, "6414");
-    m.setOutputs(1);
-    m.setSafeValue(2);
-    auto d = b.open<zr::ZR6414setup>(true);
-    QStringList before, unchanged, after;
-    auto views = [&] {
-        return QStringList{lampState(*d, "imgDO01"), lampState(*d, "imgDO11"), lampState(*d, "imgDO02"),
-                           lampState(*d, "imgDO12")};
+    // DO0 on and DO1 off on the module; the stored values as the module has them.
+    struct {
+        QString model;
+        int powerOn, safe;
+        QStringList clicks;
+        QStringList sent;
+        QStringList before, after;  // power-on DO0 DO1, safe DO0 DO1; after: once the tab is clicked
+    } cases[] = {
+        {"6414", 0, 2, {"cmdPoweron", "cmdSafe"}, {"~0150102", "~0150101"}, {"off", "off", "off", "on"},
+         {"on", "off", "on", "off"}},
+        {"6411", 3, 2, {"cmdPoweron", "cmdSafe"}, {"~0150102", "~0150101"}, {"on", "on", "off", "on"},
+         {"on", "off", "on", "off"}},
+        {"6411", 3, 2, {"cmdSafe"}, {"~0150301"}, {"on", "on", "off", "on"}, {"on", "on", "on", "off"}},
     };
-    b.whileDetecting(*d, [&] {
-        before = views();
-        dlgtest::click(*d, "cmdPoweron");
-        unchanged = views();
-        dlgtest::click(*d, "cmdSafe");
-        child<QTabWidget>(*d, "SSTab2")->setCurrentIndex(1);
-        after = views();
-    });
-    EXPECT_EQ(before, (QStringList{"off", "off", "off", "on"}));
-    EXPECT_EQ(unchanged, before);  // a stored value shows at the next tab click
-    EXPECT_EQ(after, (QStringList{"on", "off", "on", "off"}));
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(8), frames({"~0150102", "~0150101"}));
-    EXPECT_EQ(m.powerOnValue(), 1);
-    EXPECT_EQ(m.safeValue(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.model + " " + c.clicks.join(' ')).toStdString());
+        Bench b;
+        auto& m = addAlarm(b, c.model);
+        m.setOutputs(1);
+        m.setPowerOnValue(c.powerOn);
+        m.setSafeValue(c.safe);
+        auto d = openAlarm(b, c.model, true);
+        QStringList before, unchanged, after;
+        auto views = [&] {
+            return QStringList{lampState(*d, "imgDO01"), lampState(*d, "imgDO11"), lampState(*d, "imgDO02"),
+                               lampState(*d, "imgDO12")};
+        };
+        b.whileDetecting(*d, [&] {
+            before = views();
+            for (const QString& button : c.clicks)
+                dlgtest::click(*d, button);
+            unchanged = views();
+            child<QTabWidget>(*d, "SSTab2")->setCurrentIndex(1);
+            after = views();
+        });
+        EXPECT_EQ(before, c.before);
+        EXPECT_EQ(unchanged, before);  // a stored value shows at the next tab click
+        EXPECT_EQ(after, c.after);
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(c.model).size()), frames(c.sent));
+        const QString last = c.sent.last();
+        EXPECT_EQ(text(*d, "PP") + text(*d, "SS"), last.mid(4, 4));
+        EXPECT_EQ(sim::hex2(m.powerOnValue()) + sim::hex2(m.safeValue()), last.mid(4, 4));
+    }
 }
 
 TEST(AlarmOutputs, UnknownStatesWriteNothing)
@@ -82,46 +98,57 @@ TEST(AlarmOutputs, UnknownStatesWriteNothing)
         QStringList quiet;  // commands the module does not answer
         QString clicked;    // DO0 after its click
     };
-    for (const Case& c : {Case{{"@DI", "~4"}, "-"}, Case{{"~4"}, "on"}}) {
-        SCOPED_TRACE(c.quiet.join(',').toStdString());
-        Bench b;
-        addQuiet(b, "6412", c.quiet);
-        auto d = b.open<zr::ZR6412setup>(true);
-        QString clicked, storedBefore;
-        clickLoopingSlow(*d, "cmdControl",
-                         {{passes(*d, 1), [&] {
-                               storedBefore = dlgtest::textOf(*d, "PP") + "|" + dlgtest::textOf(*d, "SS");
-                               clickLamp(*d, "imgDO0");
-                               clicked = lampState(*d, "imgDO0");
-                               b.sim.port().clearTranscript();
-                               dlgtest::click(*d, "cmdPoweron");
-                               dlgtest::click(*d, "cmdextralexit");
-                           }}});
-        EXPECT_EQ(clicked, c.clicked);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList());
-        EXPECT_EQ(dlgtest::textOf(*d, "PP") + "|" + dlgtest::textOf(*d, "SS"), storedBefore);
-        ASSERT_EQ(b.boxes.boxes.size(), 1u);
-        EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
+    for (const QString model : {"6412", "6411"}) {
+        for (const Case& c : {Case{{"@DI", "~4"}, "-"}, Case{{"~4"}, "on"}}) {
+            SCOPED_TRACE((model + " " + c.quiet.join(',')).toStdString());
+            Bench b;
+            addQuiet(b, model, c.quiet);
+            auto d = openAlarm(b, model, true);
+            QString clicked, storedBefore;
+            clickLoopingSlow(*d, "cmdControl",
+                             {{passes(*d, 1), [&] {
+                                   storedBefore = dlgtest::textOf(*d, "PP") + "|" + dlgtest::textOf(*d, "SS");
+                                   clickLamp(*d, "imgDO0");
+                                   clicked = lampState(*d, "imgDO0");
+                                   b.sim.port().clearTranscript();
+                                   dlgtest::click(*d, "cmdPoweron");
+                                   dlgtest::click(*d, "cmdextralexit");
+                               }}});
+            EXPECT_EQ(clicked, c.clicked);
+            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList());
+            EXPECT_EQ(dlgtest::textOf(*d, "PP") + "|" + dlgtest::textOf(*d, "SS"), storedBefore);
+            ASSERT_EQ(b.boxes.boxes.size(), 1u);
+            EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
+        }
     }
 }
 
 TEST(AlarmOutputs, TimedOutWatchdogAsksBeforeEachClick)
 {
-    Bench b;
-    auto& m = addAlarm(b, "6412");
-    m.setWatchdogTimeout(true);
-    auto d = b.open<zr::ZR6412setup>(true);
-    b.modals.on("msgForm", [&](QDialog& w) { child<QPushButton>(w, "cmdNo")->click(); });
-    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                   {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 2; },
-                     [&] {
-                         clickLamp(*d, "imgDO1");
-                         dlgtest::click(*d, "cmdextralexit");
-                     }}});
-    EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm"}));
-    EXPECT_EQ(child<QLabel>(*d, "WDT")->text(), "enable");
-    // Whatever the answer, the output is written.
-    EXPECT_EQ(m.outputWrites(), QStringList{"02"});
+    for (const QString model : {"6412", "6411"}) {
+        SCOPED_TRACE(model.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, model);
+        m.setWatchdogTimeout(true);
+        auto d = openAlarm(b, model, true);
+        QString sentWhenAsked;
+        b.modals.on("msgForm", [&](QDialog& w) {
+            sentWhenAsked = withoutPolls(b.sim.port().transcript()).join(",");
+            child<QPushButton>(w, "cmdNo")->click();
+        });
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 2; },
+                         [&] {
+                             b.sim.port().clearTranscript();
+                             clickLamp(*d, "imgDO1");
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm"}));
+        EXPECT_EQ(child<QLabel>(*d, "WDT")->text(), "enable");
+        // The question comes before the write; whatever the answer, the output is written.
+        EXPECT_EQ(sentWhenAsked, "");
+        EXPECT_EQ(m.outputWrites(), QStringList{"02"});
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 // safe values, and the host-watchdog question.
 #include "DigitalBench.h"
 
+#include <QTabBar>
+
 using namespace digitaltest;
 
 namespace {
@@ -291,6 +293,29 @@ TEST(DioExtend, PowerOnAndSafeValuesAreReadAndStored)
         EXPECT_EQ(m.powerOnValue(), c.outputs ^ 0x3);
         EXPECT_EQ(m.safeValue(), c.outputs ^ 0x3);
     }
+}
+
+// A click on an output tab reads its stored value, also on the tab already shown.
+TEST(DioExtend, ClickOnTheShownOutputTabReadsItsValueAgain)
+{
+    Bench b;
+    auto& m = b.add("6466", 1, false);
+    m.setPowerOnValue(0x45);
+    m.setSafeValue(0x12);
+    auto& d = b.open();
+    auto* tabs = child<QTabWidget>(d, "tabDOStatus");
+    auto* bar = tabs->findChild<QTabBar*>();
+    ASSERT_NE(bar, nullptr);
+    b.loop({b.after(1, [&] {
+        tabs->setCurrentIndex(2);
+        dlgtest::click(d, "cmdDILOOPstop");
+    })});
+    b.sim.port().clearTranscript();
+    m.setSafeValue(0x21);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
+    EXPECT_EQ(b.lamps("imgDOled2", 7), bits(0x21, 7));
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
+    EXPECT_EQ(withoutReads(b.transcript()), lines({"~014S", "~014P"}));
 }
 
 TEST(DioExtend, ShortStoredValueReplyPaintsNothing)

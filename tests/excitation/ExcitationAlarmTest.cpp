@@ -46,7 +46,7 @@ TEST(ExcitationAlarmModes, UserClicksSendTheirCommands)
                     layout << shown(*d, w);
             },
             2);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(c.model).size()), frames(c.sent));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(panelReads(c.model).size()), frames(c.sent));
         EXPECT_EQ(momentary, c.momentary);
         EXPECT_EQ(latch, c.latch);
         EXPECT_EQ(note, c.layoutOn ? kAlarmNote : "");
@@ -199,7 +199,7 @@ TEST(ExcitationCounter, ClearSendsAndTheLoopShowsIt)
             EXPECT_EQ(rightAfter, "7");  // the clear shows nothing itself
             EXPECT_EQ(after, "0");
             EXPECT_EQ(m.eventCount(), 0);
-            EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(model).size()),
+            EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(panelReads(model).size()),
                       checksum ? frames({"@01CE29"}) : frames({"@01CE"}));
             EXPECT_TRUE(b.boxes.boxes.empty());
         }

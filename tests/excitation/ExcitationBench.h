@@ -48,17 +48,8 @@ inline std::unique_ptr<zr::AioSetupDialog> openDialog(Bench& b, const QString& m
 
 inline QString dialogName(const QString& model) { return model == "6416P" ? "ZR6416Psetup" : "ZR6416setup"; }
 
-// The frames of the texts, with the checksum when `checksum`.
-inline QStringList framed(const QStringList& texts, bool checksum, const QString& settings = "9600,n,8,1")
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << (checksum ? zr::AddChecksum(t) : t);
-    return frames(out, settings);
-}
-
 // The reads of the panel's opening.
-inline QStringList openingReads(const QString& model, const QString& aa = "01")
+inline QStringList panelReads(const QString& model, const QString& aa = "01")
 {
     QStringList r{"~" + aa + "0", "$" + aa + "8", "@" + aa + "RH", "@" + aa + "RL", "~" + aa + "4"};
     if (model == "6416P")
@@ -68,8 +59,6 @@ inline QStringList openingReads(const QString& model, const QString& aa = "01")
     return r;
 }
 
-inline QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
-inline bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
 
 // The four lamps of a row ("imgDO", "imgDO1", "imgDO2"), DO0 first.
 inline QStringList lampRow(QObject& d, const QString& row)

@@ -222,7 +222,7 @@ TEST(ExcitationExtend, LoopShowsTheModuleAsItChanges)
         EXPECT_EQ(seen[2].low, "off");
         EXPECT_EQ(seen[2].high, "off");
         EXPECT_EQ(m.alarmCommands(), QStringList{});
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
     }
 }
 
@@ -254,7 +254,7 @@ TEST(ExcitationExtend, LateReplyIsNotTakenForTheNextOne)
         b.whileDetecting(*d, [&] { limit << text(*d, "cmbHigh") << text(*d, "txtHighAlarm"); });
         // The late "!012" was dropped before the high limit was asked for.
         EXPECT_EQ(limit, (QStringList{"+", "15.000"}));
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
     }
 }
 
@@ -326,7 +326,7 @@ TEST(ExcitationExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
                 ledShown = ledShown && shown(*d, c);
         });
         // Nothing but the reads went out, and no message.
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
         EXPECT_TRUE(b.boxes.boxes.empty());
         EXPECT_EQ(live, (QStringList{"-", "-", "-", "-"}));
         EXPECT_EQ(slider, 0);
@@ -374,7 +374,7 @@ TEST(ExcitationExtend, StopDetectDetectAndCloseExtend)
         if (model != "6416P")
             expected << 2;
         EXPECT_EQ(counts, expected);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
         // Close extend after Stop Detect: narrow, Setting and Extend Control back.
         dlgtest::click(*d, "cmdextralexit");
         EXPECT_EQ(d->width(), zr::twips(4020) - 3);
@@ -404,7 +404,7 @@ TEST(ExcitationExtend, CloseAndOpenAgainFillsEachListOnce)
             d->readerPasses() + 1);
         const QList<int> expected = model == "6416P" ? QList<int>{7, 2, 2} : QList<int>{7, 2, 2, 2};
         EXPECT_EQ(counts, expected);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
     }
 }
 

@@ -44,7 +44,7 @@ TEST(ExcitationMapping, OpeningAgainWritesNothing)
     EXPECT_TRUE(first.checked && !first.setEnabled && first.formula);
     EXPECT_TRUE(!second.checked && second.setEnabled && !second.formula);
     EXPECT_EQ(m.mappingSwitches(), QStringList{});
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads("6416P") + openingReads("6416P")));
+    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads("6416P") + panelReads("6416P")));
 }
 
 TEST(ExcitationMapping, NoSourceReplyDisablesTheSwitch)
@@ -231,7 +231,7 @@ TEST(ExcitationChannel, UnansweredChannelCommandsLeaveThePanelRunning)
         });
         EXPECT_TRUE(looping);
         EXPECT_TRUE(b.boxes.boxes.empty());
-        QStringList expected = frames(openingReads("6416"));
+        QStringList expected = frames(panelReads("6416"));
         if (c.select)
             expected << frames({"$0131"});
         EXPECT_EQ(withoutPolls(b.sim.port().transcript()), expected);

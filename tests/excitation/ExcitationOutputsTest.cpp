@@ -53,7 +53,7 @@ TEST(ExcitationOutputs, LampClicksWriteBothPairs)
                              after = lampRow(*d, "imgDO");
                              dlgtest::click(*d, "cmdextralexit");
                          }}});
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(c.model).size()), frames(c.sent));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(panelReads(c.model).size()), frames(c.sent));
         EXPECT_EQ(m.outputWrites(), c.writes);
         EXPECT_EQ(after, c.after);
         EXPECT_TRUE(b.boxes.boxes.empty());
@@ -74,7 +74,7 @@ TEST(ExcitationOutputs, UnknownOutputStatesWriteNothing)
             dlgtest::click(*d, "cmdPoweron");
             dlgtest::click(*d, "cmdSafe");
         });
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
         EXPECT_EQ(m.outputWrites(), QStringList{});
     }
 }
@@ -126,7 +126,7 @@ TEST(ExcitationOutputs, PowerOnAndSafeValuesAndTheirTabs)
             EXPECT_EQ(before, (QStringList{"on", "off", "on", "off", "off", "off", "off", "off"}));
             EXPECT_EQ(unchanged, before);  // a stored value shows at the next tab click
             EXPECT_EQ(after, (QStringList{"off", "on", "off", "on", "off", "on", "off", "on"}));
-            EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(model).size()),
+            EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(panelReads(model).size()),
                       framed({"~0150A00", "~0150A0A"}, checksum));
             EXPECT_EQ(text(*d, "PP"), "0A");
             EXPECT_EQ(text(*d, "SS"), "0A");
@@ -165,7 +165,7 @@ TEST(ExcitationVoltage, SliderSetsAndSetStoresTheStartUpValue)
             ao = text(*d, "lblAO");
             dlgtest::click(*d, "Command3");
         });
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(c.model).size()), frames(c.sent));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(panelReads(c.model).size()), frames(c.sent));
         EXPECT_EQ(ao, c.ao);
         EXPECT_EQ(m.excitation(), double(c.position));
         EXPECT_EQ(m.startupExcitation(), double(c.position));
@@ -203,7 +203,7 @@ TEST(ExcitationVoltage, OpeningShowsTheModulesVoltageWithoutSettingIt)
                 ao = text(*d, "lblAO");
             });
             EXPECT_EQ(withoutPolls(b.sim.port().transcript()),
-                      framed(openingReads(checksum ? "6416" : "6416P"), checksum));
+                      framed(panelReads(checksum ? "6416" : "6416P"), checksum));
             EXPECT_EQ(m.excitationWrites(), QStringList{});
             if (c.slider >= 0) {
                 EXPECT_EQ(slider, c.slider);
@@ -242,7 +242,7 @@ TEST(ExcitationLed, SourceOptionsFollowTheModuleAndSendTheUsersChoice)
         EXPECT_TRUE(moduleControl);
         EXPECT_TRUE(hostEnabled);
         EXPECT_TRUE(moduleDisabled);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(model).size()),
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(panelReads(model).size()),
                   frames({"$0A82", "$0A81"}));
         EXPECT_EQ(m.ledSource(), 1);
     }
@@ -287,7 +287,7 @@ TEST(ExcitationLed, HostValueIsFormattedCheckedAndSent)
             EXPECT_EQ(box.title, "Error message!");
             EXPECT_EQ(box.icon, zr::Icon::Error);
         }
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(model, "03").size()),
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(panelReads(model, "03").size()),
                   frames(expectedSent));
         EXPECT_EQ(m.ledValue(), "-3.2000");
     }
@@ -331,7 +331,7 @@ TEST(ExcitationLed, KeyFilterClickAndEnter)
             EXPECT_EQ(r.title, "Note");
             EXPECT_EQ(r.icon, zr::Icon::Error);
         }
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(openingReads(model).size()), frames({"$019+7.5000"}));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(panelReads(model).size()), frames({"$019+7.5000"}));
     }
 }
 

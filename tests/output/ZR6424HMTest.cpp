@@ -167,6 +167,26 @@ TEST(ZR6424HM, ExitOnModbusRowSendsPostSend)
     EXPECT_TRUE(d->isClosing());
 }
 
+// Without a usable ReadProtocol reply the Setting still sends the protocol
+// step, once the user has chosen the protocol.
+TEST(ZR6424HM, UnreadProtocolIsSentAsChosen)
+{
+    Bench b;
+    auto& m = b.sim.bus.add(
+        std::make_unique<simtest::Scripted<sim::OutputModule>>(sim::ModuleSetup{"6424H", 1, 9600, false, 0}));
+    m.replies["$01P"] = std::nullopt;
+    b.sim.select(m);
+    auto d = openFor(b, true);
+    EXPECT_EQ(dlgtest::textOf(*d, "cmbProtocol"), "");
+    dlgtest::click(*d, "cmdset");
+    EXPECT_EQ(b.sim.port().transcript(), QStringList());
+    EXPECT_EQ(b.boxes.texts(), QStringList{"Sorry! Please choose the protocol first!"});
+    dlgtest::choose(*d, "cmbProtocol", "ASCII");
+    dlgtest::click(*d, "cmdset");
+    EXPECT_EQ(b.sim.port().transcript(), frames({"~01O6424H", "~01T20", "~01I", "$01P0", "%0101300600", "$01RS"}));
+    EXPECT_EQ(b.boxes.texts().last(), kSuccess);
+}
+
 TEST(ZR6424HM, ProtocolRefusedRowKeepsProtocolAndSilentModuleFails)
 {
     {

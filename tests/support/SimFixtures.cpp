@@ -1,5 +1,6 @@
 #include "tests/support/SimFixtures.h"
 
+#include "platform/Clock.h"
 #include "sim/Factory.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,32 @@
 #include <array>
 
 namespace simtest {
+
+FramesAndWaits::FramesAndWaits(sim::SimulatedPort& port) : port_(port), seen_(port.transcript().size())
+{
+    zr::SetWaitObserver([this](int ms) {
+        catchUp();
+        log_ << QStringLiteral("wait %1").arg(ms);
+    });
+}
+
+FramesAndWaits::~FramesAndWaits() { zr::SetWaitObserver({}); }
+
+void FramesAndWaits::catchUp()
+{
+    const QStringList t = port_.transcript();
+    // A cleared transcript starts again from its beginning.
+    if (t.size() < seen_)
+        seen_ = 0;
+    log_ += t.mid(seen_);
+    seen_ = t.size();
+}
+
+QStringList FramesAndWaits::log()
+{
+    catchUp();
+    return log_;
+}
 
 SimHost::SimHost()
     : host(std::make_unique<sim::SimulatedPort>(bus)),

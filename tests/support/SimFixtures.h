@@ -48,6 +48,24 @@ protected:
     }
 };
 
+// The frames a SimHost's port writes and the program's WaitMs pauses, in the
+// order they happen: transcript entries, and "wait <ms>" for each pause.
+class FramesAndWaits {
+public:
+    explicit FramesAndWaits(sim::SimulatedPort& port);
+    ~FramesAndWaits();
+    FramesAndWaits(const FramesAndWaits&) = delete;
+    FramesAndWaits& operator=(const FramesAndWaits&) = delete;
+
+    QStringList log();
+
+private:
+    void catchUp();
+    sim::SimulatedPort& port_;
+    qsizetype seen_;
+    QStringList log_;
+};
+
 struct SimHost {
     SimHost();
 

@@ -289,6 +289,7 @@ const ModuleDialogCase ModuleDialogs[] = {
     {"6433P", zr::DialogKind::ZR643336Psetup},
     {"6436M", zr::DialogKind::ZR6436Msetup},
     {"6436H", zr::DialogKind::ZR6436Hsetup},
+    {"6411", zr::DialogKind::ZR6411setup},
     {"6412", zr::DialogKind::ZR6412setup},
     {"6414", zr::DialogKind::ZR6414setup},
     {"6416P", zr::DialogKind::ZR6416Psetup},

@@ -183,8 +183,18 @@ void DioSetupDialog::buildExtendPanel()
 
     for (int i = 0; i < 16; ++i)
         connect(imgDOled.lamp(i), &Lamp::clicked, this, [this, i] { DoLampClick(i); });
+    // A tab's Click: every change of tab, and a click on the tab already
+    // shown (which changes nothing, so raises no change of its own).
     connect(tabDIStatus, &QTabWidget::currentChanged, this, [this](int t) { DiTabClick(t); });
     connect(tabDOStatus, &QTabWidget::currentChanged, this, [this](int t) { DoTabClick(t); });
+    connect(tabDIStatus, &QTabWidget::tabBarClicked, this, [this](int t) {
+        if (t == tabDIStatus->currentIndex())
+            DiTabClick(t);
+    });
+    connect(tabDOStatus, &QTabWidget::tabBarClicked, this, [this](int t) {
+        if (t == tabDOStatus->currentIndex())
+            DoTabClick(t);
+    });
     connect(Command4, &QPushButton::clicked, this, [this] { ClearLatchButton(); });
     connect(Command5, &QPushButton::clicked, this, [this] { ClearLatchButton(); });
     connect(cmdPoweron, &QPushButton::clicked, this, [this] { PowerOnValueButton(); });

@@ -40,6 +40,8 @@ protected:
 
     // ---- Setting: the design's, always with the soft INIT.
     void BasicSetting() override;
+    // SendRS follows the configuration's 500 ms wait at once.
+    int pauseAfterConfigurationMs() const override { return 0; }
 
     // ---- Extend panel at this dialog's widths.  The channels shown and the
     // reader come from channelLayout() and runReader(), whatever the model code.

@@ -137,8 +137,10 @@ void ZR6424HMsetup::activationSteps()
         const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), 500);
         const QString digit = protocolDigit(reply, framing() == Framing::Checksum);
         if (digit.isEmpty()) {
-            // No protocol digit: the protocol is left as it is.
-            cmbProtocol->setEnabled(false);
+            // No protocol digit: the Setting still sends the protocol step,
+            // with the protocol the user chooses (no guess from a lost reply).
+            cmbProtocol->setPlaceholderText(QString());
+            cmbProtocol->setCurrentIndex(-1);
         } else {
             const bool ascii = digit == QLatin1String("0");
             lblProtocolStatus->setText(ascii ? QStringLiteral("ASCII") : QStringLiteral("Modbus"));
@@ -190,7 +192,7 @@ void ZR6424HMsetup::BasicSetting()
             if (plain && !pause(200))
                 return;
         }
-        if (cmbProtocol->isEnabled()) {
+        {
             const QString reply =
                 exchangeUntilCr(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
             Label4->setText(reply);

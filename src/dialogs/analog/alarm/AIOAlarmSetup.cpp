@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabWidget>
 
@@ -139,6 +140,54 @@ std::span<const analog::InputRange> voltageAlarmRanges()
             r.low = limits[i].low;
             r.high = limits[i].high;
             r.message = kRangeTexts[i];
+            v.push_back(r);
+        }
+        return v;
+    }();
+    return rows;
+}
+
+std::span<const analog::InputRange> millivoltAlarmRanges()
+{
+    static const std::vector<analog::InputRange> rows = [] {
+        struct Limits {
+            const char* unit;
+            const char* pattern;
+            double low, high;
+            const char* range;  // as the out-of-range message writes it
+        };
+        const Limits limits[] = {
+            {"mV", "00.000", -15, 15, "-15.000 ~ +15.000"},
+            {"mV", "00.000", -50, 50, "-50.000 ~ +50.000"},
+            {"mV", "000.00", -100, 100, "-100.00 ~ +100.00"},
+            {"mV", "000.00", -500, 500, "-500.00 ~ +500.00"},
+            {"V", "0.0000", -1, 1, "-1.0000 ~ +1.0000"},
+            {"V", "0.0000", -2.5, 2.5, "-2.5000 ~ +2.5000"},
+            {"mA", "00.000", -20, 20, "-20.000 ~ +20.000"},
+            {nullptr, "000.00", -210, 760, "-210.00 ~ +760.00"},     // J
+            {nullptr, "0000.0", -270, 1372, "-0270.0 ~ +1372.0"},    // K
+            {nullptr, "000.00", -270, 400, "-270.00 ~ +400.00"},     // T
+            {nullptr, "0000.0", -270, 1000, "-0270.0 ~ +1000.0"},    // E
+            {nullptr, "0000.0", 0, 1768, "0000.0 ~ +1768.0"},        // R
+            {nullptr, "0000.0", 0, 1768, "0000.0 ~ +1768.0"},        // S
+            {nullptr, "0000.0", 0, 1820, "0000.0 ~ +1820.0"},        // B
+            {nullptr, "0000.0", -270, 1300, "-0270.0 ~ +1300.0"},    // N
+            {nullptr, "0000.0", 0, 2320, "0000.0 ~ +2320.0"},        // C
+        };
+        // The ranges and, after them, the thermocouple types that have limits
+        // here (L and M do not).
+        std::vector<analog::InputRange> base(analog::millivoltRanges().begin(), analog::millivoltRanges().end());
+        base.insert(base.end(), analog::thermocoupleTypes().begin(), analog::thermocoupleTypes().end());
+        std::vector<analog::InputRange> v;
+        for (std::size_t i = 0; i < base.size() && i < std::size(limits); ++i) {
+            analog::InputRange r = base[i];
+            if (limits[i].unit)
+                r.unit = QString::fromLatin1(limits[i].unit);
+            r.pattern = QString::fromLatin1(limits[i].pattern);
+            r.low = limits[i].low;
+            r.high = limits[i].high;
+            r.message = QStringLiteral("Sorry! The value is out of range, please fix it to ")
+                        + QString::fromLatin1(limits[i].range);
             v.push_back(r);
         }
         return v;
@@ -532,12 +581,44 @@ void AIOAlarmSetup::buildLinearTab()
 
 void AIOAlarmSetup::readModule() { readConfiguration(configWaitMs()); }
 
+void AIOAlarmSetup::activationSteps()
+{
+    // While the activation waits for the module nothing takes input: the
+    // frame disables its buttons, this the boxes and lists and the panel.
+    QList<QWidget*> held;
+    for (QWidget* w : std::initializer_list<QWidget*>{txtname, cmbID, cmbBaudrate, cmbChecksum, extendPanel}) {
+        if (w->isEnabledTo(this)) {
+            held << w;
+            w->setEnabled(false);
+        }
+    }
+    const auto release = qScopeGuard([&held] {
+        for (QWidget* w : held)
+            w->setEnabled(true);
+    });
+    AioSetupDialog::activationSteps();
+}
+
 // ---------------------------------------------------------------------------
 // Extend panel
 
 std::span<const analog::InputRange> AIOAlarmSetup::alarmRanges() const { return alarm::voltageAlarmRanges(); }
 
 QString AIOAlarmSetup::ledValueCommand(const QString& value) const { return protocol::SetLedValue(oldID, value); }
+
+std::optional<analog::TypeAndFormat> AIOAlarmSetup::extendedFields()
+{
+    std::optional<analog::TypeAndFormat> fields =
+        analog::encode(alarmRanges(), int(analog::dataFormatTexts(analog::ModelLine::Line17).size()),
+                       alarmOptions_.modeList, cmbRANGE->currentIndex(), cmbDATAFORMAT->currentIndex(),
+                       cmbRejection->currentIndex(), cmbMode->currentIndex(), cmbChecksum->currentIndex());
+    if (!fields)
+        Messages::error(this, QStringLiteral("Error message!"),
+                        alarmOptions_.modeList
+                            ? QStringLiteral("Sorry! Please choose the input range, data format, rejection and mode first!")
+                            : QStringLiteral("Sorry! Please choose the input range, data format and rejection first!"));
+    return fields;
+}
 
 bool AIOAlarmSetup::openExtendPanel()
 {
@@ -791,10 +872,18 @@ const analog::InputRange* AIOAlarmSetup::selectedRange() const
     return row >= 0 && row < int(rows.size()) ? &rows[std::size_t(row)] : nullptr;
 }
 
+const analog::InputRange* AIOAlarmSetup::configuredRange() const
+{
+    for (const analog::InputRange& r : alarmRanges())
+        if (r.code == typeCode())
+            return &r;
+    return nullptr;
+}
+
 void AIOAlarmSetup::AlarmSetButton(bool high)
 {
-    // Without a range chosen there are no limits to check against.
-    const analog::InputRange* chosen = selectedRange();
+    // Without a range there are no limits to check against.
+    const analog::InputRange* chosen = limitRange();
     ExchangeScope scope(*this);
     if (isClosing() || !chosen || !scope)
         return;

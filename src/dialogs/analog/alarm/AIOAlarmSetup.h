@@ -67,6 +67,9 @@ namespace alarm {
 // (both allowed) and the out-of-range text that the alarm limits and the
 // linear mapping's source values are checked against.
 std::span<const analog::InputRange> voltageAlarmRanges();
+// The millivolt, volt and current ranges 00..06 and the thermocouple types
+// 0E..16 (J, K, T, E, R, S, B, N, C), likewise with their limits.
+std::span<const analog::InputRange> millivoltAlarmRanges();
 
 // The outputs' code: "0" and one upper-case hex digit whose bit i is DOi
 // ("00".."03" for two outputs, "00".."0F" for four); empty while a lamp is
@@ -155,6 +158,10 @@ protected:
     virtual void readExtendedSettings();
     // The SetLedValue command for a formatted host value ($AA9 form).
     virtual QString ledValueCommand(const QString& value) const;
+    // The row an alarm limit is checked against and formatted with; nullptr
+    // when there is none (the Set then does nothing).  The design's: the
+    // range list's present choice.
+    virtual const analog::InputRange* limitRange() const { return selectedRange(); }
 
     // ---- Frame hooks.
     bool openExtendPanel() override;
@@ -162,11 +169,17 @@ protected:
     void clearExtendLists() override;
     analog::ModelLine extendLine() const override { return analog::ModelLine::Line17; }
     void readModule() override;
+    void activationSteps() override;
+    bool activatesBeforePanel() const override { return true; }
+    std::optional<analog::TypeAndFormat> extendedFields() override;
     void finishActivation() override {}
     QString protocolText() const override { return QStringLiteral("ASCII"); }
 
     // The row of the range list's present choice; nullptr without one.
     const analog::InputRange* selectedRange() const;
+    // The row of the type code the activation read; nullptr when the code
+    // is none of the range list's.
+    const analog::InputRange* configuredRange() const;
 
     // ---- Steps of the panel's opening.
     virtual void fillAlarmLists();

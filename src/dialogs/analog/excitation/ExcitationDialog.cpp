@@ -156,24 +156,6 @@ void ExcitationDialog::readExtendedSettings()
     readAfterExcitation();
 }
 
-std::optional<analog::TypeAndFormat> ExcitationDialog::extendedFields()
-{
-    const int range = cmbRANGE->currentIndex();
-    const int format = cmbDATAFORMAT->currentIndex();
-    const int rejection = cmbRejection->currentIndex();
-    const int checksum = cmbChecksum->currentIndex();
-    const std::span<const analog::InputRange> rows = alarmRanges();
-    if (range < 0 || range >= int(rows.size()) || format < 0 || format > 2 || rejection < 0 || rejection > 1
-        || checksum < 0 || checksum > 1) {
-        Messages::error(this, QStringLiteral("Error message!"),
-                        QStringLiteral("Sorry! Please choose the input range, data format and rejection first!"));
-        return std::nullopt;
-    }
-    // No conversion mode: bit 5 stays 0.
-    return analog::TypeAndFormat{rows[std::size_t(range)].code,
-                                 QString::number(rejection * 8 + checksum * 4, 16).toUpper() + QString::number(format)};
-}
-
 // A refused or unanswered Setting keeps the dialog, so that the user can try again.
 void ExcitationDialog::settingRefused() { ModuleDialog::settingRefused(); }
 

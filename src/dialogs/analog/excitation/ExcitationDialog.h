@@ -53,7 +53,6 @@ protected:
     // ---- Design hooks.
     std::span<const analog::InputRange> alarmRanges() const override;
     void readExtendedSettings() override;
-    std::optional<analog::TypeAndFormat> extendedFields() override;
     void settingRefused() override;
 
     // ---- Handlers.

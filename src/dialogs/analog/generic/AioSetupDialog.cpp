@@ -285,6 +285,7 @@ void AioSetupDialog::ExtendControl()
     const bool startsLoop = !loopRunning();
     bool panel = false;
     bool failed = false;
+    bool asked = false;
     {
         ExchangeScope scope(*this);
         if (!scope)
@@ -297,8 +298,23 @@ void AioSetupDialog::ExtendControl()
         try {
             beforeWatchdogCheck();
             if (!isClosing())
-                checkWatchdogTimeout();
-            panel = !isClosing() && openExtendPanel();
+                asked = checkWatchdogTimeout();
+        } catch (const PortError&) {
+            failed = true;
+            portLost();
+        }
+    }
+    if (asked && !failed && !isClosing() && activatesBeforePanel()) {
+        // The question's closing asked for the activation: one pass over the
+        // window events runs it.  It gives Extend Control back, which the
+        // open panel keeps off.
+        WaitMs(0);
+        cmdControl->setEnabled(false);
+    }
+    if (!failed && !isClosing()) {
+        ExchangeScope scope(*this);
+        try {
+            panel = scope && openExtendPanel();
         } catch (const PortError&) {
             failed = true;
             portLost();

@@ -91,6 +91,10 @@ protected:
     // Runs in Extend Control before the host-watchdog check (the reads a
     // panel makes ahead of it).
     virtual void beforeWatchdogCheck() {}
+    // Whether the activation that the watchdog question's closing asks for
+    // runs before the panel is filled (it reads the configuration again and
+    // opens the watchdog dialog after a Yes), or once the panel is open.
+    virtual bool activatesBeforePanel() const { return false; }
     // The TT and FF fields of the extended Setting from the panel's lists;
     // empty, after a message, when a choice is missing (nothing is sent).
     virtual std::optional<analog::TypeAndFormat> extendedFields();

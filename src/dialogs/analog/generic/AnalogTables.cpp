@@ -165,9 +165,13 @@ ReadBack readBack(ModelLine line, const QString& config, const std::array<QStrin
 std::optional<TypeAndFormat> encode(ModelLine line, int range, int dataFormat, int rejection, int mode,
                                     int checksum)
 {
-    const auto& rows = rangeList(line);
-    const int formats = int(dataFormatTexts(line).size());
-    const bool usesMode = line == ModelLine::Line17;
+    return encode(rangeList(line), int(dataFormatTexts(line).size()), line == ModelLine::Line17, range, dataFormat,
+                  rejection, mode, checksum);
+}
+
+std::optional<TypeAndFormat> encode(std::span<const InputRange> rows, int formats, bool usesMode, int range,
+                                    int dataFormat, int rejection, int mode, int checksum)
+{
     if (range < 0 || range >= int(rows.size()) || dataFormat < 0 || dataFormat >= formats || rejection < 0
         || rejection > 1 || checksum < 0 || checksum > 1 || (usesMode && (mode < 0 || mode > 1)))
         return std::nullopt;

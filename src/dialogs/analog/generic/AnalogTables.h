@@ -73,5 +73,9 @@ struct TypeAndFormat {
 };
 std::optional<TypeAndFormat> encode(ModelLine line, int range, int dataFormat, int rejection, int mode,
                                     int checksum);
+// The same for a range list of its own: `formats` data formats, and the mode
+// bit only when `usesMode`.
+std::optional<TypeAndFormat> encode(std::span<const InputRange> rows, int formats, bool usesMode, int range,
+                                    int dataFormat, int rejection, int mode, int checksum);
 
 }  // namespace zr::analog
