@@ -6,11 +6,7 @@
 
 namespace sim {
 
-namespace {
-
-// A sign and six characters with `intDigits` digits before the point:
-// "+01.234", "-123.45", "+00005.".
-QString fixedField(double value, int intDigits)
+QString alarmField(double value, int intDigits)
 {
     const int decimals = std::clamp(5 - intDigits, 0, 5);
     QString digits = QString::number(std::fabs(value), 'f', decimals);
@@ -21,18 +17,7 @@ QString fixedField(double value, int intDigits)
     return (value < 0 && !zero ? "-" : "+") + digits;
 }
 
-// The same with as many digits before the point as the value needs (1..5).
-QString magnitudeField(double value)
-{
-    const double m = std::fabs(value);
-    int digits = 1;
-    while (digits < 5 && m >= std::pow(10.0, digits) - 0.5 * std::pow(10.0, digits - 5))
-        ++digits;
-    return fixedField(value, digits);
-}
-
-// A seven-character field: "+" or "-", then a number.
-std::optional<double> fieldValue(const QString& text)
+std::optional<double> alarmFieldValue(const QString& text)
 {
     if (text.size() != 7 || (text[0] != '+' && text[0] != '-'))
         return std::nullopt;
@@ -46,9 +31,19 @@ std::optional<double> fieldValue(const QString& text)
     return v;
 }
 
-bool isPairCode(const QString& text)
+namespace {
+
+QString fixedField(double value, int intDigits) { return alarmField(value, intDigits); }
+std::optional<double> fieldValue(const QString& text) { return alarmFieldValue(text); }
+
+// The same with as many digits before the point as the value needs (1..5).
+QString magnitudeField(double value)
 {
-    return text == "00" || text == "01" || text == "02" || text == "03";
+    const double m = std::fabs(value);
+    int digits = 1;
+    while (digits < 5 && m >= std::pow(10.0, digits) - 0.5 * std::pow(10.0, digits - 5))
+        ++digits;
+    return fixedField(value, digits);
 }
 
 const QStringList kPlainModels = {"6412", "6412D", "6412FD"};
@@ -205,7 +200,22 @@ int AlarmModule::outputs() const
 {
     if (HostWatchdog::timedOut(*this))
         return safe_;
-    return mode_ != 0 ? latched_ : outputs_;
+    return mode_ != 0 ? ((outputs_ & ~3) | latched_) : outputs_;
+}
+
+bool AlarmModule::isOutputCode(const QString& text) const
+{
+    if (text.size() != 2 || text[1] < '0' || text[1] > '3')
+        return false;
+    return text[0] == '0' || (profile_.outputCount == 4 && text[0] == '1');
+}
+
+bool AlarmModule::isValueCode(const QString& text) const
+{
+    if (text.size() != 2 || text[0] != '0')
+        return false;
+    const auto v = hexValue(text);
+    return v && text == text.toUpper() && *v <= outputMask();
 }
 
 void AlarmModule::setAlarmMode(int mode)
@@ -257,11 +267,15 @@ std::optional<QString> AlarmModule::alarmCommand(const QString& b)
     }
     if (b.startsWith("DO")) {
         const QString code = b.mid(2);
-        if (!isPairCode(code))
+        if (!isOutputCode(code))
             return refuse();
         outputWrites_ << code;
-        if (mode_ == 0 && !HostWatchdog::timedOut(*this))
-            outputs_ = code.toInt();
+        const int shift = code[0] == '1' ? 2 : 0;
+        const int bits = code.mid(1).toInt() << shift;
+        // While an alarm mode is on, DO0 and DO1 are the alarm outputs.
+        const int writable = (mode_ != 0 ? ~3 : ~0) & (3 << shift);
+        if (!HostWatchdog::timedOut(*this))
+            outputs_ = (outputs_ & ~writable) | (bits & writable);
         return ack();
     }
     return refuse();
@@ -317,10 +331,10 @@ std::optional<QString> AlarmModule::handleCommand(const QString& text)
         if (b == "4")
             return ack() + hex2(powerOn_) + hex2(safe_);
         if (b.startsWith('5') && b.size() == 5) {
-            if (!isPairCode(b.mid(1, 2)) || !isPairCode(b.mid(3, 2)))
+            if (!isValueCode(b.mid(1, 2)) || !isValueCode(b.mid(3, 2)))
                 return refuse();
-            powerOn_ = b.mid(1, 2).toInt();
-            safe_ = b.mid(3, 2).toInt();
+            powerOn_ = *hexValue(b.mid(1, 2));
+            safe_ = *hexValue(b.mid(3, 2));
             return ack();
         }
     }
@@ -342,7 +356,7 @@ std::optional<QString> AlarmModule::handleCommand(const QString& text)
             ledValue_ = b.mid(1);
             return ack();
         }
-        if (profile_.mapping && QString("3567A").contains(b[0]))
+        if (profile_.mapping && profile_.dollarMapping && QString("3567A").contains(b[0]))
             return mappingCommand(b[0], b.mid(1));
     }
     return Module::handleCommand(text);

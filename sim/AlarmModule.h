@@ -1,13 +1,14 @@
 #pragma once
 // The simulated single-channel analog input modules with alarms: one analog
-// input, one digital input with an event counter, two digital outputs, a high
+// input, one digital input with an event counter, two (or four) digital outputs, a high
 // and a low alarm limit with the alarm modes off / momentary / latch, an LED
 // display, power-on and safe output values, a host watchdog, and on some
 // models a linear mapping of the reading.
 //
 // What varies between the models is an AlarmProfile (input ranges, mapping,
-// the LED value command letter); makeAlarmModule() knows the profile of each
-// model it builds.  Commands and replies: sim/PROTOCOL.md, "Single-channel
+// the LED value command letter, the number of outputs); makeAlarmModule()
+// knows the profile of each model it builds (sim/ExcitationModule.h builds
+// the excitation models on it).  Commands and replies: sim/PROTOCOL.md, "Single-channel
 // analog input modules with alarms".
 #include "sim/Module.h"
 #include "sim/Watchdog.h"
@@ -33,8 +34,22 @@ struct AlarmRange {
 struct AlarmProfile {
     std::vector<AlarmRange> ranges;  // accepted type codes; the first is the default
     bool mapping = false;            // $AA3 $AA5 $AAA $AAAn $AA6 $AA7
+    // The mapping commands are answered here with prefix "$"; a family with
+    // other forms of them clears this and calls mappingCommand() itself.
+    bool dollarMapping = true;
     QChar ledValueLetter = '9';      // SetLedValue is "$AA" + letter + value
+    // Digital outputs: 2 (DO0, DO1) or 4 (DO0..DO3).  With four, @AADO takes
+    // a pair code ("0" + 0..3 for DO0/DO1, "1" + 0..3 for DO2/DO3) and the
+    // power-on and safe values are "00".."0F".
+    int outputCount = 2;
 };
+
+// A sign and six characters with `intDigits` digits before the point:
+// "+01.234", "-123.45", "+00005.".
+QString alarmField(double value, int intDigits);
+// The number of a seven-character field (a sign, then a number); nullopt
+// for any other text.
+std::optional<double> alarmFieldValue(const QString& text);
 
 // The voltage and current ranges 08..0D, with or without linear mapping.
 AlarmProfile voltageAlarmProfile(bool mapping);
@@ -54,7 +69,7 @@ public:
     // move (a sine of period 8 s around the middle of the range, over 60 %
     // of its span).
     void setReading(std::optional<double> value) { fixed_ = value; }
-    double reading() const;
+    virtual double reading() const;
     // What #AA answers after ">": the reading (mapped when the mapping is
     // on) in the data format of FF bits 3..0.
     QString readingText() const;
@@ -67,17 +82,17 @@ public:
     int eventCount() const { return counter_; }
     void setEventCount(int n) { counter_ = n & 0xFFFF; }
 
-    // ---- Digital outputs (bit 0 DO0, bit 1 DO1) ----
+    // ---- Digital outputs (bit i DOi) ----
     // The outputs now: the safe value during a host-watchdog time-out, the
     // alarm outputs while an alarm mode is on, else the last write.
     int outputs() const;
-    void setOutputs(int value) { outputs_ = value & 3; }
+    void setOutputs(int value) { outputs_ = value & outputMask(); }
     // Every pair code received by @AADO, in order.
     const QStringList& outputWrites() const { return outputWrites_; }
     int powerOnValue() const { return powerOn_; }
-    void setPowerOnValue(int v) { powerOn_ = v & 3; }
+    void setPowerOnValue(int v) { powerOn_ = v & outputMask(); }
     int safeValue() const { return safe_; }
-    void setSafeValue(int v) { safe_ = v & 3; }
+    void setSafeValue(int v) { safe_ = v & outputMask(); }
 
     // ---- Alarms ----
     // 0 off, 1 momentary, 2 latch.  While on, DO1 is the high alarm (reading
@@ -125,15 +140,21 @@ public:
 protected:
     std::optional<QString> handleCommand(const QString& text) override;
     bool acceptsTypeCode(const QString& tt) const override;
+    // A mapping command by its letter in the "$" forms: '3' read source, '5'
+    // read target, 'A' read (no data) or set the enable, '6' / '7' set the
+    // source / target (two fields).
+    std::optional<QString> mappingCommand(const QChar letter, const QString& data);
+    qint64 elapsedMs() const;
+    const AlarmRange& range() const;
 
 private:
-    const AlarmRange& range() const;
+    int outputMask() const { return (1 << profile_.outputCount) - 1; }
+    bool isOutputCode(const QString& text) const;
+    bool isValueCode(const QString& text) const;
     std::optional<double> limitValue(const QString& text) const;
     std::optional<QString> alarmCommand(const QString& b);
-    std::optional<QString> mappingCommand(const QChar letter, const QString& data);
     void sampleInput();
     void updateAlarm();
-    qint64 elapsedMs() const;
 
     AlarmProfile profile_;
     std::chrono::steady_clock::time_point start_;

@@ -7,6 +7,7 @@
 #include "sim/CounterModule.h"
 #include "sim/Digital8Module.h"
 #include "sim/DigitalModule.h"
+#include "sim/ExcitationModule.h"
 #include "sim/OutputModule.h"
 #include "sim/PerChannelModule.h"
 #include "sim/RelayModule.h"
@@ -30,6 +31,7 @@ std::unique_ptr<Module> makeModule(const ModuleSetup& setup)
     if (auto m = makeConverterModule(setup)) return m;
     if (auto m = makeDigitalModule(setup)) return m;
     if (auto m = makeAlarmModule(setup)) return m;
+    if (auto m = makeExcitationModule(setup)) return m;
     if (auto m = makeDigitalLogicModule(setup)) return m;
     if (auto m = makeDigital8Module(setup)) return m;
     if (auto m = makeRtdModule(setup)) return m;

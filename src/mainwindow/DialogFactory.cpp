@@ -14,6 +14,8 @@
 #include "dialogs/analog/alarm/ZR6411setup.h"
 #include "dialogs/analog/alarm/ZR6412setup.h"
 #include "dialogs/analog/alarm/ZR6414setup.h"
+#include "dialogs/analog/excitation/ZR6416Psetup.h"
+#include "dialogs/analog/excitation/ZR6416setup.h"
 #include "dialogs/analog/perchannel/ZR6417HMsetup.h"
 #include "dialogs/analog/generic/ZR6417setup.h"
 #include "dialogs/analog/perchannel/ZR6418setup.h"
@@ -80,11 +82,13 @@ std::unique_ptr<QDialog> create(DialogKind kind, Host& host, QWidget* parent)
         return std::make_unique<ZR6417HMsetup>(host, parent);
     case DialogKind::ZR6418setup:
         return std::make_unique<ZR6418setup>(host, parent);
+    case DialogKind::ZR6416setup:
+        return std::make_unique<ZR6416setup>(host, parent);
+    case DialogKind::ZR6416Psetup:
+        return std::make_unique<ZR6416Psetup>(host, parent);
     case DialogKind::ZR6480setup:
         return std::make_unique<ZR6480setup>(host, parent);
     case DialogKind::Basicset:
-    case DialogKind::ZR6416setup:
-    case DialogKind::ZR6416Psetup:
         break;
     }
     return std::make_unique<Basicset>(host, parent);

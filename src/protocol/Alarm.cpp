@@ -33,22 +33,37 @@ QString SetPowerOnSafeDo(const QString& aa, const QString& powerOn, const QStrin
     return "~" + aa + "5" + powerOn + safe;
 }
 
-QString ReadMappingSource(const QString& aa) { return "$" + aa + "3"; }
+namespace {
 
-QString ReadMappingTarget(const QString& aa) { return "$" + aa + "5"; }
+QString mappingPrefix(MappingForm form) { return form == MappingForm::At ? "@" : "$"; }
 
-QString ReadMappingEnable(const QString& aa) { return "$" + aa + "A"; }
+}  // namespace
 
-QString SetMappingEnable(const QString& aa, bool on) { return "$" + aa + "A" + (on ? "1" : "0"); }
-
-QString SetMappingSource(const QString& aa, const QString& low, const QString& high)
+QString ReadMappingSource(const QString& aa, MappingForm form)
 {
-    return "$" + aa + "6" + low + high;
+    return mappingPrefix(form) + aa + (form == MappingForm::At ? "6" : "3");
 }
 
-QString SetMappingTarget(const QString& aa, const QString& low, const QString& high)
+QString ReadMappingTarget(const QString& aa, MappingForm form)
 {
-    return "$" + aa + "7" + low + high;
+    return mappingPrefix(form) + aa + (form == MappingForm::At ? "7" : "5");
+}
+
+QString ReadMappingEnable(const QString& aa, MappingForm form) { return mappingPrefix(form) + aa + "A"; }
+
+QString SetMappingEnable(const QString& aa, bool on, MappingForm form)
+{
+    return mappingPrefix(form) + aa + "A" + (on ? "1" : "0");
+}
+
+QString SetMappingSource(const QString& aa, const QString& low, const QString& high, MappingForm form)
+{
+    return mappingPrefix(form) + aa + "6" + low + high;
+}
+
+QString SetMappingTarget(const QString& aa, const QString& low, const QString& high, MappingForm form)
+{
+    return mappingPrefix(form) + aa + "7" + low + high;
 }
 
 }  // namespace zr::protocol

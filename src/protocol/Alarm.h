@@ -33,12 +33,19 @@ QString SetDigitalOutputPair(const QString& aa, const QString& code);   // @AADO
 QString ReadPowerOnSafeDo(const QString& aa);                      // ~AA4
 QString SetPowerOnSafeDo(const QString& aa, const QString& powerOn, const QString& safe);  // ~AA5PPSS
 
-// Linear mapping.
-QString ReadMappingSource(const QString& aa);                      // $AA3
-QString ReadMappingTarget(const QString& aa);                      // $AA5
-QString ReadMappingEnable(const QString& aa);                      // $AAA
-QString SetMappingEnable(const QString& aa, bool on);              // $AAAn, n "1" on / "0" off
-QString SetMappingSource(const QString& aa, const QString& low, const QString& high);   // $AA6(SL)(SH)
-QString SetMappingTarget(const QString& aa, const QString& low, const QString& high);   // $AA7(TL)(TH)
+// Linear mapping.  The models of the alarm design send the "$" forms; the
+// excitation model sends the "@" forms (@AA6 and @AA7 read what they set).
+enum class MappingForm { Dollar, At };
+QString ReadMappingSource(const QString& aa, MappingForm form = MappingForm::Dollar);   // $AA3 / @AA6
+QString ReadMappingTarget(const QString& aa, MappingForm form = MappingForm::Dollar);   // $AA5 / @AA7
+QString ReadMappingEnable(const QString& aa, MappingForm form = MappingForm::Dollar);   // $AAA / @AAA
+// n "1" on / "0" off: $AAAn / @AAAn
+QString SetMappingEnable(const QString& aa, bool on, MappingForm form = MappingForm::Dollar);
+// $AA6(SL)(SH) / @AA6(SL)(SH)
+QString SetMappingSource(const QString& aa, const QString& low, const QString& high,
+                         MappingForm form = MappingForm::Dollar);
+// $AA7(TL)(TH) / @AA7(TL)(TH)
+QString SetMappingTarget(const QString& aa, const QString& low, const QString& high,
+                         MappingForm form = MappingForm::Dollar);
 
 }  // namespace zr::protocol

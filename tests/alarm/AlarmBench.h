@@ -156,4 +156,38 @@ inline QString lampState(QObject& d, const QString& name)
 
 inline const QString k6414Success = QStringLiteral("You already change the configuration!");
 
+// What the "Linear" tab shows.
+struct MappingTab {
+    bool checked, switchEnabled, setEnabled, formula;
+    QStringList boxes;  // SL, SH, TL, TH
+};
+
+inline const char* const kMappingBoxes[] = {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"};
+
+inline MappingTab mappingTabOf(QObject& d)
+{
+    auto* box = child<QCheckBox>(d, "chkLinearMapping");
+    MappingTab t{box->isChecked(), box->isEnabled(), child<QPushButton>(d, "Command2")->isEnabled(),
+                 !child<QLabel>(d, "Label16")->isHidden(), {}};
+    for (const char* b : kMappingBoxes)
+        t.boxes << child<QLineEdit>(d, b)->text();
+    return t;
+}
+
+// Types SL, SH, TL, TH into the tab's boxes and clicks its "set" (with a
+// fresh transcript); returns what the tab shows then.  Unless the Set
+// closed the dialog, nothing may have been sent.
+inline MappingTab setMapping(Bench& b, zr::ModuleDialog& d, const QStringList& typed, bool expectNothingSent = true)
+{
+    for (int i = 0; i < 4; ++i)
+        dlgtest::setText(d, kMappingBoxes[i], typed[i]);
+    b.sim.port().clearTranscript();
+    dlgtest::click(d, "Command2");
+    const MappingTab after = mappingTabOf(d);
+    if (expectNothingSent && !d.isClosing()) {
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList{});
+    }
+    return after;
+}
+
 }  // namespace alarmtest

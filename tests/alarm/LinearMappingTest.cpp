@@ -8,21 +8,6 @@ using namespace alarmtest;
 
 namespace {
 
-struct Tab {
-    bool checked, switchEnabled, setEnabled, formula;
-    QStringList boxes;  // SL, SH, TL, TH
-};
-
-Tab tabOf(QObject& d)
-{
-    auto* box = child<QCheckBox>(d, "chkLinearMapping");
-    Tab t{box->isChecked(), box->isEnabled(), child<QPushButton>(d, "Command2")->isEnabled(),
-          !child<QLabel>(d, "Label16")->isHidden(), {}};
-    for (const char* b : {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"})
-        t.boxes << child<QLineEdit>(d, b)->text();
-    return t;
-}
-
 TEST(LinearMapping, OpeningShowsTheModulesMappingWithoutWritingIt)
 {
     for (bool on : {true, false}) {
@@ -32,9 +17,9 @@ TEST(LinearMapping, OpeningShowsTheModulesMappingWithoutWritingIt)
         m.setMappingEnabled(on);
         m.setTarget("+00000.", "+00100.");
         auto d = b.open<zr::ZR6414setup>(true);
-        Tab first, second;
-        b.whileDetecting(*d, [&] { first = tabOf(*d); });
-        b.whileDetecting(*d, [&] { second = tabOf(*d); });
+        MappingTab first, second;
+        b.whileDetecting(*d, [&] { first = mappingTabOf(*d); });
+        b.whileDetecting(*d, [&] { second = mappingTabOf(*d); });
         EXPECT_EQ(first.checked, on);
         EXPECT_EQ(first.setEnabled, !on);
         EXPECT_EQ(first.formula, on);
@@ -51,13 +36,13 @@ TEST(LinearMapping, SwitchSendsTheUsersChoice)
     auto& m = addAlarm(b, "6414", 1, true);
     m.setMappingEnabled(true);
     auto d = b.open<zr::ZR6414setup>(true);
-    Tab off, on;
+    MappingTab off, on;
     b.whileDetecting(*d, [&] {
         auto* box = child<QCheckBox>(*d, "chkLinearMapping");
         box->click();
-        off = tabOf(*d);
+        off = mappingTabOf(*d);
         box->click();
-        on = tabOf(*d);
+        on = mappingTabOf(*d);
     });
     EXPECT_TRUE(!off.checked && off.setEnabled && !off.formula);
     EXPECT_TRUE(on.checked && !on.setEnabled && on.formula);
@@ -70,8 +55,8 @@ TEST(LinearMapping, NoSourceReplyDisablesTheSwitch)
     Bench b;
     addQuiet(b, "6414", {"$3"});
     auto d = b.open<zr::ZR6414setup>(true);
-    Tab t;
-    b.whileDetecting(*d, [&] { t = tabOf(*d); });
+    MappingTab t;
+    b.whileDetecting(*d, [&] { t = mappingTabOf(*d); });
     EXPECT_FALSE(t.switchEnabled);
     EXPECT_EQ(t.boxes, (QStringList{"SL", "SH", "-19999.", "+19999."}));
     EXPECT_TRUE(t.setEnabled);
@@ -117,18 +102,8 @@ TEST(LinearMapping, SetChecksAndWritesBothRanges)
         m.setTypeCode(c.type);
         m.setSource("-10.000", "+10.000");
         auto d = b.open<zr::ZR6414setup>(true);
-        Tab after;
-        b.whileDetecting(*d, [&] {
-            const char* boxes[] = {"txtLowSource", "txtHighSource", "txtLowTarget", "txtHighTarget"};
-            for (int i = 0; i < 4; ++i)
-                dlgtest::setText(*d, boxes[i], c.typed[i]);
-            b.sim.port().clearTranscript();
-            dlgtest::click(*d, "Command2");
-            after = tabOf(*d);
-            if (d->isClosing())
-                return;
-            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList{});
-        });
+        MappingTab after;
+        b.whileDetecting(*d, [&] { after = setMapping(b, *d, c.typed); });
         EXPECT_EQ(b.boxes.texts(), QStringList{c.message});
         EXPECT_EQ(d->isClosing(), !c.sent.isEmpty());
         if (c.sent.isEmpty()) {

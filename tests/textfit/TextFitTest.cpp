@@ -307,6 +307,8 @@ const ModuleDialogCase ModuleDialogs[] = {
     {"6411", zr::DialogKind::ZR6411setup},
     {"6412", zr::DialogKind::ZR6412setup},
     {"6414", zr::DialogKind::ZR6414setup},
+    {"6416P", zr::DialogKind::ZR6416Psetup},
+    {"6416", zr::DialogKind::ZR6416setup},
     {"6415", zr::DialogKind::ZR6415setup},
     {"6415H", zr::DialogKind::ZR6415Hsetup},
     {"6424", zr::DialogKind::ZR6424setup},

@@ -195,10 +195,43 @@ std::span<const analog::InputRange> millivoltAlarmRanges()
     return rows;
 }
 
-bool isPairCode(const QString& text)
+bool isOutputsCode(const QString& text, int outputs)
 {
-    return text == QLatin1String("00") || text == QLatin1String("01") || text == QLatin1String("02")
-           || text == QLatin1String("03");
+    // Upper-case digits only, and no bit above the last output.
+    if (text.size() != 2 || text[0] != '0' || !isHexText(text) || text != text.toUpper())
+        return false;
+    return text.toInt(nullptr, 16) < (1 << outputs);
+}
+
+QString outputsCode(std::span<AlarmLamp* const> lamps)
+{
+    int value = 0;
+    for (std::size_t i = 0; i < lamps.size(); ++i) {
+        if (lamps[i]->state() == AlarmLamp::State::Unpainted)
+            return QString();
+        value |= lamps[i]->isOn() ? 1 << i : 0;
+    }
+    return QStringLiteral("0") + QString::number(value, 16).toUpper();
+}
+
+void paintOutputs(std::span<AlarmLamp* const> lamps, const QString& code)
+{
+    if (!isOutputsCode(code, int(lamps.size())))
+        return;
+    const int v = code.toInt(nullptr, 16);
+    for (std::size_t i = 0; i < lamps.size(); ++i)
+        lamps[i]->paint(v & (1 << i));
+}
+
+QStringList outputPairCodes(std::span<AlarmLamp* const> lamps)
+{
+    QStringList codes;
+    for (std::size_t p = 0; p + 1 < lamps.size(); p += 2) {
+        const QString code = outputsCode(lamps.subspan(p, 2));
+        if (!code.isEmpty())
+            codes << QString::number(p / 2) + code.right(1);
+    }
+    return codes;
 }
 
 QString pairCode(const AlarmLamp& do0, const AlarmLamp& do1)
@@ -208,13 +241,12 @@ QString pairCode(const AlarmLamp& do0, const AlarmLamp& do1)
     return QStringLiteral("0") + QString::number((do0.isOn() ? 1 : 0) + (do1.isOn() ? 2 : 0));
 }
 
+bool isPairCode(const QString& text) { return isOutputsCode(text, 2); }
+
 void paintPair(AlarmLamp& do0, AlarmLamp& do1, const QString& code)
 {
-    if (!isPairCode(code))
-        return;
-    const int v = code.toInt();
-    do0.paint(v & 1);
-    do1.paint(v & 2);
+    AlarmLamp* const lamps[] = {&do0, &do1};
+    paintOutputs(lamps, code);
 }
 
 QString togglePair(AlarmLamp& do0, AlarmLamp& do1, int output)
@@ -324,7 +356,7 @@ QString AIOAlarmSetup::alarmOnNote()
 void AIOAlarmSetup::layoutPanel()
 {
     QWidget* p = extendPanel;
-    p->setGeometry(twips(kPanelLeft), 0, twips(kAlarmWideWidth - kPanelLeft - 120), twips(kClientHeight));
+    p->setGeometry(twips(kPanelLeft), 0, twips(alarmOptions_.wideWidth - kPanelLeft - 120), twips(kClientHeight));
 
     place(Label5x, 120, 120, 2055, 255);
     place(Label1x[9], 120, 510, 1095, 255);
@@ -418,24 +450,31 @@ void AIOAlarmSetup::buildDigitalTab()
     place(SSTab2, 60, 600, 5460, 1800);
     const QString tip = QStringLiteral("You can click here to change the Digital output status");
 
-    auto lampPair = [](QWidget* tab, const QString& do0, const QString& do1, AlarmLamp*& lamp0, AlarmLamp*& lamp1) {
-        controls::label(tab, tab->objectName() + "DO0", "DO0:", 120, 180, 495, 255);
-        lamp0 = new AlarmLamp(tab, do0);
-        place(lamp0, 660, 150, 330, 330);
-        controls::label(tab, tab->objectName() + "DO1", "DO1:", 1560, 180, 495, 255);
-        lamp1 = new AlarmLamp(tab, do1);
-        place(lamp1, 2100, 150, 330, 330);
+    // A row of lamps DO0.. on a tab.  Two outputs are named imgDO0, imgDO1
+    // (imgDO01, imgDO11 on the power-on tab ...), four imgDO(0)..imgDO(3)
+    // (imgDO1(0).. on the power-on tab ...).
+    const int outputs = alarmOptions_.outputs;
+    const int step = outputs > 2 ? 840 : 1440;
+    auto lampRow = [&](QWidget* tab, const QString& suffix, std::vector<AlarmLamp*>& lamps) {
+        for (int i = 0; i < outputs; ++i) {
+            const QString caption = QStringLiteral("DO%1:").arg(i);
+            controls::label(tab, tab->objectName() + caption.chopped(1), caption, 120 + i * step, 180, 495, 255);
+            const QString name = outputs > 2 ? controls::indexed("imgDO" + suffix, i)
+                                             : "imgDO" + QString::number(i) + suffix;
+            lamps.push_back(new AlarmLamp(tab, name));
+            place(lamps.back(), 600 + i * step + (outputs > 2 ? 0 : 60), 150, 330, 330);
+        }
     };
 
     auto* live = new QWidget;
     live->setObjectName(QStringLiteral("tabDOStatus"));
-    lampPair(live, "imgDO0", "imgDO1", imgDO0, imgDO1);
-    imgDO0->setEnabled(false);  // until the status loop has drawn them
-    imgDO1->setEnabled(false);
-    imgDO0->setToolTip(tip);
-    imgDO1->setToolTip(tip);
-    Label14 = controls::label(live, "Label14", "(low alarm)", 360, 540, 1095, 255);
-    Label10 = controls::label(live, "Label10", "(high alarm)", 1800, 540, 1095, 255);
+    lampRow(live, QString(), imgDO);
+    for (AlarmLamp* lamp : imgDO) {
+        lamp->setEnabled(false);  // until the status loop has drawn them
+        lamp->setToolTip(tip);
+    }
+    Label14 = controls::label(live, "Label14", "(low alarm)", outputs > 2 ? 60 : 360, 540, outputs > 2 ? 840 : 1095, 255);
+    Label10 = controls::label(live, "Label10", "(high alarm)", outputs > 2 ? 900 : 1800, 540, outputs > 2 ? 900 : 1095, 255);
     Label14->hide();
     Label10->hide();
     cmdPoweron = controls::button(live, "cmdPoweron", "Power on value", 3480, 120, 1695, 330);
@@ -443,21 +482,21 @@ void AIOAlarmSetup::buildDigitalTab()
     cmdSafe = controls::button(live, "cmdSafe", "Safe value", 3480, 540, 1695, 330);
     cmdSafe->setToolTip(QStringLiteral("You can lock the DO status on safe value"));
     Label6 = controls::label(live, "Label6", "Alarm status.....", 120, 960, 5100, 255);
-    connect(imgDO0, &AlarmLamp::clicked, this, [this] { DoImageClick(0); });
-    connect(imgDO1, &AlarmLamp::clicked, this, [this] { DoImageClick(1); });
+    for (int i = 0; i < outputs; ++i)
+        connect(imgDO[std::size_t(i)], &AlarmLamp::clicked, this, [this, i] { DoImageClick(i); });
     connect(cmdPoweron, &QPushButton::clicked, this, [this] { PowerOnValueButton(); });
     connect(cmdSafe, &QPushButton::clicked, this, [this] { SafeValueButton(); });
     SSTab2->addTab(live, QStringLiteral("DO Status"));
 
     auto* powerOn = new QWidget;
     powerOn->setObjectName(QStringLiteral("tabPowerOnValue"));
-    lampPair(powerOn, "imgDO01", "imgDO11", imgDO01, imgDO11);
+    lampRow(powerOn, QStringLiteral("1"), imgDO1);
     controls::label(powerOn, alarmOptions_.powerOnNote, "The status will enable after power on", 120, 600, 4800, 255);
     SSTab2->addTab(powerOn, QStringLiteral("Power on Value"));
 
     auto* safe = new QWidget;
     safe->setObjectName(QStringLiteral("tabSafeValue"));
-    lampPair(safe, "imgDO02", "imgDO12", imgDO02, imgDO12);
+    lampRow(safe, QStringLiteral("2"), imgDO2);
     controls::label(safe, alarmOptions_.safeNote, "The status will enable after WDT on", 120, 600, 4800, 255);
     SSTab2->addTab(safe, QStringLiteral("Safe Value"));
 
@@ -584,7 +623,7 @@ std::optional<analog::TypeAndFormat> AIOAlarmSetup::extendedFields()
 bool AIOAlarmSetup::openExtendPanel()
 {
     Label6->clear();
-    setPanelWidth(kAlarmWideWidth);
+    setPanelWidth(alarmOptions_.wideWidth);
     fillAlarmLists();
     Label19_9->show();
     Text2->show();
@@ -738,12 +777,12 @@ void AIOAlarmSetup::GetAIOFrom6412()
     const QString state = bareReply(exchangeUntilCr(protocol::ReadDioAlarmState(oldID)));
     if (!state.startsWith('!'))
         return;  // nothing usable: lamps and alarm mode stay as they are
-    alarm::paintPair(*imgDO0, *imgDO1, mid(state, 5, 2));
-    // The lamps take clicks once both show the module's outputs: a click
-    // writes both.
-    const bool drawn = imgDO0->state() != AlarmLamp::State::Unpainted && imgDO1->state() != AlarmLamp::State::Unpainted;
-    imgDO0->setEnabled(drawn);
-    imgDO1->setEnabled(drawn);
+    alarm::paintOutputs(imgDO, mid(state, 5, 2));
+    // The lamps take clicks once all show the module's outputs: a click
+    // writes them all.
+    const bool drawn = !alarm::outputsCode(imgDO).isEmpty();
+    for (AlarmLamp* lamp : imgDO)
+        lamp->setEnabled(drawn);
     const QString input = mid(state, 7, 2);
     if (input.size() == 2 && isHexText(input))
         imgDI->paint(input != QLatin1String("00"));
@@ -760,8 +799,8 @@ void AIOAlarmSetup::GetAIOFrom6412()
         setFromModule(chkMomentaryAlarm, mode == QLatin1String("1"));
         setFromModule(chkLatchAlarm, mode == QLatin1String("2"));
         // DO1 is the high-alarm output, DO0 the low-alarm one.
-        imgHighAlarm->copyFrom(*imgDO1);
-        imgLowAlarm->copyFrom(*imgDO0);
+        imgHighAlarm->copyFrom(*imgDO[1]);
+        imgLowAlarm->copyFrom(*imgDO[0]);
     }
 }
 
@@ -780,7 +819,8 @@ void AIOAlarmSetup::setFromModule(QCheckBox* box, bool checked)
 
 void AIOAlarmSetup::applyAlarmLayout(bool on)
 {
-    Label6->setText(on ? alarmOnNote() : QString());
+    const QString note = alarmOptions_.alarmNote.isEmpty() ? alarmOnNote() : alarmOptions_.alarmNote;
+    Label6->setText(on ? note : QString());
     Label10->setVisible(on);
     Label14->setVisible(on);
     cmdPoweron->setVisible(!on);
@@ -862,6 +902,7 @@ void AIOAlarmSetup::AlarmSetButton(bool high)
         box->setText(buffer->text());
         return;
     }
+    box->setText(value->mid(1));  // the entry as it is sent, without its sign
     if (!canSend())
         return;
     QString reply;
@@ -874,6 +915,8 @@ void AIOAlarmSetup::AlarmSetButton(bool high)
     if (!judgeWriteReply(reply, QString()))
         return;  // the panel stays open and keeps reading
     Messages::info(this, QStringLiteral("Note!"), alarmOptions_.limitSetText);
+    if (!alarmOptions_.limitSetCloses)
+        return;  // the panel stays open and keeps reading
     stopLoop();
     hide();
     closeDialog();
@@ -901,12 +944,16 @@ void AIOAlarmSetup::DoImageClick(int output)
     askIfWatchdogTimedOut();
     if (isClosing())
         return;
-    if (!imgDO0->isEnabled() || !imgDO1->isEnabled())
-        return;  // the outputs are not known yet: a write would guess the other one
-    const QString code = alarm::togglePair(*imgDO0, *imgDO1, output);
-    if (code.isEmpty())
-        return;  // the other output's state is not known yet: nothing to write
-    sendUserCommand(protocol::SetDigitalOutputPair(oldID, code));
+    if (output < 0 || output >= int(imgDO.size()))
+        return;
+    for (AlarmLamp* l : imgDO)
+        if (!l->isEnabled())
+            return;  // the outputs are not known yet: a write would guess the others
+    AlarmLamp* lamp = imgDO[std::size_t(output)];
+    lamp->paint(lamp->isOff());
+    for (const QString& code : alarm::outputPairCodes(imgDO))
+        if (!sendUserCommand(protocol::SetDigitalOutputPair(oldID, code)))
+            return;
 }
 
 void AIOAlarmSetup::storeOutputs(QLabel* target)
@@ -918,13 +965,14 @@ void AIOAlarmSetup::storeOutputs(QLabel* target)
         return;
     QString pp = PP->text();
     QString ss = SS->text();
-    const QString code = alarm::pairCode(*imgDO0, *imgDO1);
+    const QString code = alarm::outputsCode(imgDO);
     if (!code.isEmpty())
         (target == PP ? pp : ss) = code;
     // Both values always go together: without the other one known, the
     // command would carry a value the module never had, and both stay as
     // they were.
-    if (!alarm::isPairCode(pp) || !alarm::isPairCode(ss)) {
+    const int outputs = int(imgDO.size());
+    if (!alarm::isOutputsCode(pp, outputs) || !alarm::isOutputsCode(ss, outputs)) {
         Messages::error(this, QStringLiteral("Error message!"),
                         QStringLiteral("Sorry! The power on and safe values could not be read from the module, "
                                        "please open the Extend panel again!"));
@@ -937,8 +985,8 @@ void AIOAlarmSetup::storeOutputs(QLabel* target)
 
 void AIOAlarmSetup::DoTabClick()
 {
-    alarm::paintPair(*imgDO01, *imgDO11, PP->text());
-    alarm::paintPair(*imgDO02, *imgDO12, SS->text());
+    alarm::paintOutputs(imgDO1, PP->text());
+    alarm::paintOutputs(imgDO2, SS->text());
 }
 
 // ---------------------------------------------------------------------------
@@ -946,7 +994,7 @@ void AIOAlarmSetup::DoTabClick()
 
 void AIOAlarmSetup::readMapping()
 {
-    const QString source = bareReply(exchangeUntilCr(protocol::ReadMappingSource(oldID)));
+    const QString source = bareReply(exchangeUntilCr(protocol::ReadMappingSource(oldID, alarmOptions_.mappingForm)));
     if (source.startsWith('!') && source.size() >= 17) {
         txtLowSource->setText(mid(source, 4, 7));
         txtHighSource->setText(mid(source, 11, 7));
@@ -957,14 +1005,14 @@ void AIOAlarmSetup::readMapping()
         // stays off for the rest of this opening.
         chkLinearMapping->setEnabled(false);
     }
-    const QString target = bareReply(exchangeUntilCr(protocol::ReadMappingTarget(oldID)));
+    const QString target = bareReply(exchangeUntilCr(protocol::ReadMappingTarget(oldID, alarmOptions_.mappingForm)));
     if (target.startsWith('!') && target.size() >= 17) {
         txtLowTarget->setText(mid(target, 4, 7));
         txtHighTarget->setText(mid(target, 11, 7));
         lblTLBuf->setText(txtLowTarget->text());
         lblTHBuf->setText(txtHighTarget->text());
     }
-    const QString enable = bareReply(exchangeUntilCr(protocol::ReadMappingEnable(oldID)));
+    const QString enable = bareReply(exchangeUntilCr(protocol::ReadMappingEnable(oldID, alarmOptions_.mappingForm)));
     const QString state = charAt(enable, 4);
     if (!enable.startsWith('!') || state.isEmpty() || !state[0].isDigit())
         return;  // no state in the reply: the tab stays as it is
@@ -989,7 +1037,7 @@ void AIOAlarmSetup::MappingEnableClick(bool checked)
         Label16->setVisible(!checked);
         return;
     }
-    sendUserCommand(protocol::SetMappingEnable(oldID, checked));
+    sendUserCommand(protocol::SetMappingEnable(oldID, checked, alarmOptions_.mappingForm));
 }
 
 void AIOAlarmSetup::MappingSetButton()
@@ -1001,8 +1049,11 @@ void AIOAlarmSetup::MappingSetButton()
         return;
     const analog::InputRange& range = *chosen;
     // The source is written in the pattern of the module's range; before the
-    // module told its range, in the pattern of the range chosen.
-    const QString pattern = lblrange->text().isEmpty() ? range.pattern : lblrange->text();
+    // module told its range, in the pattern of the range chosen.  Strict
+    // mapping writes and checks it by the chosen range alone, so that every
+    // field keeps its width.
+    const QString pattern =
+        (alarmOptions_.strictMapping || lblrange->text().isEmpty()) ? range.pattern : lblrange->text();
     const std::optional<QString> sl = alarm::mappingSourceField(txtLowSource->text(), pattern);
     const std::optional<QString> sh = alarm::mappingSourceField(txtHighSource->text(), pattern);
     const std::optional<QString> tl = alarm::mappingTargetField(txtLowTarget->text());
@@ -1037,11 +1088,11 @@ void AIOAlarmSetup::MappingSetButton()
     if (!canSend())
         return;
     try {
-        if (!judgeWriteReply(exchangeUntilCr(protocol::SetMappingSource(oldID, *sl, *sh)), QString()))
+        if (!judgeWriteReply(exchangeUntilCr(protocol::SetMappingSource(oldID, *sl, *sh, alarmOptions_.mappingForm)), QString()))
             return;
         if (!waitMs(200))
             return;
-        if (!judgeWriteReply(exchangeUntilCr(protocol::SetMappingTarget(oldID, *tl, *th)), QString()))
+        if (!judgeWriteReply(exchangeUntilCr(protocol::SetMappingTarget(oldID, *tl, *th, alarmOptions_.mappingForm)), QString()))
             return;
     } catch (const PortError&) {
         portLost();

@@ -18,12 +18,14 @@
 // alarm boxes and the LED source from the module; the window follows them
 // (layouts, enabled boxes), but only the user's own clicks send commands.
 #include "dialogs/analog/generic/AioSetupDialog.h"
+#include "protocol/Alarm.h"
 
 #include <QLabel>
 #include <QPixmap>
 #include <array>
 #include <optional>
 #include <span>
+#include <vector>
 
 class QCheckBox;
 class QTabWidget;
@@ -69,11 +71,20 @@ std::span<const analog::InputRange> voltageAlarmRanges();
 // 0E..16 (J, K, T, E, R, S, B, N, C), likewise with their limits.
 std::span<const analog::InputRange> millivoltAlarmRanges();
 
-// The pair code of the two outputs ("00".."03", bit 0 DO0, bit 1 DO1); empty
-// while either lamp is unpainted.
+// The outputs' code: "0" and one upper-case hex digit whose bit i is DOi
+// ("00".."03" for two outputs, "00".."0F" for four); empty while a lamp is
+// unpainted.
+QString outputsCode(std::span<AlarmLamp* const> lamps);
+bool isOutputsCode(const QString& text, int outputs);
+// Paints the lamps from an outputs code; any other text leaves them as they are.
+void paintOutputs(std::span<AlarmLamp* const> lamps, const QString& code);
+// The SetDigitalOutput codes, one per pair of outputs: the pair's number and
+// its state digit (bit 0 the lower output): "00".."03" for DO0 and DO1,
+// "10".."13" for DO2 and DO3.  A pair with an unpainted lamp has no code.
+QStringList outputPairCodes(std::span<AlarmLamp* const> lamps);
+// The same for the two outputs of a pair: "00".."03" (bit 0 DO0, bit 1 DO1).
 QString pairCode(const AlarmLamp& do0, const AlarmLamp& do1);
 bool isPairCode(const QString& text);
-// Paints two lamps from a pair code; any other text leaves them as they are.
 void paintPair(AlarmLamp& do0, AlarmLamp& do1, const QString& code);
 // A click on the lamp of output `output` (0 or 1): it turns on when it was
 // off, else off; returns the pair code of both (empty while either lamp is
@@ -114,6 +125,15 @@ public:
         const char* powerOnNote = "Label8";
         const char* safeNote = "Label9";
         bool modeList = true;        // the Normal/Fast list and FF bit 5
+        // Where the dialogs that extend the design differ (defaults: the design).
+        int outputs = 2;             // digital outputs DO0.. (2 or 4)
+        int wideWidth = 9900;        // window width while the Extend panel shows
+        bool limitSetCloses = true;  // an accepted alarm limit closes the dialog
+        protocol::MappingForm mappingForm = protocol::MappingForm::Dollar;
+        // The mapping's source is formatted and checked by the chosen range
+        // row alone (not in the pattern of the module's range).
+        bool strictMapping = false;
+        QString alarmNote{};         // Label6 while an alarm mode is on ("": alarmOnNote())
     };
 
     AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* parent = nullptr);
@@ -162,7 +182,7 @@ protected:
     const analog::InputRange* configuredRange() const;
 
     // ---- Steps of the panel's opening.
-    void fillAlarmLists();
+    virtual void fillAlarmLists();
     void readBackConfiguration();
     void readLedSource();
     void readAlarmLimits();
@@ -209,12 +229,10 @@ protected:
     AlarmLamp* imgDI = nullptr;
     QLineEdit* txtCounter = nullptr;
     QPushButton* cmdClearEventcounter = nullptr;
-    AlarmLamp* imgDO0 = nullptr;
-    AlarmLamp* imgDO1 = nullptr;
-    AlarmLamp* imgDO01 = nullptr;
-    AlarmLamp* imgDO11 = nullptr;
-    AlarmLamp* imgDO02 = nullptr;
-    AlarmLamp* imgDO12 = nullptr;
+    // The outputs, the stored power-on values and the safe values, DO0 first.
+    std::vector<AlarmLamp*> imgDO;
+    std::vector<AlarmLamp*> imgDO1;
+    std::vector<AlarmLamp*> imgDO2;
     QLabel* Label6 = nullptr;
     QLabel* Label10 = nullptr;            // "(high alarm)"
     QLabel* Label14 = nullptr;            // "(low alarm)"

@@ -1,0 +1,206 @@
+#include "dialogs/analog/excitation/ExcitationDialog.h"
+
+#include "catalogue/Formats.h"
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "platform/Messages.h"
+#include "protocol/Excitation.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QTabWidget>
+#include <cmath>
+#include <vector>
+
+namespace zr {
+
+namespace excitation {
+
+std::span<const analog::InputRange> inputRanges()
+{
+    static const std::vector<analog::InputRange> rows = [] {
+        struct Row {
+            const char* text;
+            const char* unit;
+            const char* pattern;
+            double limit;
+            const char* bounds;
+        };
+        const Row table[] = {
+            {"-15 ~ +15mV", "mV", "00.000", 15, "-15.000 ~ +15.000"},
+            {"-50 ~ +50mV", "mV", "00.000", 50, "-50.000 ~ +50.000"},
+            {"-100 ~ +100mV", "mV", "000.00", 100, "-100.00 ~ +100.00"},
+            {"-500 ~ +500mV", "mV", "000.00", 500, "-500.00 ~ +500.00"},
+            {"-1 ~ +1V", "V", "0.0000", 1, "-1.0000 ~ +1.0000"},
+            {"-2.5  ~ +2.5V", "V", "0.0000", 2.5, "-2.5000 ~ +2.5000"},
+            {"-20  ~ +20mA", "mA", "00.000", 20, "-20.000 ~ +20.000"},
+        };
+        std::vector<analog::InputRange> v;
+        for (std::size_t i = 0; i < std::size(table); ++i) {
+            const Row& r = table[i];
+            v.push_back(analog::InputRange{
+                QStringLiteral("0%1").arg(i), QString::fromLatin1(r.text), QString::fromLatin1(r.unit),
+                QString::fromLatin1(r.pattern), -r.limit, r.limit,
+                QStringLiteral("Sorry! The value is out of range, please fix it to ") + QString::fromLatin1(r.bounds)});
+        }
+        return v;
+    }();
+    return rows;
+}
+
+std::optional<int> sliderPosition(const QString& reading)
+{
+    const std::optional<double> volts = parseNumber(reading);
+    if (!volts)
+        return std::nullopt;
+    const double whole = roundHalfEven(*volts, 0);
+    if (!(whole >= 0 && whole <= 10))
+        return std::nullopt;
+    return int(whole);
+}
+
+QString voltageText(int position) { return FormatDot(position, QStringLiteral("+00.000")); }
+
+}  // namespace excitation
+
+// ---------------------------------------------------------------------------
+// Construction
+
+ExcitationDialog::AlarmOptions ExcitationDialog::excitationOptions(const QString& ownerName, const QString& caption,
+                                                                   bool linearMapping, int wideWidth)
+{
+    AlarmOptions o;
+    o.ownerName = ownerName;
+    o.caption = caption;
+    o.limitSetText = QStringLiteral("You already change the configuration!");
+    o.linearMapping = linearMapping;
+    o.outputs = 4;
+    o.wideWidth = wideWidth;
+    o.modeList = false;
+    o.limitSetCloses = false;
+    o.mappingForm = protocol::MappingForm::At;
+    o.strictMapping = true;
+    o.alarmNote = QStringLiteral("Alarm already enable, so the DO0,DO1 status can't be change...");
+    return o;
+}
+
+ExcitationDialog::ExcitationDialog(Host& host, const AlarmOptions& options, QWidget* parent)
+    : AIOAlarmSetup(host, options, parent)
+{
+    setModbusPostSendOnExit(false);
+
+    // The label beside the copy of the reading names the input channel.
+    lblAIChannel = Label19_9;
+    lblAIChannel->setObjectName(QStringLiteral("lblAIChannel"));
+    lblAIChannel->setText(QStringLiteral("Analog Input Channel :"));
+    controls::place(lblAIChannel, 120, 1230, 2415, 255);
+    controls::place(Text2, 2580, 1200, 1815, 300);
+
+    layoutAnalogTab();
+}
+
+ExcitationDialog::~ExcitationDialog() = default;
+
+void ExcitationDialog::layoutAnalogTab()
+{
+    SSTab1->setTabText(0, QStringLiteral("Analog I/O"));
+    QWidget* page = txtAI->parentWidget();
+
+    // The LED group, made lower to leave room for the excitation output.
+    controls::place(Shape1, 60, 450, 5460, 990);
+    controls::place(Label1x[13], 180, 480, 1215, 255);
+    controls::place(optLed[2], 300, 780, 1455, 255);
+    controls::place(Label1_16, 1860, 780, 1575, 255);
+    controls::place(txtLED, 3480, 750, 975, 300);
+    controls::place(cmdLEDSET, 4560, 750, 735, 330);
+    controls::place(optLed[1], 300, 1110, 1695, 255);
+
+    controls::label(page, "Label1(17)", "Excitation Volt Output:", 120, 1590, 2055, 255);
+    Slider1 = new QSlider(Qt::Horizontal, page);
+    Slider1->setObjectName(QStringLiteral("Slider1"));
+    Slider1->setRange(0, 10);
+    Slider1->setPageStep(1);
+    Slider1->setTickPosition(QSlider::TicksBelow);
+    Slider1->setTickInterval(1);
+    // The module is written once the user lets the slider go.
+    Slider1->setTracking(false);
+    controls::place(Slider1, 2160, 1530, 2055, 330);
+    controls::label(page, "Label1(18)", "0", 2160, 1860, 255, 255);
+    controls::label(page, "Label1(19)", "10", 3960, 1860, 255, 255);
+    lblAO = controls::label(page, "lblAO", "+00.000", 4320, 1590, 855, 255);
+    controls::label(page, "Label1(20)", "V", 5220, 1590, 255, 255);
+    controls::label(page, "Label1(21)", "Set the value to start-up voltage", 120, 2160, 3375, 255);
+    Command3 = controls::button(page, "Command3", "set", 3600, 2100, 735, 330);
+
+    connect(Slider1, &QSlider::valueChanged, this, [this](int p) { SliderChange(p); });
+    connect(Command3, &QPushButton::clicked, this, [this] { StartupVoltageButton(); });
+}
+
+// ---------------------------------------------------------------------------
+// Design hooks
+
+std::span<const analog::InputRange> ExcitationDialog::alarmRanges() const { return excitation::inputRanges(); }
+
+void ExcitationDialog::readExtendedSettings()
+{
+    AIOAlarmSetup::readExtendedSettings();
+    // Close extend or Stop Detect during the reads' pause: nothing more.
+    if (isClosing() || !cmdLoopStop->isEnabled())
+        return;
+    readExcitationVoltage();
+    readAfterExcitation();
+}
+
+// A refused or unanswered Setting keeps the dialog, so that the user can try again.
+void ExcitationDialog::settingRefused() { ModuleDialog::settingRefused(); }
+
+// ---------------------------------------------------------------------------
+// Excitation output
+
+void ExcitationDialog::readExcitationVoltage()
+{
+    const QString reply = bareReply(exchangeUntilCr(protocol::ReadExcitationVoltage(oldID)));
+    const QString reading = mid(reply, 4, 7);
+    const std::optional<int> position = excitation::sliderPosition(reading);
+    if (!reply.startsWith('!') || !position)
+        return;  // no usable reading: the slider and its label stay as they are
+    {
+        // The module's own voltage is not written back.
+        const QSignalBlocker block(Slider1);
+        Slider1->setValue(*position);
+    }
+    sliderShown_ = *position;
+    lblAO->setText(reading);
+}
+
+void ExcitationDialog::SliderChange(int position)
+{
+    if (position == sliderShown_)
+        return;
+    ExchangeScope scope(*this);
+    if (!scope || isClosing()) {
+        // Another exchange runs: the move is not taken.
+        const QSignalBlocker block(Slider1);
+        Slider1->setValue(sliderShown_);
+        return;
+    }
+    sliderShown_ = position;
+    lblAO->setText(excitation::voltageText(position));
+    sendUserCommand(protocol::SetExcitationVoltage(oldID, lblAO->text()));
+}
+
+void ExcitationDialog::StartupVoltageButton()
+{
+    if (isClosing())
+        return;
+    ExchangeScope scope(*this);
+    if (scope)
+        sendUserCommand(protocol::StoreExcitationStartup(oldID));
+}
+
+}  // namespace zr

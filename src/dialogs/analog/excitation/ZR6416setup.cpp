@@ -1,0 +1,84 @@
+#include "dialogs/analog/excitation/ZR6416setup.h"
+
+#include "catalogue/Text.h"
+#include "dialogs/common/Controls.h"
+#include "protocol/Excitation.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace zr {
+
+ZR6416setup::ZR6416setup(Host& host, QWidget* parent)
+    : ExcitationDialog(host, excitationOptions(QStringLiteral("ZR6416setup"), QStringLiteral("ZR6416"), false, 9900),
+                       parent)
+{
+    lblAIChannel->setText(QStringLiteral("Analog Input Channel 0 :"));
+
+    // The channel list takes the place of the reading's caption.
+    QWidget* page = txtAI->parentWidget();
+    if (QWidget* caption = page->findChild<QWidget*>(QStringLiteral("lblAIValue")))
+        caption->hide();
+    cmbAIChannel = controls::list(page, QStringLiteral("cmbAIChannel"), 60, 150, 1455, 330);
+    controls::place(txtAI, 1620, 150, 1815, 300);
+    connect(cmbAIChannel, &QComboBox::currentIndexChanged, this, [this](int i) { ChannelClick(i); });
+}
+
+void ZR6416setup::fillAlarmLists()
+{
+    ExcitationDialog::fillAlarmLists();
+    const QSignalBlocker block(cmbAIChannel);
+    cmbAIChannel->addItems({QStringLiteral("Channel 0"), QStringLiteral("Channel 1")});
+    cmbAIChannel->setCurrentIndex(-1);
+}
+
+void ZR6416setup::clearExtendLists()
+{
+    ExcitationDialog::clearExtendLists();
+    const QSignalBlocker block(cmbAIChannel);
+    cmbAIChannel->clear();
+    channelShown_ = -1;
+}
+
+void ZR6416setup::showChannel(int index)
+{
+    lblAIChannel->setText(QStringLiteral("Analog Input Channel %1 :").arg(index));
+}
+
+void ZR6416setup::readAfterExcitation()
+{
+    const QString reply = bareReply(exchangeUntilCr(protocol::ReadAiChannel(oldID)));
+    const QString digit = charAt(reply, 4);
+    if (!reply.startsWith('!') || digit.isEmpty() || !digit[0].isDigit() || digit[0].unicode() > '9')
+        return;  // no channel in the reply: the list stays without a choice
+    const int channel = digit == QLatin1String("0") ? 0 : 1;
+    {
+        // The module's own channel is not written back.
+        const QSignalBlocker block(cmbAIChannel);
+        cmbAIChannel->setCurrentIndex(channel);
+    }
+    channelShown_ = channel;
+    showChannel(channel);
+}
+
+void ZR6416setup::ChannelClick(int index)
+{
+    if (index != 0 && index != 1)
+        return;
+    ExchangeScope scope(*this);
+    if (!scope || isClosing()) {
+        // Another exchange runs: the choice is not taken.
+        const QSignalBlocker block(cmbAIChannel);
+        cmbAIChannel->setCurrentIndex(channelShown_);
+        return;
+    }
+    channelShown_ = index;
+    showChannel(index);
+    sendUserCommand(protocol::SelectAiChannel(oldID, index));
+}
+
+// A successful Setting only hides the dialog.
+void ZR6416setup::settingAccepted() { ModuleDialog::settingAccepted(); }
+
+}  // namespace zr
