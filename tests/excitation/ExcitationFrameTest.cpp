@@ -316,7 +316,10 @@ TEST(ExcitationWatchdog, TimeOutQuestionAndResetReachTheDialog)
         QString markThen;
         bool controlEnabled = true;
         b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                       {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 2; },
+                       // The question's activation opens the watchdog dialog, whose
+                       // closing brings one more: Close extend comes after both
+                       // (a click during an activation is not taken).
+                       {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 3; },
                          [&] {
                              markThen = text(*d, "WDT");
                              // Extend Control stays off while the panel is open,

@@ -134,11 +134,23 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
     QTimer timer;
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (acting || next >= steps.size())
+        if (acting)
             return;
+        if (next >= steps.size()) {
+            // The script is done: a loop still running a minute later did
+            // not take its last step's end; stop it so the test goes on.
+            if (deadline >= 0 && zr::tickMs() > deadline + 60000) {
+                ADD_FAILURE() << "the loop did not end after its last step";
+                deadline = -1;
+                if (auto* stop = dialog.findChild<QPushButton*>(script.loopStop))
+                    stop->setEnabled(false);
+            }
+            return;
+        }
         if (zr::tickMs() > deadline) {
             ADD_FAILURE() << "step " << next << " never became ready";
             next = steps.size();
+            deadline = -1;
             if (auto* stop = dialog.findChild<QPushButton*>(script.loopStop))
                 stop->setEnabled(false);
             return;
