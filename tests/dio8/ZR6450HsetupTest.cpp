@@ -202,15 +202,7 @@ TEST(ZR6450Hsetup, SoftInitSettingChangesTheModule)
 // SendRS follows the configuration's 500 ms wait at once.
 TEST(ZR6450Hsetup, SendRsFollowsTheConfigurationsWait)
 {
-    Bench b;
-    b.add("6450H", 1);
-    auto& d = b.open();
-    simtest::FramesAndWaits log(b.sim.port());
-    dlgtest::click(d, "cmdset");
-    const QStringList all = log.log();
-    const qsizetype config = all.indexOf(QRegularExpression(".*\\|%01.*"));
-    ASSERT_GE(config, 0) << all.join(' ').toStdString();
-    EXPECT_EQ(all.mid(config + 1, 2), (QStringList{"wait 500", line("$01RS")}));
+    dlgtest::checkSendRsFollowsTheConfigurationsWait<Bench>("6450H");
 }
 
 TEST(ZR6450Hsetup, ExitSendsTheModbusPostSendOnlyForModbusRows)

@@ -234,4 +234,20 @@ void checkInputTabs(const InputTabsCase& c)
     }
 }
 
+// The Setting of a soft-INIT dialog: SendRS goes out right after the
+// configuration's 500 ms wait (the program's waits as the test sees them).
+template <class Bench>
+void checkSendRsFollowsTheConfigurationsWait(const QString& model)
+{
+    Bench b;
+    b.add(model, 1);
+    auto& d = b.open();
+    simtest::FramesAndWaits log(b.sim.port());
+    click(d, "cmdset");
+    const QStringList all = log.log();
+    const qsizetype config = all.indexOf(QRegularExpression(".*\\|%01.*"));
+    ASSERT_GE(config, 0) << all.join(' ').toStdString();
+    EXPECT_EQ(all.mid(config + 1, 2), (QStringList{"wait 500", "9600,n,8,1|$01RS\r"}));
+}
+
 }  // namespace dlgtest
