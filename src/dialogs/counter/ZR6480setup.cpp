@@ -76,9 +76,13 @@ int replyDigit(const QString& data, const char* digits)
     return d.toInt();
 }
 
-bool allDigits(const QString& text)
+// The decimal digits that `text` begins with.
+QString leadingDigits(const QString& text)
 {
-    return !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= u'0' && c <= u'9'; });
+    qsizetype n = 0;
+    while (n < text.size() && text[n] >= u'0' && text[n] <= u'9')
+        ++n;
+    return text.left(n);
 }
 
 }  // namespace
@@ -615,16 +619,20 @@ void ZR6480setup::loadAlarmBlock(bool limits)
 
 void ZR6480setup::loadWidth(bool high)
 {
-    const QString data = readData(protocol::ReadMinPulseWidth(oldID, high));
+    // The reply counts as read, CR included: only a reply of fewer than four
+    // characters (none at all, or cut short) leaves the width out of reach.
+    const QString reply = exchangeUntilCr(protocol::ReadMinPulseWidth(oldID, high));
     QLineEdit* box = high ? txtHighWidth : txtLowWidth;
-    if (data.size() < 4) {
+    if (reply.size() < 4) {
         box->setEnabled(false);
         (high ? cmdHighLevelWidthSet : cmdLowLevelWidthSet)->setEnabled(false);
         return;
     }
-    const QString field = mid(data, 4, 5);
-    if (data.startsWith('!') && field.size() == 5 && allDigits(field))
-        box->setText(QString::number(field.toInt()));
+    // The width is the number that characters 4-8 of the data begin with;
+    // without one ("?AA", "!AA") the box keeps what it shows.
+    const QString digits = leadingDigits(mid(bareReply(reply), 4, 5));
+    if (!digits.isEmpty())
+        box->setText(QString::number(digits.toInt()));
 }
 
 void ZR6480setup::loadSignalMode()
@@ -669,19 +677,24 @@ void ZR6480setup::loadAlarmState()
 
 void ZR6480setup::loadTriggerLevel(bool high)
 {
-    const QString data = readData(protocol::ReadTriggerLevel(oldID, high));
+    // As the widths: a reply of four characters or more, CR included, keeps
+    // the slider and its box in reach.
+    const QString reply = exchangeUntilCr(protocol::ReadTriggerLevel(oldID, high));
     LevelSlider* slider = high ? Slider1 : Slider2;
     QLineEdit* box = high ? txtHighLevel : txtLowLevel;
-    if (data.size() < 4) {
+    if (reply.size() < 4) {
         slider->setEnabled(false);
         box->setEnabled(false);
         return;
     }
-    const QString field = mid(data, 4, 2);
-    if (!data.startsWith('!') || field.size() != 2 || !allDigits(field) || field.toInt() > slider->maximum())
+    // The level in tenths of a volt is the number that characters 4-5 of
+    // the data begin with; without one, or above the scale, the slider and
+    // its box keep what they show.
+    const QString digits = leadingDigits(mid(bareReply(reply), 4, 2));
+    if (digits.isEmpty() || digits.toInt() > slider->maximum())
         return;
-    slider->setValue(field.toInt());
-    box->setText(FormatDot(field.toInt() / 10.0, QStringLiteral("0.00")));
+    slider->setValue(digits.toInt());
+    box->setText(FormatDot(digits.toInt() / 10.0, QStringLiteral("0.00")));
 }
 
 // ---------------------------------------------------------------------------
@@ -1004,9 +1017,11 @@ void ZR6480setup::AlarmSetButton(int limit)
             return;
         QLineEdit* box = txtAlarmValue[limit];
         if (mode == 1) {
-            const std::optional<double> hi = counter::boxNumber(txtAlarmValue[0]->text());
-            const std::optional<double> hiHi = counter::boxNumber(txtAlarmValue[1]->text());
-            if (hi && hiHi && *hi > *hiHi) {
+            // Both boxes as numbers; an empty box, or one that holds no
+            // number, counts as 0.
+            const double hi = counter::boxNumber(txtAlarmValue[0]->text()).value_or(0);
+            const double hiHi = counter::boxNumber(txtAlarmValue[1]->text()).value_or(0);
+            if (hi > hiHi) {
                 Messages::error(this, kError, QStringLiteral("Sorry! The High-High alarm must greater than High-alarm! "));
                 box->setText(lblAlarmValueBuffer[limit]->text());
                 return;
