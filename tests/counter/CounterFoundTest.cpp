@@ -1,6 +1,8 @@
 // The counter dialog on the points that driving it against a module showed:
-// the Hi / Hi-Hi comparison with a box that holds no number, and width and
-// level replies that carry no value.
+// the Hi / Hi-Hi comparison with a box that holds no number, width and level
+// replies that carry no value, the output lamps before the outputs are
+// known, and the writes whose effect the window shows, which show it only
+// once the module took them.
 #include "CounterBench.h"
 
 using namespace countertest;
@@ -142,6 +144,125 @@ TEST(CounterFound, AWidthKeptInReachAfterARefusedReadIsSetAsUsual)
     EXPECT_EQ(set.sent, frames({"$010H00025"}));
     EXPECT_EQ(set.boxes, std::vector<Box>{});
     EXPECT_EQ(m.highWidth(), 25);
+}
+
+// ---------------------------------------------------------------------------
+// Output lamps before the outputs are known
+
+TEST(CounterFound, LampClicksBeforeTheOutputsAreReadChangeNothing)
+{
+    Bench b;
+    auto& m = addCounter(b, "6480");
+    m.quiet = {"@DI"};  // the live loop never learns the outputs
+    auto d = openCounter(b);
+    Outcome o;
+    QStringList lamps;
+    extend(*d, {{morePolls(b, 1), [&] {
+                     o = outcomeOf(b, [&] {
+                         clickOn(*d, "imgDO0");
+                         lamps << lampState(*d, "imgDO0") << lampState(*d, "imgDO1");
+                         clickOn(*d, "imgDO0");
+                         clickOn(*d, "imgDO1");
+                         lamps << lampState(*d, "imgDO0") << lampState(*d, "imgDO1");
+                     });
+                     dlgtest::click(*d, "cmdextralexit");
+                 }}});
+    EXPECT_EQ(lamps, (QStringList{"-", "-", "-", "-"}));
+    QStringList written;
+    for (const QString& e : o.sent)
+        if (!isPoll(e))
+            written << e;
+    EXPECT_EQ(written, QStringList{});
+    EXPECT_EQ(o.boxes, std::vector<Box>{});
+    EXPECT_EQ(m.outputWrites(), QStringList{});
+}
+
+// ---------------------------------------------------------------------------
+// Writes whose effect the window shows
+
+TEST(CounterFound, ShownStatesFollowOnlyWhatTheModuleTook)
+{
+    // Each change is tried with the module refusing it ("?") and not
+    // answering; the window then shows what it showed before, with the
+    // message.  The module's answer "!" is the other tests' business.
+    struct Case {
+        const char* label;
+        QString fault;  // the command the module refuses or ignores
+        std::function<void(zr::ZR6480setup&)> act;
+        QStringList sent;
+        std::function<QStringList(zr::ZR6480setup&)> view;
+        QStringList before;  // what view shows before and after the act
+    };
+    const auto lamps = [](zr::ZR6480setup& d) { return QStringList{lampState(d, "imgDO0"), lampState(d, "imgDO1")}; };
+    const auto led = [](zr::ZR6480setup& d) {
+        return QStringList{text(d, "cmbLed"), enabled(d, "cmdLEDSET") ? "set on" : "set off"};
+    };
+    const auto signal = [](zr::ZR6480setup& d) {
+        QStringList v;
+        for (const char* n : {"chkCounterSingnalMode00", "chkCounterSingnalMode01", "chkCounterSingnalMode10",
+                              "chkCounterSingnalMode11"})
+            v << (ticked(d, n) ? "x" : "-");
+        return v;
+    };
+    const auto level = [](zr::ZR6480setup& d) {
+        return QStringList{QString::number(child<QSlider>(d, "Slider1")->value()), text(d, "txtHighLevel")};
+    };
+    const auto alarm = [](zr::ZR6480setup& d) {
+        QStringList v = {text(d, "cmbAlarmMode"), text(d, "cmbAlarm0"), text(d, "cmbAlarm1"),
+                         entriesOf(d, "cmbAlarm0").join('/'), text(d, "Label14"), text(d, "Label10")};
+        for (const char* n : {"cmbAlarm1", "Label19(6)", "lblHialarm0", "lblHialarm1", "cmdClearLatch"})
+            v << (shown(d, n) ? "x" : "-");
+        return v;
+    };
+    const QStringList alarmMode0 = {"0", "Disable", "Enable", "Disable/Enable", "", "Alarm", "x", "x", "-", "-", "-"};
+    const std::vector<Case> cases = {
+        {"DO1 lamp", "@DO*", [](zr::ZR6480setup& d) { clickOn(d, "imgDO1"); }, {"@01DO03"}, lamps, {"on", "off"}},
+        {"LED source", "$8*", [](zr::ZR6480setup& d) { dlgtest::choose(d, "cmbLed", "Host control"); }, {"$0182"},
+         led, {"Channel 0", "set off"}},
+        // The partner box sends first; once the module refuses, the pair goes
+        // back and its second send is not made.
+        {"signal mode", "$B*",
+         [](zr::ZR6480setup& d) { child<QCheckBox>(d, "chkCounterSingnalMode11")->click(); }, {"$01B2"}, signal,
+         {"x", "-", "x", "-"}},
+        {"trigger level", "$1H*", [](zr::ZR6480setup& d) { dragSlider(d, "Slider1", 30); }, {"$011H30"}, level,
+         {"24", "2.40"}},
+        {"alarm choice", "@EA0", [](zr::ZR6480setup& d) { chooseIndex(d, "cmbAlarm0", 1); }, {"@01EA0"}, alarm,
+         alarmMode0},
+        {"alarm choice off", "@DA1", [](zr::ZR6480setup& d) { chooseIndex(d, "cmbAlarm1", 0); }, {"@01DA1"}, alarm,
+         alarmMode0},
+        // The mode change disables the alarm first; either write refused puts
+        // the whole tab back.
+        {"alarm mode, its disable", "@DA", [](zr::ZR6480setup& d) { chooseIndex(d, "cmbAlarmMode", 1); }, {"@01DA"},
+         alarm, alarmMode0},
+        {"alarm mode, the mode", "~A1", [](zr::ZR6480setup& d) { chooseIndex(d, "cmbAlarmMode", 1); },
+         {"@01DA", "~01A1"}, alarm, alarmMode0},
+    };
+    for (const bool silent : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (silent ? ", silent" : ", refused"));
+            Bench b;
+            auto& m = addCounter(b, "6480D");
+            m.setOutputs(1);
+            m.setLedSource(0);
+            m.setAlarmMode(0);
+            m.setAlarmState(2);  // the alarm of channel 1 on
+            auto d = openCounter(b);
+            QStringList before, after;
+            Outcome o;
+            inPanel(b, *d, [&] {
+                before = c.view(*d);
+                (silent ? m.quiet : m.refused) = {c.fault};
+                o = outcomeOf(b, [&] { c.act(*d); });
+                after = c.view(*d);
+                m.quiet.clear();
+                m.refused.clear();
+            });
+            EXPECT_EQ(before, c.before);
+            EXPECT_EQ(after, c.before);
+            EXPECT_EQ(o.sent, frames(c.sent));
+            EXPECT_EQ(o.boxes, std::vector<Box>{silent ? kCantFindBox : kRefusedBox});
+        }
+    }
 }
 
 }  // namespace

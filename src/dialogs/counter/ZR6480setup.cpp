@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalBlocker>
 #include <QTabWidget>
 #include <cmath>
@@ -505,6 +506,12 @@ void ZR6480setup::beforeWatchdogCheck()
 
 bool ZR6480setup::openExtendPanel()
 {
+    // The handlers that the filling raises send nothing; a lost port ends
+    // the loading here and leaves the flag down.
+    loading_ = true;
+    actionFailed_ = false;
+    portFailed_ = false;
+    const auto done = qScopeGuard([this] { loading_ = false; });
     setPanelWidth(kExtendWidth);
     fillList(cmbMode, {QStringLiteral("Counter"), QStringLiteral("Frequency")});
     fillList(cmbFrequencyGateTime, {QStringLiteral("0.1 sec"), QStringLiteral("1.0 sec")});
@@ -724,26 +731,39 @@ void ZR6480setup::GetAIOFrom6480()
 // ---------------------------------------------------------------------------
 // Sending
 
-bool ZR6480setup::userAction(const std::function<void()>& body)
+ZR6480setup::Outcome ZR6480setup::userAction(const std::function<void()>& body)
 {
     if (isClosing())
-        return false;
-    if (actionDepth_ > 0 || !loaded()) {
-        // Raised inside another action, or by the loading: its exchange.
-        body();
-        return true;
+        return Outcome::NotTaken;
+    if (actionDepth_ > 0 || loading_) {
+        // Raised inside another action, or by the loading: its exchange.  A
+        // lost port is noted here and told by the outermost action (the
+        // loading tells its own); it never passes through the list or box
+        // whose change raised this handler.
+        try {
+            body();
+        } catch (const PortError&) {
+            portFailed_ = true;
+            actionFailed_ = true;
+        }
+        return actionFailed_ ? Outcome::Failed : Outcome::Done;
     }
     ExchangeScope scope(*this);
     if (!scope)
-        return false;
+        return Outcome::NotTaken;
+    actionFailed_ = false;
+    portFailed_ = false;
     ++actionDepth_;
     try {
         body();
     } catch (const PortError&) {
-        portLost();
+        portFailed_ = true;
+        actionFailed_ = true;
     }
     --actionDepth_;
-    return true;
+    if (portFailed_)
+        portLost();
+    return actionFailed_ ? Outcome::Failed : Outcome::Done;
 }
 
 bool ZR6480setup::pauseMs(int ms)
@@ -758,8 +778,23 @@ bool ZR6480setup::pauseMs(int ms)
 
 void ZR6480setup::write(const QString& command)
 {
-    if (loaded())
+    if (!loading_ && !actionFailed_)
         exchangeUntilCr(command);
+}
+
+bool ZR6480setup::acknowledged(const QString& command)
+{
+    if (loading_)
+        return true;
+    if (actionFailed_ || !canSend()) {
+        actionFailed_ = true;
+        return false;
+    }
+    if (!judgeWriteReply(exchangeUntilCr(command), QString())) {
+        actionFailed_ = true;
+        return false;
+    }
+    return true;
 }
 
 bool ZR6480setup::writeJudged(const QString& command)
@@ -844,11 +879,11 @@ void ZR6480setup::CountingStatusClick(int channel, int box)
     QCheckBox* x = chkCountingStatus[channel][box];
     QCheckBox* y = chkCountingStatus[channel][1 - box];
     const bool checked = x->isChecked();
-    const bool taken = userAction([&] {
+    const Outcome done = userAction([&] {
         y->setChecked(!checked);
         write(protocol::SetCountingStatus(oldID, channel, box == 1 ? checked : !checked));
     });
-    if (!taken)
+    if (done == Outcome::NotTaken)
         revertBox(x, !checked);
 }
 
@@ -880,18 +915,26 @@ void ZR6480setup::ClearCounterButton(int channel)
 
 void ZR6480setup::SignalModeClick(int input, int box)
 {
-    if (!loaded())
-        return;
     QCheckBox* x = chkCounterSingnalMode[input][box];
     QCheckBox* y = chkCounterSingnalMode[input][1 - box];
     const bool checked = x->isChecked();
-    const bool taken = userAction([&] {
+    if (!loaded()) {
+        if (strayChange())
+            revertBox(x, !checked);
+        return;
+    }
+    const bool partner = y->isChecked();
+    // The partner's handler sends first; when the module does not take the
+    // code, the pair shows what it showed before the click.
+    const Outcome done = userAction([&] {
         y->setChecked(!checked);
-        write(protocol::SetSignalMode(oldID, counter::signalModeCode(chkCounterSingnalMode[0][0]->isChecked(),
-                                                                     chkCounterSingnalMode[1][0]->isChecked())));
+        acknowledged(protocol::SetSignalMode(oldID, counter::signalModeCode(chkCounterSingnalMode[0][0]->isChecked(),
+                                                                            chkCounterSingnalMode[1][0]->isChecked())));
     });
-    if (!taken)
+    if (done != Outcome::Done) {
         revertBox(x, !checked);
+        revertBox(y, partner);
+    }
 }
 
 void ZR6480setup::LevelPress(bool high)
@@ -915,7 +958,7 @@ void ZR6480setup::LevelRelease(bool high)
             slider->setValue(int(roundToInt(*v * 10)));
         box->setText(buffer->text());
     };
-    const bool taken = userAction([&] {
+    const Outcome done = userAction([&] {
         const std::optional<double> low = counter::boxNumber(txtLowLevel->text());
         const std::optional<double> highLevel = counter::boxNumber(txtHighLevel->text());
         if (low && highLevel && *low > *highLevel) {
@@ -924,9 +967,9 @@ void ZR6480setup::LevelRelease(bool high)
             return;
         }
         if (const std::optional<QString> field = counter::levelField(box->text()))
-            write(protocol::SetTriggerLevel(oldID, high, *field));
+            acknowledged(protocol::SetTriggerLevel(oldID, high, *field));
     });
-    if (!taken)
+    if (done != Outcome::Done)
         restore();
 }
 
@@ -950,9 +993,15 @@ void ZR6480setup::WidthSetButton(bool high)
 
 void ZR6480setup::AlarmModeClick(int index)
 {
-    if (!loaded() || index < 0)
+    if (index < 0)
         return;
-    const bool taken = userAction([&] {
+    if (!loaded()) {
+        if (strayChange())
+            revertList(cmbAlarmMode);
+        return;
+    }
+    const AlarmView before = alarmView();
+    const Outcome done = userAction([&] {
         const bool single = index != 0;
         Label19_6->setVisible(!single);
         cmbAlarm1->setVisible(!single);
@@ -969,43 +1018,106 @@ void ZR6480setup::AlarmModeClick(int index)
         }
         lblHialarm0->setVisible(single);
         lblHialarm1->setVisible(single);
-        write(protocol::SetAlarmMode(oldID, index));
+        acknowledged(protocol::SetAlarmMode(oldID, index));
     });
-    if (!taken)
+    if (done == Outcome::Failed)
+        showAlarmView(before);
+    if (done != Outcome::Done)
         revertList(cmbAlarmMode);
+}
+
+ZR6480setup::AlarmView ZR6480setup::alarmView() const
+{
+    auto list = [](const QComboBox* c) {
+        AlarmView::List l;
+        for (int i = 0; i < c->count(); ++i)
+            l.items << c->itemText(i);
+        l.index = c->currentIndex();
+        l.lastIndex = c->property("lastIndex");
+        return l;
+    };
+    AlarmView v;
+    v.alarm0 = list(cmbAlarm0);
+    v.alarm1 = list(cmbAlarm1);
+    v.mark0 = Label14->text();
+    v.mark1 = Label10->text();
+    v.in1Caption = !Label19_6->isHidden();
+    v.alarm1Shown = !cmbAlarm1->isHidden();
+    v.hiShown = !lblHialarm0->isHidden();
+    v.hiHiShown = !lblHialarm1->isHidden();
+    v.clearLatchShown = !cmdClearLatch->isHidden();
+    v.in1Enabled = txtIN1->isEnabled();
+    v.clear1Enabled = cmdClearcounter[1]->isEnabled();
+    return v;
+}
+
+void ZR6480setup::showAlarmView(const AlarmView& view)
+{
+    auto list = [](QComboBox* c, const AlarmView::List& l) {
+        const QSignalBlocker block(c);
+        c->clear();
+        c->addItems(l.items);
+        c->setCurrentIndex(l.index);
+        c->setProperty("lastIndex", l.lastIndex);
+    };
+    list(cmbAlarm0, view.alarm0);
+    list(cmbAlarm1, view.alarm1);
+    setAlarmMarks(view.mark0, view.mark1);
+    Label19_6->setVisible(view.in1Caption);
+    cmbAlarm1->setVisible(view.alarm1Shown);
+    lblHialarm0->setVisible(view.hiShown);
+    lblHialarm1->setVisible(view.hiHiShown);
+    cmdClearLatch->setVisible(view.clearLatchShown);
+    txtIN1->setEnabled(view.in1Enabled);
+    cmdClearcounter[1]->setEnabled(view.clear1Enabled);
 }
 
 void ZR6480setup::Alarm0Click(int index)
 {
-    if (!loaded() || index < 0)
+    if (index < 0)
         return;
+    if (!loaded()) {
+        if (strayChange())
+            revertList(cmbAlarm0);
+        return;
+    }
     const int mode = cmbAlarmMode->currentIndex();
-    const bool taken = userAction([&] {
+    const Outcome done = userAction([&] {
         if (mode == 0) {
+            if (!acknowledged(index == 1 ? protocol::EnableChannelAlarm(oldID, 0)
+                                         : protocol::DisableChannelAlarm(oldID, 0)))
+                return;
             Label14->setText(index == 1 ? kAlarm : QString());
             cmdClearLatch->hide();
-            write(index == 1 ? protocol::EnableChannelAlarm(oldID, 0) : protocol::DisableChannelAlarm(oldID, 0));
         } else if (mode == 1) {
+            if (!acknowledged(index == 0   ? protocol::DisableAlarm(oldID)
+                              : index == 1 ? protocol::EnableMomentaryAlarm(oldID)
+                                           : protocol::EnableLatchAlarm(oldID)))
+                return;
             setAlarmMarks(index == 0 ? QString() : kAlarm, index == 0 ? QString() : kAlarm);
             cmdClearLatch->setVisible(index == 2);
-            write(index == 0   ? protocol::DisableAlarm(oldID)
-                  : index == 1 ? protocol::EnableMomentaryAlarm(oldID)
-                               : protocol::EnableLatchAlarm(oldID));
         }
     });
-    if (!taken)
+    if (done != Outcome::Done)
         revertList(cmbAlarm0);
 }
 
 void ZR6480setup::Alarm1Click(int index)
 {
-    if (!loaded() || index < 0 || cmbAlarmMode->currentIndex() != 0)
+    if (index < 0)
         return;
-    const bool taken = userAction([&] {
-        Label10->setText(index == 1 ? kAlarm : QString());
-        write(index == 1 ? protocol::EnableChannelAlarm(oldID, 1) : protocol::DisableChannelAlarm(oldID, 1));
+    if (!loaded()) {
+        if (strayChange())
+            revertList(cmbAlarm1);
+        return;
+    }
+    if (cmbAlarmMode->currentIndex() != 0)
+        return;
+    const Outcome done = userAction([&] {
+        if (acknowledged(index == 1 ? protocol::EnableChannelAlarm(oldID, 1) : protocol::DisableChannelAlarm(oldID, 1)))
+            Label10->setText(index == 1 ? kAlarm : QString());
     });
-    if (!taken)
+    if (done != Outcome::Done)
         revertList(cmbAlarm1);
 }
 
@@ -1044,9 +1156,17 @@ void ZR6480setup::ClearLatchButton()
 void ZR6480setup::DoLampClick(int output)
 {
     userAction([&] {
-        const QString code = alarm::togglePair(*imgDO0, *imgDO1, output);
-        if (!code.isEmpty())
-            write(protocol::SetDigitalOutputPair(oldID, code));
+        // Until the live loop has read the outputs, a write would guess the
+        // other output: the lamps stay as they are and nothing is sent.
+        if (imgDO0->state() == AlarmLamp::State::Unpainted || imgDO1->state() == AlarmLamp::State::Unpainted)
+            return;
+        // The clicked lamp turns on when it is off and off otherwise; the
+        // lamps show it once the module has taken it.
+        const bool on0 = output == 0 ? imgDO0->isOff() : imgDO0->isOn();
+        const bool on1 = output == 1 ? imgDO1->isOff() : imgDO1->isOn();
+        const QString code = QStringLiteral("0") + QString::number((on0 ? 1 : 0) + (on1 ? 2 : 0));
+        if (acknowledged(protocol::SetDigitalOutputPair(oldID, code)))
+            alarm::paintPair(*imgDO0, *imgDO1, code);
     });
 }
 
@@ -1067,12 +1187,12 @@ void ZR6480setup::LedSourceChange(int index)
 {
     if (index < 0)
         return;
-    cmdLEDSET->setEnabled(index == 2);
-    const bool taken = userAction([&] { write(protocol::SetLedSource(oldID, index)); });
-    if (!taken) {
+    const Outcome done = userAction([&] {
+        if (acknowledged(protocol::SetLedSource(oldID, index)))
+            cmdLEDSET->setEnabled(index == 2);
+    });
+    if (done != Outcome::Done)
         revertList(cmbLed);
-        cmdLEDSET->setEnabled(cmbLed->currentIndex() == 2);
-    }
 }
 
 void ZR6480setup::LedSet()

@@ -10,15 +10,20 @@
 // choices and limits, the two output lamps) and "Led display" (source and
 // host value).
 //
-// Reads never write: while the panel is filled from the module (the loading
-// marker lblSingnalModeBuffer is not "OK") the handlers that the filling
-// raises update the window but send nothing.  Only the user's own changes
-// write, one exchange at a time; every value is checked before anything is
-// sent.
+// Reads never write: while the panel is filled from the module the handlers
+// that the filling raises update the window but send nothing.  The
+// signal-mode boxes and the alarm lists act only once a loading has ended
+// (the loading marker lblSingnalModeBuffer reads "OK"); after a loading that
+// a lost port cut short, a change of theirs goes back.  Only the user's own
+// changes write, one exchange at a time, whatever a failed loading left;
+// every value is checked before anything is sent, and a change that the
+// window shows (a list, a box, a slider, a lamp) stays only once the module
+// acknowledged it.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 #include "dialogs/analog/generic/AioSetupDialog.h"
 
 #include <QSlider>
+#include <QVariant>
 #include <array>
 #include <functional>
 #include <optional>
@@ -139,22 +144,54 @@ private:
     void LedSourceChange(int index);
     void LedSet();
 
-    // Runs a user's action: under the exchange when none runs (a click that
-    // comes while another exchange runs is not taken: false), directly when
-    // it is raised inside another action or by the loading.  A vanished port
-    // is reported.
-    bool userAction(const std::function<void()>& body);
+    // How a user's action ended: not taken (another exchange runs), failed
+    // (a write was not acknowledged, or the port was lost: already told),
+    // or done.
+    enum class Outcome { NotTaken, Failed, Done };
+    // Runs a user's action under the exchange guard; a click that comes
+    // while another exchange runs is not taken.  Raised inside another
+    // action, or by the loading, it runs in that exchange.  A lost port is
+    // caught whatever state a loading that failed left, and reported once,
+    // by the outermost action.
+    Outcome userAction(const std::function<void()>& body);
+    // Whether a change of a control that acts only once the panel is loaded
+    // came from the user after a loading that did not end (it is not taken:
+    // the control goes back).
+    bool strayChange() const { return !loading_ && actionDepth_ == 0; }
     // WaitMs inside a user's action (false when the dialog closes meanwhile).
     bool pauseMs(int ms);
-    // Sends a write of a user's action and reads its reply, which is not
-    // examined; nothing goes out while the panel is filled from the module.
+    // Sends a write of a user's action whose effect the window does not
+    // show, and reads its reply, which is not examined.  Nothing goes out
+    // while the panel is filled from the module.
     void write(const QString& command);
+    // Sends a write of a user's action whose effect the window shows; true
+    // only once the module acknowledged it ("!"), and then the handler shows
+    // the new state.  A "?" or no reply is reported, and the rest of the
+    // action sends nothing.  While the panel is filled from the module
+    // nothing is sent and the state read is shown (true).
+    bool acknowledged(const QString& command);
     // Sends a write of a Set button; true only when the module acknowledged
     // it (a "?" or no reply is reported).
     bool writeJudged(const QString& command);
     // A list or box changed while another exchange runs goes back.
     void revertList(QComboBox* list);
     void revertBox(QCheckBox* box, bool checked);
+
+    // What the alarm tab shows, so that an alarm mode change that the module
+    // did not take can put it back.
+    struct AlarmView {
+        struct List {
+            QStringList items;
+            int index = -1;
+            QVariant lastIndex;
+        };
+        List alarm0, alarm1;
+        QString mark0, mark1;
+        bool in1Caption = false, alarm1Shown = false, hiShown = false, hiHiShown = false, clearLatchShown = false;
+        bool in1Enabled = false, clear1Enabled = false;
+    };
+    AlarmView alarmView() const;
+    void showAlarmView(const AlarmView& view);
     void connectList(QComboBox* list, void (ZR6480setup::*handler)(int));
     void fillList(QComboBox* list, const QStringList& items);
     void selectFromModule(QComboBox* list, int index);
@@ -218,7 +255,13 @@ private:
     QLabel* imgGray = nullptr;
 
     bool protocolAnswered_ = false;
+    // The panel is being filled from the module (set only while the loading
+    // runs, whatever the loading marker reads after a loading that failed).
+    bool loading_ = false;
     int actionDepth_ = 0;
+    // The running action: a write was not acknowledged or the port was lost.
+    bool actionFailed_ = false;
+    bool portFailed_ = false;
     int gateMode_ = -1;       // the gate mode the extended Setting writes
 };
 
