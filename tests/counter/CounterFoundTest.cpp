@@ -192,6 +192,7 @@ TEST(CounterFound, ShownStatesFollowOnlyWhatTheModuleTook)
         QStringList sent;
         std::function<QStringList(zr::ZR6480setup&)> view;
         QStringList before;  // what view shows before and after the act
+        QStringList after = {};  // after the act, when it differs
     };
     const auto lamps = [](zr::ZR6480setup& d) { return QStringList{lampState(d, "imgDO0"), lampState(d, "imgDO1")}; };
     const auto led = [](zr::ZR6480setup& d) {
@@ -234,8 +235,10 @@ TEST(CounterFound, ShownStatesFollowOnlyWhatTheModuleTook)
         // the whole tab back.
         {"alarm mode, its disable", "@DA", [](zr::ZR6480setup& d) { chooseIndex(d, "cmbAlarmMode", 1); }, {"@01DA"},
          alarm, alarmMode0},
+        // The module took the disable but not the mode: mode 0, alarms off.
         {"alarm mode, the mode", "~A1", [](zr::ZR6480setup& d) { chooseIndex(d, "cmbAlarmMode", 1); },
-         {"@01DA", "~01A1"}, alarm, alarmMode0},
+         {"@01DA", "~01A1"}, alarm, alarmMode0,
+         {"0", "Disable", "Disable", "Disable/Enable", "", "", "x", "x", "-", "-", "-"}},
     };
     for (const bool silent : {false, true}) {
         for (const Case& c : cases) {
@@ -258,7 +261,7 @@ TEST(CounterFound, ShownStatesFollowOnlyWhatTheModuleTook)
                 m.refused.clear();
             });
             EXPECT_EQ(before, c.before);
-            EXPECT_EQ(after, c.before);
+            EXPECT_EQ(after, c.after.isEmpty() ? c.before : c.after);
             EXPECT_EQ(o.sent, frames(c.sent));
             EXPECT_EQ(o.boxes, std::vector<Box>{silent ? kCantFindBox : kRefusedBox});
         }

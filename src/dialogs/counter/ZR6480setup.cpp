@@ -1000,7 +1000,8 @@ void ZR6480setup::AlarmModeClick(int index)
             revertList(cmbAlarmMode);
         return;
     }
-    const AlarmView before = alarmView();
+    AlarmView before = alarmView();
+    bool alarmsOff = false;  // the module took the disables that go before the mode
     const Outcome done = userAction([&] {
         const bool single = index != 0;
         Label19_6->setVisible(!single);
@@ -1018,10 +1019,25 @@ void ZR6480setup::AlarmModeClick(int index)
         }
         lblHialarm0->setVisible(single);
         lblHialarm1->setVisible(single);
+        alarmsOff = !actionFailed_;
         acknowledged(protocol::SetAlarmMode(oldID, index));
     });
-    if (done == Outcome::Failed)
+    if (done == Outcome::Failed) {
+        // The tab goes back to the mode the module kept; when it took the
+        // disables but not the mode, its alarms show as off.
+        if (alarmsOff) {
+            for (AlarmView::List* l : {&before.alarm0, &before.alarm1}) {
+                if (!l->items.isEmpty() && l->items.first() == QLatin1String("Disable")) {
+                    l->index = 0;
+                    l->lastIndex = 0;
+                }
+            }
+            before.mark0.clear();
+            before.mark1.clear();
+            before.clearLatchShown = false;
+        }
         showAlarmView(before);
+    }
     if (done != Outcome::Done)
         revertList(cmbAlarmMode);
 }
