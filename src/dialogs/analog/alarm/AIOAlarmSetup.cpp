@@ -329,7 +329,6 @@ AIOAlarmSetup::AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* p
     setWindowTitle(options.caption);
     enableHostWatchdog(options.ownerName, GivesModelName::Yes);
     setModbusPostSendOnExit(true);
-    Label1[5]->setText(QStringLiteral("Module's Baudrate:"));
 
     imgRed = controls::hiddenLabel(this, "imgRed", QString());
     imgRed->setPixmap(AlarmLamp::onPicture());
