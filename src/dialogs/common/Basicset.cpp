@@ -6,7 +6,7 @@
 
 namespace zr {
 
-Basicset::Basicset(Host& host, QWidget* parent) : ModuleDialog(host, parent)
+Basicset::Basicset(Host& host, QWidget* parent) : ModuleDialog(host, parent, BaudCaption::NoColon)
 {
     setObjectName(QStringLiteral("Basicset"));
     Label6 = new QLabel(QStringLiteral("This is a unknow module..."), this);

@@ -65,14 +65,14 @@ ModuleDialog::ExchangeScope::~ExchangeScope()
 // ---------------------------------------------------------------------------
 // Construction
 
-ModuleDialog::ModuleDialog(Host& host, QWidget* parent) : QDialog(parent), host_(host)
+ModuleDialog::ModuleDialog(Host& host, QWidget* parent, BaudCaption baudCaption) : QDialog(parent), host_(host)
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Unknow module"));
     QFont f(QStringLiteral("Arial"));
     f.setPointSizeF(9);
     setFont(f);
-    buildFrame();
+    buildFrame(baudCaption);
     LoadDialogLists();
 }
 
@@ -81,7 +81,7 @@ ModuleDialog::~ModuleDialog()
     WatchdogOwnerTable::leave(this);
 }
 
-void ModuleDialog::buildFrame()
+void ModuleDialog::buildFrame(BaudCaption baudCaption)
 {
     setFixedHeight(twips(4410));
 
@@ -107,7 +107,9 @@ void ModuleDialog::buildFrame()
     Label1[3] = controls::label(this, "Label1(3)", "Module's Checksum:", 240, 1560, 2295, 255);
     Label1[7] = controls::label(this, "Label1(7)", "Module's Name:", 240, 2400, 1695, 255);
     Label1[6] = controls::label(this, "Label1(6)", "Module's  ID:", 240, 2760, 1455, 255);
-    Label1[5] = controls::label(this, "Label1(5)", "Module's Baudrate", 240, 3120, 2175, 255);
+    Label1[5] = controls::label(this, "Label1(5)",
+                                baudCaption == BaudCaption::Colon ? "Module's Baudrate:" : "Module's Baudrate", 240,
+                                3120, 2175, 255);
     Label1[4] = controls::label(this, "Label1(4)", "Module's Checksum:", 240, 3480, 2175, 255);
 
     lblstatus[0] = controls::label(this, "lblstatus(0)", "", 2040, 480, 1695, 255);

@@ -54,7 +54,12 @@ public:
 class ModuleDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit ModuleDialog(Host& host, QWidget* parent = nullptr);
+    // The caption of the configuration panel's baud list: most dialogs write
+    // "Module's Baudrate:"; the basic settings dialog and the digital I/O
+    // dialogs keep the status panel's "Module's Baudrate", without the colon.
+    enum class BaudCaption { Colon, NoColon };
+
+    explicit ModuleDialog(Host& host, QWidget* parent = nullptr, BaudCaption baudCaption = BaudCaption::Colon);
     ~ModuleDialog() override;
 
     // How commands are framed for a module's checksum text (the SelectedModule's
@@ -450,7 +455,7 @@ protected:
     void LoadDialogLists(int widthTwips = 4020, bool withProtocol = false);
 
 private:
-    void buildFrame();
+    void buildFrame(BaudCaption baudCaption);
     void runQueuedActivation();
     void NameEnterKey();
     void sendPendingPostSend();

@@ -87,7 +87,7 @@ struct ReaderEntry {
 // ---------------------------------------------------------------------------
 // Construction
 
-DioSetupDialog::DioSetupDialog(Host& host, QWidget* parent) : ModuleDialog(host, parent)
+DioSetupDialog::DioSetupDialog(Host& host, QWidget* parent) : ModuleDialog(host, parent, BaudCaption::NoColon)
 {
     // No close box: the dialog closes through its own buttons only.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);

@@ -1,5 +1,6 @@
 #include "dialogs/digital/ZR6450Hsetup.h"
 
+#include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/SerialPort.h"
 #include "protocol/Common.h"
@@ -17,6 +18,7 @@ ZR6450Hsetup::ZR6450Hsetup(Host& host, QWidget* parent) : DioSetupDialog(host, p
     setWindowTitle(QStringLiteral("ZR6450H"));
     enableHostWatchdog(QStringLiteral("ZR6450Hsetup"), GivesModelName::Yes);
     LoadDialogLists(NarrowWidthTwips, true);
+    setFixedHeight(twips(4875));
 
     // The notes of the stored-value pages carry this dialog's own names.
     if (auto* note = findChild<QLabel*>(QStringLiteral("Label9(0)")))

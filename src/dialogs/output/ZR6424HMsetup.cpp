@@ -107,7 +107,7 @@ ZR6424HMsetup::ZR6424HMsetup(Host& host, QWidget* parent) : AnalogOutputDialog(h
         lblSS[k] = controls::hiddenLabel(this, QStringLiteral("lblSS(%1)").arg(k), "");
     lblEmergency = controls::hiddenLabel(this, "lblEmergency", "");
     lblMsg = controls::hiddenLabel(this, "lblMsg", "");
-    lblProtocolStatus = controls::hiddenLabel(this, "lblstatus(4)", "");
+    placeStatusProtocolRow();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -115,6 +115,22 @@ ZR6424HMsetup::ZR6424HMsetup(Host& host, QWidget* parent) : AnalogOutputDialog(h
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, [this] { TimedExtendedSetting(); });
     cmdExtSet->installEventFilter(this);
+}
+
+void ZR6424HMsetup::placeStatusProtocolRow()
+{
+    // The status panel shows the protocol the module reported in a fifth
+    // row; the configuration panel and the buttons stand one row lower.
+    constexpr int kRow = 360;
+    statusPanel->resize(statusPanel->width(), twips(1695 + kRow));
+    controls::label(this, "Label1(20)", "Protocol:", 240, 1920, 1575, 255);
+    lblProtocolStatus = controls::label(this, "lblstatus(4)", "", 2520, 1920, 1215, 255);
+    lblProtocolStatus->setFrameShape(QFrame::Box);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label5[1], configPanel, Label1[7], Label1[6], Label1[5], Label1[4],
+                                                      txtname, cmbID, cmbBaudrate, cmbChecksum, lblProtocolCaption,
+                                                      cmbProtocol, cmdControl, cmdset, cmdexit})
+        w->move(w->x(), w->y() + twips(kRow));
+    Label1[4]->setText(QStringLiteral("Module's Checksum(CRC):"));
 }
 
 bool ZR6424HMsetup::timerArmed() const { return Timer1->isActive(); }

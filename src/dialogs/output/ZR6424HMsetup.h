@@ -42,6 +42,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void placeStatusProtocolRow();
     void TimedExtendedSetting();
     void SetEmergencyInput(int input, bool on);
     bool pause(int ms);

@@ -28,7 +28,6 @@ namespace {
 
 // The Extend panel begins at this x (twips) of the window.
 constexpr int kPanelLeft = 3960;
-constexpr int kClientHeight = 5100;
 
 void place(QWidget* w, int left, int top, int width, int height)
 {
@@ -323,13 +322,12 @@ std::optional<QString> mappingTargetField(const QString& text)
 // Construction
 
 AIOAlarmSetup::AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* parent)
-    : AioSetupDialog(host, Options{QString(), kClientHeight, false, false}, parent), alarmOptions_(options)
+    : AioSetupDialog(host, Options{QString(), options.clientHeight, false, false}, parent), alarmOptions_(options)
 {
     setObjectName(options.ownerName);
     setWindowTitle(options.caption);
     enableHostWatchdog(options.ownerName, GivesModelName::Yes);
     setModbusPostSendOnExit(true);
-    Label1[5]->setText(QStringLiteral("Module's Baudrate:"));
 
     imgRed = controls::hiddenLabel(this, "imgRed", QString());
     imgRed->setPixmap(AlarmLamp::onPicture());
@@ -356,7 +354,8 @@ QString AIOAlarmSetup::alarmOnNote()
 void AIOAlarmSetup::layoutPanel()
 {
     QWidget* p = extendPanel;
-    p->setGeometry(twips(kPanelLeft), 0, twips(alarmOptions_.wideWidth - kPanelLeft - 120), twips(kClientHeight));
+    p->setGeometry(twips(kPanelLeft), 0, twips(alarmOptions_.wideWidth - kPanelLeft - 120),
+                   twips(alarmOptions_.clientHeight));
 
     place(Label5x, 120, 120, 2055, 255);
     place(Label1x[9], 120, 510, 1095, 255);

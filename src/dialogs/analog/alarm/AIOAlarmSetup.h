@@ -128,6 +128,7 @@ public:
         // Where the dialogs that extend the design differ (defaults: the design).
         int outputs = 2;             // digital outputs DO0.. (2 or 4)
         int wideWidth = 9900;        // window width while the Extend panel shows
+        int clientHeight = 5100;     // the window's height inside its frame (twips)
         bool limitSetCloses = true;  // an accepted alarm limit closes the dialog
         protocol::MappingForm mappingForm = protocol::MappingForm::Dollar;
         // The mapping's source is formatted and checked by the chosen range

@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -81,6 +82,7 @@ ExcitationDialog::AlarmOptions ExcitationDialog::excitationOptions(const QString
     o.linearMapping = linearMapping;
     o.outputs = 4;
     o.wideWidth = wideWidth;
+    o.clientHeight = 4530;
     o.modeList = false;
     o.limitSetCloses = false;
     o.mappingForm = protocol::MappingForm::At;
@@ -101,7 +103,15 @@ ExcitationDialog::ExcitationDialog(Host& host, const AlarmOptions& options, QWid
     controls::place(lblAIChannel, 120, 1230, 2415, 255);
     controls::place(Text2, 2580, 1200, 1815, 300);
 
+    // The window is lower than the alarm design's: the tabs and the bottom
+    // row move up.
+    controls::place(SSTab1, 120, 1560, 5655, 2445);
+    controls::place(cmdStopDetect, 120, 4080, 1575, 375);
+    controls::place(Command1, 2160, 4080, 1575, 375);
+    controls::place(cmdextralexit, 4080, 4080, 1695, 375);
+
     layoutAnalogTab();
+    layoutDigitalTab();
 }
 
 ExcitationDialog::~ExcitationDialog() = default;
@@ -111,16 +121,25 @@ void ExcitationDialog::layoutAnalogTab()
     SSTab1->setTabText(0, QStringLiteral("Analog I/O"));
     QWidget* page = txtAI->parentWidget();
 
-    // The LED group, made lower to leave room for the excitation output.
-    controls::place(Shape1, 60, 450, 5460, 990);
-    controls::place(Label1x[13], 180, 480, 1215, 255);
-    controls::place(optLed[2], 300, 780, 1455, 255);
-    controls::place(Label1_16, 1860, 780, 1575, 255);
-    controls::place(txtLED, 3480, 750, 975, 300);
-    controls::place(cmdLEDSET, 4560, 750, 735, 330);
-    controls::place(optLed[1], 300, 1110, 1695, 255);
+    // "AI Status:", then the reading behind its caption "AI:".
+    controls::label(page, "lblAIStatus", "AI Status:", 120, 60, 975, 255);
+    if (auto* caption = page->findChild<QLabel*>(QStringLiteral("lblAIValue"))) {
+        caption->setText(QStringLiteral("AI:"));
+        controls::place(caption, 1140, 60, 375, 255);
+    }
+    controls::place(txtAI, 1560, 30, 1815, 300);
 
-    controls::label(page, "Label1(17)", "Excitation Volt Output:", 120, 1590, 2055, 255);
+    // The LED group, made lower to leave room for the excitation output.
+    controls::place(Shape1, 60, 390, 5460, 900);
+    controls::place(Label1x[13], 180, 420, 1215, 255);
+    controls::place(optLed[2], 300, 705, 1455, 255);
+    controls::place(Label1_16, 1860, 705, 1575, 255);
+    controls::place(txtLED, 3480, 675, 975, 300);
+    controls::place(cmdLEDSET, 4560, 660, 735, 330);
+    controls::place(optLed[1], 300, 1005, 1695, 255);
+
+    // The excitation output: the slider between its marks "0" and "10".
+    controls::label(page, "Label1(17)", "Excitation Volt Output:", 120, 1380, 1995, 255);
     Slider1 = new QSlider(Qt::Horizontal, page);
     Slider1->setObjectName(QStringLiteral("Slider1"));
     Slider1->setRange(0, 10);
@@ -129,16 +148,33 @@ void ExcitationDialog::layoutAnalogTab()
     Slider1->setTickInterval(1);
     // The module is written once the user lets the slider go.
     Slider1->setTracking(false);
-    controls::place(Slider1, 2160, 1530, 2055, 330);
-    controls::label(page, "Label1(18)", "0", 2160, 1860, 255, 255);
-    controls::label(page, "Label1(19)", "10", 3960, 1860, 255, 255);
-    lblAO = controls::label(page, "lblAO", "+00.000", 4320, 1590, 855, 255);
-    controls::label(page, "Label1(20)", "V", 5220, 1590, 255, 255);
-    controls::label(page, "Label1(21)", "Set the value to start-up voltage", 120, 2160, 3375, 255);
-    Command3 = controls::button(page, "Command3", "set", 3600, 2100, 735, 330);
+    controls::place(Slider1, 2400, 1350, 1515, 330);
+    QLabel* low = controls::label(page, "Label1(18)", "0", 2160, 1380, 195, 255);
+    low->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    controls::label(page, "Label1(19)", "10", 3960, 1380, 255, 255);
+    lblAO = controls::label(page, "lblAO", "+00.000", 4320, 1380, 795, 255);
+    controls::label(page, "Label1(20)", "V", 5160, 1380, 195, 255);
+    controls::label(page, "Label1(21)", "Set the value to start-up voltage", 120, 1770, 3375, 255);
+    Command3 = controls::button(page, "Command3", "set", 3600, 1740, 735, 330);
 
     connect(Slider1, &QSlider::valueChanged, this, [this](int p) { SliderChange(p); });
     connect(Command3, &QPushButton::clicked, this, [this] { StartupVoltageButton(); });
+}
+
+void ExcitationDialog::layoutDigitalTab()
+{
+    QWidget* page = imgDI->parentWidget();
+
+    // "DI Status:", the lamp behind its caption "DI:", then the event counter.
+    controls::label(page, "lblDIStatus", "DI Status:", 120, 60, 975, 255);
+    if (auto* caption = page->findChild<QLabel*>(QStringLiteral("lblDI")))
+        controls::place(caption, 1140, 60, 375, 255);
+    controls::place(imgDI, 1560, 15, 330, 330);
+    if (auto* caption = page->findChild<QLabel*>(QStringLiteral("lblCounter")))
+        controls::place(caption, 2040, 60, 1335, 255);
+    controls::place(txtCounter, 3420, 30, 1215, 300);
+    controls::place(cmdClearEventcounter, 4740, 15, 735, 330);
+    controls::place(SSTab2, 60, 420, 5460, 1650);
 }
 
 // ---------------------------------------------------------------------------

@@ -69,6 +69,7 @@ protected:
 
 private:
     void layoutAnalogTab();
+    void layoutDigitalTab();
 
     int sliderShown_ = 0;  // the position last set (to undo a click not taken)
 };

@@ -16,12 +16,12 @@ ZR6416setup::ZR6416setup(Host& host, QWidget* parent)
 {
     lblAIChannel->setText(QStringLiteral("Analog Input Channel 0 :"));
 
-    // The channel list takes the place of the reading's caption.
+    // The channel list takes the place of the reading's caption "AI:".
     QWidget* page = txtAI->parentWidget();
     if (QWidget* caption = page->findChild<QWidget*>(QStringLiteral("lblAIValue")))
         caption->hide();
-    cmbAIChannel = controls::list(page, QStringLiteral("cmbAIChannel"), 60, 150, 1455, 330);
-    controls::place(txtAI, 1620, 150, 1815, 300);
+    cmbAIChannel = controls::list(page, QStringLiteral("cmbAIChannel"), 1140, 15, 1455, 330);
+    controls::place(txtAI, 2640, 30, 1815, 300);
     connect(cmbAIChannel, &QComboBox::currentIndexChanged, this, [this](int i) { ChannelClick(i); });
 }
 

@@ -4,7 +4,8 @@ namespace zr {
 
 ZR643336setup::ZR643336setup(Host& host, QWidget* parent)
     : RtdSetupDialog(host,
-                     RtdOptions{QStringLiteral("ZR643336setup"), rtd::modelsOf643336(), false, false, 5385, 4065, 8085,
+                     // 4980 twips high inside, 5385 with the title bar and border.
+                     RtdOptions{QStringLiteral("ZR643336setup"), rtd::modelsOf643336(), false, false, 4980, 4065, 8085,
                                 1920},
                      parent)
 {
