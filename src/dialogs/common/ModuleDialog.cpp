@@ -742,11 +742,17 @@ void ModuleDialog::modbusPostSend()
 void ModuleDialog::closeDialog()
 {
     closing_ = true;
+    onlyHidden_ = false;
     stopLoop();
     done(QDialog::Rejected);
 }
 
-void ModuleDialog::hideDialog() { done(QDialog::Accepted); }
+void ModuleDialog::hideDialog()
+{
+    stopLoop();
+    onlyHidden_ = true;
+    done(QDialog::Accepted);
+}
 
 void ModuleDialog::setLoopStopName(const QString& objectName) { cmdLoopStop->setObjectName(objectName); }
 
@@ -851,7 +857,11 @@ void ModuleDialog::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
+    // A dialog shown again after it was only hidden starts its activation
+    // afresh; nothing requested before the hide is still owed.
     closing_ = false;
+    onlyHidden_ = false;
+    activationPending_ = false;
     requestActivation();
 }
 
