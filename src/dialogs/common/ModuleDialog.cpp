@@ -689,12 +689,14 @@ void ModuleDialog::rewriteResultRow()
     ResultRows& rows = host_.rows();
     rows.setCell(r, ResultRows::Address,
                  QString::number(address) + "[" + QString::number(address, 16).toUpper() + "]");
-    rows.setCell(r, ResultRows::Name, txtname->text());
+    if (nameAcknowledged_)
+        rows.setCell(r, ResultRows::Name, txtname->text());
     rows.setCell(r, ResultRows::Protocol, protocolText());
     rows.setCell(r, ResultRows::Baudrate, cmbBaudrate->currentText());
     rows.setCell(r, ResultRows::Checksum, cmbChecksum->currentText());
     rows.setCell(r, ResultRows::DataFormat, QStringLiteral("n,8,1"));
-    rows.setCell(r, ResultRows::Description, ModelDescription("!01" + txtname->text()));
+    if (nameAcknowledged_)
+        rows.setCell(r, ResultRows::Description, ModelDescription("!01" + txtname->text()));
 }
 
 // ---------------------------------------------------------------------------

@@ -338,7 +338,9 @@ protected:
 
     // Rewrites the result row that the SelectedModule's lblRow points to with
     // the panel's values (address, name, protocol list text, baud, checksum,
-    // "n,8,1", catalogue description).
+    // "n,8,1", catalogue description).  When the module did not acknowledge
+    // the name in this Setting (nameAcknowledged), the row keeps its Name and
+    // Description: they still say what the module holds.
     void rewriteResultRow();
 
     // ---------------------------------------------------------------
