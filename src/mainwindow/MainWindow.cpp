@@ -424,6 +424,9 @@ void main::endProgram()
     clock_.stop();
     setSearching(false);
     hide();
+    // The module dialogs kept loaded end with the program; one that is
+    // showing goes once its showing has returned (the row click).
+    endKeptDialogs();
     emit programEnded();
 }
 

@@ -3,6 +3,7 @@
 // bus search with its status strip, the result grid and the menus; it opens
 // every other window and re-reads comset.ini each time it becomes active
 // again (its activation).
+#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTimer>
@@ -21,6 +22,7 @@ namespace zr {
 
 class Host;
 class ModbusPanel;
+enum class DialogKind;
 class about;
 class moduledata;
 class ApplicationNote;
@@ -63,7 +65,9 @@ public:
     // Handlers of the window's controls and menus.
     void cmdStart_Click();
     void cmdSTOP_Click();
-    // A click on the result grid's cell (row 1..255, column 0..6).
+    // A click on the result grid's cell (row 1..255, column 0..6).  A module
+    // dialog that its last showing only hid is shown again, as it was left,
+    // when the row's model opens the same dialog class; any other is new.
     void data_Click(int row, int col);
     void mnuFileOpenSearchResult_Click();
     void mnuFileSaveSearchResult_Click();
@@ -73,7 +77,8 @@ public:
     void mnuHelpModuleData_Click();
     void mnuHelpApplicationNote_Click();
     void mnuHelpAbout_Click();
-    // Exit (menu bar, File menu, title bar): ends the program at once.
+    // Exit (menu bar, File menu, title bar): ends the program at once, and
+    // with it every module dialog that was only hidden.
     void endProgram();
 
 signals:
@@ -104,6 +109,15 @@ private:
     // to this window is an activation, followed through the focus window.
     void followFocus(QWindow* now);
     void notesClosing(bool wasActive);
+
+    // The module dialog for a row click: the one of that class kept loaded
+    // from an earlier opening, else a new one (null when none can be made).
+    QDialog* moduleDialogFor(DialogKind kind);
+    // After a module dialog's showing: keeps it when it was only hidden,
+    // else destroys it (never while its showing is on the stack).
+    void afterModuleDialog(QDialog* dialog);
+    // Destroys the kept module dialogs (the program ends).
+    void endKeptDialogs();
 
     Host& host_;
     QTimer clock_;
@@ -136,6 +150,10 @@ private:
     bool searchBusy_ = false;   // a search handler is on the stack (end steps included)
     bool clickBusy_ = false;    // a row click is on the stack
     QPointer<QDialog> moduleDialog_;  // the dialog the row click shows
+    // Module dialogs only hidden by their last showing, by their class name
+    // (the "dialogKind" property): they stay loaded, and the next row click
+    // that opens the same class shows the same form again.
+    QHash<QString, QPointer<QDialog>> keptDialogs_;
     bool ending_ = false;
 };
 

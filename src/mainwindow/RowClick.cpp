@@ -1,7 +1,16 @@
 // A click on a result row: the selected module, the Modbus pre-send, the
 // port's baud rate and the dialog of the row's model.
+//
+// A module dialog ends its showing in one of two ways.  Closed (Exit, the
+// activation's failure path, a Setting that unloads it, the title bar) it is
+// destroyed once its showing has returned, so its next opening starts from a
+// new form.  Only hidden (a successful Setting of the dialogs that stay
+// loaded) it is kept: the next click whose row opens the same dialog class
+// shows that same form again, where the activation runs and nothing of the
+// form's loading does.
 #include "mainwindow/MainWindow.h"
 
+#include "dialogs/common/ModuleDialog.h"
 #include "link/Link.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
@@ -73,7 +82,7 @@ void main::data_Click(int row, int col)
     s.tosetupdataformat = rows.cell(row, ResultRows::DataFormat);
     s.lblRow = QString::number(row);
 
-    std::unique_ptr<QDialog> dialog;
+    QPointer<QDialog> dialog;
     try {
         const bool emptyCell = rows.cell(row, col).isEmpty();
         QString aa;
@@ -98,17 +107,63 @@ void main::data_Click(int row, int col)
         DialogKind kind = entry.kind;
         if (entry.companyCodeProbe)
             kind = dialogForCompanyCode(companyCodeReply(port, aa, s.tosetupchecksum));
-        dialog = makeDialog(kind, host_, this);
+        dialog = moduleDialogFor(kind);
     } catch (const std::exception&) {
         Messages::cantFindModule(this);
         return;
     }
+    if (!dialog)
+        return;
 
-    moduleDialog_ = dialog.get();
+    moduleDialog_ = dialog;
     showModal(*dialog);
-    // Its showing has returned: none of its handlers is on the stack.
-    dialog.reset();
+    if (dialog)
+        afterModuleDialog(dialog);
     activate();
+}
+
+QDialog* main::moduleDialogFor(DialogKind kind)
+{
+    const QString className = QString::fromLatin1(dialogClassName(kind));
+    // While it is shown the form is no longer among the kept ones: only its
+    // own showing decides what becomes of it.
+    QPointer<QDialog> kept = keptDialogs_.take(className);
+    if (kept) {
+        const auto* module = qobject_cast<const ModuleDialog*>(kept.data());
+        if (module && module->staysLoaded() && !isShowingModal(*kept))
+            return kept;
+        // Closed while hidden: it is not shown again.
+        if (!isShowingModal(*kept))
+            delete kept.data();
+    }
+    return makeDialog(kind, host_, this).release();
+}
+
+void main::afterModuleDialog(QDialog* shown)
+{
+    QPointer<QDialog> dialog(shown);
+    // Its showing has returned: none of its handlers is on the stack.  (A
+    // showing still on the stack belongs to someone else's wait: leave it.)
+    if (!dialog || isShowingModal(*dialog))
+        return;
+    const auto* module = qobject_cast<const ModuleDialog*>(dialog.data());
+    if (module && module->staysLoaded() && !ending_) {
+        keptDialogs_.insert(dialog->property("dialogKind").toString(), dialog);
+        return;
+    }
+    delete dialog.data();
+}
+
+void main::endKeptDialogs()
+{
+    const QList<QPointer<QDialog>> kept = keptDialogs_.values();
+    keptDialogs_.clear();
+    for (const QPointer<QDialog>& d : kept) {
+        // A kept form is hidden and none of its handlers runs; the guard
+        // only keeps a form from being deleted under its own showing.
+        if (d && !isShowingModal(*d))
+            delete d.data();
+    }
 }
 
 }  // namespace zr

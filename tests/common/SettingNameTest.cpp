@@ -1,7 +1,10 @@
 // The name in the Setting of every module dialog: the module's reply to the
-// name never stops the Setting (a refused name is noted after the success),
-// and an empty name goes out as it is and clears the row's name.
+// name never stops the Setting (a name it did not take is noted after the
+// success, and the result row keeps the Name and Description it had), and an
+// empty name goes out as it is and clears the row's name.
 #include "ModuleDialogBench.h"
+
+#include "catalogue/Catalogue.h"
 
 namespace {
 
@@ -11,16 +14,16 @@ const QString kSuccess = "You successfully changed the configuration settings!";
 const QString kNameNote = "The module did not accept the new name.";
 const QString kInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
 
-// The module answers "?01" to the first command it gets from now on (the
-// name), and everything else as usual.
-void refuseFirstReply(sim::Module& m)
+// The module answers the first command it gets from now on (the name) with
+// `reply` ("" for none), and everything else as usual.
+void answerFirstWith(sim::Module& m, const QByteArray& reply)
 {
-    auto refused = std::make_shared<bool>(false);
-    m.setGarbleWith([refused](const QByteArray& reply) {
-        if (*refused)
-            return reply;
-        *refused = true;
-        return QByteArray("?01\r");
+    auto answered = std::make_shared<bool>(false);
+    m.setGarbleWith([answered, reply](const QByteArray& own) {
+        if (*answered)
+            return own;
+        *answered = true;
+        return reply;
     });
 }
 
@@ -34,56 +37,76 @@ const DialogCase kDialogs[] = {
     {"6050", {"%0101000600"}},
     {"6441", {"$01P0", "%0101400600"}},
     {"6451", {"$01P0", "%0101400600", "$01RS"}},
+    {"6455", {"$01P0", "%0101400600", "$01RS"}},
     {"6450H", {"~01T20", "~01I", "$01P0", "%0101400600", "$01RS"}},
+    {"6465H", {"~01T20", "~01I", "$01P0", "%0101400600", "$01RS"}},
+    {"6417", {"%0101080600"}},
     {"6417M", {"~01T20", "~01I", "$01P0", "%0101080600", "~01RB"}},
     {"6415", {"$01P0", "%0101000600"}},
     {"6415H", {"~01M0", "~01T20", "~01I", "$01P0", "%0101000600", "~01RB"}},
     {"6417H", {"~01M0", "~01T20", "~01I", "$01P0", "%0101080600", "~01RB"}},
+    {"6416", {"%0101000600"}},
     {"6424", {"$01P0", "%0101300600"}},
     {"6424H", {"~01T20", "~01I", "$01P0", "%0101300600", "$01RS"}},
 };
 
+enum class NameReply { Acknowledged, Refused, Silent };
+
 struct Variant {
     QString name;
-    bool refused;  // the module refuses the name
+    NameReply reply;
 };
 
 // The Setting of every design with the name of `v`.
 void checkEveryDesign(const Variant& v)
 {
+    const bool taken = v.reply == NameReply::Acknowledged;
     for (const DialogCase& c : kDialogs) {
         SCOPED_TRACE(c.model);
         mdtest::Bench b;
         auto d = b.open(c.model);
         ASSERT_TRUE(d);
-        if (v.refused)
-            refuseFirstReply(*b.module);
+        if (v.reply == NameReply::Refused)
+            answerFirstWith(*b.module, "?01\r");
+        else if (v.reply == NameReply::Silent)
+            answerFirstWith(*b.module, {});
+        // The row as the search wrote it, with cells the rewrite replaces.
+        zr::ResultRows& rows = b.sim.host.rows();
+        rows.setCell(1, zr::ResultRows::Address, "x");
+        rows.setCell(1, zr::ResultRows::Checksum, "x");
+        rows.setCell(1, zr::ResultRows::Description, "found by the search");
         dlgtest::setText(*d, "txtname(0)", v.name);
         dlgtest::click(*d, "cmdset");
         EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + c.sent));
         // The configuration was written and acknowledged: success, then the
         // note when the name was not acknowledged.
-        const QStringList texts = v.refused ? QStringList{kSuccess, kNameNote} : QStringList{kSuccess};
+        const QStringList texts = taken ? QStringList{kSuccess} : QStringList{kSuccess, kNameNote};
         EXPECT_EQ(b.boxes.texts(), texts);
-        if (v.refused) {
+        if (!taken) {
             EXPECT_EQ(b.boxes.boxes[1].title, "Note!");
             EXPECT_EQ(b.boxes.boxes[1].icon, zr::Icon::Warning);
         } else {
             EXPECT_EQ(b.module->name(), v.name);
         }
-        EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Address), "1[1]");
-        EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Name), v.name);
-        if (v.name.isEmpty()) {
-            EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Description), "");
-        }
+        // The row is rewritten; a name the module did not take leaves the
+        // row's Name and Description as they were.
+        EXPECT_EQ(rows.cell(1, zr::ResultRows::Address), "1[1]");
+        EXPECT_EQ(rows.cell(1, zr::ResultRows::Checksum), "Disable");
+        EXPECT_EQ(rows.cell(1, zr::ResultRows::Name), taken ? v.name : QString(c.model));
+        EXPECT_EQ(rows.cell(1, zr::ResultRows::Description),
+                  taken ? zr::ModelDescription("!01" + v.name) : QString("found by the search"));
     }
 }
 
-TEST(SettingName, AcknowledgedNameGivesNoNote) { checkEveryDesign({"oven", false}); }
+TEST(SettingName, AcknowledgedNameGivesNoNote) { checkEveryDesign({"oven", NameReply::Acknowledged}); }
 
-TEST(SettingName, RefusedNameDoesNotStopTheSetting) { checkEveryDesign({"oven", true}); }
+TEST(SettingName, RefusedNameDoesNotStopTheSetting) { checkEveryDesign({"oven", NameReply::Refused}); }
 
-TEST(SettingName, EmptyNameIsSentAndClearsTheName) { checkEveryDesign({"", false}); }
+TEST(SettingName, UnansweredNameDoesNotStopTheSetting) { checkEveryDesign({"oven", NameReply::Silent}); }
+
+TEST(SettingName, EmptyNameIsSentAndClearsTheName) { checkEveryDesign({"", NameReply::Acknowledged}); }
+
+TEST(SettingName, AcknowledgedKnownNameTakesItsDescription) { checkEveryDesign({"7521", NameReply::Acknowledged}); }
 
 TEST(SettingName, FailedSettingShowsOnlyItsOwnMessage)
 {
@@ -91,7 +114,7 @@ TEST(SettingName, FailedSettingShowsOnlyItsOwnMessage)
     mdtest::Bench b;
     auto d = b.open("6050");
     ASSERT_TRUE(d);
-    refuseFirstReply(*b.module);
+    answerFirstWith(*b.module, "?01\r");
     dlgtest::choose(*d, "cmbBaudrate", "19200");
     dlgtest::click(*d, "cmdset");
     EXPECT_EQ(b.sim.port().transcript(), frames({"~01O6050", "%0101000700"}));

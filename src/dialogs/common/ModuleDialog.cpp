@@ -691,12 +691,14 @@ void ModuleDialog::rewriteResultRow()
     ResultRows& rows = host_.rows();
     rows.setCell(r, ResultRows::Address,
                  QString::number(address) + "[" + QString::number(address, 16).toUpper() + "]");
-    rows.setCell(r, ResultRows::Name, txtname->text());
+    if (nameAcknowledged_)
+        rows.setCell(r, ResultRows::Name, txtname->text());
     rows.setCell(r, ResultRows::Protocol, protocolText());
     rows.setCell(r, ResultRows::Baudrate, cmbBaudrate->currentText());
     rows.setCell(r, ResultRows::Checksum, cmbChecksum->currentText());
     rows.setCell(r, ResultRows::DataFormat, QStringLiteral("n,8,1"));
-    rows.setCell(r, ResultRows::Description, ModelDescription("!01" + txtname->text()));
+    if (nameAcknowledged_)
+        rows.setCell(r, ResultRows::Description, ModelDescription("!01" + txtname->text()));
 }
 
 // ---------------------------------------------------------------------------
@@ -744,11 +746,17 @@ void ModuleDialog::modbusPostSend()
 void ModuleDialog::closeDialog()
 {
     closing_ = true;
+    onlyHidden_ = false;
     stopLoop();
     done(QDialog::Rejected);
 }
 
-void ModuleDialog::hideDialog() { done(QDialog::Accepted); }
+void ModuleDialog::hideDialog()
+{
+    stopLoop();
+    onlyHidden_ = true;
+    done(QDialog::Accepted);
+}
 
 void ModuleDialog::setLoopStopName(const QString& objectName) { cmdLoopStop->setObjectName(objectName); }
 
@@ -853,7 +861,11 @@ void ModuleDialog::showEvent(QShowEvent* e)
     QDialog::showEvent(e);
     if (e->spontaneous())
         return;
+    // A dialog shown again after it was only hidden starts its activation
+    // afresh; nothing requested before the hide is still owed.
     closing_ = false;
+    onlyHidden_ = false;
+    activationPending_ = false;
     requestActivation();
 }
 

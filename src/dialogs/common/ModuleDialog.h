@@ -19,6 +19,10 @@
 //    destroys the object after showModal has returned.  A handler never
 //    deletes its own window.  A successful Setting calls settingAccepted()
 //    (the frame only hides; dialogs that unload call closeDialog()).
+//  - A dialog that was only hidden (hideDialog) stays loaded: its opener
+//    keeps the object and shows the same one at the next opening, where only
+//    the activation runs; whatever the activation does not set keeps its
+//    value.  staysLoaded() tells the opener which way the dialog ended.
 //  - Esc does nothing; Enter reaches only the control that has the focus (the
 //    name box turns it into the Setting).  The title-bar close box does what
 //    Exit does (ExitDialog): loops end, the Modbus post-send goes out where
@@ -98,11 +102,16 @@ public:
     // ---- For tests and openers.
     // Number of activations that have run to their end (success or failure).
     int activationCount() const { return activationCount_; }
-    // True once closeDialog() ran (Exit, failed activation, successful Setting,
-    // title-bar close); every loop of the dialog ends at its next test.
+    // True once closeDialog() ran (Exit, failed activation, a Setting that
+    // unloads the dialog, title-bar close); every loop of the dialog ends at
+    // its next test.
     bool isClosing() const { return closing_; }
     // True while an ExchangeScope is held.
     bool isBusy() const { return busy_; }
+    // True when the dialog's last showing ended by hideDialog() (only hidden,
+    // not closing): the opener keeps it loaded for the next opening.  False
+    // again once it is shown or closed.
+    bool staysLoaded() const { return onlyHidden_; }
     // Whether ActivateDialog read and decoded the configuration (the Setting
     // is refused until then).
     bool configurationRead() const { return configRead_; }
@@ -334,7 +343,9 @@ protected:
 
     // Rewrites the result row that the SelectedModule's lblRow points to with
     // the panel's values (address, name, protocol list text, baud, checksum,
-    // "n,8,1", catalogue description).
+    // "n,8,1", catalogue description).  When the module did not acknowledge
+    // the name in this Setting (nameAcknowledged), the row keeps its Name and
+    // Description: they still say what the module holds.
     void rewriteResultRow();
 
     // ---------------------------------------------------------------
@@ -354,8 +365,9 @@ protected:
     // control, and ends the modal display.  Safe to call from any handler;
     // the object stays valid until its opener destroys it.
     void closeDialog();
-    // Ends the modal display without the closing flag (the dialog may be
-    // shown again; its next show runs the activation again).
+    // Ends the modal display without the closing flag: the dialog stays
+    // loaded (staysLoaded) and its next show runs the activation again.  A
+    // running status loop ends: a hidden dialog does not poll.
     void hideDialog();
 
     // ---------------------------------------------------------------
@@ -472,6 +484,7 @@ private:
     bool enterRunsSetting_ = true;
     bool protocolAcknowledged_ = false;
     bool nameAcknowledged_ = true;
+    bool onlyHidden_ = false;
     bool postSendPending_ = false;
     int activationCount_ = 0;
     int widthTwips_ = 4020;
