@@ -938,11 +938,23 @@ void AIOAlarmSetup::DoImageClick(int output)
 {
     if (isClosing())
         return;
+    bool asked = false;
+    {
+        ExchangeScope scope(*this);
+        if (!scope)
+            return;
+        asked = askIfWatchdogTimedOut();
+    }
+    if (asked && !isClosing()) {
+        // The question's closing asked for the activation (after a Yes it
+        // opens the watchdog dialog): it runs before the outputs are written,
+        // so that the write reaches a module the user has dealt with.
+        WaitMs(0);
+    }
+    if (isClosing())
+        return;
     ExchangeScope scope(*this);
     if (!scope)
-        return;
-    askIfWatchdogTimedOut();
-    if (isClosing())
         return;
     if (output < 0 || output >= int(imgDO.size()))
         return;
