@@ -182,16 +182,22 @@ void ExcitationDialog::SliderChange(int position)
 {
     if (position == sliderShown_)
         return;
+    auto undo = [this] {
+        const QSignalBlocker block(Slider1);
+        Slider1->setValue(sliderShown_);
+    };
     ExchangeScope scope(*this);
     if (!scope || isClosing()) {
         // Another exchange runs: the move is not taken.
-        const QSignalBlocker block(Slider1);
-        Slider1->setValue(sliderShown_);
+        undo();
         return;
     }
+    // The label shows a voltage once the module has taken it.
+    const QString volts = excitation::voltageText(position);
+    if (!writeShown(protocol::SetExcitationVoltage(oldID, volts), undo))
+        return;
     sliderShown_ = position;
-    lblAO->setText(excitation::voltageText(position));
-    sendUserCommand(protocol::SetExcitationVoltage(oldID, lblAO->text()));
+    lblAO->setText(volts);
 }
 
 void ExcitationDialog::StartupVoltageButton()
