@@ -42,6 +42,50 @@ TEST(ExcitationWritesShown, Channel)
     }
 }
 
+// A port that vanishes under such a write: the window shows what it showed,
+// the user is told once, and the status loop ends.
+TEST(ExcitationWritesShown, LostPortIsToldOnce)
+{
+    struct {
+        const char* what;
+        std::function<void(zr::AioSetupDialog&)> act;
+        std::function<QStringList(zr::AioSetupDialog&)> view;
+    } cases[] = {
+        {"voltage", [](zr::AioSetupDialog& d) { child<QSlider>(d, "Slider1")->setValue(7); }, excitationOutput},
+        {"power-on value", [](zr::AioSetupDialog& d) { dlgtest::click(d, "cmdPoweron"); },
+         [](zr::AioSetupDialog& d) { return QStringList{text(d, "PP"), text(d, "SS")}; }},
+        {"LED source", [](zr::AioSetupDialog& d) { dlgtest::click(d, "optLed(2)"); },
+         [](zr::AioSetupDialog& d) {
+             return QStringList{flag(child<QRadioButton>(d, "optLed(2)")->isChecked()),
+                                flag(dlgtest::isEnabled(d, "txtLED"))};
+         }},
+        {"mapping switch", [](zr::AioSetupDialog& d) { child<QCheckBox>(d, "chkLinearMapping")->click(); },
+         [](zr::AioSetupDialog& d) {
+             return QStringList{flag(child<QCheckBox>(d, "chkLinearMapping")->isChecked()),
+                                flag(dlgtest::isEnabled(d, "Command2"))};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        auto& m = exctest::addModule(b, "6416P");
+        m.setExcitation(3);
+        m.setOutputs(1);
+        auto d = exctest::openDialog(b, "6416P");
+        QStringList before, after;
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{exctest::passes(*d, 1), [&] {
+                                                                      before = c.view(*d);
+                                                                      b.sim.port().setVanished(true);
+                                                                      c.act(*d);
+                                                                      after = c.view(*d);
+                                                                  }}});
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
+        EXPECT_FALSE(d->isClosing());
+        EXPECT_FALSE(child<QPushButton>(*d, "cmdAILOOPstop")->isEnabled());
+    }
+}
+
 // What the panel's opening reads sets the same controls without a write and
 // without a message; a write the module acknowledges shows at once.
 TEST(ExcitationWritesShown, ReadsSetThemAndAcknowledgedWritesShow)
