@@ -230,7 +230,8 @@ TEST(ExcitationChannel, UnansweredChannelCommandsLeaveThePanelRunning)
                 child<QComboBox>(*d, "cmbAIChannel")->setCurrentIndex(1);
         });
         EXPECT_TRUE(looping);
-        EXPECT_TRUE(b.boxes.boxes.empty());
+        // A selection the module did not answer is not shown, and the user is told.
+        EXPECT_EQ(b.boxes.texts(), c.select ? QStringList{kCantFind} : QStringList{});
         QStringList expected = frames(panelReads("6416"));
         if (c.select)
             expected << frames({"$0131"});

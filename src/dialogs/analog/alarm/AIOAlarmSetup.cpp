@@ -813,6 +813,29 @@ void AIOAlarmSetup::setFromModule(QCheckBox* box, bool checked)
     setFillingFromModule(was);
 }
 
+bool AIOAlarmSetup::writeShown(const QString& command, const std::function<void()>& undo)
+{
+    if (!canSend()) {
+        undo();
+        return false;
+    }
+    QString reply;
+    try {
+        reply = exchangeUntilCr(command);
+    } catch (const PortError&) {
+        undo();
+        portLost();
+        return false;
+    }
+    if (reply.startsWith('!'))
+        return true;
+    // The control goes back first, so that the message speaks of what the
+    // window shows again.
+    undo();
+    judgeWriteReply(reply, QString());
+    return false;
+}
+
 // ---------------------------------------------------------------------------
 // Alarm modes, limits, event counter
 
@@ -937,11 +960,23 @@ void AIOAlarmSetup::DoImageClick(int output)
 {
     if (isClosing())
         return;
+    bool asked = false;
+    {
+        ExchangeScope scope(*this);
+        if (!scope)
+            return;
+        asked = askIfWatchdogTimedOut();
+    }
+    if (asked && !isClosing()) {
+        // The question's closing asked for the activation (after a Yes it
+        // opens the watchdog dialog): it runs before the outputs are written,
+        // so that the write reaches a module the user has dealt with.
+        WaitMs(0);
+    }
+    if (isClosing())
+        return;
     ExchangeScope scope(*this);
     if (!scope)
-        return;
-    askIfWatchdogTimedOut();
-    if (isClosing())
         return;
     if (output < 0 || output >= int(imgDO.size()))
         return;
@@ -977,9 +1012,12 @@ void AIOAlarmSetup::storeOutputs(QLabel* target)
                                        "please open the Extend panel again!"));
         return;
     }
+    // The labels (and the tabs that show them) take the values once the
+    // module has stored them.
+    if (!writeShown(protocol::SetPowerOnSafeDo(oldID, pp, ss), [] {}))
+        return;
     PP->setText(pp);
     SS->setText(ss);
-    sendUserCommand(protocol::SetPowerOnSafeDo(oldID, pp, ss));
 }
 
 void AIOAlarmSetup::DoTabClick()
@@ -1023,20 +1061,28 @@ void AIOAlarmSetup::readMapping()
 
 void AIOAlarmSetup::MappingEnableClick(bool checked)
 {
-    Command2->setEnabled(!checked);
-    Label16->setVisible(checked);
-    if (fillingFromModule())
+    // While the mapping is on, its values cannot be set.
+    auto showMapping = [this](bool on) {
+        Command2->setEnabled(!on);
+        Label16->setVisible(on);
+    };
+    if (fillingFromModule()) {
+        showMapping(checked);
         return;
+    }
+    auto undo = [&] {
+        const QSignalBlocker block(chkLinearMapping);
+        chkLinearMapping->setChecked(!checked);
+        showMapping(!checked);
+    };
     ExchangeScope scope(*this);
     if (!scope || isClosing()) {
         // Another exchange runs: the click is not taken.
-        const QSignalBlocker block(chkLinearMapping);
-        chkLinearMapping->setChecked(!checked);
-        Command2->setEnabled(checked);
-        Label16->setVisible(!checked);
+        undo();
         return;
     }
-    sendUserCommand(protocol::SetMappingEnable(oldID, checked, alarmOptions_.mappingForm));
+    if (writeShown(protocol::SetMappingEnable(oldID, checked, alarmOptions_.mappingForm), undo))
+        showMapping(checked);
 }
 
 void AIOAlarmSetup::MappingSetButton()
@@ -1119,9 +1165,8 @@ void AIOAlarmSetup::LedSourceClick(int index)
         setLedBoxEnabled(index == 2);
         return;
     }
-    ExchangeScope scope(*this);
-    if (!scope || isClosing()) {
-        // Another exchange runs: the click is not taken.
+    // The options go back to the source last read or written.
+    auto undo = [this, index] {
         setFillingFromModule(true);
         if (ledChoice_ == 1 || ledChoice_ == 2) {
             optLed[ledChoice_]->setChecked(true);
@@ -1131,11 +1176,17 @@ void AIOAlarmSetup::LedSourceClick(int index)
             optLed[index]->setAutoExclusive(true);
         }
         setFillingFromModule(false);
+    };
+    ExchangeScope scope(*this);
+    if (!scope || isClosing()) {
+        // Another exchange runs: the click is not taken.
+        undo();
         return;
     }
+    if (!writeShown(protocol::SetLedSource(oldID, index), undo))
+        return;
     ledChoice_ = index;
     setLedBoxEnabled(index == 2);
-    sendUserCommand(protocol::SetLedSource(oldID, index));
 }
 
 void AIOAlarmSetup::LedSetButton()

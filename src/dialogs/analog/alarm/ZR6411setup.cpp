@@ -18,6 +18,13 @@ ZR6411setup::ZR6411setup(Host& host, QWidget* parent)
 
 std::span<const analog::InputRange> ZR6411setup::alarmRanges() const { return alarm::millivoltAlarmRanges(); }
 
+const analog::InputRange* ZR6411setup::limitRange() const
+{
+    if (const analog::InputRange* configured = configuredRange())
+        return configured;
+    return selectedRange();
+}
+
 QString ZR6411setup::ledValueCommand(const QString& value) const { return protocol::SetLedValueZ(oldID, value); }
 
 }  // namespace zr

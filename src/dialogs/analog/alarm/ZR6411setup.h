@@ -7,6 +7,8 @@
 // Alarm limits are checked against, and written in the pattern of, the range
 // the module is configured with: the module reads its limits in that range,
 // whatever the range list shows before the panel's Setting has written it.
+// A module on a type code that no row holds is checked against the row the
+// user chose in the range list.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 
 namespace zr {
@@ -22,7 +24,7 @@ public:
 protected:
     std::span<const analog::InputRange> alarmRanges() const override;
     QString ledValueCommand(const QString& value) const override;
-    const analog::InputRange* limitRange() const override { return configuredRange(); }
+    const analog::InputRange* limitRange() const override;
 };
 
 }  // namespace zr

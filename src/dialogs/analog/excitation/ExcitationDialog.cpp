@@ -24,30 +24,17 @@ namespace excitation {
 
 std::span<const analog::InputRange> inputRanges()
 {
+    // The 6411's millivolt, volt and current rows 00..06 (limits, patterns,
+    // messages), under the excitation modules' own list texts.
     static const std::vector<analog::InputRange> rows = [] {
-        struct Row {
-            const char* text;
-            const char* unit;
-            const char* pattern;
-            double limit;
-            const char* bounds;
+        const char* const texts[] = {
+            "-15 ~ +15mV", "-50 ~ +50mV", "-100 ~ +100mV", "-500 ~ +500mV", "-1 ~ +1V", "-2.5  ~ +2.5V", "-20  ~ +20mA",
         };
-        const Row table[] = {
-            {"-15 ~ +15mV", "mV", "00.000", 15, "-15.000 ~ +15.000"},
-            {"-50 ~ +50mV", "mV", "00.000", 50, "-50.000 ~ +50.000"},
-            {"-100 ~ +100mV", "mV", "000.00", 100, "-100.00 ~ +100.00"},
-            {"-500 ~ +500mV", "mV", "000.00", 500, "-500.00 ~ +500.00"},
-            {"-1 ~ +1V", "V", "0.0000", 1, "-1.0000 ~ +1.0000"},
-            {"-2.5  ~ +2.5V", "V", "0.0000", 2.5, "-2.5000 ~ +2.5000"},
-            {"-20  ~ +20mA", "mA", "00.000", 20, "-20.000 ~ +20.000"},
-        };
+        const std::span<const analog::InputRange> base = alarm::millivoltAlarmRanges();
         std::vector<analog::InputRange> v;
-        for (std::size_t i = 0; i < std::size(table); ++i) {
-            const Row& r = table[i];
-            v.push_back(analog::InputRange{
-                QStringLiteral("0%1").arg(i), QString::fromLatin1(r.text), QString::fromLatin1(r.unit),
-                QString::fromLatin1(r.pattern), -r.limit, r.limit,
-                QStringLiteral("Sorry! The value is out of range, please fix it to ") + QString::fromLatin1(r.bounds)});
+        for (std::size_t i = 0; i < std::size(texts) && i < base.size(); ++i) {
+            v.push_back(base[i]);
+            v.back().text = QString::fromLatin1(texts[i]);
         }
         return v;
     }();
@@ -218,16 +205,22 @@ void ExcitationDialog::SliderChange(int position)
 {
     if (position == sliderShown_)
         return;
+    auto undo = [this] {
+        const QSignalBlocker block(Slider1);
+        Slider1->setValue(sliderShown_);
+    };
     ExchangeScope scope(*this);
     if (!scope || isClosing()) {
         // Another exchange runs: the move is not taken.
-        const QSignalBlocker block(Slider1);
-        Slider1->setValue(sliderShown_);
+        undo();
         return;
     }
+    // The label shows a voltage once the module has taken it.
+    const QString volts = excitation::voltageText(position);
+    if (!writeShown(protocol::SetExcitationVoltage(oldID, volts), undo))
+        return;
     sliderShown_ = position;
-    lblAO->setText(excitation::voltageText(position));
-    sendUserCommand(protocol::SetExcitationVoltage(oldID, lblAO->text()));
+    lblAO->setText(volts);
 }
 
 void ExcitationDialog::StartupVoltageButton()

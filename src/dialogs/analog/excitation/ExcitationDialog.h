@@ -10,7 +10,9 @@
 // unanswered Setting leaves the dialog open.
 //
 // Reads never write: the excitation voltage read when the panel opens moves
-// the slider without sending it back; only the user's own moves send.
+// the slider without sending it back; only the user's own moves send, and
+// the label shows a voltage (and the slider keeps its place) once the module
+// has acknowledged it.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 
 #include <span>

@@ -66,16 +66,21 @@ void ZR6416setup::ChannelClick(int index)
 {
     if (index != 0 && index != 1)
         return;
+    auto undo = [this] {
+        const QSignalBlocker block(cmbAIChannel);
+        cmbAIChannel->setCurrentIndex(channelShown_);
+    };
     ExchangeScope scope(*this);
     if (!scope || isClosing()) {
         // Another exchange runs: the choice is not taken.
-        const QSignalBlocker block(cmbAIChannel);
-        cmbAIChannel->setCurrentIndex(channelShown_);
+        undo();
         return;
     }
+    // The label names a channel once the module measures it.
+    if (!writeShown(protocol::SelectAiChannel(oldID, index), undo))
+        return;
     channelShown_ = index;
     showChannel(index);
-    sendUserCommand(protocol::SelectAiChannel(oldID, index));
 }
 
 // A successful Setting only hides the dialog.

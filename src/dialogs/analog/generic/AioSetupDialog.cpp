@@ -455,6 +455,10 @@ void AioSetupDialog::readChannelEnables()
 
 void AioSetupDialog::StopDetect()
 {
+    // While the window holds its exchange (a panel's opening waits between
+    // its reads) the click is not taken: the opening goes on as it began.
+    if (isBusy())
+        return;
     const QString caption = cmdStopDetect->text();
     const bool stop = caption == QLatin1String("Stop Detect") || caption == QLatin1String("Stop");
     cmdStopDetect->setText(stop ? QStringLiteral("Detect") : QStringLiteral("Stop"));

@@ -61,6 +61,8 @@ public:
 protected:
     // ---- Handlers.
     void ExtendControl();
+    // Stops the loop ("Detect") or opens the panel again ("Stop"); a click
+    // while the window holds its exchange (the opening's reads) is not taken.
     void StopDetect();
     void CloseExtend();
     virtual void ExtendedSetting();
