@@ -12,7 +12,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 namespace zr {
 
@@ -40,24 +42,31 @@ void WaitMs(int ms)
 {
     if (waitObserver())
         waitObserver()(ms);
+    // The wait counts from here, to the nanosecond: the events handled first
+    // are part of it, not added to it.
+    const QDeadlineTimer deadline(std::max(ms, 0), Qt::PreciseTimer);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    const std::int64_t end = tickMs() + ms;
-    while (true) {
-        const std::int64_t left = end - tickMs();
-        if (left <= 0)
-            break;
-        // Block in the event loop until an event arrives or the time is up.
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(static_cast<int>(left));
-        loop.exec(QEventLoop::AllEvents);
-        // A loop that returns before its timer fired was refused because the
-        // application is ending: sleep out the rest instead of spinning.
-        if (timer.isActive())
-            QThread::msleep(static_cast<unsigned long>(std::max<std::int64_t>(0, end - tickMs())));
+    for (std::int64_t leftNs = deadline.remainingTimeNSecs(); leftNs > 0; leftNs = deadline.remainingTimeNSecs()) {
+        // The event loop's timer counts whole milliseconds and may fire up to
+        // one late, so it is set to fire at least a millisecond before the
+        // deadline; the last one or two milliseconds are slept out exactly.
+        const std::int64_t loopMs = leftNs / 1'000'000 - 1;
+        if (loopMs > 0) {
+            // Block in the event loop until an event arrives or the time is up.
+            QEventLoop loop;
+            QTimer timer;
+            timer.setSingleShot(true);
+            timer.setTimerType(Qt::PreciseTimer);
+            QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+            timer.start(static_cast<int>(loopMs));
+            loop.exec(QEventLoop::AllEvents);
+            // A loop that returns before its timer fired was refused because
+            // the application is ending: the rest is slept out instead of spun.
+            if (!timer.isActive())
+                continue;
+            leftNs = deadline.remainingTimeNSecs();
+        }
+        std::this_thread::sleep_for(std::chrono::nanoseconds(leftNs));
     }
 }
 

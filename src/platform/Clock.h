@@ -8,9 +8,11 @@ namespace zr {
 // Milliseconds from a monotonic clock (never goes back, does not wrap in practice).
 std::int64_t tickMs();
 
-// Waits `ms` milliseconds by the monotonic clock while processing window
-// events; processes them at least once, also for 0 or a negative value.
-// Sleeps in the event loop between events: no busy loop.
+// Waits `ms` milliseconds by the monotonic clock, counted to the nanosecond
+// from the call, while processing window events; processes them at least
+// once, also for 0 or a negative value.  Never returns before its time.
+// Sleeps in the event loop between events, and its last millisecond or two
+// without handling events: no busy loop.
 void WaitMs(int ms);
 
 // Tests: `observer` sees the length of every WaitMs before it waits; an
