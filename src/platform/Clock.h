@@ -11,8 +11,7 @@ std::int64_t tickMs();
 // Waits `ms` milliseconds by the monotonic clock, counted to the nanosecond
 // from the call, while processing window events; processes them at least
 // once, also for 0 or a negative value.  Never returns before its time.
-// Sleeps in the event loop between events, and its last millisecond or two
-// without handling events: no busy loop.
+// Sleeps in the event loop between events: no busy loop.
 void WaitMs(int ms);
 
 // Tests: `observer` sees the length of every WaitMs before it waits; an
