@@ -1,5 +1,5 @@
-// How quickly ReadUntil returns once a reply's CR reaches a real port, and how
-// much processor time the waits use.
+// How quickly ReadUntil returns once a reply's CR reaches a real port, how far
+// WaitMs runs past its time, and how much processor time the waits use.
 //
 // A pseudo-terminal stands in for the serial line: its slave is reached as
 // COM1 through a link in a temporary folder and opened by DevicePort; the
@@ -109,6 +109,23 @@ int main(int argc, char** argv)
                     latencies.back() * 1e3);
         std::printf("  latency/wire time: min %.2f  median %.2f  max %.2f\n", latencies.front() / wire,
                     median / wire, latencies.back() / wire);
+    }
+
+    // How far WaitMs runs past its time, started at every phase of the millisecond.
+    {
+        const int waitMs = 20;
+        std::vector<double> beyond;
+        unsigned phase = 6400;
+        for (int i = 0; i < 100; ++i) {
+            phase = phase * 1103515245u + 12345u;
+            std::this_thread::sleep_for(std::chrono::microseconds(phase % 1000));
+            const auto t0 = Clock::now();
+            zr::WaitMs(waitMs);
+            beyond.push_back(seconds(Clock::now() - t0) * 1e3 - waitMs);
+        }
+        std::sort(beyond.begin(), beyond.end());
+        std::printf("WaitMs(%d) beyond its time (%zu waits): min %.3f ms  median %.3f ms  max %.3f ms\n", waitMs,
+                    beyond.size(), beyond.front(), beyond[beyond.size() / 2], beyond.back());
     }
 
     // Processor time while waiting.

@@ -113,6 +113,8 @@ int main(int argc, char** argv)
     std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d ms end steps): wall/waits %.3f\n",
                 wallMs, mandatedMs, kAddresses * kRates * kCommandsPerProbe, kWaitMs, kEndStepsMs,
                 wallMs / mandatedMs);
+    std::printf("beyond the waits: %.3f ms a command\n",
+                (wallMs - mandatedMs) / (kAddresses * kRates * kCommandsPerProbe));
     std::printf("processor %.1f ms over wall %.1f ms: processor/wall %.4f\n", cpuMs, wallMs, cpuMs / wallMs);
 
     host.port().close();

@@ -2,6 +2,8 @@
 
 #include "platform/Clock.h"
 
+#include <QDeadlineTimer>
+
 #include <algorithm>
 
 namespace zr {
@@ -51,21 +53,23 @@ void sendCommand(SerialPort& port, const QString& text, bool checksum)
 
 QString ReadUntil(SerialPort& port, const QString& terminator, int limitMs)
 {
-    const std::int64_t start = tickMs();
+    const QDeadlineTimer limit(std::max(limitMs, 0), Qt::PreciseTimer);
     QString acc;
     while (true) {
         acc += fromLine(port.input());
         if (acc.contains(terminator))
             return acc;
-        const std::int64_t elapsed = tickMs() - start;
-        if (elapsed >= limitMs)
+        const std::int64_t leftNs = limit.remainingTimeNSecs();
+        if (leftNs <= 0)
             return {};
         // The windows repaint what changed (no input or other handler runs),
         // then the read sleeps on the port until something arrives or the
         // limit is up, waking now and then to repaint again; the read after
-        // the limit still counts.
+        // the limit still counts.  The port counts whole milliseconds: the
+        // rest is rounded up, so that its last fraction is slept, not polled.
         PaintWindows();
-        port.waitForInput(int(std::min<std::int64_t>(limitMs - elapsed, RepaintSliceMs)));
+        const std::int64_t leftMs = (leftNs + 999'999) / 1'000'000;
+        port.waitForInput(int(std::min(leftMs, RepaintSliceMs)));
     }
 }
 

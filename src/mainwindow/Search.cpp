@@ -117,7 +117,11 @@ void main::runAddressLoop(int first, int last)
         cmdStart_->setEnabled(false);
         lblNO_[0]->setText(QString::number(n));
         lblNO_[1]->setText("hex " + QString::number(n, 16).toUpper());
+        // The bar would repaint at once, between the probes; held back, it is
+        // painted with the other changes inside the probe's first wait.
+        ProgressBar1_->setUpdatesEnabled(false);
         ProgressBar1_->setValue(n);
+        ProgressBar1_->setUpdatesEnabled(true);
         const QString aa = hexAddress(n);
 
         for (int b = 0; b < 8; ++b) {

@@ -8,11 +8,20 @@
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QEventLoop>
+#include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
+#include <thread>
+
+#ifdef Q_OS_LINUX
+#include <sys/timerfd.h>
+#include <unistd.h>
+#endif
 
 namespace zr {
 
@@ -36,28 +45,77 @@ std::function<void(int)>& waitObserver()
 
 void SetWaitObserver(std::function<void(int ms)> observer) { waitObserver() = std::move(observer); }
 
+namespace {
+
+// Runs a nested event loop for `ns` nanoseconds: it handles the pending
+// events, then sleeps until an event arrives or the time is up.  Returns false
+// when the loop ended early, refused because the application is ending.
+bool runEventLoopFor(std::int64_t ns)
+{
+    QEventLoop loop;
+    bool timeUp = false;
+#ifdef Q_OS_LINUX
+    // Qt's timers count whole milliseconds, and the event loop rounds what is
+    // left of one up to the next millisecond each time another event woke it;
+    // a timer file wakes the loop to the nanosecond.
+    const int fd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (fd >= 0) {
+        itimerspec at{};
+        at.it_value.tv_sec = static_cast<time_t>(ns / 1'000'000'000);
+        at.it_value.tv_nsec = static_cast<long>(ns % 1'000'000'000);
+        const bool armed = timerfd_settime(fd, 0, &at, nullptr) == 0;
+        if (armed) {
+            QSocketNotifier notifier(static_cast<qintptr>(fd), QSocketNotifier::Read);
+            QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+                // Once only: a file left readable would wake every loop
+                // nested in this one at once, again and again.
+                notifier.setEnabled(false);
+                std::uint64_t expirations = 0;
+                [[maybe_unused]] const auto n = ::read(fd, &expirations, sizeof expirations);
+                timeUp = true;
+                loop.quit();
+            });
+            loop.exec(QEventLoop::AllEvents);
+        }
+        ::close(fd);
+        if (armed)
+            return timeUp;
+    }
+#endif
+    // Elsewhere a precise timer, rounded up so that it never fires early.
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+        timeUp = true;
+        loop.quit();
+    });
+    timer.start(static_cast<int>(std::min<std::int64_t>((ns + 999'999) / 1'000'000, INT_MAX)));
+    loop.exec(QEventLoop::AllEvents);
+    return timeUp;
+}
+
+}  // namespace
+
 void WaitMs(int ms)
 {
     if (waitObserver())
         waitObserver()(ms);
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    const std::int64_t end = tickMs() + ms;
-    while (true) {
-        const std::int64_t left = end - tickMs();
-        if (left <= 0)
-            break;
-        // Block in the event loop until an event arrives or the time is up.
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        timer.start(static_cast<int>(left));
-        loop.exec(QEventLoop::AllEvents);
-        // A loop that returns before its timer fired was refused because the
-        // application is ending: sleep out the rest instead of spinning.
-        if (timer.isActive())
-            QThread::msleep(static_cast<unsigned long>(std::max<std::int64_t>(0, end - tickMs())));
+    if (ms <= 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    // The wait counts from here, to the nanosecond, and its event loop
+    // handles what is pending first: those events are part of the wait, not
+    // added to it.
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    for (std::int64_t leftNs = deadline.remainingTimeNSecs(); leftNs > 0; leftNs = deadline.remainingTimeNSecs()) {
+        if (!runEventLoopFor(leftNs)) {
+            // Refused because the application is ending: the pending events
+            // are handled once, and the rest is slept out instead of spun.
+            QCoreApplication::processEvents(QEventLoop::AllEvents);
+            std::this_thread::sleep_for(std::chrono::nanoseconds(deadline.remainingTimeNSecs()));
+        }
     }
 }
 

@@ -8,8 +8,9 @@ namespace zr {
 // Milliseconds from a monotonic clock (never goes back, does not wrap in practice).
 std::int64_t tickMs();
 
-// Waits `ms` milliseconds by the monotonic clock while processing window
-// events; processes them at least once, also for 0 or a negative value.
+// Waits `ms` milliseconds by the monotonic clock, counted to the nanosecond
+// from the call, while processing window events; processes them at least
+// once, also for 0 or a negative value.  Never returns before its time.
 // Sleeps in the event loop between events: no busy loop.
 void WaitMs(int ms);
 

@@ -1,6 +1,8 @@
 #include "link/Link.h"
 #include "ScriptedPort.h"
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 using namespace zr;
@@ -107,6 +109,26 @@ TEST(ReadUntil, SleepsOnThePortInsteadOfPolling)
     EXPECT_EQ(ReadUntil(port, "\r", 30), "");
     EXPECT_LE(port.reads, 3);
     EXPECT_LE(port.waits, 2);
+}
+
+TEST(ReadUntil, TimesOutNoEarlierThanItsLimit)
+{
+    // Pieces without a CR wake the read again and again before the silence;
+    // started at every phase of the millisecond, the read still gives up only
+    // once its whole limit has passed.
+    using Clock = std::chrono::steady_clock;
+    std::mt19937 phase(6400);
+    for (const int limit : {1, 2, 5}) {
+        for (int i = 0; i < 40; ++i) {
+            ScriptedPort port;
+            port.pieces.assign(30, {"!"});
+            std::this_thread::sleep_for(std::chrono::microseconds(phase() % 1000));
+            const auto start = Clock::now();
+            EXPECT_EQ(ReadUntil(port, "\r", limit), "");
+            const auto took = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            EXPECT_GE(took, limit) << "limit " << limit << ", read " << i;
+        }
+    }
 }
 
 TEST(ReadUntil, PortFailureReachesTheCaller)
