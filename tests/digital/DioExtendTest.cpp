@@ -382,15 +382,16 @@ TEST(DioExtend, WatchdogQuestionBeforeOutputWrites)
     EXPECT_EQ(questions, QStringList{"The 6444's Host Watchdog timeout already set...."});
     EXPECT_EQ(markAfterQuestion, "enable");
 
-    // No: the lamp still toggles and the write still goes out.
+    // No: the activation after the question reads the module again; the
+    // write still goes out and the lamp toggles.
     b.sim.port().clearTranscript();
     b.clickLamp(7);
     EXPECT_EQ(questions.size(), 2);
-    EXPECT_EQ(b.transcript(), lines({"@018F"}));
+    EXPECT_EQ(b.transcript(), lines({"$012", "$01P", "$01IM", "@018F"}));
     EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm"}));
 
-    // Yes: the write, then the activation opens the watchdog dialog, whose
-    // reset clears the module's status and the dialog's marks.
+    // Yes: the activation opens the watchdog dialog, whose reset clears the
+    // module's status and the dialog's marks; then the write goes out.
     answerYes = true;
     b.sim.port().clearTranscript();
     const int activations = d.activationCount();
@@ -398,7 +399,7 @@ TEST(DioExtend, WatchdogQuestionBeforeOutputWrites)
     ASSERT_TRUE(dlgtest::waitActivations(d, activations + 2));
     EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm", "msgForm", "Watchdogform"}));
     EXPECT_EQ(watchdogAddress, "01");
-    EXPECT_EQ(b.transcript(), lines({"@01CF", "$012", "$01P", "$01IM", "~010", "~012", "~011", "$012", "$01P",
+    EXPECT_EQ(b.transcript(), lines({"$012", "$01P", "$01IM", "~010", "~012", "~011", "@01CF", "$012", "$01P",
                                      "$01IM"}));
     EXPECT_EQ(dlgtest::textOf(d, "WDT"), "disable");
     EXPECT_EQ(dlgtest::textOf(d, "lblWDTstatus"), "");

@@ -213,7 +213,8 @@ TEST(LogicExtend, WatchdogQuestionAndOutputWrites)
     EXPECT_EQ(questions.size(), 2);
     EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm", "Watchdogform"}));
     EXPECT_EQ(watchdogAddress, "01");
-    EXPECT_EQ(b.transcript(), lines({"@0101", "$012", "$01P", "$01IM", "~010", "~012", "~011", "$012", "$01P",
+    // The activation and the watchdog dialog's reset come before the write.
+    EXPECT_EQ(b.transcript(), lines({"$012", "$01P", "$01IM", "~010", "~012", "~011", "@0101", "$012", "$01P",
                                      "$01IM"}));
     EXPECT_EQ(b.text("WDT"), "disable");
     EXPECT_EQ(b.text("lblWDTstatus"), "");

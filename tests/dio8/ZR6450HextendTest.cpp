@@ -247,9 +247,9 @@ TEST(ZR6450Hextend, WatchdogTimeOutHandOff)
     EXPECT_EQ(shownAtQuestion, (QStringList{QString(32, '0'), eight + eight}));
     EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm", "Watchdogform"}));
     EXPECT_EQ(watchdogAddress, "01");
-    // The write goes out after the question; the activation then opens the
-    // watchdog dialog, which reads the module and resets its status.
-    EXPECT_EQ(b.transcript(), lines({"@0140", "$012", "$01P", "~010", "~012", "~011", "$012", "$01P"}));
+    // After the question the activation opens the watchdog dialog, which
+    // reads the module and resets its status; then the write goes out.
+    EXPECT_EQ(b.transcript(), lines({"$012", "$01P", "~010", "~012", "~011", "@0140", "$012", "$01P"}));
     EXPECT_EQ(dlgtest::textOf(d, "WDT"), "disable");
     EXPECT_EQ(dlgtest::textOf(d, "lblWDTstatus"), "");
     EXPECT_FALSE(m.watchdogTimedOut());

@@ -171,10 +171,15 @@ TEST(ZR6422, WatchdogTimeoutAsksAndSliderPressAsksAgain)
     auto& m = addOutput(b, "6422");
     sim::HostWatchdog::timeOut(m);
     auto d = openFor(b, true);
-    whileDetecting(b, *d, [&] {
-        EXPECT_EQ(dlgtest::textOf(*d, "WDT"), "enable");
-        child<QSlider>(*d, "Slider1")->setSliderDown(true);  // the press on the handle
-        child<QSlider>(*d, "Slider1")->setSliderDown(false);
-    });
+    // The press comes once the activation that followed the first question
+    // has ended: while it reads the module, a press is not taken.
+    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                   {{[&] { return d->pollPasses() >= 1 && d->activationCount() >= 2; },
+                     [&] {
+                         EXPECT_EQ(dlgtest::textOf(*d, "WDT"), "enable");
+                         child<QSlider>(*d, "Slider1")->setSliderDown(true);  // the press on the handle
+                         child<QSlider>(*d, "Slider1")->setSliderDown(false);
+                         dlgtest::click(*d, "cmdextralexit");
+                     }}});
     EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm"}));
 }

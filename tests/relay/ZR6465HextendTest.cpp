@@ -186,8 +186,9 @@ TEST(ZR6465Hextend, RelayLampsAndStoredValues)
 
 // A module that reports the host-watchdog time-out: the question names the
 // model before any channel is shown, and comes again before a relay write,
-// which goes out whatever the answer; its Yes reaches this dialog, whose next
-// activation opens the watchdog dialog with the address and the model name.
+// which goes out whatever the answer once the activation that the question
+// asked for has run; its Yes reaches this dialog, whose activation opens the
+// watchdog dialog with the address and the model name.
 TEST(ZR6465Hextend, WatchdogTimeOutHandOff)
 {
     Bench b;
@@ -214,12 +215,13 @@ TEST(ZR6465Hextend, WatchdogTimeOutHandOff)
     }});
     EXPECT_EQ(mark, "enable");
 
-    // No: the write still goes out; the activation after the question reads again.
+    // No: the activation after the question reads again, then the write
+    // still goes out.
     b.sim.port().clearTranscript();
     int activations = d.activationCount();
     b.clickLamp(2);
     ASSERT_TRUE(dlgtest::waitActivations(d, activations + 1));
-    EXPECT_EQ(b.transcript(), lines({"@0104", "$012", "$01P"}));
+    EXPECT_EQ(b.transcript(), lines({"$012", "$01P", "@0104"}));
 
     answerYes = true;
     b.sim.port().clearTranscript();
@@ -231,7 +233,8 @@ TEST(ZR6465Hextend, WatchdogTimeOutHandOff)
     EXPECT_EQ(shownAtQuestion, (QStringList{QString(32, '0'), kFive + kFive, kFive + kFive}));
     EXPECT_EQ(b.modals.opened, (QStringList{"msgForm", "msgForm", "msgForm", "Watchdogform"}));
     EXPECT_EQ(watchdogAddress, "01");
-    EXPECT_EQ(b.transcript(), lines({"@0114", "$012", "$01P", "~010", "~012", "~011", "$012", "$01P"}));
+    // The activation and the watchdog dialog's reset come before the write.
+    EXPECT_EQ(b.transcript(), lines({"$012", "$01P", "~010", "~012", "~011", "@0114", "$012", "$01P"}));
     EXPECT_EQ(dlgtest::textOf(d, "WDT"), "disable");
     EXPECT_EQ(dlgtest::textOf(d, "lblWDTstatus"), "");
     EXPECT_FALSE(m.watchdogTimedOut());

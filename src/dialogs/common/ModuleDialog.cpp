@@ -891,4 +891,50 @@ void ModuleDialog::closeEvent(QCloseEvent* e)
         ExitDialog();
 }
 
+// ---------------------------------------------------------------------------
+// The user's own writes
+
+bool ModuleDialog::askWatchdogBeforeWrite()
+{
+    if (closing_)
+        return false;
+    bool asked = false;
+    {
+        ExchangeScope scope(*this);
+        if (!scope)
+            return false;
+        asked = askIfWatchdogTimedOut();
+    }
+    // The question's closing asked for the activation; one pass over the
+    // window events runs it, and with it the watchdog dialog after a Yes.
+    if (asked && !closing_)
+        WaitMs(0);
+    return !closing_;
+}
+
+bool ModuleDialog::writeShown(const QString& command, const std::function<void()>& undo,
+                              const QString& acknowledgements)
+{
+    if (!canSend()) {
+        undo();
+        return false;
+    }
+    QString reply;
+    try {
+        reply = exchangeUntilCr(command);
+    } catch (const PortError&) {
+        undo();
+        stopLoop();
+        Messages::cantFindModule(this);
+        return false;
+    }
+    if (!reply.isEmpty() && acknowledgements.contains(reply[0]))
+        return true;
+    // The control goes back first, so that the message speaks of what the
+    // window shows again.
+    undo();
+    judgeWriteReply(reply, QString());
+    return false;
+}
+
 }  // namespace zr

@@ -416,6 +416,29 @@ protected:
     void consumeWatchdogRequest();
 
     // ---------------------------------------------------------------
+    // The user's own writes to the outputs and the settings the window shows.
+    //
+    // The start of an output handler (a lamp click, a slider press): under
+    // the exchange it asks the watchdog question when WDT reads "enable";
+    // then, with the exchange given back, it lets the activation that the
+    // question's closing asked for run (after a Yes it opens the watchdog
+    // dialog), so that whatever the handler writes next reaches a module the
+    // user has dealt with.  The caller takes the exchange again for its
+    // write.  False, with nothing asked, while another exchange runs; false
+    // too once the dialog closes.
+    bool askWatchdogBeforeWrite();
+    // A write whose effect the window shows (a lamp, an option, a box, a
+    // slider, a label): true only when the module acknowledged it (its reply
+    // begins with one of `acknowledgements`).  Otherwise `undo` puts the
+    // window back as it was, then a refusal ("?") or silence is told
+    // (judgeWriteReply's messages), and a vanished port is reported and ends
+    // the status loop; with a framing that sends nothing, the window goes
+    // back without a message.  Call it under the caller's ExchangeScope;
+    // `undo` must send nothing.
+    bool writeShown(const QString& command, const std::function<void()>& undo,
+                    const QString& acknowledgements = QStringLiteral("!"));
+
+    // ---------------------------------------------------------------
     // Window width in twips (the outer width, as the Extend panel uses it).
     void setWindowWidthTwips(int outerTwips);
     int windowWidthTwips() const { return widthTwips_; }

@@ -474,12 +474,12 @@ void DioSetupDialog::CheckDOStatus(const QString& text) { imgDOled.paintHex(text
 // ---------------------------------------------------------------------------
 // Outputs, tabs and the fixed-command buttons
 
-QString DioSetupDialog::outputValueText() const
+QString DioSetupDialog::outputValueText(int switched) const
 {
     const DioLayout* layout = findDioLayout(fixID());
     if (!layout || layout->outputDigits <= 0)
         return QString();
-    return imgDOled.hexDigits(layout->outputDigits);
+    return imgDOled.hexDigits(layout->outputDigits, switched);
 }
 
 int DioSetupDialog::storedValueDigits() const
@@ -490,25 +490,24 @@ int DioSetupDialog::storedValueDigits() const
 
 void DioSetupDialog::DoLampClick(int i)
 {
-    if (isClosing() || i < 0 || i >= LampRow::Size)
+    if (isClosing() || isBusy() || i < 0 || i >= LampRow::Size)
+        return;
+    if (tabDIStatus->currentIndex() != 0)
+        tabDIStatus->setCurrentIndex(0);
+    // The watchdog question, and the activation it asks for, come before the
+    // outputs are written.
+    if (!askWatchdogBeforeWrite())
         return;
     ExchangeScope scope(*this);
     if (!scope)
         return;
-    if (tabDIStatus->currentIndex() != 0)
-        tabDIStatus->setCurrentIndex(0);
-    askIfWatchdogTimedOut();
-    if (isClosing())
-        return;
-    imgDOled.toggle(i);
-    const QString value = outputValueText();
+    // The outputs with lamp i switched; the lamp shows them once the module
+    // has acknowledged the write.
+    const QString value = outputValueText(i);
     if (value.isEmpty())
         return;  // a model without outputs: there is no value to write
-    try {
-        exchangeUntilCr(protocol::SetDigitalOutput(oldID, value));
-    } catch (const PortError&) {
-        Messages::cantFindModule(this);
-    }
+    if (writeShown(protocol::SetDigitalOutput(oldID, value), [] {}))
+        imgDOled.toggle(i);
 }
 
 void DioSetupDialog::DoTabClick(int tab)

@@ -98,6 +98,10 @@ protected:
     virtual void runReader(const DioLayout& layout);
 
     // ---- Extend panel handlers.
+    // A click on output lamp i: the watchdog question while WDT reads
+    // "enable" and the activation it asks for, then the output write with
+    // lamp i switched; the lamp shows the new output once the module has
+    // acknowledged the write.
     void DoLampClick(int i);
     void DoTabClick(int tab);
     void DiTabClick(int tab);
@@ -108,9 +112,10 @@ protected:
     void ClearLatchButton();
     void PowerOnValueButton();
     void SafeValueButton();
-    // The output value text of the DO lamps for the model code; "" when the
+    // The output value text of the DO lamps for the model code, with the
+    // lamp `switched` (when one of 0..15) counted as switched; "" when the
     // model has no outputs.
-    QString outputValueText() const;
+    QString outputValueText(int switched = -1) const;
     int storedValueDigits() const;
 
     // ---- Controls.

@@ -112,20 +112,20 @@ void LampRow::paintHex(const QString& text)
     }
 }
 
-int LampRow::nibble(int n) const
+int LampRow::nibble(int n, int switched) const
 {
     int v = 0;
     for (int k = 0; k < 4; ++k)
-        if (lit(4 * n + k))
+        if (lit(4 * n + k) != (4 * n + k == switched))
             v |= 1 << k;
     return v;
 }
 
-QString LampRow::hexDigits(int digits) const
+QString LampRow::hexDigits(int digits, int switched) const
 {
     QString out;
     for (int n = std::min(digits, 4) - 1; n >= 0; --n)
-        out += QString::number(nibble(n), 16).toUpper();
+        out += QString::number(nibble(n, switched), 16).toUpper();
     return out;
 }
 

@@ -62,11 +62,13 @@ public:
     // other character, or none, leaves those four lamps as they are.
     void paintHex(const QString& text);
 
-    // The value of lamps 4n .. 4n + 3 (bit k = lamp 4n + k), n = 0..3.
-    int nibble(int n) const;
+    // The value of lamps 4n .. 4n + 3 (bit k = lamp 4n + k), n = 0..3; the
+    // lamp `switched` (when one of 0..15) counts as the other state.
+    int nibble(int n, int switched = -1) const;
     // The last `digits` hex digits of the row (0..4), highest first:
-    // 2 gives N1 N0, 4 gives N3 N2 N1 N0.
-    QString hexDigits(int digits) const;
+    // 2 gives N1 N0, 4 gives N3 N2 N1 N0.  The lamp `switched` counts as the
+    // other state: the value the row would show once that lamp is switched.
+    QString hexDigits(int digits, int switched = -1) const;
 
 private:
     std::array<Lamp*, Size> lamps_{};

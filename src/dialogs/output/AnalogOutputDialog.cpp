@@ -126,6 +126,8 @@ void AnalogOutputDialog::buildExtendPanel()
         place(s, sLeft + 480, sTop, 2055, 255);
         s->setSingleStep(1);
         s->setPageStep(1);
+        // A drag writes once, when the user lets the slider go.
+        s->setTracking(false);
         Slider[i] = s;
         lblMax[i] = label(indexed("lblMax", i), "x", sLeft + 2580, sTop, 555, 255);
         if (!per) {
@@ -376,20 +378,39 @@ void AnalogOutputDialog::CloseExtend()
 void AnalogOutputDialog::SliderChange(int channel, int position)
 {
     const QString text = valueText(position);
-    lblSend[channel]->setText(text);
-    if (filling_ || isClosing())
-        return;  // the panel is showing what the module holds: nothing to write
-    ExchangeScope scope(*this);
-    if (!scope)
+    const auto ch = std::size_t(channel);
+    if (filling_) {
+        // The panel is showing what the module holds: nothing to write.
+        sliderShown_[ch] = position;
+        lblSend[ch]->setText(text);
         return;
-    try {
-        exchangeUntilCr(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), 500);
-    } catch (const PortError&) {
-        portLost();
     }
+    // The slider goes back, without writing, to the value it showed; the
+    // value sent keeps its text.
+    auto undo = [this, ch] {
+        const QSignalBlocker block(Slider[ch]);
+        Slider[ch]->setValue(sliderShown_[ch]);
+    };
+    ExchangeScope scope(*this);
+    if (!scope || isClosing()) {
+        // Another exchange runs: the move is not taken.
+        undo();
+        return;
+    }
+    // The value shows once the module has taken it; an output module
+    // acknowledges its output write with ">".
+    if (!writeShown(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo, QStringLiteral(">!")))
+        return;
+    sliderShown_[ch] = position;
+    lblSend[ch]->setText(text);
 }
 
-void AnalogOutputDialog::SliderPress() { askIfWatchdogTimedOut(); }
+void AnalogOutputDialog::SliderPress()
+{
+    // The watchdog question, and the activation it asks for, come before any
+    // move of the slider is written.
+    askWatchdogBeforeWrite();
+}
 
 void AnalogOutputDialog::storeOutputs(bool powerOn)
 {

@@ -58,7 +58,12 @@ protected:
     virtual void StopDetect();
     virtual void CloseExtend();
     virtual void ExtendedSetting() = 0;
+    // A move of the user's (a drag once, when it is let go): writes the value;
+    // the slider keeps its place, and lblSend shows the value, once the
+    // module has acknowledged it, else the slider goes back.
     void SliderChange(int channel, int position);
+    // A press on a slider: the watchdog question while WDT reads "enable",
+    // and the activation it asks for, before any move is written.
     void SliderPress();
     void storeOutputs(bool powerOn);   // cmdPoweron / cmdSafe
 
@@ -149,6 +154,7 @@ private:
     bool filling_ = false;  // the panel is being filled from the module
     bool polling_ = false;
     int pollPasses_ = 0;
+    std::array<int, 4> sliderShown_{};  // the position each slider shows for the module
 };
 
 }  // namespace zr

@@ -285,6 +285,7 @@ void ZR6424HMsetup::openExtendPanel()
     for (int j = 0; j < 4; ++j) {
         const bool on = lblSS[3 + j]->text() == QLatin1String("1");
         (on ? optInputEnable[j] : optInputDisable[j])->setChecked(true);
+        emergencyShown_[std::size_t(j)] = on;
     }
     setPanelWidth(options().wideWidth);
 }
@@ -363,14 +364,17 @@ void ZR6424HMsetup::SetEmergencyInput(int input, bool on)
 {
     if (isClosing())
         return;
+    const auto j = std::size_t(input);
+    // The options go back, without writing, to the setting they showed.
+    auto undo = [this, j] { (emergencyShown_[j] ? optInputEnable[j] : optInputDisable[j])->setChecked(true); };
     ExchangeScope scope(*this);
-    if (!scope)
+    if (!scope) {
+        // Another exchange runs: the release is not taken.
+        undo();
         return;
-    try {
-        exchangeUntilCr(protocol::SetEmergencyInput(oldID, input, on), 500);
-    } catch (const PortError&) {
-        portLost();
     }
+    if (writeShown(protocol::SetEmergencyInput(oldID, input, on), undo))
+        emergencyShown_[j] = on;
 }
 
 void ZR6424HMsetup::ExtendedSetting() { TimedExtendedSetting(); }

@@ -44,6 +44,8 @@ protected:
 private:
     void placeStatusProtocolRow();
     void TimedExtendedSetting();
+    // A release on an emergency option: writes it; the options show the new
+    // setting once the module has acknowledged it, else go back.
     void SetEmergencyInput(int input, bool on);
     bool pause(int ms);
 
@@ -61,6 +63,7 @@ private:
     LampRow imgDIled;
     QTimer* Timer1 = nullptr;
     bool timedSettingRunning_ = false;
+    std::array<bool, 4> emergencyShown_{};  // the emergency settings the options show for the module
 };
 
 }  // namespace zr

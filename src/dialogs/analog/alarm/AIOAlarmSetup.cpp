@@ -813,29 +813,6 @@ void AIOAlarmSetup::setFromModule(QCheckBox* box, bool checked)
     setFillingFromModule(was);
 }
 
-bool AIOAlarmSetup::writeShown(const QString& command, const std::function<void()>& undo)
-{
-    if (!canSend()) {
-        undo();
-        return false;
-    }
-    QString reply;
-    try {
-        reply = exchangeUntilCr(command);
-    } catch (const PortError&) {
-        undo();
-        portLost();
-        return false;
-    }
-    if (reply.startsWith('!'))
-        return true;
-    // The control goes back first, so that the message speaks of what the
-    // window shows again.
-    undo();
-    judgeWriteReply(reply, QString());
-    return false;
-}
-
 // ---------------------------------------------------------------------------
 // Alarm modes, limits, event counter
 
@@ -958,36 +935,34 @@ void AIOAlarmSetup::EventCounterClearButton()
 
 void AIOAlarmSetup::DoImageClick(int output)
 {
-    if (isClosing())
-        return;
-    bool asked = false;
-    {
-        ExchangeScope scope(*this);
-        if (!scope)
-            return;
-        asked = askIfWatchdogTimedOut();
-    }
-    if (asked && !isClosing()) {
-        // The question's closing asked for the activation (after a Yes it
-        // opens the watchdog dialog): it runs before the outputs are written,
-        // so that the write reaches a module the user has dealt with.
-        WaitMs(0);
-    }
-    if (isClosing())
+    // The watchdog question, and the activation it asks for, come before the
+    // outputs are written.
+    if (!askWatchdogBeforeWrite())
         return;
     ExchangeScope scope(*this);
     if (!scope)
         return;
     if (output < 0 || output >= int(imgDO.size()))
         return;
-    for (AlarmLamp* l : imgDO)
-        if (!l->isEnabled())
+    int outputs = 0;
+    for (std::size_t i = 0; i < imgDO.size(); ++i) {
+        if (!imgDO[i]->isEnabled())
             return;  // the outputs are not known yet: a write would guess the others
+        outputs |= imgDO[i]->isOn() ? 1 << i : 0;
+    }
     AlarmLamp* lamp = imgDO[std::size_t(output)];
-    lamp->paint(lamp->isOff());
-    for (const QString& code : alarm::outputPairCodes(imgDO))
-        if (!sendUserCommand(protocol::SetDigitalOutputPair(oldID, code)))
+    const bool on = !lamp->isOn();
+    outputs ^= 1 << output;
+    // Every pair is written, DO0 and DO1 first; the lamp shows its new state
+    // once the module has acknowledged the pair that carries it.  A pair the
+    // module does not take ends the click with its message.
+    for (int pair = 0; 2 * pair + 1 < int(imgDO.size()); ++pair) {
+        const QString code = QString::number(pair) + QString::number((outputs >> (2 * pair)) & 3);
+        if (!writeShown(protocol::SetDigitalOutputPair(oldID, code), [] {}))
             return;
+        if (pair == output / 2)
+            lamp->paint(on);
+    }
 }
 
 void AIOAlarmSetup::storeOutputs(QLabel* target)

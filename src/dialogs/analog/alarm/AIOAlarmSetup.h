@@ -17,9 +17,10 @@
 // Reads never write: the status loop and the panel's opening reads set the
 // alarm boxes and the LED source from the module; the window follows them
 // (layouts, enabled boxes), but only the user's own clicks send commands.
-// The writes whose effect the window shows (the stored power-on and safe
-// values, the LED source, the mapping switch) show it once the module has
-// acknowledged them; otherwise the window shows again what it showed.
+// The writes whose effect the window shows (the output lamps, the stored
+// power-on and safe values, the LED source, the mapping switch) show it once
+// the module has acknowledged them; otherwise the window shows again what it
+// showed.
 #include "dialogs/analog/generic/AioSetupDialog.h"
 #include "protocol/Alarm.h"
 
@@ -213,12 +214,6 @@ protected:
     // Sets a box from the module's reply (its handler updates the window
     // and sends nothing).
     void setFromModule(QCheckBox* box, bool checked);
-    // A write whose effect the window shows (a stored value, a source, a
-    // switch): true only when the module acknowledged it ("!").  Otherwise
-    // `undo` puts the window back as it was, then a refusal or silence is
-    // told (judgeWriteReply) and a vanished port reported; with a framing
-    // that sends nothing, the window goes back without a message.
-    bool writeShown(const QString& command, const std::function<void()>& undo);
     // While the panel is filled from the module's replies.
     bool fillingFromModule() const { return fromModule_; }
     void setFillingFromModule(bool on) { fromModule_ = on; }

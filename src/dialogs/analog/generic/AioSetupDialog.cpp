@@ -136,16 +136,8 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
         checkAI[i]->setObjectName(indexed("checkAI", i));
         placeInPanel(checkAI[i], 4440 + col, top, 200, 225);
         connect(checkAI[i], &QCheckBox::toggled, this, [this, i](bool on) {
-            if (filling_)
-                return;
-            ExchangeScope scope(*this);
-            if (!scope) {
-                // Another exchange runs: the click is not taken.
-                const QSignalBlocker block(checkAI[i]);
-                checkAI[i]->setChecked(!on);
-                return;
-            }
-            ChannelEnableClick();
+            if (!filling_)
+                ChannelEnableClick(i, on);
         });
         AI[i] = new QLineEdit(QStringLiteral("CH:%1").arg(i), p);
         AI[i]->setObjectName(indexed("AI", i));
@@ -522,16 +514,23 @@ void AioSetupDialog::GetAIOFrom6433() { readChannels(3, false, false); }
 
 void AioSetupDialog::GetAIOFrom6436() { readChannels(6, false, false); }
 
-void AioSetupDialog::ChannelEnableClick()
+void AioSetupDialog::ChannelEnableClick(int channel, bool on)
 {
+    // The box goes back, without writing, unless the module takes the mask.
+    auto undo = [this, channel, on] {
+        const QSignalBlocker block(checkAI[std::size_t(channel)]);
+        checkAI[std::size_t(channel)]->setChecked(!on);
+    };
+    ExchangeScope scope(*this);
+    if (!scope || isClosing()) {
+        // Another exchange runs: the click is not taken.
+        undo();
+        return;
+    }
     bool enabled[8];
     for (int i = 0; i < 8; ++i)
-        enabled[i] = checkAI[i]->isChecked();
-    try {
-        exchangeUntilCr(protocol::SetChannelEnable(oldID, protocol::channelMask(enabled)), 500);
-    } catch (const PortError&) {
-        portLost();
-    }
+        enabled[i] = checkAI[std::size_t(i)]->isChecked();
+    writeShown(protocol::SetChannelEnable(oldID, protocol::channelMask(enabled)), undo);
 }
 
 // ---------------------------------------------------------------------------
@@ -602,27 +601,30 @@ void AioSetupDialog::LedSourceClick(int index)
 {
     if (filling_)
         return;
-    ExchangeScope scope(*this);
-    if (!scope) {
-        // Another exchange runs: the click is not taken.
+    // The options go back, without writing, to the source last read or
+    // acknowledged (none selected before the first).
+    auto undo = [this, index] {
         filling_ = true;
         if (ledSource_ >= 0) {
-            optLed[ledSource_]->setChecked(true);
+            optLed[std::size_t(ledSource_)]->setChecked(true);
         } else {
-            optLed[index]->setAutoExclusive(false);
-            optLed[index]->setChecked(false);
-            optLed[index]->setAutoExclusive(true);
+            optLed[std::size_t(index)]->setAutoExclusive(false);
+            optLed[std::size_t(index)]->setChecked(false);
+            optLed[std::size_t(index)]->setAutoExclusive(true);
         }
         filling_ = false;
+    };
+    ExchangeScope scope(*this);
+    if (!scope || isClosing()) {
+        // Another exchange runs: the click is not taken.
+        undo();
         return;
     }
+    // The value box follows the source once the module has taken it.
+    if (!writeShown(protocol::SetLedSource(oldID, index), undo))
+        return;
     ledSource_ = index;
     showLedValueBox(index);
-    try {
-        exchangeUntilCr(protocol::SetLedSource(oldID, index), 500);
-    } catch (const PortError&) {
-        portLost();
-    }
 }
 
 void AioSetupDialog::LedSetButton()

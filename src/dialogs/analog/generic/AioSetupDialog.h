@@ -66,7 +66,11 @@ protected:
     void StopDetect();
     void CloseExtend();
     virtual void ExtendedSetting();
-    void ChannelEnableClick();
+    // A user's tick or untick of a channel box: writes the mask of all eight
+    // boxes; the box keeps its new state once the module has acknowledged it.
+    void ChannelEnableClick(int channel, bool on);
+    // A user's choice of the LED source: the option and the value box show
+    // it once the module has acknowledged it.
     void LedSourceClick(int index);
     void LedSetButton();
 

@@ -596,9 +596,15 @@ void PerChannelInputDialog::TypeSetButton(int channel)
         return;
     }
     lblInputType->setText(table()[std::size_t(row)].code);
-    if (!pcOptions_.thermocouple)
+    const QString command = protocol::SetChannelType(oldID, channel, lblInputType->text());
+    if (pcOptions_.thermocouple) {
+        // The window shows nothing of the new type until the panel opens again.
+        panelExchange(command);
+        return;
+    }
+    // The readings carry the new unit once the module measures the new range.
+    if (writeShown(command, [] {}))
         lblUnit[std::size_t(channel)]->setText(table()[std::size_t(row)].unit);
-    panelExchange(protocol::SetChannelType(oldID, channel, lblInputType->text()));
 }
 
 void PerChannelInputDialog::RangeSetButton()
@@ -647,14 +653,18 @@ void PerChannelInputDialog::CjcEnableClick(bool on)
 {
     if (isClosing())
         return;
+    // The box goes back, without writing, unless the module takes the switch.
+    auto undo = [this, on] {
+        const QSignalBlocker block(chkCJC);
+        chkCJC->setChecked(!on);
+    };
     ExchangeScope scope(*this);
     if (!scope) {
         // Another exchange runs: the click is not taken.
-        const QSignalBlocker block(chkCJC);
-        chkCJC->setChecked(!on);
+        undo();
         return;
     }
-    panelExchange(protocol::SetCjcEnable(oldID, on ? QStringLiteral("1") : QStringLiteral("0")));
+    writeShown(protocol::SetCjcEnable(oldID, on ? QStringLiteral("1") : QStringLiteral("0")), undo);
 }
 
 void PerChannelInputDialog::offsetSet(QLineEdit* box, QLabel* store, const std::function<QString(const QString&)>& command)

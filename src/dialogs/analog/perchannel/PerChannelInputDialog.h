@@ -15,7 +15,10 @@
 // at the new address.  Extend Control widens the window, reads every
 // channel's type, the enables (and on the thermocouple line the offsets and
 // the cold-junction settings) without writing anything back, and runs the
-// status loop that shows each channel's value with its unit.
+// status loop that shows each channel's value with its unit.  The channel
+// boxes, the cold-junction switch and, on the voltage line, the unit of a
+// channel whose range was set show a new state once the module has
+// acknowledged it.
 #include "dialogs/analog/generic/AioSetupDialog.h"
 
 #include <array>

@@ -1,0 +1,154 @@
+// The user's own writes on the Extend panel of the analog output dialogs: a
+// slider keeps its new place, and the value sent shows it, once the module
+// has acknowledged the output write; the emergency options of the 6424H show
+// a setting once the module has taken it.  After a refusal or no answer the
+// control shows again what it showed, and the user is told.
+#include "OutputBench.h"
+
+using namespace outtest;
+
+namespace {
+
+using ScriptedOutput = simtest::Scripted<sim::OutputModule>;
+
+enum class Reply { Own, Refused, Silent };
+
+const QString kRefused = QStringLiteral("The module refused the setting!");
+const QString kRefusedBox = kRefused + " | Error message! | " + QString::number(int(zr::Icon::Error));
+const QString kSilentBox = kCantFind + " | Note! | " + QString::number(int(zr::Icon::Warning));
+
+ScriptedOutput& addScripted(Bench& b, const QString& model)
+{
+    auto& m = b.sim.bus.add(std::make_unique<ScriptedOutput>(sim::ModuleSetup{model, 1, 9600, false, 0}));
+    b.sim.select(m);
+    return m;
+}
+
+void script(ScriptedOutput& m, const QString& command, Reply r)
+{
+    if (r == Reply::Refused)
+        m.replies[command] = QStringLiteral("?01");
+    else if (r == Reply::Silent)
+        m.replies[command] = std::nullopt;
+}
+
+QStringList boxesOf(Bench& b)
+{
+    QStringList out;
+    for (const auto& box : b.boxes.boxes)
+        out << box.text + " | " + box.title + " | " + QString::number(int(box.icon));
+    return out;
+}
+
+QStringList boxesFor(Reply r)
+{
+    if (r == Reply::Refused)
+        return {kRefusedBox};
+    if (r == Reply::Silent)
+        return {kSilentBox};
+    return {};
+}
+
+TEST(OutputShownWrites, SliderKeepsItsPlaceOnceAcknowledged)
+{
+    struct {
+        QString model;
+        QString typeCode;  // the module's range (one range for all outputs)
+        QString slider;
+        QString command;   // a move to 7 on output 0
+        QString sentText;  // lblSend(0) once taken
+    } cases[] = {
+        {"6422", "", "Slider1", "#01007.000", "07.000"},
+        {"6421", "30", "Slider(0)", "#0107.000", "07.000"},
+        {"6424", "30", "Slider(0)", "#010+07.000", "+07.000"},
+        {"6424HM", "", "Slider(0)", "#010+07.000", "+07.000"},
+    };
+    for (const auto& c : cases) {
+        for (const Reply reply : {Reply::Own, Reply::Refused, Reply::Silent}) {
+            SCOPED_TRACE((c.model + " reply " + QString::number(int(reply))).toStdString());
+            Bench b;
+            auto& m = addScripted(b, c.model);
+            if (!c.typeCode.isEmpty())
+                m.setTypeCode(c.typeCode);
+            m.setOutput(0, 3);
+            script(m, c.command, reply);
+            auto d = openFor(b);
+            auto view = [&] {
+                return QStringList{QString::number(child<QSlider>(*d, c.slider)->value()),
+                                   dlgtest::textOf(*d, "lblSend(0)")};
+            };
+            QStringList before, after, atMessage{"(no message)"}, sent;
+            b.boxes.decide = [&](const zr::MessageBoxRecord&) {
+                atMessage = view();
+                return QMessageBox::Ok;
+            };
+            whileDetecting(b, *d, [&] {
+                before = view();
+                b.sim.port().clearTranscript();
+                child<QSlider>(*d, c.slider)->setValue(7);
+                sent = b.sim.port().transcript();
+                after = view();
+            });
+            const bool taken = reply == Reply::Own;
+            EXPECT_EQ(before.value(0), "3");
+            // One write: the slider set back sends nothing.
+            EXPECT_EQ(sent, frames({c.command}));
+            EXPECT_EQ(after, taken ? (QStringList{"7", c.sentText}) : before);
+            EXPECT_EQ(boxesOf(b), boxesFor(reply));
+            EXPECT_EQ(atMessage, taken ? QStringList{"(no message)"} : before);
+            EXPECT_DOUBLE_EQ(m.output(0), taken ? 7 : 3);
+            EXPECT_FALSE(d->isClosing());
+        }
+    }
+}
+
+TEST(OutputShownWrites, EmergencyOptionShowsTheSettingOnceAcknowledged)
+{
+    for (const bool on : {true, false}) {
+        for (const Reply reply : {Reply::Own, Reply::Refused, Reply::Silent}) {
+            SCOPED_TRACE(QString("to %1, reply %2").arg(on).arg(int(reply)).toStdString());
+            Bench b;
+            auto& m = addScripted(b, "6424HM");
+            m.setEmergency(2, !on);
+            const QString command = QString("~0182%1").arg(on ? 1 : 0);
+            script(m, command, reply);
+            auto d = openFor(b);
+            auto view = [&] {
+                return QStringList{child<QRadioButton>(*d, "optInputEnable(2)")->isChecked() ? "1" : "0",
+                                   child<QRadioButton>(*d, "optInputDisable(2)")->isChecked() ? "1" : "0"};
+            };
+            QStringList before, after, atMessage{"(no message)"}, sent;
+            b.boxes.decide = [&](const zr::MessageBoxRecord&) {
+                atMessage = view();
+                return QMessageBox::Ok;
+            };
+            whileDetecting(b, *d, [&] {
+                before = view();
+                b.sim.port().clearTranscript();
+                auto* option = child<QRadioButton>(*d, on ? "optInputEnable(2)" : "optInputDisable(2)");
+                QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+                // The release is taken once the option has selected itself.
+                const auto writes = [&] {
+                    QStringList w;
+                    for (const QString& e : b.sim.port().transcript())
+                        if (e.contains("|~018"))
+                            w << e;
+                    return w;
+                };
+                ASSERT_TRUE(dlgtest::pumpUntil([&] { return !writes().isEmpty() && !d->isBusy(); }));
+                sent = writes();
+                after = view();
+            });
+            const bool taken = reply == Reply::Own;
+            const QStringList shownOn{"1", "0"}, shownOff{"0", "1"};
+            EXPECT_EQ(before, on ? shownOff : shownOn);
+            EXPECT_EQ(sent, frames({command}));
+            EXPECT_EQ(after, taken == on ? shownOn : shownOff);
+            EXPECT_EQ(boxesOf(b), boxesFor(reply));
+            EXPECT_EQ(atMessage, taken ? QStringList{"(no message)"} : before);
+            EXPECT_EQ(m.emergency(2), taken == on);
+        }
+    }
+}
+
+}  // namespace
