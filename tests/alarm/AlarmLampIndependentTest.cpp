@@ -1,0 +1,131 @@
+// Output lamps of the alarm and excitation dialogs (ZR6412setup,
+// ZR6411setup, ZR6414setup, ZR6416Psetup, ZR6416setup): a click writes the
+// outputs, and the clicked lamp shows its new state only once the module
+// acknowledged the write that carries it.  A refusal or silence leaves the
+// lamps as they were (also while the message is up), tells the user once,
+// and sends nothing to put them back; a second click, which the module
+// takes, sends the same value again.
+#include "ShownWrites.h"
+
+#include <optional>
+
+using namespace shownwrites;
+
+namespace {
+
+std::string str(const QString& text) { return QString(text).replace('\r', QLatin1String("\\r")).toStdString(); }
+std::string str(const QStringList& texts) { return str(texts.join(' ')); }
+
+struct Reply {
+    const char* what;
+    bool scripted;                // false: the module's own reply ("!01")
+    std::optional<QString> text;  // the scripted reply; nullopt: silence
+    QString message, title;
+    zr::Icon icon;
+};
+
+const Reply kReplies[] = {
+    {"acknowledged", false, std::nullopt, "", "", zr::Icon::None},
+    {"refused", true, QStringLiteral("?01"), QStringLiteral("The module refused the setting!"),
+     QStringLiteral("Error message!"), zr::Icon::Error},
+    {"unanswered", true, std::nullopt, kCantFind, QStringLiteral("Note!"), zr::Icon::Warning},
+};
+
+struct LampCase {
+    QString model;
+    int outputs;           // the module's outputs when the dialog opens (bit i DOi)
+    int lamp;              // the output clicked
+    QStringList writes;    // what the click sends, in order
+    QString carrier;       // the write that carries the clicked output
+};
+
+// The four-output dialogs write DO0/DO1, then DO2/DO3; the click is on the
+// second pair, so that the write that carries it comes last.
+const LampCase kCases[] = {
+    {"6412", 0x0, 0, {"@01DO01"}, "@01DO01"},
+    {"6411", 0x1, 1, {"@01DO03"}, "@01DO03"},
+    // A lit lamp clicked: it goes dark only once the module took it.
+    {"6414", 0x2, 1, {"@01DO00"}, "@01DO00"},
+    {"6416P", 0x0, 2, {"@01DO00", "@01DO11"}, "@01DO11"},
+    {"6416", 0x8, 2, {"@01DO00", "@01DO13"}, "@01DO13"},
+};
+
+int outputCount(const QString& model) { return excitationModel(model) ? 4 : 2; }
+
+// The live lamps, DO0 first: "on", "off", "-" (not painted).
+QStringList liveLamps(QObject& d, const QString& model)
+{
+    QStringList out;
+    for (int i = 0; i < outputCount(model); ++i)
+        out << lampState(d, lampOf(model, "imgDO", i));
+    return out;
+}
+
+QStringList lampsOfMask(const QString& model, int mask)
+{
+    QStringList out;
+    for (int i = 0; i < outputCount(model); ++i)
+        out << ((mask >> i) & 1 ? "on" : "off");
+    return out;
+}
+
+TEST(AlarmLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
+{
+    for (const LampCase& c : kCases) {
+        for (const Reply& r : kReplies) {
+            SCOPED_TRACE((c.model + " " + r.what).toStdString());
+            Bench b;
+            ScriptedModule s = addScripted(b, c.model);
+            s.module.setOutputs(c.outputs);
+            if (r.scripted)
+                s.replies[c.carrier] = r.text;
+            auto d = openModel(b, c.model);
+            QStringList before, after, atMessage{"(no message)"}, afterSecond, sent, sentSecond;
+            std::size_t boxesAtOpening = 99;
+            b.boxes.decide = [&](const zr::MessageBoxRecord&) {
+                atMessage = liveLamps(*d, c.model);
+                return QMessageBox::Ok;
+            };
+            const QString lamp = lampOf(c.model, "imgDO", c.lamp);
+            clickLoopingSlow(*d, "cmdControl", {{exctest::passes(*d, 1), [&] {
+                                                     boxesAtOpening = b.boxes.boxes.size();
+                                                     before = liveLamps(*d, c.model);
+                                                     b.sim.port().clearTranscript();
+                                                     clickLamp(*d, lamp);
+                                                     sent = withoutPolls(b.sim.port().transcript());
+                                                     after = liveLamps(*d, c.model);
+                                                     if (r.scripted) {
+                                                         s.replies.erase(c.carrier);
+                                                         b.sim.port().clearTranscript();
+                                                         clickLamp(*d, lamp);
+                                                         sentSecond = withoutPolls(b.sim.port().transcript());
+                                                         afterSecond = liveLamps(*d, c.model);
+                                                     }
+                                                     dlgtest::click(*d, "cmdextralexit");
+                                                 }}});
+            const int written = c.outputs ^ (1 << c.lamp);
+            EXPECT_EQ(boxesAtOpening, 0u);
+            EXPECT_EQ(str(before), str(lampsOfMask(c.model, c.outputs)));
+            EXPECT_EQ(str(sent), str(frames(c.writes)));
+            if (!r.scripted) {
+                EXPECT_EQ(str(after), str(lampsOfMask(c.model, written)));
+                EXPECT_EQ(s.module.outputs(), written);
+                EXPECT_TRUE(b.boxes.boxes.empty()) << str(b.boxes.texts());
+                continue;
+            }
+            EXPECT_EQ(str(after), str(before));
+            EXPECT_EQ(str(atMessage), str(before));
+            EXPECT_EQ(str(b.boxes.texts()), str(r.message));
+            if (b.boxes.boxes.size() == 1) {
+                EXPECT_EQ(str(b.boxes.boxes[0].title), str(r.title));
+                EXPECT_EQ(b.boxes.boxes[0].icon, r.icon);
+            }
+            EXPECT_EQ(str(sentSecond), str(frames(c.writes)));
+            EXPECT_EQ(str(afterSecond), str(lampsOfMask(c.model, written)));
+            EXPECT_EQ(s.module.outputs(), written);
+            EXPECT_FALSE(d->isClosing());
+        }
+    }
+}
+
+}  // namespace
