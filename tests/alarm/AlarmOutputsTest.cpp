@@ -37,8 +37,9 @@ TEST(AlarmOutputs, LampClicksWriteThePair)
         EXPECT_EQ(m.outputWrites(), (QStringList{"01", "03", "02"}));
         const QStringList t = withoutPolls(b.sim.port().transcript()).mid(5);
         EXPECT_EQ(t, framed({"@01DO01", "@01DO03", "@01DO02"}, c.checksum));
-        if (c.checksum)
+        if (c.checksum) {
             EXPECT_EQ(t.value(0), "9600,n,8,1|@01DO0195\r");
+        }
     }
 }
 

@@ -80,11 +80,13 @@ TEST(ZR6411AlarmLimits, CheckedAgainstTheConfiguredRange)
         }
         if (c.message != any) {
             EXPECT_EQ(b.boxes.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
-            if (!b.boxes.boxes.empty())
+            if (!b.boxes.boxes.empty()) {
                 EXPECT_EQ(b.boxes.boxes[0].title, c.sent.isEmpty() ? "Error message!" : "Note!");
+            }
         }
-        if (c.restored)
+        if (c.restored) {
             EXPECT_EQ(after, c.high ? "11.111" : "22.222");
+        }
     }
 }
 
