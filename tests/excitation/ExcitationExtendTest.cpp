@@ -1,9 +1,9 @@
 // The Extend panel of the excitation dialogs: what its opening reads and
 // shows (and never writes back), the status loop, Stop Detect and Close
 // extend, and the panel's Setting.
-#include "ExcitationBench.h"
+#include "tests/alarm/AlarmBench.h"
 
-using namespace exctest;
+using namespace alarmtest;
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST(ExcitationExtend, OpeningShowsTheModuleWithoutWritingBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model.toStdString());
         Bench b;
-        auto& m = addModule(b, c.model, 1, c.checksum);
+        auto& m = addExcitation(b, c.model, 1, c.checksum);
         m.setTypeCode(c.type);
         m.setDataFormat(c.ff);
         m.setChannel(c.channel);
@@ -84,7 +84,7 @@ TEST(ExcitationExtend, OpeningShowsTheModuleWithoutWritingBack)
             m.setSource("-0.5000", "+0.5000");
             m.setTarget("+00000.", "+00100.");
         }
-        auto d = openDialog(b, c.model);
+        auto d = openAlarm(b, c.model, true);
         QStringList lists, limits, live, powerOnLamps, safeLamps;
         QString pattern, unit, value, copy, counter, di, ao, channel, channelLabel;
         int slider = -1, width = 0;
@@ -183,13 +183,13 @@ TEST(ExcitationExtend, LoopShowsTheModuleAsItChanges)
 {
     // Alarm mode, outputs and input change in the module while the loop
     // runs: the window follows and sends nothing but its reads.
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        auto& m = addModule(b, model);
+        auto& m = addExcitation(b, model);
         m.setReading(-12);  // below the low limit set below: DO0 is the low alarm
         m.setLowLimit("-10.000");
-        auto d = openDialog(b, model);
+        auto d = openAlarm(b, model, true);
         struct Seen {
             bool momentary, latch;
             QStringList live;
@@ -222,13 +222,13 @@ TEST(ExcitationExtend, LoopShowsTheModuleAsItChanges)
         EXPECT_EQ(seen[2].low, "off");
         EXPECT_EQ(seen[2].high, "off");
         EXPECT_EQ(m.alarmCommands(), QStringList{});
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
     }
 }
 
 // A module whose reply to ReadLedSource comes after the dialog stopped
 // waiting for it, during the pause that follows.
-class LateLedSource : public exctest::Module {
+class LateLedSource : public ScriptedExcitation {
 public:
     using Scripted::Scripted;
 
@@ -242,19 +242,19 @@ protected:
 
 TEST(ExcitationExtend, LateReplyIsNotTakenForTheNextOne)
 {
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
         auto& m = b.sim.bus.add(std::make_unique<LateLedSource>(sim::ModuleSetup{model, 1, 9600, false, 0},
                                                                 model == "6416P" ? 1 : 2));
         m.setLedSource(2);
         b.sim.select(m);
-        auto d = openDialog(b, model);
+        auto d = openAlarm(b, model, true);
         QStringList limit;
         b.whileDetecting(*d, [&] { limit << text(*d, "cmbHigh") << text(*d, "txtHighAlarm"); });
         // The late "!012" was dropped before the high limit was asked for.
         EXPECT_EQ(limit, (QStringList{"+", "15.000"}));
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
     }
 }
 
@@ -278,10 +278,10 @@ TEST(ExcitationExtend, UnusableStatusRepliesLeaveTheLamps)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
-        auto& m = addModule(b, "6416P");
+        auto& m = addExcitation(b, "6416P");
         m.setOutputs(0x0A);
         m.setInput(true);
-        auto d = openDialog(b, "6416P");
+        auto d = openAlarm(b, "6416P", true);
         QStringList live;
         QString counter, input;
         int passesThen = 0;
@@ -310,11 +310,11 @@ TEST(ExcitationExtend, UnusableStatusRepliesLeaveTheLamps)
 
 TEST(ExcitationExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
 {
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        auto& m = addModule(b, model);
-        auto d = openDialog(b, model);
+        auto& m = addExcitation(b, model);
+        auto d = openAlarm(b, model, true);
         m.setNoReply(true);
         QStringList live;
         bool ledShown = true;
@@ -326,7 +326,7 @@ TEST(ExcitationExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
                 ledShown = ledShown && shown(*d, c);
         });
         // Nothing but the reads went out, and no message.
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
         EXPECT_TRUE(b.boxes.boxes.empty());
         EXPECT_EQ(live, (QStringList{"-", "-", "-", "-"}));
         EXPECT_EQ(slider, 0);
@@ -343,11 +343,11 @@ TEST(ExcitationExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
 
 TEST(ExcitationExtend, StopDetectDetectAndCloseExtend)
 {
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        addModule(b, model);
-        auto d = openDialog(b, model);
+        addExcitation(b, model);
+        auto d = openAlarm(b, model, true);
         auto* stop = child<QPushButton>(*d, "cmdStopDetect");
         EXPECT_EQ(stop->text(), "Stop Detect");
         b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{passes(*d, 1), [&] { stop->click(); }}});
@@ -374,7 +374,7 @@ TEST(ExcitationExtend, StopDetectDetectAndCloseExtend)
         if (model != "6416P")
             expected << 2;
         EXPECT_EQ(counts, expected);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
         // Close extend after Stop Detect: narrow, Setting and Extend Control back.
         dlgtest::click(*d, "cmdextralexit");
         EXPECT_EQ(d->width(), zr::twips(4020) - 3);
@@ -385,11 +385,11 @@ TEST(ExcitationExtend, StopDetectDetectAndCloseExtend)
 
 TEST(ExcitationExtend, CloseAndOpenAgainFillsEachListOnce)
 {
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        addModule(b, model);
-        auto d = openDialog(b, model);
+        addExcitation(b, model);
+        auto d = openAlarm(b, model, true);
         b.whileDetecting(*d, [] {});
         b.sim.port().clearTranscript();
         QList<int> counts;
@@ -404,7 +404,7 @@ TEST(ExcitationExtend, CloseAndOpenAgainFillsEachListOnce)
             d->readerPasses() + 1);
         const QList<int> expected = model == "6416P" ? QList<int>{7, 2, 2} : QList<int>{7, 2, 2, 2};
         EXPECT_EQ(counts, expected);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
     }
 }
 
@@ -442,10 +442,10 @@ TEST(ExcitationExtend, SettingAcceptedRefusedAndUnanswered)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + ": " + c.what).toStdString());
         Bench b;
-        auto& m = addModule(b, c.model, c.address, false, c.quiet, 0, c.baud);
+        auto& m = addExcitation(b, c.model, c.address, false, c.quiet, 0, c.baud);
         m.setTypeCode("01");
         m.setInit(c.init);
-        auto d = openDialog(b, c.model);
+        auto d = openAlarm(b, c.model, true);
         dlgtest::choose(*d, "cmbChecksum", c.checksum);
         auto set = [&] {
             dlgtest::choose(*d, "cmbRANGE", c.range);
@@ -495,11 +495,11 @@ TEST(ExcitationExtend, SettingRefusesWhatItCannotSend)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + ": " + c.what).toStdString());
         Bench b;
-        auto& m = addModule(b, c.model);
+        auto& m = addExcitation(b, c.model);
         m.setTypeCode(c.type);
         m.setDataFormat(c.ff);
         b.sim.host.selected.tosetupbaudrate = c.baudText;
-        auto d = openDialog(b, c.model);
+        auto d = openAlarm(b, c.model, true);
         b.whileDetecting(*d, [&] {
             b.sim.port().clearTranscript();
             dlgtest::click(*d, "cmdExtSet");
