@@ -387,6 +387,85 @@ inline bool loopGoesOnAfter(Bench& b, zr::AioSetupDialog& d, const std::function
 }
 
 // ---------------------------------------------------------------------------
+// Alarm limits
+
+// The refusal of a value outside a range's bounds ("-10.000 ~ +10.000").
+inline QString outOfRange(const QString& bounds)
+{
+    return "Sorry! The value is out of range, please fix it to " + bounds;
+}
+
+// A module of `model` (address 01) whose range is `type` and whose high and
+// low limits are `limits` (empty: those of its range).
+inline sim::AlarmModule& addWithLimits(Bench& b, const QString& model, bool checksum, const QString& type,
+                                       const QStringList& limits)
+{
+    auto& m = addAlarm(b, model, 1, checksum);
+    m.setTypeCode(type);
+    if (!limits.isEmpty()) {
+        m.setHighLimit(limits[0]);
+        m.setLowLimit(limits[1]);
+    }
+    return m;
+}
+
+// An alarm limit's Set as the user makes it once the status loop runs: the
+// range row `picked` chosen first (when given), the sign chosen and the value
+// typed.
+struct LimitSet {
+    int rangeBefore = 0;  // the range list's row as the panel opened
+    QString box;          // the limit box after the Set
+    QStringList sent;     // what the Set sent, the loop's reads left out
+    bool open = false;    // the dialog and its wide panel stayed
+};
+
+inline LimitSet setLimit(Bench& b, zr::AIOAlarmSetup& d, bool high, const QString& sign, const QString& entry,
+                         const QString& picked = {})
+{
+    LimitSet r;
+    const QString box = high ? "txtHighAlarm" : "txtLowAlarm";
+    b.whileDetecting(d, [&] {
+        r.rangeBefore = child<QComboBox>(d, "cmbRANGE")->currentIndex();
+        if (!picked.isEmpty())
+            dlgtest::choose(d, "cmbRANGE", picked);
+        dlgtest::choose(d, high ? "cmbHigh" : "cmbLow", sign);
+        dlgtest::setText(d, box, entry);
+        b.sim.port().clearTranscript();
+        dlgtest::click(d, high ? "cmdHighalarmSet" : "cmdLowalarmSet");
+        r.box = text(d, box);
+        r.sent = withoutPolls(b.sim.port().transcript());
+        r.open = !d.isClosing() && d.width() > zr::twips(9000);
+    });
+    return r;
+}
+
+// The message of a limit's Set: "" none; kAnyRefusal one refusal whose text
+// is not pinned; kNotSettled not checked (whether and how the user is told
+// is not settled); else that text, titled and drawn as a success or a
+// refusal.
+inline const QString kAnyRefusal = QStringLiteral("-");
+inline const QString kNotSettled = QStringLiteral("*");
+
+inline bool limitSuccessText(const QString& message) { return message == kSuccess || message == k6414Success; }
+
+inline void expectLimitTold(const zr::MessageRecorder& boxes, const QString& message)
+{
+    if (message == kNotSettled)
+        return;
+    if (message == kAnyRefusal) {
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, "Error message!");
+        return;
+    }
+    EXPECT_EQ(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    if (boxes.boxes.size() == 1) {
+        const bool success = limitSuccessText(message);
+        EXPECT_EQ(boxes.boxes[0].title, success ? "Note!" : "Error message!");
+        EXPECT_EQ(boxes.boxes[0].icon, success ? zr::Icon::Information : zr::Icon::Error);
+    }
+}
+
+// ---------------------------------------------------------------------------
 // A write's three answers ("!", "?", none) and what the user is told
 
 enum class Reply { Ack, Refused, Silent };

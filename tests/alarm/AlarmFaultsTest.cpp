@@ -160,12 +160,8 @@ TEST(AlarmFaults, StopDetectDuringTheOpeningPauseIsIgnored)
 
 TEST(AlarmFaults, LimitSetForARangeOfNoRowTakesThePickedRow)
 {
-    const auto outOfRange = [](const QString& bounds) {
-        return "Sorry! The value is out of range, please fix it to " + bounds;
-    };
     const QString kType = QStringLiteral("-270~1372\u2103(K type)");
     const QString jType = QStringLiteral("-210~760\u2103(J type)");
-    const QString any = QStringLiteral("*");  // whether and how the user is told is not settled here
     const QStringList held{"+11.111", "-22.222"};
     struct {
         QString what;
@@ -177,7 +173,7 @@ TEST(AlarmFaults, LimitSetForARangeOfNoRowTakesThePickedRow)
         QString sign, entry;
         QString sent;     // without checksum; "" = nothing sent
         bool scriptAck;   // the module's own range would refuse the value: it is acknowledged by script
-        QString message;  // "" = none
+        QString message;  // see expectLimitTold
         bool closes;      // the dialog closes (an accepted limit, where the dialog closes then)
         QString boxAfter; // "" = not checked
         QStringList limits;  // the module's high and low limit at the start; empty: its own
@@ -193,8 +189,8 @@ TEST(AlarmFaults, LimitSetForARangeOfNoRowTakesThePickedRow)
          kSuccess, true, "", held},
         {"6411, above the K row", "6411", "17", false, kType, true, "+", "1373", "", false,
          outOfRange("-0270.0 ~ +1372.0"), false, "11.111", held},
-        {"6411, nothing picked", "6411", "17", false, "", true, "+", "1", "", false, any, false, "", held},
-        {"6414, nothing picked", "6414", "20", false, "", false, "-", "1", "", false, any, false, "", held},
+        {"6411, nothing picked", "6411", "17", false, "", true, "+", "1", "", false, kNotSettled, false, "", held},
+        {"6414, nothing picked", "6414", "20", false, "", false, "-", "1", "", false, kNotSettled, false, "", held},
         {"6411, L type, mV row", "6411", "17", false, "-15mV ~ +15mV", true, "+", "12.5", "@01HI+12.500", false,
          kSuccess, true, "12.500", {}},
         {"6411, M type, volt row", "6411", "18", false, "-2.5V ~ +2.5V", false, "-", "1.25", "@01LO-1.2500", false,
@@ -219,58 +215,30 @@ TEST(AlarmFaults, LimitSetForARangeOfNoRowTakesThePickedRow)
          k6414Success, false, "05.000", held},
         {"6416P, above the picked row", "6416P", "07", false, "-2.5  ~ +2.5V", true, "+", "3", "", false,
          outOfRange("-2.5000 ~ +2.5000"), false, "11.111", held},
-        {"6416, nothing picked", "6416", "07", true, "", true, "+", "1", "", false, any, false, "", held},
+        {"6416, nothing picked", "6416", "07", true, "", true, "+", "1", "", false, kNotSettled, false, "", held},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
-        auto& m = addAlarm(b, c.model, 1, c.checksum);
-        m.setTypeCode(c.type);
-        if (!c.limits.isEmpty()) {
-            m.setHighLimit(c.limits[0]);
-            m.setLowLimit(c.limits[1]);
-        }
+        auto& m = addWithLimits(b, c.model, c.checksum, c.type, c.limits);
         const QString highBefore = m.highLimit(), lowBefore = m.lowLimit();
         if (c.scriptAck)
             repliesOf(m)[c.sent] = "!01";
         auto d = openAlarm(b, c.model, true);
-        const QString box = c.high ? "txtHighAlarm" : "txtLowAlarm";
-        QString after;
-        int rangeBefore = 0;
-        QStringList sent;
-        bool open = false;
-        b.whileDetecting(*d, [&] {
-            rangeBefore = child<QComboBox>(*d, "cmbRANGE")->currentIndex();
-            if (!c.picked.isEmpty())
-                dlgtest::choose(*d, "cmbRANGE", c.picked);
-            dlgtest::choose(*d, c.high ? "cmbHigh" : "cmbLow", c.sign);
-            dlgtest::setText(*d, box, c.entry);
-            b.sim.port().clearTranscript();
-            dlgtest::click(*d, c.high ? "cmdHighalarmSet" : "cmdLowalarmSet");
-            after = text(*d, box);
-            sent = withoutPolls(b.sim.port().transcript());
-            open = !d->isClosing() && d->width() > zr::twips(9000);
-        });
-        EXPECT_EQ(rangeBefore, -1);  // the module's range selects no row
-        EXPECT_EQ(sent, c.sent.isEmpty() ? QStringList{} : framed({c.sent}, c.checksum));
+        const LimitSet set = setLimit(b, *d, c.high, c.sign, c.entry, c.picked);
+        EXPECT_EQ(set.rangeBefore, -1);  // the module's range selects no row
+        EXPECT_EQ(set.sent, c.sent.isEmpty() ? QStringList{} : framed({c.sent}, c.checksum));
         EXPECT_EQ(d->isClosing(), c.closes);
         if (!c.closes) {
-            EXPECT_TRUE(open);  // the dialog, the panel and the loop stay
+            EXPECT_TRUE(set.open);  // the dialog, the panel and the loop stay
         }
         // The module holds a limit it took itself; the other stays.
         const bool taken = !c.sent.isEmpty() && !c.scriptAck && c.message != kRefused;
         EXPECT_EQ(m.highLimit(), c.high && taken ? c.sent.mid(5) : highBefore);
         EXPECT_EQ(m.lowLimit(), !c.high && taken ? c.sent.mid(5) : lowBefore);
-        if (c.message != any) {
-            EXPECT_EQ(b.boxes.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
-            if (b.boxes.boxes.size() == 1) {
-                const bool success = c.message == kSuccess || c.message == k6414Success;
-                EXPECT_EQ(b.boxes.boxes[0].title, success ? "Note!" : "Error message!");
-                EXPECT_EQ(b.boxes.boxes[0].icon, success ? zr::Icon::Information : zr::Icon::Error);
-            }
-        }
+        expectLimitTold(b.boxes, c.message);
         if (!c.boxAfter.isEmpty()) {
-            EXPECT_EQ(after, c.boxAfter);
+            EXPECT_EQ(set.box, c.boxAfter);
         }
     }
 }

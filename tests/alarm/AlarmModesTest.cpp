@@ -63,14 +63,10 @@ TEST(AlarmModes, UserClicksSendTheirCommands)
 
 TEST(AlarmLimits, SetChecksFormatsAndSends)
 {
-    const auto outOfRange = [](const QString& bounds) {
-        return "Sorry! The value is out of range, please fix it to " + bounds;
-    };
     const QString tenVolts = outOfRange("-10.000 ~ +10.000");
     const QString mv15 = outOfRange("-15.000 ~ +15.000");
     const QString mvRow = QStringLiteral("-15mV ~ +15mV");
     const QString kRow = QStringLiteral("-270~1372\u2103(K type)");
-    const QString any = "*";  // whether and how the user is told is not settled
     const QStringList held6411{"+11.111", "-22.222"};
     // The excitation modules hold the ends of their range as limits.
     const auto ends = [](const QString& type) {
@@ -88,7 +84,7 @@ TEST(AlarmLimits, SetChecksFormatsAndSends)
         bool high;
         QString sign, entry;
         QString sent;      // as on the line; "" = nothing sent
-        QString message;   // "" = none; "-" = a refusal whose text is not pinned; "*" = not settled
+        QString message;   // see expectLimitTold
         bool closes;       // the accepted limit closes the dialog
         QString boxAfter;  // the limit box afterwards ("" = not checked)
         QStringList limits;  // the module's high and low limit at the start; empty: its own
@@ -125,10 +121,10 @@ TEST(AlarmLimits, SetChecksFormatsAndSends)
         {"K configured, mV picked", "6411", "0F", false, mvRow, true, "+", "20", "@01HI+0020.0", kSuccess, true, "",
          held6411},
         {"mV configured, K picked", "6411", "00", false, kRow, true, "+", "20", "", mv15, false, "11.111", held6411},
-        {"letters", "6411", "00", false, "", true, "+", "abc", "", any, false, "", held6411},
-        {"empty box", "6411", "00", false, "", false, "-", "", "", any, false, "", held6411},
-        {"sign typed as well", "6411", "00", false, "", true, "+", "-5", "", any, false, "", held6411},
-        {"range of no row", "6411", "17", false, "", true, "+", "1", "", any, false, "", held6411},
+        {"letters", "6411", "00", false, "", true, "+", "abc", "", kNotSettled, false, "", held6411},
+        {"empty box", "6411", "00", false, "", false, "-", "", "", kNotSettled, false, "", held6411},
+        {"sign typed as well", "6411", "00", false, "", true, "+", "-5", "", kNotSettled, false, "", held6411},
+        {"range of no row", "6411", "17", false, "", true, "+", "1", "", kNotSettled, false, "", held6411},
 
         // The excitation dialogs stay open after an accepted limit.
         {"row 0", "6416P", "00", false, "", true, "+", "5", "@01HI+05.000", k6414Success, false, "05.000", ends("00")},
@@ -155,64 +151,36 @@ TEST(AlarmLimits, SetChecksFormatsAndSends)
          "2.5000", ends("05")},
         {"row 6", "6416P", "06", false, "", true, "-", "19.5", "@01HI-19.500", k6414Success, false, "19.500",
          ends("06")},
-        {"letters", "6416P", "00", false, "", true, "+", "ab", "", "-", false, "15.000", ends("00")},
-        {"own sign", "6416", "00", false, "", false, "+", "-5", "", "-", false, "15.000", ends("00")},
+        {"letters", "6416P", "00", false, "", true, "+", "ab", "", kAnyRefusal, false, "15.000", ends("00")},
+        {"own sign", "6416", "00", false, "", false, "+", "-5", "", kAnyRefusal, false, "15.000", ends("00")},
         {"no range selected", "6416P", "07", false, "", true, "+", "1", "", "", false, "1", ends("07")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + ": " + c.what).toStdString());
         Bench b;
-        auto& m = addAlarm(b, c.model, 1, c.checksum);
-        m.setTypeCode(c.type);
-        if (!c.limits.isEmpty()) {
-            m.setHighLimit(c.limits[0]);
-            m.setLowLimit(c.limits[1]);
-        }
+        auto& m = addWithLimits(b, c.model, c.checksum, c.type, c.limits);
         const QString highBefore = m.highLimit(), lowBefore = m.lowLimit();
         auto d = openAlarm(b, c.model, true);
-        const QString box = c.high ? "txtHighAlarm" : "txtLowAlarm";
-        QString after;
-        QStringList sent;
-        bool open = false;
-        b.whileDetecting(*d, [&] {
-            if (!c.picked.isEmpty())
-                dlgtest::choose(*d, "cmbRANGE", c.picked);
-            dlgtest::choose(*d, c.high ? "cmbHigh" : "cmbLow", c.sign);
-            dlgtest::setText(*d, box, c.entry);
-            b.sim.port().clearTranscript();
-            dlgtest::click(*d, c.high ? "cmdHighalarmSet" : "cmdLowalarmSet");
-            after = text(*d, box);
-            sent = withoutPolls(b.sim.port().transcript());
-            open = !d->isClosing() && d->width() > zr::twips(9000);
-        });
+        const LimitSet set = setLimit(b, *d, c.high, c.sign, c.entry, c.picked);
         const QStringList expected = c.sent.isEmpty() ? QStringList{} : frames({c.sent});
-        EXPECT_EQ(sent, expected);
+        EXPECT_EQ(set.sent, expected);
         EXPECT_EQ(d->isClosing(), c.closes);
         if (c.closes) {
             // The loop has ended with the dialog: nothing more was read.
             EXPECT_EQ(b.sim.port().transcript(), expected);
         } else {
             // The dialog, the panel and the loop stay.
-            EXPECT_TRUE(open);
+            EXPECT_TRUE(set.open);
             EXPECT_EQ(withoutPolls(b.sim.port().transcript()), expected);
         }
         // The module holds a limit it acknowledged; the other stays.
-        const bool success = c.message == kSuccess || c.message == k6414Success;
+        const bool success = limitSuccessText(c.message);
         const QString field = (c.checksum ? c.sent.chopped(2) : c.sent).mid(5);
         EXPECT_EQ(m.highLimit(), c.high && success ? field : highBefore);
         EXPECT_EQ(m.lowLimit(), !c.high && success ? field : lowBefore);
-        if (c.message == "-") {
-            ASSERT_EQ(b.boxes.boxes.size(), 1u);
-            EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
-        } else if (c.message != any) {
-            EXPECT_EQ(b.boxes.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
-            if (b.boxes.boxes.size() == 1) {
-                EXPECT_EQ(b.boxes.boxes[0].title, success ? "Note!" : "Error message!");
-                EXPECT_EQ(b.boxes.boxes[0].icon, success ? zr::Icon::Information : zr::Icon::Error);
-            }
-        }
+        expectLimitTold(b.boxes, c.message);
         if (!c.boxAfter.isEmpty()) {
-            EXPECT_EQ(after, c.boxAfter);
+            EXPECT_EQ(set.box, c.boxAfter);
         }
     }
 }

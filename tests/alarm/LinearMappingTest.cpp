@@ -110,10 +110,7 @@ TEST(LinearMapping, SetChecksAndWritesBothRanges)
 {
     const QString order = "Sorry! The Source High value must greater than Source Low value.";
     const QString target = "Sorry! The Target value is out of range, please fix it to -19999 ~ +19999";
-    const auto range = [](const char* bounds) {
-        return QString("Sorry! The value is out of range, please fix it to ") + bounds;
-    };
-    const QString tenVolts = range("-10.000 ~ +10.000");
+    const QString tenVolts = outOfRange("-10.000 ~ +10.000");
     struct {
         QString what;
         QString model;
@@ -159,9 +156,9 @@ TEST(LinearMapping, SetChecksAndWritesBothRanges)
          {"-15.000", "+15.000", "1", "2"}},
         {"source high equal to low", "6416P", "00", false, {"5", "5", "1", "2"}, {}, order,
          {"-15.000", "+15.000", "1", "2"}},
-        {"source out of range", "6416P", "00", false, {"0", "15.001", "1", "2"}, {}, range("-15.000 ~ +15.000"),
+        {"source out of range", "6416P", "00", false, {"0", "15.001", "1", "2"}, {}, outOfRange("-15.000 ~ +15.000"),
          {"-15.000", "+15.000", "1", "2"}},
-        {"source out of range, mA", "6416P", "06", false, {"0", "21", "1", "2"}, {}, range("-20.000 ~ +20.000"),
+        {"source out of range, mA", "6416P", "06", false, {"0", "21", "1", "2"}, {}, outOfRange("-20.000 ~ +20.000"),
          {"-15.000", "+15.000", "1", "2"}},
         {"target out of range", "6416P", "00", false, {"0", "1", "0", "20000"}, {}, target,
          {"0", "1", "-19999.", "+19999."}},

@@ -1,6 +1,8 @@
 // The Extend panel of the excitation dialogs: what its opening reads and
-// shows (and never writes back), the status loop, Stop Detect and Close
-// extend, and the panel's Setting.
+// shows (and never writes back), late and unusable replies of the status
+// loop, the lists at a second opening, and the panel's Setting.  Stop
+// Detect, a silent module and the loop following the module are in
+// tests/alarm/AlarmExtendTest.cpp with the other dialogs of the design.
 #include "tests/alarm/AlarmBench.h"
 
 using namespace alarmtest;
@@ -179,53 +181,6 @@ TEST(ExcitationExtend, OpeningShowsTheModuleWithoutWritingBack)
     }
 }
 
-TEST(ExcitationExtend, LoopShowsTheModuleAsItChanges)
-{
-    // Alarm mode, outputs and input change in the module while the loop
-    // runs: the window follows and sends nothing but its reads.
-    for (const QString& model : kExcitationModels) {
-        SCOPED_TRACE(model.toStdString());
-        Bench b;
-        auto& m = addExcitation(b, model);
-        m.setReading(-12);  // below the low limit set below: DO0 is the low alarm
-        m.setLowLimit("-10.000");
-        auto d = openAlarm(b, model, true);
-        struct Seen {
-            bool momentary, latch;
-            QStringList live;
-            QString high, low, di;
-            bool alarmLamps;
-        };
-        std::vector<Seen> seen;
-        auto look = [&] {
-            seen.push_back({child<QCheckBox>(*d, "chkMomentaryAlarm")->isChecked(),
-                            child<QCheckBox>(*d, "chkLatchAlarm")->isChecked(), lampRow(*d, "imgDO"),
-                            lampState(*d, "imgHighAlarm"), lampState(*d, "imgLowAlarm"), lampState(*d, "imgDI"),
-                            shown(*d, "imgHighAlarm") && shown(*d, "Label19(8)")});
-        };
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                       {{passes(*d, 1), [&] { m.setAlarmMode(1); m.setOutputs(0x08); }},
-                        {passes(*d, 3), [&] { look(); m.setAlarmMode(2); m.setInput(true); }},
-                        {passes(*d, 5), [&] { look(); m.setAlarmMode(0); m.setOutputs(0x0A); }},
-                        {passes(*d, 7), [&] { look(); dlgtest::click(*d, "cmdextralexit"); }}});
-        ASSERT_EQ(seen.size(), 3u);
-        EXPECT_TRUE(seen[0].momentary && !seen[0].latch);
-        EXPECT_EQ(seen[0].live, (QStringList{"on", "off", "off", "on"}));
-        EXPECT_EQ(seen[0].low, "on");
-        EXPECT_EQ(seen[0].high, "off");
-        EXPECT_EQ(seen[0].di, "off");
-        EXPECT_TRUE(!seen[1].momentary && seen[1].latch);
-        EXPECT_EQ(seen[1].di, "on");
-        EXPECT_TRUE(!seen[2].momentary && !seen[2].latch);
-        EXPECT_EQ(seen[2].live, (QStringList{"off", "on", "off", "on"}));
-        EXPECT_FALSE(seen[2].alarmLamps);
-        EXPECT_EQ(seen[2].low, "off");
-        EXPECT_EQ(seen[2].high, "off");
-        EXPECT_EQ(m.alarmCommands(), QStringList{});
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
-    }
-}
-
 // A module whose reply to ReadLedSource comes after the dialog stopped
 // waiting for it, during the pause that follows.
 class LateLedSource : public ScriptedExcitation {
@@ -305,81 +260,6 @@ TEST(ExcitationExtend, UnusableStatusRepliesLeaveTheLamps)
         }
         EXPECT_EQ(input, c.input);
         EXPECT_TRUE(b.boxes.boxes.empty());
-    }
-}
-
-TEST(ExcitationExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
-{
-    for (const QString& model : kExcitationModels) {
-        SCOPED_TRACE(model.toStdString());
-        Bench b;
-        auto& m = addExcitation(b, model);
-        auto d = openAlarm(b, model, true);
-        m.setNoReply(true);
-        QStringList live;
-        bool ledShown = true;
-        int slider = -1;
-        detectOnce(*d, [&] {
-            live = lampRow(*d, "imgDO");
-            slider = child<QSlider>(*d, "Slider1")->value();
-            for (const char* c : {"optLed(1)", "optLed(2)", "txtLED", "cmdLEDSET", "Label1(13)", "Label1(16)"})
-                ledShown = ledShown && shown(*d, c);
-        });
-        // Nothing but the reads went out, and no message.
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
-        EXPECT_TRUE(b.boxes.boxes.empty());
-        EXPECT_EQ(live, (QStringList{"-", "-", "-", "-"}));
-        EXPECT_EQ(slider, 0);
-        EXPECT_FALSE(ledShown);
-
-        // The group stays hidden at the next opening, even when the module answers.
-        m.setNoReply(false);
-        b.whileDetecting(*d, [&] { ledShown = shown(*d, "optLed(2)") || shown(*d, "txtLED"); },
-                         d->readerPasses() + 1);
-        EXPECT_FALSE(ledShown);
-        EXPECT_TRUE(child<QRadioButton>(*d, "optLed(1)")->isChecked());
-    }
-}
-
-TEST(ExcitationExtend, StopDetectDetectAndCloseExtend)
-{
-    for (const QString& model : kExcitationModels) {
-        SCOPED_TRACE(model.toStdString());
-        Bench b;
-        addExcitation(b, model);
-        auto d = openAlarm(b, model, true);
-        auto* stop = child<QPushButton>(*d, "cmdStopDetect");
-        EXPECT_EQ(stop->text(), "Stop Detect");
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{passes(*d, 1), [&] { stop->click(); }}});
-        EXPECT_EQ(stop->text(), "Detect");
-        const int passesThen = d->readerPasses();
-        expectPanelControls(*d, false, false, true);
-        EXPECT_EQ(d->width(), zr::twips(model == "6416P" ? 9960 : 9900) - 3);
-        // Detect: every opening read again, each list filled once.
-        b.sim.port().clearTranscript();
-        QList<int> counts;
-        QString caption;
-        b.clickLooping(*d, stop, {{passes(*d, passesThen + 1), [&] {
-                                       caption = stop->text();
-                                       for (const char* l : {"cmbRANGE", "cmbDATAFORMAT", "cmbRejection", "cmbHigh",
-                                                             "cmbLow"})
-                                           counts << child<QComboBox>(*d, l)->count();
-                                       if (model != "6416P")
-                                           counts << child<QComboBox>(*d, "cmbAIChannel")->count();
-                                       stop->click();
-                                   }}});
-        EXPECT_EQ(caption, "Stop");
-        EXPECT_EQ(stop->text(), "Detect");
-        QList<int> expected{7, 3, 2, 2, 2};
-        if (model != "6416P")
-            expected << 2;
-        EXPECT_EQ(counts, expected);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
-        // Close extend after Stop Detect: narrow, Setting and Extend Control back.
-        dlgtest::click(*d, "cmdextralexit");
-        EXPECT_EQ(d->width(), zr::twips(4020) - 3);
-        expectPanelControls(*d, true, true, true);
-        EXPECT_EQ(stop->text(), "Detect");
     }
 }
 
