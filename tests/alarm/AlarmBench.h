@@ -5,8 +5,9 @@
 // and 6416D).  It is the analog bench (simulated bus, recorded message boxes,
 // routed modal windows, actions inside a status loop) with the modules of
 // these families.  What the dialogs differ in is told by the model: the
-// outputs (two or four), the reads of the Extend panel's opening, the notes
-// and success texts, and the form of the linear mapping's commands.
+// outputs (two or four), the reads of the Extend panel's opening, the range
+// list, the alarm note, the panel's width and the form of the linear
+// mapping's commands.
 #include "dialogs/analog/alarm/ZR6411setup.h"
 #include "dialogs/analog/alarm/ZR6412setup.h"
 #include "dialogs/analog/alarm/ZR6414setup.h"
@@ -79,12 +80,6 @@ inline int wideWidth(const QString& model) { return model == "6416P" ? 9960 : 99
 
 inline const QString k6414Success = QStringLiteral("You already change the configuration!");
 inline const QString kRefused = QStringLiteral("The module refused the setting!");
-
-// What an accepted alarm limit's Set tells.
-inline QString limitSuccess(const QString& model)
-{
-    return model.startsWith("6414") || excitationModel(model) ? k6414Success : kSuccess;
-}
 
 // Label6 while an alarm mode is on.
 inline QString alarmNote(const QString& model)
@@ -181,16 +176,6 @@ inline Replies& repliesOf(sim::AlarmModule& m)
 
 // The excitation module behind a module of addAlarm().
 inline sim::ExcitationModule& excitationOf(sim::AlarmModule& m) { return dynamic_cast<sim::ExcitationModule&>(m); }
-
-// A module at address 01 that gives no reply to the commands listed in
-// `quiet` (prefix and body without the address: "#", "@DI", "$3", "~4").
-inline sim::AlarmModule& addQuiet(Bench& b, const QString& model, const QStringList& quiet, bool checksum = false)
-{
-    auto& m = addAlarm(b, model, 1, checksum);
-    for (const QString& q : quiet)
-        repliesOf(m)[q.left(1) + "01" + q.mid(1)] = std::nullopt;
-    return m;
-}
 
 // ---------------------------------------------------------------------------
 // Dialogs
