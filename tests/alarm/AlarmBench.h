@@ -1,87 +1,198 @@
 #pragma once
-// A bench for the alarm dialogs: the analog bench (simulated bus, recorded
-// message boxes, routed modal windows, actions inside a status loop) with the
-// modules of the alarm family.
+// A bench for the dialogs of the alarm design: the 6412, 6414 and 6411
+// dialogs (ZR6412setup, ZR6414setup, ZR6411setup) and the excitation dialogs
+// built on the design (ZR6416Psetup for the 6416P, ZR6416setup for the 6416
+// and 6416D).  It is the analog bench (simulated bus, recorded message boxes,
+// routed modal windows, actions inside a status loop) with the modules of
+// these families.  What the dialogs differ in is told by the model: the
+// outputs (two or four), the reads of the Extend panel's opening, the range
+// list, the alarm note, the panel's width and the form of the linear
+// mapping's commands.
 #include "dialogs/analog/alarm/ZR6411setup.h"
 #include "dialogs/analog/alarm/ZR6412setup.h"
 #include "dialogs/analog/alarm/ZR6414setup.h"
+#include "dialogs/analog/excitation/ZR6416Psetup.h"
+#include "dialogs/analog/excitation/ZR6416setup.h"
 #include "link/Link.h"
+#include "platform/Messages.h"
 #include "sim/AlarmModule.h"
+#include "sim/ExcitationModule.h"
 #include "tests/analog/AnalogBench.h"
+#include "tests/support/DispatchFixtures.h"
+#include "tests/support/SimFixtures.h"
 
 #include <QCheckBox>
+#include <QSlider>
 #include <QTabWidget>
+
+#include <map>
+#include <optional>
 
 namespace alarmtest {
 
 using namespace analogtest;
 
-// Puts the factory's module of `model` on the bus and selects it as its row
-// click would.
-inline sim::AlarmModule& addAlarm(Bench& b, const QString& model, int address = 1, bool checksum = false,
-                                  int protocol = 0, int baud = 9600)
+// ---------------------------------------------------------------------------
+// The models
+
+// One model of each dialog and line of the design.
+inline const QStringList kDialogModels = {"6412", "6414", "6411", "6416P", "6416"};
+inline const QStringList kExcitationModels = {"6416P", "6416"};
+
+// The analog input modules with an excitation output (6416P, 6416, 6416D).
+inline bool excitationModel(const QString& model) { return model.startsWith("6416"); }
+// The models with the channel list (6416, 6416D).
+inline bool twoChannelModel(const QString& model) { return excitationModel(model) && model != "6416P"; }
+
+inline QString dialogName(const QString& model)
 {
-    auto* m = dynamic_cast<sim::AlarmModule*>(&b.sim.add(model, address, baud, checksum, protocol));
-    EXPECT_NE(m, nullptr) << model.toStdString();
-    b.sim.select(*m);
-    return *m;
+    if (model == "6411")
+        return "ZR6411setup";
+    if (model.startsWith("6414"))
+        return "ZR6414setup";
+    if (model == "6416P")
+        return "ZR6416Psetup";
+    if (excitationModel(model))
+        return "ZR6416setup";
+    return "ZR6412setup";
 }
 
-// A module that gives no reply to the commands listed in `quiet` (prefix and
-// body without the address: "#", "@RE", "$3", "~4").
-class QuietAlarm : public sim::AlarmModule {
-public:
-    using AlarmModule::AlarmModule;
-    QStringList quiet;
+// The digital outputs: DO0 and DO1, or DO0 .. DO3 on the excitation models.
+inline int outputCount(const QString& model) { return excitationModel(model) ? 4 : 2; }
 
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        if (quiet.contains(text.left(1) + text.mid(3)))
-            return std::nullopt;
-        return AlarmModule::handleCommand(text);
-    }
-};
+// The rows of the range list.
+inline int rangeCount(const QString& model)
+{
+    return model == "6411" ? 16 : excitationModel(model) ? 7 : 6;
+}
+
+// The prefix of the linear mapping's commands: "$" on the 6414, "@" on the
+// 6416P; "" on a model without the mapping.
+inline QString mappingPrefix(const QString& model)
+{
+    if (model.startsWith("6414"))
+        return "$";
+    return model == "6416P" ? "@" : "";
+}
+
+// The window's width (twips) while the Extend panel shows.
+inline int wideWidth(const QString& model) { return model == "6416P" ? 9960 : 9900; }
+
+inline const QString k6414Success = QStringLiteral("You already change the configuration!");
+inline const QString kRefused = QStringLiteral("The module refused the setting!");
+
+// Label6 while an alarm mode is on.
+inline QString alarmNote(const QString& model)
+{
+    return excitationModel(model) ? QStringLiteral("Alarm already enable, so the DO0,DO1 status can't be change...")
+                                  : QStringLiteral("Alarm already enable, so the DO status can't be change...");
+}
+
+// The reads of the Extend panel's opening: watchdog status, LED source,
+// limits, power-on and safe values; then the mapping (6414), the mapping and
+// the excitation voltage (6416P), or the excitation voltage and the channel
+// (6416, 6416D).
+inline QStringList openingReads(const QString& model, const QString& aa = "01")
+{
+    QStringList reads{"~" + aa + "0", "$" + aa + "8", "@" + aa + "RH", "@" + aa + "RL", "~" + aa + "4"};
+    if (model.startsWith("6414"))
+        reads << "$" + aa + "3" << "$" + aa + "5" << "$" + aa + "A";
+    else if (model == "6416P")
+        reads << "@" + aa + "6" << "@" + aa + "7" << "@" + aa + "A" << "$" + aa + "6";
+    else if (excitationModel(model))
+        reads << "$" + aa + "6" << "$" + aa + "3";
+    return reads;
+}
+
+// The pair codes a click on DO1 writes while every output is off: DO1's
+// pair, and with four outputs the pair of DO2 and DO3 as well.
+inline QStringList pairsOfDo1(const QString& model)
+{
+    return outputCount(model) == 4 ? QStringList{"02", "10"} : QStringList{"02"};
+}
+
+// The output writes of pair codes: "@01DO02".
+inline QStringList outputWrites(const QStringList& pairs, const QString& aa = "01")
+{
+    QStringList out;
+    for (const QString& p : pairs)
+        out << "@" + aa + "DO" + p;
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Modules
+
+using Replies = std::map<QString, std::optional<QString>>;
+using ScriptedAlarm = simtest::Scripted<sim::AlarmModule>;
+using ScriptedExcitation = simtest::Scripted<sim::ExcitationModule>;
 
 inline sim::AlarmProfile alarmProfileOf(const QString& model)
 {
     return model == "6411" ? sim::millivoltAlarmProfile() : sim::voltageAlarmProfile(model.startsWith("6414"));
 }
 
-inline QuietAlarm& addQuiet(Bench& b, const QString& model, const QStringList& quiet, bool checksum = false)
+// Puts an excitation module of `model` on the bus and selects it as its row
+// click would.  Its readings and input are fixed (channel 0 at 5, channel 1
+// at -7.5, the input off), so that what the window shows is known; the
+// commands in `quiet` (whole texts: "$016") get no reply.
+inline ScriptedExcitation& addExcitation(Bench& b, const QString& model, int address = 1, bool checksum = false,
+                                         const QStringList& quiet = {}, int protocol = 0, int baud = 9600)
 {
-    auto& m = b.sim.bus.add(
-        std::make_unique<QuietAlarm>(sim::ModuleSetup{model, 1, 9600, checksum, 0}, alarmProfileOf(model)));
-    m.quiet = quiet;
+    auto& m = b.sim.bus.add(std::make_unique<ScriptedExcitation>(
+        sim::ModuleSetup{model, address, baud, checksum, protocol}, model == "6416P" ? 1 : 2));
+    for (const QString& q : quiet)
+        m.replies[q] = std::nullopt;
+    m.setInput(false);
+    m.setReading(5);
+    m.setChannelReading(1, -7.5);
     b.sim.select(m);
     return m;
 }
 
-// A status loop run with room for modules that answer slowly or not at all.
-inline void clickLoopingSlow(QDialog& d, const QString& button, std::vector<Step> steps)
+// Puts a module of `model` (any model of the design) on the bus and selects
+// it as its row click would: the factory's module of an alarm model, the
+// module of addExcitation() for an excitation model.  Its replies can be
+// scripted (repliesOf).
+inline sim::AlarmModule& addAlarm(Bench& b, const QString& model, int address = 1, bool checksum = false,
+                                  int protocol = 0, int baud = 9600)
 {
-    dlgtest::clickLooping(d, child<QPushButton>(d, button), std::move(steps),
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+    if (excitationModel(model))
+        return addExcitation(b, model, address, checksum, {}, protocol, baud);
+    auto& m = b.sim.bus.add(std::make_unique<ScriptedAlarm>(sim::ModuleSetup{model, address, baud, checksum, protocol},
+                                                            alarmProfileOf(model)));
+    b.sim.select(m);
+    return m;
 }
+
+// The scripted replies of a module of addAlarm(): commands with the address,
+// checksum and CR removed ("~0150102"); nullopt scripts silence.
+inline Replies& repliesOf(sim::AlarmModule& m)
+{
+    if (auto* e = dynamic_cast<ScriptedExcitation*>(&m))
+        return e->replies;
+    return dynamic_cast<ScriptedAlarm&>(m).replies;
+}
+
+// The excitation module behind a module of addAlarm().
+inline sim::ExcitationModule& excitationOf(sim::AlarmModule& m) { return dynamic_cast<sim::ExcitationModule&>(m); }
+
+// ---------------------------------------------------------------------------
+// Dialogs
 
 // Opens the dialog of the model (see Bench::open).
 inline std::unique_ptr<zr::AIOAlarmSetup> openAlarm(Bench& b, const QString& model, bool clearTranscript = false)
 {
-    if (model == "6411")
+    const QString name = dialogName(model);
+    if (name == "ZR6411setup")
         return b.open<zr::ZR6411setup>(clearTranscript);
-    if (model.startsWith("6414"))
+    if (name == "ZR6414setup")
         return b.open<zr::ZR6414setup>(clearTranscript);
+    if (name == "ZR6416Psetup")
+        return b.open<zr::ZR6416Psetup>(clearTranscript);
+    if (name == "ZR6416setup")
+        return b.open<zr::ZR6416setup>(clearTranscript);
     return b.open<zr::ZR6412setup>(clearTranscript);
-}
-
-// The reads of the Extend panel's opening: watchdog status, LED source,
-// limits, power-on and safe values, and the mapping where the model has one.
-inline QStringList openingReads(const QString& model, const QString& aa = "01")
-{
-    QStringList reads{"~" + aa + "0", "$" + aa + "8", "@" + aa + "RH", "@" + aa + "RL", "~" + aa + "4"};
-    if (model.startsWith("6414"))
-        reads << "$" + aa + "3" << "$" + aa + "5" << "$" + aa + "A";
-    return reads;
 }
 
 // lblDataformat(7) .. (0) as one text.
@@ -116,8 +227,6 @@ inline QStringList withoutPolls(const QStringList& transcript)
     return out;
 }
 
-inline zr::AlarmLamp* lamp(QObject& d, const QString& name) { return child<zr::AlarmLamp>(d, name); }
-
 // Entries of frames at 9600,n,8,1 (or `settings`), with the checksum when told.
 inline QStringList framed(const QStringList& texts, bool checksum, const QString& settings = "9600,n,8,1")
 {
@@ -130,10 +239,23 @@ inline QStringList framed(const QStringList& texts, bool checksum, const QString
 inline QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
 inline bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
 
-// A step condition: the status loop has made `n` passes.
-inline auto passes(zr::AIOAlarmSetup& d, int n)
+// ---------------------------------------------------------------------------
+// Lamps
+
+inline zr::AlarmLamp* lamp(QObject& d, const QString& name) { return child<zr::AlarmLamp>(d, name); }
+
+// The dialog's digital outputs: four in the excitation design, else two.
+inline int outputsOf(QObject& d) { return dynamic_cast<zr::ExcitationDialog*>(&d) ? 4 : 2; }
+
+// The lamp of an output in a row of lamps ("imgDO": the outputs, "imgDO1":
+// the power-on values, "imgDO2": the safe values), by the dialog's own names:
+// imgDO1, imgDO01, imgDO02 for two outputs; imgDO(1), imgDO1(1), imgDO2(1)
+// for four.
+inline QString lampName(QObject& d, const QString& row, int output)
 {
-    return [&d, n] { return d.readerPasses() >= n; };
+    if (outputsOf(d) == 4)
+        return QString("%1(%2)").arg(row).arg(output);
+    return "imgDO" + QString::number(output) + row.mid(5);
 }
 
 // A user's click: a disabled lamp takes none.
@@ -142,6 +264,9 @@ inline void clickLamp(QObject& d, const QString& name)
     if (lamp(d, name)->isEnabled())
         emit lamp(d, name)->clicked();
 }
+
+// A user's click on the lamp of an output.
+inline void clickOutput(QObject& d, int output) { clickLamp(d, lampName(d, "imgDO", output)); }
 
 // "on", "off" or "-" (not painted yet).
 inline QString lampState(QObject& d, const QString& name)
@@ -154,9 +279,18 @@ inline QString lampState(QObject& d, const QString& name)
     return "-";
 }
 
-inline const QString k6414Success = QStringLiteral("You already change the configuration!");
+// The lamps of a row, DO0 first.
+inline QStringList lampRow(QObject& d, const QString& row)
+{
+    QStringList out;
+    for (int i = 0; i < outputsOf(d); ++i)
+        out << lampState(d, lampName(d, row, i));
+    return out;
+}
 
-// What the "Linear" tab shows.
+// ---------------------------------------------------------------------------
+// The "Linear" tab (6414, 6416P)
+
 struct MappingTab {
     bool checked, switchEnabled, setEnabled, formula;
     QStringList boxes;  // SL, SH, TL, TH
@@ -190,4 +324,192 @@ inline MappingTab setMapping(Bench& b, zr::ModuleDialog& d, const QStringList& t
     return after;
 }
 
+// ---------------------------------------------------------------------------
+// The status loop
+
+// A step condition: the status loop has made `n` passes.
+inline auto passes(zr::AioSetupDialog& d, int n)
+{
+    return [&d, n] { return d.readerPasses() >= n; };
+}
+
+// A status loop run with room for modules that answer slowly or not at all.
+inline void clickLoopingSlow(QDialog& d, const QString& button, std::vector<Step> steps)
+{
+    dlgtest::clickLooping(d, child<QPushButton>(d, button), std::move(steps),
+                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+}
+
+// Extend Control with room for modules that answer slowly or not at all:
+// once the loop has made a pass, `act` runs and Close extend ends the loop.
+inline void detectOnce(zr::AioSetupDialog& d, const std::function<void()>& act)
+{
+    clickLoopingSlow(d, "cmdControl", {{passes(d, 1), [&] {
+                                            act();
+                                            dlgtest::click(d, "cmdextralexit");
+                                        }}});
+}
+
+// Extend Control; at the first pass `act` runs.  True when the loop then
+// made one more pass (the dialog stayed open and kept reading); Close
+// extend ends it.
+inline bool loopGoesOnAfter(Bench& b, zr::AioSetupDialog& d, const std::function<void()>& act)
+{
+    int passesThen = 0;
+    bool goesOn = false;
+    b.clickLooping(d, child<QPushButton>(d, "cmdControl"),
+                   {{passes(d, 1),
+                     [&] {
+                         act();
+                         passesThen = d.readerPasses();
+                     }},
+                    {[&] { return d.readerPasses() > passesThen; },
+                     [&] {
+                         goesOn = !d.isClosing();
+                         dlgtest::click(d, "cmdextralexit");
+                     }}});
+    return goesOn;
+}
+
+// ---------------------------------------------------------------------------
+// Alarm limits
+
+// The refusal of a value outside a range's bounds ("-10.000 ~ +10.000").
+inline QString outOfRange(const QString& bounds)
+{
+    return "Sorry! The value is out of range, please fix it to " + bounds;
+}
+
+// A module of `model` (address 01) whose range is `type` and whose high and
+// low limits are `limits` (empty: those of its range).
+inline sim::AlarmModule& addWithLimits(Bench& b, const QString& model, bool checksum, const QString& type,
+                                       const QStringList& limits)
+{
+    auto& m = addAlarm(b, model, 1, checksum);
+    m.setTypeCode(type);
+    if (!limits.isEmpty()) {
+        m.setHighLimit(limits[0]);
+        m.setLowLimit(limits[1]);
+    }
+    return m;
+}
+
+// An alarm limit's Set as the user makes it once the status loop runs: the
+// range row `picked` chosen first (when given), the sign chosen and the value
+// typed.
+struct LimitSet {
+    int rangeBefore = 0;  // the range list's row as the panel opened
+    QString box;          // the limit box after the Set
+    QStringList sent;     // what the Set sent, the loop's reads left out
+    bool open = false;    // the dialog and its wide panel stayed
+};
+
+inline LimitSet setLimit(Bench& b, zr::AIOAlarmSetup& d, bool high, const QString& sign, const QString& entry,
+                         const QString& picked = {})
+{
+    LimitSet r;
+    const QString box = high ? "txtHighAlarm" : "txtLowAlarm";
+    b.whileDetecting(d, [&] {
+        r.rangeBefore = child<QComboBox>(d, "cmbRANGE")->currentIndex();
+        if (!picked.isEmpty())
+            dlgtest::choose(d, "cmbRANGE", picked);
+        dlgtest::choose(d, high ? "cmbHigh" : "cmbLow", sign);
+        dlgtest::setText(d, box, entry);
+        b.sim.port().clearTranscript();
+        dlgtest::click(d, high ? "cmdHighalarmSet" : "cmdLowalarmSet");
+        r.box = text(d, box);
+        r.sent = withoutPolls(b.sim.port().transcript());
+        r.open = !d.isClosing() && d.width() > zr::twips(9000);
+    });
+    return r;
+}
+
+// The message of a limit's Set: "" none; kAnyRefusal one refusal whose text
+// is not pinned; kNotSettled not checked (whether and how the user is told
+// is not settled); else that text, titled and drawn as a success or a
+// refusal.
+inline const QString kAnyRefusal = QStringLiteral("-");
+inline const QString kNotSettled = QStringLiteral("*");
+
+inline bool limitSuccessText(const QString& message) { return message == kSuccess || message == k6414Success; }
+
+inline void expectLimitTold(const zr::MessageRecorder& boxes, const QString& message)
+{
+    if (message == kNotSettled)
+        return;
+    if (message == kAnyRefusal) {
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, "Error message!");
+        return;
+    }
+    EXPECT_EQ(boxes.texts(), message.isEmpty() ? QStringList{} : QStringList{message});
+    if (boxes.boxes.size() == 1) {
+        const bool success = limitSuccessText(message);
+        EXPECT_EQ(boxes.boxes[0].title, success ? "Note!" : "Error message!");
+        EXPECT_EQ(boxes.boxes[0].icon, success ? zr::Icon::Information : zr::Icon::Error);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A write's three answers ("!", "?", none) and what the user is told
+
+enum class Reply { Ack, Refused, Silent };
+
+inline const char* replyName(Reply r)
+{
+    switch (r) {
+    case Reply::Ack: return "!";
+    case Reply::Refused: return "?";
+    case Reply::Silent: return "no reply";
+    }
+    return "";
+}
+
+inline constexpr Reply kReplies[] = {Reply::Ack, Reply::Refused, Reply::Silent};
+
+// Scripts `command` (address included, checksum and CR left out) to get the
+// reply; an acknowledged write is left to the module itself, so that its
+// state follows.
+inline void scriptReply(sim::AlarmModule& module, const QString& command, Reply reply)
+{
+    if (reply == Reply::Refused)
+        repliesOf(module)[command] = command.mid(1, 2).prepend('?');
+    else if (reply == Reply::Silent)
+        repliesOf(module)[command] = std::nullopt;
+}
+
+// What the user is told about the write: nothing after "!", the refusal
+// after "?", "Can't find this module" after silence.
+inline void expectTold(const zr::MessageRecorder& boxes, Reply reply)
+{
+    if (reply == Reply::Ack) {
+        EXPECT_EQ(boxes.texts(), QStringList{});
+        return;
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
+    const zr::MessageBoxRecord& box = boxes.boxes[0];
+    if (reply == Reply::Refused) {
+        EXPECT_EQ(box.text, kRefused);
+        EXPECT_EQ(box.title, "Error message!");
+        EXPECT_EQ(box.icon, zr::Icon::Error);
+    } else {
+        EXPECT_EQ(box.text, kCantFind);
+        EXPECT_EQ(box.title, "Note!");
+        EXPECT_EQ(box.icon, zr::Icon::Warning);
+    }
+}
+
+// The frames after the first whose text is `frame`, without further copies
+// of it: an activation that a closing modal window raises may come late.
+inline QStringList withoutRepeats(QStringList t, const QString& frame)
+{
+    const qsizetype first = t.indexOf(frame);
+    for (qsizetype i = first + 1; first >= 0 && i < t.size();)
+        t[i] == frame ? void(t.removeAt(i)) : void(++i);
+    return t;
+}
+
 }  // namespace alarmtest
+
+// The name the excitation tests knew this bench by.
+namespace exctest = alarmtest;

@@ -1,6 +1,7 @@
-// The Extend panel of the alarm dialogs: what its opening reads and shows,
-// the AI status loop, Stop Detect and Close extend, the panel's Setting, the
-// alarm modes, the alarm limits and the event counter.
+// The Extend panel of the dialogs of the alarm design: what its opening reads
+// and shows, the AI status loop, Stop Detect and Close extend, and the
+// panel's Setting.  The excitation dialogs are rows of the tables that serve
+// them as well; what only they show is in tests/excitation.
 #include "AlarmBench.h"
 
 #include "link/Link.h"
@@ -113,75 +114,104 @@ TEST(AlarmExtend, OpeningShowsTheModuleWithoutWritingBack)
 
 TEST(AlarmExtend, SilentModuleShowsNoLimitsAndHidesTheLedGroup)
 {
-    Bench b;
-    auto& m = addAlarm(b, "6412");
-    auto d = b.open<zr::ZR6412setup>(true);
-    m.setNoReply(true);
-    QString value, counter, limits;
-    QStringList lamps;
-    bool ledShown = true;
-    clickLoopingSlow(*d, "cmdControl", {{[&] { return d->readerPasses() >= 1; }, [&] {
-        value = text(*d, "txtAI");
-        counter = text(*d, "txtCounter");
-        for (const char* c : {"cmbHigh", "txtHighAlarm", "txtHighBuffer", "cmbLow", "txtLowAlarm", "txtLowBuffer"})
-            limits += text(*d, c) + "|";
-        for (const char* l : {"imgDO01", "imgDO02", "imgDO0", "imgDI"})
-            lamps << lampState(*d, l);
-        ledShown = shown(*d, "optLed(1)") || shown(*d, "txtLED") || shown(*d, "Label1(13)");
-        dlgtest::click(*d, "cmdextralexit");
-    }}});
-    EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames({"~010", "$018", "@01RH", "@01RL", "~014"}));
-    EXPECT_EQ(value, "");
-    EXPECT_EQ(counter, "counter");
-    // A limit the module does not tell: sign "-", box and buffer empty.
-    EXPECT_EQ(limits, "-|||-|||");
-    EXPECT_EQ(lamps, (QStringList{"-", "-", "-", "-"}));
-    EXPECT_FALSE(ledShown);
-    EXPECT_TRUE(b.boxes.boxes.empty());
+    for (const QString model : {"6412", "6416P", "6416"}) {
+        SCOPED_TRACE(model.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, model);
+        auto d = openAlarm(b, model, true);
+        m.setNoReply(true);
+        QString value, counter, limits;
+        QStringList lamps;
+        int slider = -1;
+        bool ledShown = true;
+        detectOnce(*d, [&] {
+            value = text(*d, "txtAI");
+            counter = text(*d, "txtCounter");
+            for (const char* c : {"cmbHigh", "txtHighAlarm", "txtHighBuffer", "cmbLow", "txtLowAlarm", "txtLowBuffer"})
+                limits += text(*d, c) + "|";
+            lamps = lampRow(*d, "imgDO1") + lampRow(*d, "imgDO2") + lampRow(*d, "imgDO");
+            lamps << lampState(*d, "imgDI");
+            if (excitationModel(model))
+                slider = child<QSlider>(*d, "Slider1")->value();
+            ledShown = false;
+            for (const char* c : {"optLed(1)", "optLed(2)", "txtLED", "cmdLEDSET", "Label1(13)", "Label1(16)"})
+                ledShown = ledShown || shown(*d, c);
+        });
+        // Nothing but the reads went out, and no message.
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+        EXPECT_TRUE(b.boxes.boxes.empty());
+        EXPECT_EQ(value, "");
+        EXPECT_EQ(counter, "counter");
+        // A limit the module does not tell: sign "-", box and buffer empty.
+        EXPECT_EQ(limits, "-|||-|||");
+        EXPECT_EQ(lamps, QStringList(3 * outputCount(model) + 1, "-"));
+        if (excitationModel(model)) {
+            EXPECT_EQ(slider, 0);
+        }
+        EXPECT_FALSE(ledShown);
 
-    // The group stays hidden at the next opening, even when the module answers.
-    m.setNoReply(false);
-    b.whileDetecting(*d, [&] { ledShown = shown(*d, "optLed(2)"); }, d->readerPasses() + 1);
-    EXPECT_FALSE(ledShown);
-    EXPECT_TRUE(child<QRadioButton>(*d, "optLed(1)")->isChecked());
+        // The group stays hidden at the next opening, even when the module answers.
+        m.setNoReply(false);
+        b.whileDetecting(*d, [&] { ledShown = shown(*d, "optLed(2)") || shown(*d, "txtLED"); },
+                         d->readerPasses() + 1);
+        EXPECT_FALSE(ledShown);
+        EXPECT_TRUE(child<QRadioButton>(*d, "optLed(1)")->isChecked());
+    }
 }
 
-TEST(AlarmExtend, AlarmModeFollowsTheModuleWithoutCommands)
+TEST(AlarmExtend, LoopShowsTheModuleAsItChanges)
 {
+    // Alarm mode, outputs and input change in the module while the loop
+    // runs: the window follows and sends nothing but its reads.
     struct {
         QString model;
-        double reading;  // below the low limit: the low alarm (DO0) fires
-    } cases[] = {{"6414", -12}, {"6411", -16}};
+        double reading;    // below the low limit: the low alarm (DO0) fires
+        QString lowLimit;  // "" = the module's own
+    } cases[] = {{"6414", -12, ""}, {"6411", -16, ""}, {"6416P", -12, "-10.000"}, {"6416", -12, "-10.000"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model.toStdString());
         Bench b;
         auto& m = addAlarm(b, c.model);
         m.setReading(c.reading);
+        m.setInput(false);
+        if (!c.lowLimit.isEmpty())
+            m.setLowLimit(c.lowLimit);
         auto d = openAlarm(b, c.model, true);
         auto* momentary = child<QCheckBox>(*d, "chkMomentaryAlarm");
         auto* latch = child<QCheckBox>(*d, "chkLatchAlarm");
         struct Seen {
-            bool momentary, latch, layoutOn;
-            QString lowLamp;
+            bool momentary, latch, layoutOn, alarmLamps;
+            QStringList live;
+            QString high, low, di;
         };
         std::vector<Seen> seen;
         auto look = [&] {
             seen.push_back({momentary->isChecked(), latch->isChecked(),
                             shown(*d, "Label10") && shown(*d, "Label19(8)") && !shown(*d, "cmdSafe") &&
-                                text(*d, "Label6") == zr::AIOAlarmSetup::alarmOnNote(),
-                            lampState(*d, "imgLowAlarm")});
+                                text(*d, "Label6") == alarmNote(c.model),
+                            shown(*d, "imgHighAlarm") && shown(*d, "Label19(8)"), lampRow(*d, "imgDO"),
+                            lampState(*d, "imgHighAlarm"), lampState(*d, "imgLowAlarm"), lampState(*d, "imgDI")});
         };
         b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                       {{passes(*d, 1), [&] { m.setAlarmMode(1); }},
-                        {passes(*d, 3), [&] { look(); m.setAlarmMode(2); }},
-                        {passes(*d, 5), [&] { look(); m.setAlarmMode(0); }},
-                        {passes(*d, 7), [&] { look(); child<QPushButton>(*d, "cmdextralexit")->click(); }}});
+                       {{passes(*d, 1), [&] { m.setAlarmMode(1); m.setOutputs(0x08); }},
+                        {passes(*d, 3), [&] { look(); m.setAlarmMode(2); m.setInput(true); }},
+                        {passes(*d, 5), [&] { look(); m.setAlarmMode(0); m.setOutputs(0x0A); }},
+                        {passes(*d, 7), [&] { look(); dlgtest::click(*d, "cmdextralexit"); }}});
+        // Two outputs take DO0 and DO1 of what four show.
+        const int n = outputCount(c.model);
         ASSERT_EQ(seen.size(), 3u);
         EXPECT_TRUE(seen[0].momentary && !seen[0].latch && seen[0].layoutOn);
-        EXPECT_EQ(seen[0].lowLamp, "on");
+        EXPECT_EQ(seen[0].live, QStringList({"on", "off", "off", "on"}).mid(0, n));
+        EXPECT_EQ(seen[0].low, "on");
+        EXPECT_EQ(seen[0].high, "off");
+        EXPECT_EQ(seen[0].di, "off");
         EXPECT_TRUE(!seen[1].momentary && seen[1].latch && seen[1].layoutOn);
+        EXPECT_EQ(seen[1].di, "on");
         EXPECT_TRUE(!seen[2].momentary && !seen[2].latch && !seen[2].layoutOn);
-        EXPECT_EQ(seen[2].lowLamp, "off");
+        EXPECT_EQ(seen[2].live, QStringList({"off", "on", "off", "on"}).mid(0, n));
+        EXPECT_FALSE(seen[2].alarmLamps);
+        EXPECT_EQ(seen[2].low, "off");
+        EXPECT_EQ(seen[2].high, "off");
         EXPECT_TRUE(child<QLabel>(*d, "Label19(8)")->isHidden());
         EXPECT_TRUE(shown(*d, "cmdPoweron"));
         EXPECT_EQ(text(*d, "Label6"), "");
@@ -206,42 +236,43 @@ TEST(AlarmExtend, CloseExtendDuringTheOpeningPauseStartsNoLoop)
 
 TEST(AlarmExtend, StopDetectDetectAndCloseExtend)
 {
-    struct {
-        QString model;
-        int ranges;
-    } cases[] = {{"6412", 6}, {"6411", 16}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.model.toStdString());
+    for (const QString model : {"6412", "6411", "6416P", "6416"}) {
+        SCOPED_TRACE(model.toStdString());
         Bench b;
-        addAlarm(b, c.model);
-        auto d = openAlarm(b, c.model, true);
+        addAlarm(b, model);
+        auto d = openAlarm(b, model, true);
         auto* stop = child<QPushButton>(*d, "cmdStopDetect");
         EXPECT_EQ(stop->text(), "Stop Detect");
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                       {{[&] { return d->readerPasses() >= 1; }, [&] { stop->click(); }}});
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{passes(*d, 1), [&] { stop->click(); }}});
         EXPECT_EQ(stop->text(), "Detect");
         EXPECT_FALSE(child<QWidget>(*d, "AIstatus")->isEnabled());
-        const int passes = d->readerPasses();
-        // Stopped: Setting and Extend Control held, the name box free again.
+        const int passesThen = d->readerPasses();
+        // Stopped: the panel stays; Setting and Extend Control held, the name box free again.
+        EXPECT_EQ(d->width(), zr::twips(wideWidth(model)) - 3);
         expectPanelControls(*d, false, false, true);
         // Detect: every opening read again, each list filled once.
         b.sim.port().clearTranscript();
-        int ranges = 0;
+        QList<int> counts;
         QString caption;
-        b.clickLooping(*d, stop,
-                       {{[&] { return d->readerPasses() >= passes + 1; },
-                         [&] {
-                             ranges = child<QComboBox>(*d, "cmbRANGE")->count();
-                             caption = stop->text();
-                             expectPanelControls(*d, false, false, false);
-                             stop->click();
-                         }}});
+        b.clickLooping(*d, stop, {{passes(*d, passesThen + 1), [&] {
+                                       caption = stop->text();
+                                       for (const char* l : {"cmbRANGE", "cmbDATAFORMAT", "cmbRejection", "cmbHigh",
+                                                             "cmbLow"})
+                                           counts << child<QComboBox>(*d, l)->count();
+                                       if (twoChannelModel(model))
+                                           counts << child<QComboBox>(*d, "cmbAIChannel")->count();
+                                       expectPanelControls(*d, false, false, false);
+                                       stop->click();
+                                   }}});
         EXPECT_EQ(caption, "Stop");
         EXPECT_EQ(stop->text(), "Detect");
-        EXPECT_EQ(ranges, c.ranges);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(c.model)));
+        QList<int> expected{rangeCount(model), 3, 2, 2, 2};
+        if (twoChannelModel(model))
+            expected << 2;
+        EXPECT_EQ(counts, expected);
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
         // Close extend after Stop Detect: narrow, Setting and Extend Control back.
-        child<QPushButton>(*d, "cmdextralexit")->click();
+        dlgtest::click(*d, "cmdextralexit");
         expectExtendClosed(*d);
         EXPECT_EQ(stop->text(), "Detect");
     }
@@ -294,150 +325,6 @@ TEST(AlarmExtend, SettingWritesRangeAndFormat)
             EXPECT_EQ(t.last(), frames({c.sent}, settings).first());
             EXPECT_EQ(m.typeCode(), "08");
         }
-    }
-}
-
-// ---------------------------------------------------------------------------
-// Alarm modes, limits, event counter
-
-TEST(AlarmModes, UserClicksSendTheirCommands)
-{
-    struct {
-        QString what;
-        QString model;
-        bool checksum;
-        int mode;        // the module's mode at the start
-        QString click;   // the box clicked
-        QStringList sent;
-        bool momentary, latch, layoutOn;
-    } cases[] = {
-        {"off to momentary", "6412", false, 0, "chkMomentaryAlarm", {"@01EAM"}, true, false, true},
-        {"momentary to latch", "6412", true, 1, "chkLatchAlarm", {"@01DA", "@01EAL"}, false, true, true},
-        {"latch off", "6412", false, 2, "chkLatchAlarm", {"@01DA"}, false, false, false},
-        {"6411 latch to momentary", "6411", false, 2, "chkMomentaryAlarm", {"@01DA", "@01EAM"}, true, false, true},
-        {"6411 latch off", "6411", true, 2, "chkLatchAlarm", {"@01DA"}, false, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what.toStdString());
-        Bench b;
-        auto& m = addAlarm(b, c.model, 1, c.checksum);
-        m.setAlarmMode(c.mode);
-        auto d = openAlarm(b, c.model, true);
-        bool momentary = false, latch = false, layoutOn = false, powerOnShown = false;
-        b.whileDetecting(
-            *d,
-            [&] {
-                child<QCheckBox>(*d, c.click)->click();
-                momentary = child<QCheckBox>(*d, "chkMomentaryAlarm")->isChecked();
-                latch = child<QCheckBox>(*d, "chkLatchAlarm")->isChecked();
-                layoutOn = text(*d, "Label6") == zr::AIOAlarmSetup::alarmOnNote() && shown(*d, "Label14");
-                powerOnShown = shown(*d, "cmdPoweron");
-            },
-            2);
-        const QStringList t = withoutPolls(b.sim.port().transcript());
-        EXPECT_EQ(t.mid(5), framed(c.sent, c.checksum));
-        EXPECT_EQ(momentary, c.momentary);
-        EXPECT_EQ(latch, c.latch);
-        EXPECT_EQ(layoutOn, c.layoutOn);
-        EXPECT_EQ(powerOnShown, !c.layoutOn);
-        EXPECT_EQ(m.alarmCommands().size(), c.sent.size());
-    }
-}
-
-TEST(AlarmLimits, SetChecksFormatsAndSends)
-{
-    const QString tenVolts = "Sorry! The value is out of range, please fix it to -10.000 ~ +10.000";
-    struct {
-        QString what;
-        QString model;
-        QString type;      // the module's range
-        bool high;
-        QString sign, entry;
-        QString sent;      // "" = nothing sent
-        QString message;
-        bool closes;
-        QString boxAfter;  // the value box afterwards ("" = as typed)
-    } cases[] = {
-        {"limit itself", "6412", "08", true, "+", "10", "@01HI+10.000", kSuccess, true, ""},
-        {"rounded into range", "6412", "08", true, "+", "10.0004", "@01HI+10.000", kSuccess, true, ""},
-        {"out of range", "6412", "08", true, "+", "10.001", "", tenVolts, false, "10.000"},
-        {"letters", "6412", "08", false, "-", "ab", "", tenVolts, false, "10.000"},
-        {"own sign", "6412", "08", false, "-", "-5", "", tenVolts, false, "10.000"},
-        {"low limit, 5 V range", "6414", "09", false, "-", "5", "@01LO-5.0000", k6414Success, true, ""},
-        {"no range selected", "6412", "20", true, "+", "1", "", "", false, ""},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what.toStdString());
-        Bench b;
-        auto& m = addAlarm(b, c.model);
-        m.setTypeCode(c.type);
-        auto d = openAlarm(b, c.model, true);
-        const QString box = c.high ? "txtHighAlarm" : "txtLowAlarm";
-        QString after;
-        b.whileDetecting(*d, [&] {
-            dlgtest::choose(*d, c.high ? "cmbHigh" : "cmbLow", c.sign);
-            dlgtest::setText(*d, box, c.entry);
-            b.sim.port().clearTranscript();
-            dlgtest::click(*d, c.high ? "cmdHighalarmSet" : "cmdLowalarmSet");
-            after = text(*d, box);
-            if (d->isClosing())
-                return;
-            // Nothing was sent: keep only the loop's reads out of the check.
-            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), QStringList{});
-        });
-        EXPECT_EQ(b.boxes.texts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
-        EXPECT_EQ(d->isClosing(), c.closes);
-        if (!c.sent.isEmpty()) {
-            EXPECT_EQ(b.sim.port().transcript(), frames({c.sent}));
-            EXPECT_EQ((c.high ? m.highLimit() : m.lowLimit()), c.sent.mid(5));
-        }
-        if (!c.boxAfter.isEmpty()) {
-            EXPECT_EQ(after, c.boxAfter);
-        }
-    }
-}
-
-TEST(AlarmLimits, RefusedByTheModuleKeepsTheDialogOpen)
-{
-    // The list shows ±10 V while the module has gone to ±5 V meanwhile.
-    Bench b;
-    auto& m = addAlarm(b, "6412");
-    auto d = b.open<zr::ZR6412setup>(true);
-    b.whileDetecting(*d, [&] {
-        m.setTypeCode("09");
-        dlgtest::setText(*d, "txtHighAlarm", "8");
-        dlgtest::click(*d, "cmdHighalarmSet");
-    });
-    EXPECT_EQ(b.boxes.texts(), QStringList{"The module refused the setting!"});
-    EXPECT_FALSE(d->isClosing());
-    EXPECT_TRUE(withoutPolls(b.sim.port().transcript()).contains(frames({"@01HI+08.000"}).first()));
-}
-
-TEST(AlarmCounter, ClearSendsAndTheLoopShowsIt)
-{
-    for (const QString model : {"6412", "6411"}) {
-        SCOPED_TRACE(model.toStdString());
-        Bench b;
-        auto& m = addAlarm(b, model);
-        m.setInput(false);
-        m.setEventCount(7);
-        auto d = openAlarm(b, model, true);
-        QString before, after;
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                       {{[&] { return d->readerPasses() >= 1; },
-                         [&] {
-                             before = text(*d, "txtCounter");
-                             dlgtest::click(*d, "cmdClearEventcounter");
-                         }},
-                        {[&] { return text(*d, "txtCounter") == "0"; },
-                         [&] {
-                             after = text(*d, "txtCounter");
-                             dlgtest::click(*d, "cmdextralexit");
-                         }}});
-        EXPECT_EQ(before, "7");
-        EXPECT_EQ(after, "0");
-        EXPECT_EQ(m.eventCount(), 0);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()).mid(5), frames({"@01CE"}));
     }
 }
 

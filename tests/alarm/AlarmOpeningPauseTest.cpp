@@ -3,28 +3,9 @@
 // exchange, so the click is not taken, whatever the button's caption.
 #include "AlarmBench.h"
 
-#include "tests/excitation/ExcitationBench.h"
-
 using namespace alarmtest;
 
 namespace {
-
-bool excitationModel(const QString& model) { return model.startsWith("6416"); }
-
-std::unique_ptr<zr::AioSetupDialog> openModel(Bench& b, const QString& model)
-{
-    if (excitationModel(model)) {
-        exctest::addModule(b, model);
-        return exctest::openDialog(b, model, true);
-    }
-    addAlarm(b, model);
-    return openAlarm(b, model, true);
-}
-
-QStringList readsOf(const QString& model)
-{
-    return excitationModel(model) ? exctest::panelReads(model) : openingReads(model);
-}
 
 TEST(AlarmOpeningPause, StopDetectInThePauseIsNotTaken)
 {
@@ -38,11 +19,12 @@ TEST(AlarmOpeningPause, StopDetectInThePauseIsNotTaken)
         for (const auto& c : models) {
             SCOPED_TRACE((c.model + " " + caption).toStdString());
             Bench b;
-            auto d = openModel(b, c.model);
+            addAlarm(b, c.model);
+            auto d = openAlarm(b, c.model, true);
             auto* stop = child<QPushButton>(*d, "cmdStopDetect");
             if (caption == "Detect") {
                 b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                               {{exctest::passes(*d, 1), [&] { stop->click(); }}});
+                               {{passes(*d, 1), [&] { stop->click(); }}});
                 dlgtest::click(*d, "cmdextralexit");
                 b.sim.port().clearTranscript();
             }
@@ -59,7 +41,7 @@ TEST(AlarmOpeningPause, StopDetectInThePauseIsNotTaken)
                       stop->click();
                       captionAfterClick = stop->text();
                   }},
-                 {exctest::passes(*d, passesBefore + 1), [&] {
+                 {passes(*d, passesBefore + 1), [&] {
                       ranges = child<QComboBox>(*d, "cmbRANGE")->count();
                       highSigns = child<QComboBox>(*d, "cmbHigh")->count();
                       controlEnabled = dlgtest::isEnabled(*d, "cmdControl");
@@ -68,7 +50,7 @@ TEST(AlarmOpeningPause, StopDetectInThePauseIsNotTaken)
                   }}});
             EXPECT_EQ(captionAfterClick, caption);
             // The opening went on to its end and the loop polls a full panel.
-            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(readsOf(c.model)));
+            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(c.model)));
             EXPECT_EQ(ranges, c.ranges);
             EXPECT_EQ(highSigns, 2);
             EXPECT_FALSE(controlEnabled);

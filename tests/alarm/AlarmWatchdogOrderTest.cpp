@@ -4,42 +4,12 @@
 // in every dialog of the alarm design, the excitation dialogs included.
 #include "AlarmBench.h"
 
-#include "tests/excitation/ExcitationBench.h"
-
 using namespace alarmtest;
 
 namespace {
 
-bool fourOutputs(const QString& model) { return model.startsWith("6416"); }
-
-sim::AlarmModule& addModel(Bench& b, const QString& model)
-{
-    if (fourOutputs(model))
-        return exctest::addModule(b, model);
-    return addAlarm(b, model);
-}
-
-std::unique_ptr<zr::AioSetupDialog> openModel(Bench& b, const QString& model)
-{
-    if (fourOutputs(model))
-        return exctest::openDialog(b, model, true);
-    return openAlarm(b, model, true);
-}
-
-QString lampName(const QString& model, int output)
-{
-    return fourOutputs(model) ? QString("imgDO(%1)").arg(output) : QString("imgDO%1").arg(output);
-}
-
-// The output writes of a click on DO1 with every output off.
-QStringList writesOfDo1(const QString& model)
-{
-    return fourOutputs(model) ? QStringList{"@01DO02", "@01DO10"} : QStringList{"@01DO02"};
-}
-
 TEST(AlarmWatchdogOrder, LampClickWritesAfterTheQuestionsActivation)
 {
-    const QStringList models = {"6412", "6411", "6414", "6416P", "6416"};
     struct {
         QString what;
         bool yes;          // Yes, then "reset" in the watchdog dialog
@@ -56,15 +26,15 @@ TEST(AlarmWatchdogOrder, LampClickWritesAfterTheQuestionsActivation)
         // and resets it: the write reaches a module that takes it.
         {"Yes, reset", true, {"$012", "~010", "~012", "~011"}, {"msgForm", "Watchdogform"}, 2, "on", "disable"},
     };
-    for (const QString& model : models) {
+    for (const QString& model : kDialogModels) {
         for (const auto& c : cases) {
             SCOPED_TRACE((model + " " + c.what).toStdString());
             Bench b;
-            auto& m = addModel(b, model);
+            auto& m = addAlarm(b, model);
             m.setOutputs(0);
             m.setSafeValue(0);
             m.setWatchdogTimeout(true);
-            auto d = openModel(b, model);
+            auto d = openAlarm(b, model, true);
             // Extend Control asks first; its question gets a No.
             b.modals.on("msgForm", [&](QDialog& w) { dlgtest::click(w, "cmdNo"); });
             QString sentWhenAsked = "-";
@@ -85,20 +55,20 @@ TEST(AlarmWatchdogOrder, LampClickWritesAfterTheQuestionsActivation)
                           ASSERT_TRUE(dlgtest::pumpUntil([&] { return dlgtest::isEnabled(w, "cmdReset"); }));
                           dlgtest::click(w, "cmdReset");
                       });
-                      clickLamp(*d, lampName(model, 1));
+                      clickOutput(*d, 1);
                       sent = withoutPolls(b.sim.port().transcript());
                       windows = b.modals.opened;
                       passesThen = d->readerPasses();
                   }},
                  {[&] { return d->readerPasses() > passesThen + 1 && d->activationCount() >= 3 + (c.yes ? 1 : 0); },
                   [&] {
-                      lampAfter = lampState(*d, lampName(model, 1));
+                      lampAfter = lampState(*d, lampName(*d, "imgDO", 1));
                       dlgtest::click(*d, "cmdextralexit");
                   }}});
             EXPECT_EQ(windows, c.windows);
             EXPECT_EQ(sentWhenAsked, "");
             // The question's activation (and the watchdog dialog) before the write.
-            EXPECT_EQ(sent, frames(c.first + writesOfDo1(model)));
+            EXPECT_EQ(sent, frames(c.first + outputWrites(pairsOfDo1(model))));
             EXPECT_EQ(m.outputs(), c.outputs);
             EXPECT_EQ(lampAfter, c.lamp);
             EXPECT_EQ(text(*d, "WDT"), c.mark);

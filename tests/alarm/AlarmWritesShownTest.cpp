@@ -8,10 +8,6 @@ using namespace shownwrites;
 
 namespace {
 
-const QStringList kModels = {"6412", "6411", "6414", "6416P", "6416"};
-
-int outputsOf(const QString& model) { return excitationModel(model) ? 4 : 2; }
-
 // PP, SS, and the lamps of the "Power on Value" and "Safe Value" tabs as a
 // click on them shows them.
 std::function<QStringList(zr::AioSetupDialog&)> storedValues(const QString& model)
@@ -21,7 +17,7 @@ std::function<QStringList(zr::AioSetupDialog&)> storedValues(const QString& mode
         auto* tabs = child<QTabWidget>(d, "SSTab2");
         for (int tab : {1, 2}) {
             tabs->setCurrentIndex(tab);
-            for (int i = 0; i < outputsOf(model); ++i)
+            for (int i = 0; i < outputCount(model); ++i)
                 v << lampState(d, lampOf(model, tab == 1 ? "imgDO1" : "imgDO2", i));
         }
         tabs->setCurrentIndex(0);
@@ -43,7 +39,7 @@ QStringList mappingSwitch(zr::AioSetupDialog& d)
 
 TEST(AlarmWritesShown, StoredOutputValues)
 {
-    for (const QString& model : kModels) {
+    for (const QString& model : kDialogModels) {
         // DO0 on (and DO2 on the four-output models); both values stored as 00.
         const QString on = excitationModel(model) ? "05" : "01";
         for (const bool powerOn : {true, false}) {
@@ -58,7 +54,7 @@ TEST(AlarmWritesShown, StoredOutputValues)
 
 TEST(AlarmWritesShown, LedSource)
 {
-    for (const QString& model : kModels) {
+    for (const QString& model : kDialogModels) {
         for (const int source : {1, 2}) {
             const int other = 3 - source;
             expectNotShown({QString("LED source %1 to %2").arg(source).arg(other), model,

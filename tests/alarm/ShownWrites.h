@@ -5,17 +5,9 @@
 // Serves the dialogs of the alarm design, the excitation dialogs included.
 #include "AlarmBench.h"
 
-#include "tests/excitation/ExcitationBench.h"
-
-#include <QTabWidget>
-
 namespace shownwrites {
 
 using namespace alarmtest;
-
-using Replies = std::map<QString, std::optional<QString>>;
-
-inline bool excitationModel(const QString& model) { return model.startsWith("6416"); }
 
 // A module of `model` whose replies can be scripted (address included,
 // checksum and CR removed: "~0150100").
@@ -26,20 +18,12 @@ struct ScriptedModule {
 
 inline ScriptedModule addScripted(Bench& b, const QString& model)
 {
-    if (excitationModel(model)) {
-        auto& m = exctest::addModule(b, model);
-        return {m, m.replies};
-    }
-    auto& m = b.sim.bus.add(std::make_unique<simtest::Scripted<sim::AlarmModule>>(
-        sim::ModuleSetup{model, 1, 9600, false, 0}, alarmProfileOf(model)));
-    b.sim.select(m);
-    return {m, m.replies};
+    auto& m = addAlarm(b, model);
+    return {m, repliesOf(m)};
 }
 
 inline std::unique_ptr<zr::AioSetupDialog> openModel(Bench& b, const QString& model)
 {
-    if (excitationModel(model))
-        return exctest::openDialog(b, model, true);
     return openAlarm(b, model, true);
 }
 
@@ -47,7 +31,7 @@ inline std::unique_ptr<zr::AioSetupDialog> openModel(Bench& b, const QString& mo
 // dialogs' names for two outputs (imgDO01) and four (imgDO1(0)).
 inline QString lampOf(const QString& model, const QString& row, int output)
 {
-    if (excitationModel(model))
+    if (outputCount(model) == 4)
         return QString("%1(%2)").arg(row).arg(output);
     return "imgDO" + QString::number(output) + row.mid(5);
 }
@@ -71,31 +55,22 @@ struct ShownWrite {
 // message tells why.  Nothing of the panel's opening told the user anything.
 inline void expectNotShown(const ShownWrite& c)
 {
-    struct {
-        const char* what;
-        std::optional<QString> reply;
-        QString text, title;
-        zr::Icon icon;
-    } replies[] = {
-        {"refused", QStringLiteral("?01"), QStringLiteral("The module refused the setting!"),
-         QStringLiteral("Error message!"), zr::Icon::Error},
-        {"unanswered", std::nullopt, kCantFind, QStringLiteral("Note!"), zr::Icon::Warning},
-    };
-    for (const auto& r : replies) {
-        SCOPED_TRACE((c.model + " " + c.what + ", " + r.what).toStdString());
+    for (const Reply reply : {Reply::Refused, Reply::Silent}) {
+        SCOPED_TRACE((c.model + " " + c.what + ", " + (reply == Reply::Refused ? "refused" : "unanswered"))
+                         .toStdString());
         Bench b;
-        ScriptedModule s = addScripted(b, c.model);
-        s.replies[c.command] = r.reply;
+        auto& m = addAlarm(b, c.model);
+        scriptReply(m, c.command, reply);
         if (c.prepare)
-            c.prepare(s.module);
-        auto d = openModel(b, c.model);
+            c.prepare(m);
+        auto d = openAlarm(b, c.model, true);
         QStringList before, after, atMessage{"(no message)"}, sent;
         std::size_t boxesBefore = 99;
         b.boxes.decide = [&](const zr::MessageBoxRecord&) {
             atMessage = c.view(*d);
             return QMessageBox::Ok;
         };
-        clickLoopingSlow(*d, "cmdControl", {{exctest::passes(*d, 1), [&] {
+        clickLoopingSlow(*d, "cmdControl", {{passes(*d, 1), [&] {
                                                  boxesBefore = b.boxes.boxes.size();
                                                  before = c.view(*d);
                                                  b.sim.port().clearTranscript();
@@ -108,11 +83,7 @@ inline void expectNotShown(const ShownWrite& c)
         EXPECT_EQ(sent, frames({c.command}));
         EXPECT_EQ(after, before);
         EXPECT_EQ(atMessage, before);
-        EXPECT_EQ(b.boxes.texts(), QStringList{r.text});
-        if (b.boxes.boxes.size() == 1) {
-            EXPECT_EQ(b.boxes.boxes[0].title, r.title);
-            EXPECT_EQ(b.boxes.boxes[0].icon, r.icon);
-        }
+        expectTold(b.boxes, reply);
         EXPECT_FALSE(d->isClosing());
     }
 }

@@ -279,8 +279,9 @@ TEST(CounterLed, HostValueIsFormattedCheckedAndSent)
         SCOPED_TRACE(cases[i].typed.toStdString());
         EXPECT_EQ(o[i].sent, frames(cases[i].sent));
         EXPECT_EQ(o[i].boxes, cases[i].boxes);
-        if (!cases[i].sent.isEmpty() || cases[i].typed != "200000.5")
+        if (!cases[i].sent.isEmpty() || cases[i].typed != "200000.5") {
             EXPECT_EQ(shownAfter[i], cases[i].shown);
+        }
     }
     // Text that is no number sends nothing (no command without a value).
     EXPECT_EQ(twoPoints.sent, QStringList{});

@@ -115,8 +115,9 @@ TEST(CounterLostPort, EverySetAfterAFailedReloadIsReportedAndTheDialogGoesOn)
             b.boxes.clear();
             escaped = escapedFrom([&] { dlgtest::click(*d, button); });
             EXPECT_EQ(escaped, "");
-            if (talks)
+            if (talks) {
                 EXPECT_EQ(boxesOf(b), std::vector<Box>{kCantFindBox});
+            }
             EXPECT_FALSE(d->isClosing());
         }
         EXPECT_EQ(b.sim.port().transcript(), QStringList{});  // nothing could be written

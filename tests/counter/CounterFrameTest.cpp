@@ -167,8 +167,9 @@ TEST(CounterFrame, SettingIsReportedByTheModulesAnswer)
         EXPECT_EQ(b.sim.port().transcript(), framed({"~01O6480D", c.written}));
         EXPECT_EQ(boxesOf(b), c.boxes);
         EXPECT_EQ(dlgtest::rowCells(b.sim.host), c.row.isEmpty() ? selectedRow : c.row);
-        if (c.label != std::string("unanswered"))
+        if (c.label != std::string("unanswered")) {
             EXPECT_TRUE(d->isClosing());  // closed after success and after the INIT-to-GND text
+        }
     }
 }
 

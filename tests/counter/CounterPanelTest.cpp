@@ -248,8 +248,9 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(disabled, c.disabled);
         EXPECT_EQ(tabs, c.tabs);
-        if (c.refused.contains("$B"))
+        if (c.refused.contains("$B")) {
             EXPECT_EQ(signal, (QStringList{"-", "-", "-", "-"}));  // a refused read ticks nothing
+        }
         EXPECT_EQ(m.ledSource(), 2);  // no "Channel 0" written after a refused source read
         EXPECT_TRUE(b.boxes.boxes.empty());
     }

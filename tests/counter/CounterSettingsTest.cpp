@@ -156,8 +156,9 @@ TEST(CounterChannels, CountSetSendsPresetAndMaximumOnlyForWholeNumbersInRange)
         SCOPED_TRACE((c.preset + " / " + c.max).toStdString());
         EXPECT_EQ(outcomes[i].sent, frames(c.sent));
         EXPECT_EQ(outcomes[i].boxes, c.boxes);
-        if (!c.shown.isEmpty())
+        if (!c.shown.isEmpty()) {
             EXPECT_EQ(shownAfter[i], c.shown);
+        }
     }
     EXPECT_EQ(m.presetCount(0), 7u);
     EXPECT_EQ(m.maxCount(0), 12u);
@@ -365,8 +366,9 @@ TEST(CounterInput, MinimumWidthsAreWholeNumbersFromTwoTo65535)
         SCOPED_TRACE(cases[i].typed.toStdString());
         EXPECT_EQ(o[i].sent, frames(cases[i].sent));
         EXPECT_EQ(o[i].boxes, cases[i].boxes);
-        if (!cases[i].sent.isEmpty())
+        if (!cases[i].sent.isEmpty()) {
             EXPECT_EQ(shownAfter[i], cases[i].shown);
+        }
     }
     EXPECT_EQ(m.highWidth(), 2);
     EXPECT_EQ(m.lowWidth(), 10);

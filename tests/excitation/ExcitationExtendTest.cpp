@@ -1,9 +1,11 @@
 // The Extend panel of the excitation dialogs: what its opening reads and
-// shows (and never writes back), the status loop, Stop Detect and Close
-// extend, and the panel's Setting.
-#include "ExcitationBench.h"
+// shows (and never writes back), late and unusable replies of the status
+// loop, the lists at a second opening, and the panel's Setting.  Stop
+// Detect, a silent module and the loop following the module are in
+// tests/alarm/AlarmExtendTest.cpp with the other dialogs of the design.
+#include "tests/alarm/AlarmBench.h"
 
-using namespace exctest;
+using namespace alarmtest;
 
 namespace {
 
@@ -63,7 +65,7 @@ TEST(ExcitationExtend, OpeningShowsTheModuleWithoutWritingBack)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model.toStdString());
         Bench b;
-        auto& m = addModule(b, c.model, 1, c.checksum);
+        auto& m = addExcitation(b, c.model, 1, c.checksum);
         m.setTypeCode(c.type);
         m.setDataFormat(c.ff);
         m.setChannel(c.channel);
@@ -84,7 +86,7 @@ TEST(ExcitationExtend, OpeningShowsTheModuleWithoutWritingBack)
             m.setSource("-0.5000", "+0.5000");
             m.setTarget("+00000.", "+00100.");
         }
-        auto d = openDialog(b, c.model);
+        auto d = openAlarm(b, c.model, true);
         QStringList lists, limits, live, powerOnLamps, safeLamps;
         QString pattern, unit, value, copy, counter, di, ao, channel, channelLabel;
         int slider = -1, width = 0;
@@ -179,56 +181,9 @@ TEST(ExcitationExtend, OpeningShowsTheModuleWithoutWritingBack)
     }
 }
 
-TEST(ExcitationExtend, LoopShowsTheModuleAsItChanges)
-{
-    // Alarm mode, outputs and input change in the module while the loop
-    // runs: the window follows and sends nothing but its reads.
-    for (const QString& model : kModels) {
-        SCOPED_TRACE(model.toStdString());
-        Bench b;
-        auto& m = addModule(b, model);
-        m.setReading(-12);  // below the low limit set below: DO0 is the low alarm
-        m.setLowLimit("-10.000");
-        auto d = openDialog(b, model);
-        struct Seen {
-            bool momentary, latch;
-            QStringList live;
-            QString high, low, di;
-            bool alarmLamps;
-        };
-        std::vector<Seen> seen;
-        auto look = [&] {
-            seen.push_back({child<QCheckBox>(*d, "chkMomentaryAlarm")->isChecked(),
-                            child<QCheckBox>(*d, "chkLatchAlarm")->isChecked(), lampRow(*d, "imgDO"),
-                            lampState(*d, "imgHighAlarm"), lampState(*d, "imgLowAlarm"), lampState(*d, "imgDI"),
-                            shown(*d, "imgHighAlarm") && shown(*d, "Label19(8)")});
-        };
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                       {{passes(*d, 1), [&] { m.setAlarmMode(1); m.setOutputs(0x08); }},
-                        {passes(*d, 3), [&] { look(); m.setAlarmMode(2); m.setInput(true); }},
-                        {passes(*d, 5), [&] { look(); m.setAlarmMode(0); m.setOutputs(0x0A); }},
-                        {passes(*d, 7), [&] { look(); dlgtest::click(*d, "cmdextralexit"); }}});
-        ASSERT_EQ(seen.size(), 3u);
-        EXPECT_TRUE(seen[0].momentary && !seen[0].latch);
-        EXPECT_EQ(seen[0].live, (QStringList{"on", "off", "off", "on"}));
-        EXPECT_EQ(seen[0].low, "on");
-        EXPECT_EQ(seen[0].high, "off");
-        EXPECT_EQ(seen[0].di, "off");
-        EXPECT_TRUE(!seen[1].momentary && seen[1].latch);
-        EXPECT_EQ(seen[1].di, "on");
-        EXPECT_TRUE(!seen[2].momentary && !seen[2].latch);
-        EXPECT_EQ(seen[2].live, (QStringList{"off", "on", "off", "on"}));
-        EXPECT_FALSE(seen[2].alarmLamps);
-        EXPECT_EQ(seen[2].low, "off");
-        EXPECT_EQ(seen[2].high, "off");
-        EXPECT_EQ(m.alarmCommands(), QStringList{});
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
-    }
-}
-
 // A module whose reply to ReadLedSource comes after the dialog stopped
 // waiting for it, during the pause that follows.
-class LateLedSource : public exctest::Module {
+class LateLedSource : public ScriptedExcitation {
 public:
     using Scripted::Scripted;
 
@@ -242,19 +197,19 @@ protected:
 
 TEST(ExcitationExtend, LateReplyIsNotTakenForTheNextOne)
 {
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
         auto& m = b.sim.bus.add(std::make_unique<LateLedSource>(sim::ModuleSetup{model, 1, 9600, false, 0},
                                                                 model == "6416P" ? 1 : 2));
         m.setLedSource(2);
         b.sim.select(m);
-        auto d = openDialog(b, model);
+        auto d = openAlarm(b, model, true);
         QStringList limit;
         b.whileDetecting(*d, [&] { limit << text(*d, "cmbHigh") << text(*d, "txtHighAlarm"); });
         // The late "!012" was dropped before the high limit was asked for.
         EXPECT_EQ(limit, (QStringList{"+", "15.000"}));
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
     }
 }
 
@@ -278,10 +233,10 @@ TEST(ExcitationExtend, UnusableStatusRepliesLeaveTheLamps)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what.toStdString());
         Bench b;
-        auto& m = addModule(b, "6416P");
+        auto& m = addExcitation(b, "6416P");
         m.setOutputs(0x0A);
         m.setInput(true);
-        auto d = openDialog(b, "6416P");
+        auto d = openAlarm(b, "6416P", true);
         QStringList live;
         QString counter, input;
         int passesThen = 0;
@@ -308,88 +263,13 @@ TEST(ExcitationExtend, UnusableStatusRepliesLeaveTheLamps)
     }
 }
 
-TEST(ExcitationExtend, SilentModuleLeavesTheControlsAndHidesTheLedGroup)
-{
-    for (const QString& model : kModels) {
-        SCOPED_TRACE(model.toStdString());
-        Bench b;
-        auto& m = addModule(b, model);
-        auto d = openDialog(b, model);
-        m.setNoReply(true);
-        QStringList live;
-        bool ledShown = true;
-        int slider = -1;
-        detectOnce(*d, [&] {
-            live = lampRow(*d, "imgDO");
-            slider = child<QSlider>(*d, "Slider1")->value();
-            for (const char* c : {"optLed(1)", "optLed(2)", "txtLED", "cmdLEDSET", "Label1(13)", "Label1(16)"})
-                ledShown = ledShown && shown(*d, c);
-        });
-        // Nothing but the reads went out, and no message.
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
-        EXPECT_TRUE(b.boxes.boxes.empty());
-        EXPECT_EQ(live, (QStringList{"-", "-", "-", "-"}));
-        EXPECT_EQ(slider, 0);
-        EXPECT_FALSE(ledShown);
-
-        // The group stays hidden at the next opening, even when the module answers.
-        m.setNoReply(false);
-        b.whileDetecting(*d, [&] { ledShown = shown(*d, "optLed(2)") || shown(*d, "txtLED"); },
-                         d->readerPasses() + 1);
-        EXPECT_FALSE(ledShown);
-        EXPECT_TRUE(child<QRadioButton>(*d, "optLed(1)")->isChecked());
-    }
-}
-
-TEST(ExcitationExtend, StopDetectDetectAndCloseExtend)
-{
-    for (const QString& model : kModels) {
-        SCOPED_TRACE(model.toStdString());
-        Bench b;
-        addModule(b, model);
-        auto d = openDialog(b, model);
-        auto* stop = child<QPushButton>(*d, "cmdStopDetect");
-        EXPECT_EQ(stop->text(), "Stop Detect");
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{passes(*d, 1), [&] { stop->click(); }}});
-        EXPECT_EQ(stop->text(), "Detect");
-        const int passesThen = d->readerPasses();
-        expectPanelControls(*d, false, false, true);
-        EXPECT_EQ(d->width(), zr::twips(model == "6416P" ? 9960 : 9900) - 3);
-        // Detect: every opening read again, each list filled once.
-        b.sim.port().clearTranscript();
-        QList<int> counts;
-        QString caption;
-        b.clickLooping(*d, stop, {{passes(*d, passesThen + 1), [&] {
-                                       caption = stop->text();
-                                       for (const char* l : {"cmbRANGE", "cmbDATAFORMAT", "cmbRejection", "cmbHigh",
-                                                             "cmbLow"})
-                                           counts << child<QComboBox>(*d, l)->count();
-                                       if (model != "6416P")
-                                           counts << child<QComboBox>(*d, "cmbAIChannel")->count();
-                                       stop->click();
-                                   }}});
-        EXPECT_EQ(caption, "Stop");
-        EXPECT_EQ(stop->text(), "Detect");
-        QList<int> expected{7, 3, 2, 2, 2};
-        if (model != "6416P")
-            expected << 2;
-        EXPECT_EQ(counts, expected);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
-        // Close extend after Stop Detect: narrow, Setting and Extend Control back.
-        dlgtest::click(*d, "cmdextralexit");
-        EXPECT_EQ(d->width(), zr::twips(4020) - 3);
-        expectPanelControls(*d, true, true, true);
-        EXPECT_EQ(stop->text(), "Detect");
-    }
-}
-
 TEST(ExcitationExtend, CloseAndOpenAgainFillsEachListOnce)
 {
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        addModule(b, model);
-        auto d = openDialog(b, model);
+        addExcitation(b, model);
+        auto d = openAlarm(b, model, true);
         b.whileDetecting(*d, [] {});
         b.sim.port().clearTranscript();
         QList<int> counts;
@@ -404,7 +284,7 @@ TEST(ExcitationExtend, CloseAndOpenAgainFillsEachListOnce)
             d->readerPasses() + 1);
         const QList<int> expected = model == "6416P" ? QList<int>{7, 2, 2} : QList<int>{7, 2, 2, 2};
         EXPECT_EQ(counts, expected);
-        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(panelReads(model)));
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
     }
 }
 
@@ -442,10 +322,10 @@ TEST(ExcitationExtend, SettingAcceptedRefusedAndUnanswered)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + ": " + c.what).toStdString());
         Bench b;
-        auto& m = addModule(b, c.model, c.address, false, c.quiet, 0, c.baud);
+        auto& m = addExcitation(b, c.model, c.address, false, c.quiet, 0, c.baud);
         m.setTypeCode("01");
         m.setInit(c.init);
-        auto d = openDialog(b, c.model);
+        auto d = openAlarm(b, c.model, true);
         dlgtest::choose(*d, "cmbChecksum", c.checksum);
         auto set = [&] {
             dlgtest::choose(*d, "cmbRANGE", c.range);
@@ -495,11 +375,11 @@ TEST(ExcitationExtend, SettingRefusesWhatItCannotSend)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + ": " + c.what).toStdString());
         Bench b;
-        auto& m = addModule(b, c.model);
+        auto& m = addExcitation(b, c.model);
         m.setTypeCode(c.type);
         m.setDataFormat(c.ff);
         b.sim.host.selected.tosetupbaudrate = c.baudText;
-        auto d = openDialog(b, c.model);
+        auto d = openAlarm(b, c.model, true);
         b.whileDetecting(*d, [&] {
             b.sim.port().clearTranscript();
             dlgtest::click(*d, "cmdExtSet");

@@ -1,26 +1,16 @@
 // The excitation dialogs' frame: activation and its failures, the
 // configuration panel's Setting, Exit and the title-bar close, the watchdog
 // hand-off and the row click's dispatch.
-#include "ExcitationBench.h"
+#include "tests/alarm/AlarmBench.h"
 
 #include "dialogs/common/Watchdogform.h"
 #include "link/Crc16.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
 
-#include <algorithm>
-
-using namespace exctest;
+using namespace alarmtest;
 
 namespace {
-
-// lblDataformat(7) .. (0)
-QString bits(QWidget& d)
-{
-    QStringList t = dlgtest::texts(d, "lblDataformat", 8);
-    std::reverse(t.begin(), t.end());
-    return t.join("");
-}
 
 TEST(ExcitationActivation, ReadsTheConfigurationOnly)
 {
@@ -39,11 +29,11 @@ TEST(ExcitationActivation, ReadsTheConfigurationOnly)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model.toStdString());
         Bench b;
-        auto& m = addModule(b, c.model, c.address, c.checksum);
+        auto& m = addExcitation(b, c.model, c.address, c.checksum);
         m.setDataFormat(c.ff);
-        auto d = openDialog(b, c.model, false);
+        auto d = openAlarm(b, c.model, false);
         EXPECT_EQ(b.sim.port().transcript(), frames({c.read}));
-        EXPECT_EQ(bits(*d), c.bits);
+        EXPECT_EQ(dataFormatBits(*d), c.bits);
         EXPECT_EQ(d->objectName(), dialogName(c.model));
         EXPECT_EQ(d->windowTitle(), c.model + "  configuration");
         EXPECT_EQ(child<QComboBox>(*d, "cmbID")->currentIndex(), c.address);
@@ -71,17 +61,17 @@ TEST(ExcitationActivation, EveryFailureShowsTheNoteAndCloses)
         {"no hex data format", "1[1]", "!010006ZZ\r", {"$012"}},
         {"address without brackets", "1", "!01000600\r", {}},
     };
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         for (const auto& c : cases) {
             SCOPED_TRACE((model + ": " + c.what).toStdString());
             Bench b;
-            auto& m = addModule(b, model);
+            auto& m = addExcitation(b, model);
             if (c.reply.isEmpty())
                 m.setNoReply(true);
             else
                 m.setGarbleWith([r = c.reply](const QByteArray&) { return r; });
             b.sim.host.selected.tosetupID = c.address;
-            auto d = openDialog(b, model, false);
+            auto d = openAlarm(b, model, false);
             EXPECT_EQ(b.sim.port().transcript(), frames(c.sent));
             EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
             ASSERT_FALSE(b.boxes.boxes.empty());
@@ -96,18 +86,18 @@ TEST(ExcitationActivation, StaleInputIsNotTakenForTheConfiguration)
 {
     // A reply still waiting from before (here: the module's name) must not
     // be read as the configuration.
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        auto& m = addModule(b, model);
+        auto& m = addExcitation(b, model);
         m.setDataFormat(0x82);
         // The reply falls due while the dialog waits after opening the port.
         m.setLateReply(150);
         b.sim.bus.write("$01M\r", {});
         m.setLateReply(0);
-        auto d = openDialog(b, model, false);
+        auto d = openAlarm(b, model, false);
         EXPECT_TRUE(b.boxes.boxes.empty());
-        EXPECT_EQ(bits(*d), "10000010");
+        EXPECT_EQ(dataFormatBits(*d), "10000010");
         EXPECT_FALSE(d->isClosing());
     }
 }
@@ -157,10 +147,10 @@ TEST(ExcitationSetting, AcceptedRefusedAndUnanswered)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + ": " + c.what).toStdString());
         Bench b;
-        auto& m = addModule(b, c.model, c.address, c.checksum, c.quiet);
+        auto& m = addExcitation(b, c.model, c.address, c.checksum, c.quiet);
         m.setTypeCode("05");
         m.setInit(c.init);
-        auto d = openDialog(b, c.model);
+        auto d = openAlarm(b, c.model, true);
         const QStringList rowBefore = rowOf(b);
         child<QLineEdit>(*d, "txtname(0)")->setText(c.name);
         dlgtest::choose(*d, "cmbID", c.newAddress);
@@ -193,7 +183,7 @@ TEST(ExcitationSetting, AcceptedRefusedAndUnanswered)
 TEST(ExcitationSetting, TwoChannelDialogComesBackAsItWasLeft)
 {
     Bench b;
-    auto& m = addModule(b, "6416");
+    auto& m = addExcitation(b, "6416");
     m.setAlarmMode(1);
     m.setPowerOnValue(0x03);
     auto d = b.open<zr::ZR6416setup>(true);
@@ -226,11 +216,11 @@ TEST(ExcitationSetting, TwoChannelDialogComesBackAsItWasLeft)
 
 TEST(ExcitationSetting, EnterInTheNameBoxRunsIt)
 {
-    for (const QString& model : kModels) {
+    for (const QString& model : kExcitationModels) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        addModule(b, model);
-        auto d = openDialog(b, model);
+        addExcitation(b, model);
+        auto d = openAlarm(b, model, true);
         child<QLineEdit>(*d, "txtname(0)")->setText("N1");
         dlgtest::pressEnter(*d, "txtname(0)");
         EXPECT_EQ(b.sim.port().transcript(), frames({"~01ON1", "%0101000600"}));
@@ -253,10 +243,10 @@ TEST(ExcitationExit, EndsTheLoopAndSendsNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + (c.titleBar ? " title bar" : " Exit") + QString::number(c.protocol)).toStdString());
         Bench b;
-        addModule(b, c.model, 1, false, {}, c.protocol);
+        addExcitation(b, c.model, 1, false, {}, c.protocol);
         if (c.protocol == 1)
             b.sim.bus.write(zr::modbusAsciiSwitchFrame(1), {});
-        auto d = openDialog(b, c.model);
+        auto d = openAlarm(b, c.model, true);
         int passesThen = 0;
         b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
                        {{passes(*d, 1), [&] {
@@ -283,8 +273,8 @@ TEST(ExcitationWatchdog, ButtonGivesAddressAndModelName)
     for (const QString& model : {QString("6416P"), QString("6416D")}) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        addModule(b, model, 10);
-        auto d = openDialog(b, model);
+        addExcitation(b, model, 10);
+        auto d = openAlarm(b, model, true);
         QString id;
         b.modals.on("Watchdogform", [&](QDialog& w) {
             id = child<QLabel>(w, "lblID")->text();
@@ -301,9 +291,9 @@ TEST(ExcitationWatchdog, TimeOutQuestionAndResetReachTheDialog)
     for (const QString& model : {QString("6416P"), QString("6416"), QString("6416D")}) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        auto& m = addModule(b, model);
+        auto& m = addExcitation(b, model);
         m.setWatchdogTimeout(true);
-        auto d = openDialog(b, model);
+        auto d = openAlarm(b, model, true);
         QString question;
         b.modals.on("msgForm", [&](QDialog& q) {
             question = child<QLabel>(q, "Label1")->text();

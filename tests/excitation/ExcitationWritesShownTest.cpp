@@ -21,7 +21,7 @@ TEST(ExcitationWritesShown, Voltage)
 {
     for (const QString& model : {QString("6416P"), QString("6416"), QString("6416D")}) {
         expectNotShown({"3 V to 7 V", model, "$017+07.000", [](sim::AlarmModule& m) {
-                            static_cast<sim::ExcitationModule&>(m).setExcitation(3);
+                            excitationOf(m).setExcitation(3);
                         },
                         [](zr::AioSetupDialog& d) { child<QSlider>(d, "Slider1")->setValue(7); }, excitationOutput});
     }
@@ -33,7 +33,7 @@ TEST(ExcitationWritesShown, Channel)
         for (const int from : {0, 1}) {
             const int to = 1 - from;
             expectNotShown({QString("channel %1 to %2").arg(from).arg(to), model, QString("$013%1").arg(to),
-                            [from](sim::AlarmModule& m) { static_cast<sim::ExcitationModule&>(m).setChannel(from); },
+                            [from](sim::AlarmModule& m) { excitationOf(m).setChannel(from); },
                             [to](zr::AioSetupDialog& d) {
                                 dlgtest::choose(d, "cmbAIChannel", QString("Channel %1").arg(to));
                             },
@@ -68,12 +68,12 @@ TEST(ExcitationWritesShown, LostPortIsToldOnce)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Bench b;
-        auto& m = exctest::addModule(b, "6416P");
+        auto& m = addExcitation(b, "6416P");
         m.setExcitation(3);
         m.setOutputs(1);
-        auto d = exctest::openDialog(b, "6416P");
+        auto d = openAlarm(b, "6416P", true);
         QStringList before, after;
-        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{exctest::passes(*d, 1), [&] {
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{passes(*d, 1), [&] {
                                                                       before = c.view(*d);
                                                                       b.sim.port().setVanished(true);
                                                                       c.act(*d);
@@ -91,11 +91,11 @@ TEST(ExcitationWritesShown, LostPortIsToldOnce)
 TEST(ExcitationWritesShown, ReadsSetThemAndAcknowledgedWritesShow)
 {
     Bench b;
-    auto& m = exctest::addModule(b, "6416");
+    auto& m = addExcitation(b, "6416");
     m.setExcitation(6);
     m.setChannel(1);
     m.setLedSource(2);
-    auto d = exctest::openDialog(b, "6416");
+    auto d = openAlarm(b, "6416", true);
     QStringList opened, written;
     QStringList sent;
     b.whileDetecting(*d, [&] {

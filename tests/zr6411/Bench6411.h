@@ -1,14 +1,9 @@
 #pragma once
-// A bench for the 6411 dialog: the alarm bench (simulated bus, recorded
-// message boxes, routed modal windows, actions inside the status loop) with a
-// simulated 6411 and the texts the dialog shows.
-#include "dialogs/analog/alarm/ZR6411setup.h"
-#include "sim/AlarmModule.h"
+// The 6411 on the alarm design's bench (tests/alarm/AlarmBench.h): its range
+// list and the texts its dialog shows.
 #include "tests/alarm/AlarmBench.h"
 
-#include <QCheckBox>
 #include <QRadioButton>
-#include <QTabWidget>
 #include <ostream>
 
 // Readable failures (texts print through tests/support's PrintTo).
@@ -76,18 +71,13 @@ inline std::unique_ptr<zr::ZR6411setup> open6411(Bench& b, bool clearTranscript 
 
 // The 6411's own success text (the alarm limits and both Settings).
 inline const QString kSuccess6411 = QStringLiteral("You successfully changed the configuration settings!");
-inline const QString kRefused = QStringLiteral("The module refused the setting!");
 
 // A 6411 whose replies to the given commands (address included, checksum and
 // CR removed: "$012") are scripted; nullopt scripts silence.
-using Scripted6411 = simtest::Scripted<sim::AlarmModule>;
-
-inline Scripted6411& addScripted(Bench& b, std::map<QString, std::optional<QString>> replies, bool checksum = false)
+inline sim::AlarmModule& addScripted(Bench& b, const Replies& replies, bool checksum = false)
 {
-    auto& m = b.sim.bus.add(
-        std::make_unique<Scripted6411>(sim::ModuleSetup{"6411", 1, 9600, checksum, 0}, sim::millivoltAlarmProfile()));
-    m.replies = std::move(replies);
-    b.sim.select(m);
+    auto& m = add6411(b, 1, checksum);
+    repliesOf(m) = replies;
     return m;
 }
 

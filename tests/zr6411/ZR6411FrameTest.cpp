@@ -172,8 +172,9 @@ TEST(ZR6411ExtendedSetting, WritesRangeFormatRejectionAndChecksumBit)
         });
         const QString settings = QString::number(c.baud) + ",n,8,1";
         EXPECT_EQ(sent, framed({c.sent}, c.checksum, settings).first());
-        if (c.what == "16 checksum")  // the checksum digits of the worked example
+        if (c.what == "16 checksum") {  // the checksum digits of the worked example
             EXPECT_EQ(sent, "9600,n,8,1|%01011606C229\r");
+        }
         EXPECT_EQ(m.typeCode(), c.typeAfter);
         EXPECT_EQ(row(b), rowBefore);
         if (c.message.isEmpty()) {
