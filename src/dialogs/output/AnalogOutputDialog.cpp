@@ -285,11 +285,7 @@ void AnalogOutputDialog::ExtendControl()
         ExchangeScope scope(*this);
         if (!scope)
             return;
-        cmdset->setEnabled(false);
-        cmdControl->setEnabled(false);
-        startLoopFlag();
-        AIstatus->setEnabled(true);
-        txtname->setEnabled(false);
+        beginExtendControl(cmdControl, AIstatus);
         extendStarting();
         try {
             checkWatchdogTimeout(timeoutChars());
@@ -298,8 +294,7 @@ void AnalogOutputDialog::ExtendControl()
             openExtendPanel();
         } catch (const PortError&) {
             portLost();
-            txtname->setEnabled(true);
-            AIstatus->setEnabled(false);
+            endExtendControl(AIstatus);
             return;
         }
     }
@@ -308,8 +303,7 @@ void AnalogOutputDialog::ExtendControl()
     runPollLoop();
     if (isClosing())
         return;
-    txtname->setEnabled(true);
-    AIstatus->setEnabled(false);
+    endExtendControl(AIstatus);
 }
 
 void AnalogOutputDialog::runPollLoop()

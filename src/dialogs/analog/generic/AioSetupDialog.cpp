@@ -290,11 +290,7 @@ void AioSetupDialog::ExtendControl()
         ExchangeScope scope(*this);
         if (!scope)
             return;
-        cmdset->setEnabled(false);
-        cmdControl->setEnabled(false);
-        startLoopFlag();
-        AIstatus->setEnabled(true);
-        txtname->setEnabled(false);
+        beginExtendControl(cmdControl, AIstatus);
         try {
             beforeWatchdogCheck();
             if (!isClosing())
@@ -326,8 +322,7 @@ void AioSetupDialog::ExtendControl()
                 ++readerPasses_;
                 statusPass();
             });
-        txtname->setEnabled(true);
-        AIstatus->setEnabled(false);
+        endExtendControl(AIstatus);
     }
 }
 
