@@ -43,6 +43,7 @@ protected:
 
 private:
     void placeStatusProtocolRow();
+    void layoutExtendPanel();
     void TimedExtendedSetting();
     void SetEmergencyInput(int input, bool on);
     bool pause(int ms);
