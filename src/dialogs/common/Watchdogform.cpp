@@ -46,7 +46,7 @@ Watchdogform::Watchdogform(Host& host, QWidget* parent) : QDialog(parent), host_
     lblStatus->setFrameShape(QFrame::Box);
     cmdReset = controls::button(this, "cmdReset", "&reset", 4200, 540, 975, 375);
 
-    controls::label(this, "Label3", "Watchdog's time:", 240, 1080, 1695, 255);
+    controls::label(this, "Label3", "Watchdog's time:", 240, 1080, 1680, 255);
     lblTime = controls::label(this, "lblTime", "time", 1920, 1080, 735, 255);
     lblTime->setFrameShape(QFrame::Box);
     lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

@@ -108,7 +108,7 @@ void AnalogOutputDialog::buildExtendPanel()
             cmbSlew[i] = place(controls::list(p, indexed("cmbSlew", i), 0, 0, 0, 0), 5520, top + 360, 1335, 330);
             sliderLeft = 7080;
         }
-        label(indexed("Label7", i), "Send:", sliderLeft, top, 555, 255);
+        label(indexed("Label7", i), "Send:", sliderLeft, top, 480, 255);
         lblSend[i] = label(indexed("lblSend", i), QStringLiteral("send%1").arg(i), sliderLeft + 480, top, 855, 255);
         Label8[i] = label(indexed("Label8", i), "Receive:", sliderLeft + 1380, top, 735, 255);
         lblReceive[i] = label(indexed("lblReceive", i), QStringLiteral("receive%1").arg(i), sliderLeft + 2100, top,
