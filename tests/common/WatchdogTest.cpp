@@ -414,7 +414,7 @@ TEST_F(WatchdogTest, AVanishedPortIsReported)
         if (!c.button)
             sim.port().setVanished(true);
         QString status, time, box;
-        bool openAfterActivation = false;
+        bool stillOpen = false;
         openWatchdog("6466", [&](zr::Watchdogform& w) {
             if (c.button) {
                 sim.port().setVanished(true);
@@ -425,7 +425,7 @@ TEST_F(WatchdogTest, AVanishedPortIsReported)
             status = textOf(w, "lblStatus");
             time = textOf(w, "lblTime");
             box = textOf(w, "txtTime");
-            openAfterActivation = w.isVisible();
+            stillOpen = w.isVisible();
             w.close();
         });
         ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -436,7 +436,7 @@ TEST_F(WatchdogTest, AVanishedPortIsReported)
         EXPECT_EQ(time, c.time);
         EXPECT_EQ(box, c.button ? "10" : c.time);
         // The activation's failure leaves the window to the user; a button ends it.
-        EXPECT_EQ(openAfterActivation, c.button == nullptr);
+        EXPECT_EQ(stillOpen, c.button == nullptr);
         EXPECT_TRUE(sim.port().transcript().isEmpty());
         EXPECT_TRUE(m.watchdog().enabled());
         EXPECT_EQ(m.watchdog().tenths(), 0x32);
