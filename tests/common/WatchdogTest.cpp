@@ -378,6 +378,74 @@ TEST_F(WatchdogTest, ResetClearsTheMarksOfTheNamedLiveDialogOnly)
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(WatchdogTest, AVanishedPortIsReported)
+{
+    // The port goes before the activation or before a button: the user is
+    // told, the window shows what a silent module leaves, nothing reaches
+    // the module, and each button still ends the dialog.
+    struct Case {
+        const char* what;
+        const char* button;  // nullptr: the port goes before the activation
+        QString status, time;
+        bool marksCleared;
+    };
+    const Case cases[] = {
+        {"activation", nullptr, "Status", "0", false},
+        {"on", "cmdOn", "Clear", "5", false},
+        {"off", "cmdOff", "Clear", "5", false},
+        // As when nothing can be sent: the marks go, the next Extend Control
+        // reads the module's status again.
+        {"reset", "cmdReset", "Clear", "5", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (sim::Module* old : sim.bus.modules())
+            sim.bus.remove(old);
+        boxes.clear();
+        sim::WatchdogModule& m = add("6466");
+        m.watchdog().set(true, 0x32);
+        OwnerDialog owner(sim.host, "DIOsetup", OwnerDialog::GivesModelName::Yes);
+        owner.setWdtMark("enable");
+        owner.setWdtRequest("enable");
+        sim.port().setVanished(false);
+        if (!sim.port().isOpen())
+            sim.port().open();
+        sim.port().clearTranscript();
+        if (!c.button)
+            sim.port().setVanished(true);
+        QString status, time, box;
+        bool stillOpen = false;
+        openWatchdog("6466", [&](zr::Watchdogform& w) {
+            if (c.button) {
+                sim.port().setVanished(true);
+                sim.port().clearTranscript();
+                dlgtest::setText(w, "txtTime", "10");
+                click(w, c.button);
+            }
+            status = textOf(w, "lblStatus");
+            time = textOf(w, "lblTime");
+            box = textOf(w, "txtTime");
+            stillOpen = w.isVisible();
+            w.close();
+        });
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, "Note!");
+        EXPECT_EQ(boxes.boxes[0].text, "Can't find this module, please research again!");
+        EXPECT_EQ(boxes.boxes[0].icon, zr::Icon::Warning);
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(time, c.time);
+        EXPECT_EQ(box, c.button ? "10" : c.time);
+        // The activation's failure leaves the window to the user; a button ends it.
+        EXPECT_EQ(stillOpen, c.button == nullptr);
+        EXPECT_TRUE(sim.port().transcript().isEmpty());
+        EXPECT_TRUE(m.watchdog().enabled());
+        EXPECT_EQ(m.watchdog().tenths(), 0x32);
+        EXPECT_EQ(owner.wdtMark(), c.marksCleared ? "disable" : "enable");
+        EXPECT_EQ(owner.wdtRequest(), c.marksCleared ? "" : "enable");
+    }
+    sim.port().setVanished(false);
+}
+
 TEST_F(WatchdogTest, ExitSendsTheModbusPostSendWithoutChecksum)
 {
     for (const bool checksum : {false, true}) {

@@ -1,7 +1,8 @@
 // Every text a window shows fits in its box: labels, buttons, check and
 // option boxes, group captions, list entries, tabs and grid headers, at the
-// fonts of the system the tests run on.  Each window is walked as the user
-// sees it; each module dialog also with its Extend panel open.
+// fonts of the system the tests run on; and no control covers another.  Each
+// window is walked as the user sees it; each module dialog also with its
+// Extend panel open.
 #include "dialogs/common/ModuleDialog.h"
 #include "dialogs/common/Watchdogform.h"
 #include "dialogs/common/msgForm.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -229,6 +231,204 @@ QStringList misfits(QWidget& window)
     return out;
 }
 
+// ---- Controls that cover each other.
+
+// The name a control goes by in a report: its objectName, else its class
+// and text.
+QString nameOf(const QWidget* w)
+{
+    if (!w->objectName().isEmpty())
+        return w->objectName();
+    QString text;
+    if (auto* l = qobject_cast<const QLabel*>(w))
+        text = l->text();
+    else if (auto* b = qobject_cast<const QAbstractButton*>(w))
+        text = b->text();
+    else if (auto* g = qobject_cast<const QGroupBox*>(w))
+        text = g->title();
+    return QString("%1 \"%2\"").arg(w->metaObject()->className(), text);
+}
+
+// A widget that only groups controls and draws nothing of its own (the
+// Extend panel): its controls count as those of the widget it lies in.
+bool plainHolder(const QWidget* w) { return w->metaObject() == &QWidget::staticMetaObject; }
+
+// Widgets whose children are controls the window places: the window, frames
+// and group boxes, and plain widgets that lie in none of these (tab pages).
+// Every other widget's children are its own parts (a list's field, a tab
+// control's bar and pages, a grid's headers).
+bool holdsControls(const QWidget* w, const QWidget& window)
+{
+    if (w == &window)
+        return true;
+    const QMetaObject* m = w->metaObject();
+    if (m == &QFrame::staticMetaObject || m == &QGroupBox::staticMetaObject)
+        return true;
+    return plainHolder(w) && !holdsControls(w->parentWidget(), window);
+}
+
+// The visible controls of a holder, those of the plain widgets in it included.
+void collectControls(const QWidget* holder, const QWidget& window, QList<QWidget*>& out)
+{
+    for (QObject* o : holder->children()) {
+        auto* w = qobject_cast<QWidget*>(o);
+        if (!w || w->isWindow() || !w->isVisibleTo(&window))
+            continue;
+        if (plainHolder(w))
+            collectControls(w, window, out);
+        else
+            out << w;
+    }
+}
+
+// A frame or group box drawn around a control of the same holder holds it
+// the way its design means: the two do not cover each other.  A control
+// that reaches its frame's edge may stand a pixel beyond it once rounded.
+bool drawnAround(const QWidget* outer, const QRect& outerRect, const QRect& innerRect)
+{
+    const QMetaObject* m = outer->metaObject();
+    return (m == &QFrame::staticMetaObject || m == &QGroupBox::staticMetaObject) &&
+           outerRect.adjusted(-1, -1, 1, 1).contains(innerRect);
+}
+
+// A widget's rectangle in the window's coordinates.
+QRect inWindow(const QWidget* w, const QWidget& window) { return {w->mapTo(&window, QPoint(0, 0)), w->size()}; }
+
+// Where a widget can be seen: its rectangle in the window, cut by every
+// widget it lies in and by the window itself.
+QRect seenRect(const QWidget* w, const QWidget& window)
+{
+    QRect r = inWindow(w, window);
+    for (const QWidget* p = w->parentWidget(); p && p != &window; p = p->parentWidget())
+        r &= inWindow(p, window);
+    return r & window.rect();
+}
+
+// An overlap the design draws on purpose: in windows of the class `window`
+// (its subclasses included) the controls `a` and `b` may cover each other.
+// "(*)" stands for an element of a control array; both names then take the
+// same element.
+struct KeptOverlap {
+    const char* window;
+    const char* a;
+    const char* b;
+};
+
+const KeptOverlap KeptOverlaps[] = {
+    // Every module dialog: the two headings stand on the top edges of their
+    // panels, and "Module's Checksum:" reaches 15 twips into its value.
+    {"zr::ModuleDialog", "statusPanel", "Label5(0)"},
+    {"zr::ModuleDialog", "configPanel", "Label5(1)"},
+    {"zr::ModuleDialog", "Label1(3)", "lblstatus(3)"},
+    // The 6413's panel moves the range list left, under its caption
+    // "Range:", which keeps its width.
+    {"zr::AioSetupDialog", "Label1(9)", "cmbRANGE"},
+    // Per-channel input and H-line RTD dialogs: each reading box reaches 15
+    // twips into its type list; in the RTD dialogs each temperature spinner
+    // reaches 15 twips into its "set".
+    {"zr::PerChannelInputDialog", "AI(*)", "cmbRANGE(*)"},
+    {"zr::RtdHSetupDialog", "AI(*)", "cmbRANGE(*)"},
+    {"zr::RtdHSetupDialog", "VsOffset(*)", "cmdOffset(*)"},
+    // Digital I/O dialogs: "DO Status" stands 15 twips into the output tabs,
+    // and Watchdog and Close extend lie on the lower right of those tabs.
+    {"zr::DioSetupDialog", "Label6", "tabDOStatus"},
+    {"zr::DioSetupDialog", "tabDOStatus", "Command1"},
+    {"zr::DioSetupDialog", "tabDOStatus", "cmdextralexit"},
+    // The eight-channel dialog (and the relay dialog built on it): "Set
+    // Power on value" reaches 15 twips into "Set Safe value".
+    {"zr::ZR6450Hsetup", "cmdPoweron", "cmdSafe"},
+    // The converter's panel: three captions are wider than the room before
+    // their fields.
+    {"zr::ZR752N", "Label1(17)", "txtIDstring"},
+    {"zr::ZR752N", "Label1(11)", "cmbParityset"},
+    {"zr::ZR752N", "Label1(12)", "cmbStopbitset"},
+};
+
+// Whether `name` is what `pattern` names; `element` carries the element of
+// a "(*)" pattern from one name of a pair to the other.
+bool names(const QString& pattern, const QString& name, QString& element)
+{
+    if (!pattern.endsWith(QLatin1String("(*)")))
+        return name == pattern;
+    const QString stem = pattern.chopped(3);
+    if (!element.isEmpty())
+        return name == stem + '(' + element + ')';
+    static const QRegularExpression array(QStringLiteral("^(.*)\\((\\d+)\\)$"));
+    const QRegularExpressionMatch m = array.match(name);
+    if (!m.hasMatch() || m.captured(1) != stem)
+        return false;
+    element = m.captured(2);
+    return true;
+}
+
+bool kept(const QWidget& window, const QWidget* a, const QWidget* b)
+{
+    for (const KeptOverlap& k : KeptOverlaps) {
+        if (!window.inherits(k.window))
+            continue;
+        for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
+            QString element;
+            if (names(QString::fromLatin1(k.a), x->objectName(), element) &&
+                names(QString::fromLatin1(k.b), y->objectName(), element))
+                return true;
+        }
+    }
+    return false;
+}
+
+// The controls of a window that cover each other, each pair as "a over b:
+// where".  Two visible controls of one holder (enabled or not) cover each
+// other when the parts of them the user can see share more than a pixel
+// each way: an overlap of one pixel is what rounding twips to pixels can
+// make of two controls that only touch.  A frame drawn around a control
+// does not cover it, but the control then stands among the frame's own
+// controls and must not cover those.  The kept overlaps above are the
+// design's own.
+QStringList overlaps(QWidget& window)
+{
+    QStringList out;
+    auto check = [&](QWidget* a, QWidget* b) {
+        const QRect both = seenRect(a, window) & seenRect(b, window);
+        if (both.width() <= 1 || both.height() <= 1 || kept(window, a, b))
+            return;
+        out << QString("%1 over %2: %3,%4 %5x%6")
+                   .arg(nameOf(a), nameOf(b))
+                   .arg(both.x())
+                   .arg(both.y())
+                   .arg(both.width())
+                   .arg(both.height());
+    };
+    QList<QWidget*> holders{&window};
+    holders += window.findChildren<QWidget*>();
+    for (QWidget* holder : holders) {
+        if (holder != &window && !holder->isVisibleTo(&window))
+            continue;
+        if (!holdsControls(holder, window))
+            continue;
+        QList<QWidget*> controls;
+        collectControls(holder, window, controls);
+        for (qsizetype i = 0; i < controls.size(); ++i) {
+            for (qsizetype j = 0; j < controls.size(); ++j) {
+                QWidget* a = controls[i];
+                QWidget* b = controls[j];
+                if (i == j)
+                    continue;
+                const QRect ra = inWindow(a, window);
+                const QRect rb = inWindow(b, window);
+                if (drawnAround(a, ra, rb)) {
+                    QList<QWidget*> inside;
+                    collectControls(a, window, inside);
+                    for (QWidget* c : inside)
+                        check(b, c);
+                } else if (i < j && !drawnAround(b, rb, ra)) {
+                    check(a, b);
+                }
+            }
+        }
+    }
+    return out;
+}
+
 // With ZR_SCREENSHOTS set to a folder, every window checked is also saved
 // there as a picture, to be looked at.
 void saveScreenshot(QWidget& window, const QString& what)
@@ -247,6 +447,9 @@ void expectFits(QWidget& window, const QString& what)
     const QStringList bad = misfits(window);
     EXPECT_TRUE(bad.isEmpty()) << what.toStdString() << " (scale " << zr::twipScale() << "):\n  "
                                << bad.join("\n  ").toStdString();
+    const QStringList covered = overlaps(window);
+    EXPECT_TRUE(covered.isEmpty()) << what.toStdString() << ": controls cover each other (scale "
+                                   << zr::twipScale() << "):\n  " << covered.join("\n  ").toStdString();
 }
 
 }  // namespace

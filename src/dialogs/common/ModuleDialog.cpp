@@ -764,6 +764,21 @@ void ModuleDialog::stopLoop() { cmdLoopStop->setEnabled(false); }
 
 void ModuleDialog::startLoopFlag() { cmdLoopStop->setEnabled(true); }
 
+void ModuleDialog::beginExtendControl(QPushButton* extendControl, QWidget* readerFlag)
+{
+    cmdset->setEnabled(false);
+    extendControl->setEnabled(false);
+    startLoopFlag();
+    readerFlag->setEnabled(true);
+    txtname->setEnabled(false);
+}
+
+void ModuleDialog::endExtendControl(QWidget* readerFlag)
+{
+    txtname->setEnabled(true);
+    readerFlag->setEnabled(false);
+}
+
 void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
 {
     if (loopActive_ || closing_)

@@ -386,6 +386,16 @@ protected:
     void stopLoop();                    // disables the loop-stop control
     void startLoopFlag();               // enables the loop-stop control
 
+    // The start and end of an Extend Control that runs a status loop.  The
+    // start disables the Setting and `extendControl`, raises the loop flag
+    // (startLoopFlag) and the reader flag (the hidden button whose enabled
+    // state lets the panel's reader poll: AIstatus, DI), and disables the
+    // name box.  The end, once the loop is over, gives the name box back and
+    // lowers the reader flag; the Setting and Extend Control stay disabled
+    // until Close extend.
+    void beginExtendControl(QPushButton* extendControl, QWidget* readerFlag);
+    void endExtendControl(QWidget* readerFlag);
+
     // ---------------------------------------------------------------
     // Modal windows opened from the dialog: shown through zr::showModal; the
     // dialog's activation runs again once it has closed (unless closing).

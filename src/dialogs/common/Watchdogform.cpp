@@ -46,7 +46,7 @@ Watchdogform::Watchdogform(Host& host, QWidget* parent) : QDialog(parent), host_
     lblStatus->setFrameShape(QFrame::Box);
     cmdReset = controls::button(this, "cmdReset", "&reset", 4200, 540, 975, 375);
 
-    controls::label(this, "Label3", "Watchdog's time:", 240, 1080, 1695, 255);
+    controls::label(this, "Label3", "Watchdog's time:", 240, 1080, 1680, 255);
     lblTime = controls::label(this, "lblTime", "time", 1920, 1080, 735, 255);
     lblTime->setFrameShape(QFrame::Box);
     lblTime->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -140,6 +140,7 @@ void Watchdogform::activate()
     const QString aa = lblID->text();
     const int pos = timePosition(msgName_);
     bool set = false;
+    bool lost = false;
     QString timeReply;
     try {
         const QString status = exchange(protocol::ReadModuleStatus(aa));
@@ -154,11 +155,15 @@ void Watchdogform::activate()
         }
         timeReply = exchange(protocol::ReadHostWatchdog(aa));
     } catch (const PortError&) {
-        // Shown as a module that does not answer.
+        // Told, and otherwise shown as a module that does not answer: what
+        // was read stays, the time reads "0".
+        lost = true;
     }
     const QString t = timeText(mid(timeReply, pos, 2));
     lblTime->setText(t);
     txtTime->setText(t);
+    if (lost)
+        Messages::cantFindModule(this);
     busy_ = false;
     cmdReset->setEnabled(true);
     cmdOn->setEnabled(!set);
@@ -179,7 +184,7 @@ void Watchdogform::switchWatchdog(const QString& e)
     try {
         exchange(protocol::SetHostWatchdog(lblID->text(), e, check.vv));
     } catch (const PortError&) {
-        // Not examined, as the reply is not.
+        Messages::cantFindModule(this);
     }
     busy_ = false;
     accept();
@@ -193,6 +198,9 @@ void Watchdogform::reset()
     try {
         exchange(protocol::ClearHostWatchdogStatus(lblID->text()));
     } catch (const PortError&) {
+        // The marks go all the same, as when nothing can be sent: the next
+        // Extend Control reads the module's status again.
+        Messages::cantFindModule(this);
     }
     busy_ = false;
     if (ModuleDialog* owner = WatchdogOwnerTable::liveOwner(msgName_)) {

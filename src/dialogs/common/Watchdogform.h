@@ -2,7 +2,9 @@
 // The host watchdog dialog: shows the module's host-watchdog time-out status
 // and time, switches the host watchdog on or off with a time in seconds, and
 // clears the time-out status (and the marks of the dialog that owns the
-// model).  Created for each showing; each of its buttons ends it.
+// model).  Created for each showing; each of its buttons ends it.  A port
+// that has gone is reported ("Can't find this module...") and otherwise
+// taken as a module that does not answer.
 #include <QDialog>
 #include <QString>
 

@@ -316,7 +316,7 @@ void ZR6480setup::buildCounterTab()
         cmdCounterSet[c] = controls::button(page, "cmdCounterSet" + n, "set", x + 840, 1170, 615, 300);
         connect(cmdCounterSet[c], &QPushButton::clicked, this, [this, c] { CounterSetButton(c); });
 
-        chkCounterSingnalMode[c][0] = checkBox(page, "chkCounterSingnalMode" + n + "0", "TTL", x, 1560, 735);
+        chkCounterSingnalMode[c][0] = checkBox(page, "chkCounterSingnalMode" + n + "0", "TTL", x, 1560, 720);
         chkCounterSingnalMode[c][1] = checkBox(page, "chkCounterSingnalMode" + n + "1", "Photo", x + 720, 1560, 855);
         chkCountingStatus[c][0] = checkBox(page, "chkCountingStatus" + n + "0", "Stop", x, 1920, 735);
         chkCountingStatus[c][1] = checkBox(page, "chkCountingStatus" + n + "1", "Counting", x + 720, 1920, 1095);

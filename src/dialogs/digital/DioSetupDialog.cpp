@@ -350,20 +350,15 @@ void DioSetupDialog::ExtendControl()
         ExchangeScope scope(*this);
         if (!scope)
             return;
-        cmdset->setEnabled(false);
-        startLoopFlag();
-        cmdControl->setEnabled(false);
-        DI->setEnabled(true);
+        beginExtendControl(cmdControl, DI);
         setWindowWidthTwips(wideWidthTwips());
-        txtname->setEnabled(false);
         try {
             checkWatchdogTimeout(QStringLiteral("4"));
             if (!isClosing())
                 readOnExtend();
         } catch (const PortError&) {
             stopLoop();
-            DI->setEnabled(false);
-            txtname->setEnabled(true);
+            endExtendControl(DI);
             Messages::cantFindModule(this);
             return;
         }
@@ -374,8 +369,7 @@ void DioSetupDialog::ExtendControl()
         showLayout(*layout);
         runStatusLoop([this, layout] { runReader(*layout); });
     }
-    DI->setEnabled(false);
-    txtname->setEnabled(true);
+    endExtendControl(DI);
 }
 
 void DioSetupDialog::LoopStopButton() { stopLoop(); }

@@ -85,7 +85,7 @@ ZR645155setup::ZR645155setup(Host& host, QWidget* parent) : DioSetupDialog(host,
 void ZR645155setup::placeConfigurationPanel()
 {
     statusPanel->resize(statusPanel->width(), twips(1695 + kRow));
-    controls::label(this, "Label1(9)", "DI count edge:", 240, 1920, 2295, 255);
+    controls::label(this, "Label1(9)", "DI count edge:", 240, 1920, 2280, 255);
     lblstatus4 = controls::label(this, "lblstatus(4)", "", 2520, 1920, 1215, 255);
     lblstatus4->setFrameShape(QFrame::Box);
 

@@ -108,7 +108,7 @@ void AnalogOutputDialog::buildExtendPanel()
             cmbSlew[i] = place(controls::list(p, indexed("cmbSlew", i), 0, 0, 0, 0), 5520, top + 360, 1335, 330);
             sliderLeft = 7080;
         }
-        label(indexed("Label7", i), "Send:", sliderLeft, top, 555, 255);
+        label(indexed("Label7", i), "Send:", sliderLeft, top, 480, 255);
         lblSend[i] = label(indexed("lblSend", i), QStringLiteral("send%1").arg(i), sliderLeft + 480, top, 855, 255);
         Label8[i] = label(indexed("Label8", i), "Receive:", sliderLeft + 1380, top, 735, 255);
         lblReceive[i] = label(indexed("lblReceive", i), QStringLiteral("receive%1").arg(i), sliderLeft + 2100, top,
@@ -287,11 +287,7 @@ void AnalogOutputDialog::ExtendControl()
         ExchangeScope scope(*this);
         if (!scope)
             return;
-        cmdset->setEnabled(false);
-        cmdControl->setEnabled(false);
-        startLoopFlag();
-        AIstatus->setEnabled(true);
-        txtname->setEnabled(false);
+        beginExtendControl(cmdControl, AIstatus);
         extendStarting();
         try {
             checkWatchdogTimeout(timeoutChars());
@@ -300,8 +296,7 @@ void AnalogOutputDialog::ExtendControl()
             openExtendPanel();
         } catch (const PortError&) {
             portLost();
-            txtname->setEnabled(true);
-            AIstatus->setEnabled(false);
+            endExtendControl(AIstatus);
             return;
         }
     }
@@ -310,8 +305,7 @@ void AnalogOutputDialog::ExtendControl()
     runPollLoop();
     if (isClosing())
         return;
-    txtname->setEnabled(true);
-    AIstatus->setEnabled(false);
+    endExtendControl(AIstatus);
 }
 
 void AnalogOutputDialog::runPollLoop()

@@ -44,7 +44,13 @@ AnalogOutputDialog::Options options6424HM()
     return o;
 }
 
-int twipsX(int left) { return twips(left - 3960); }
+// Places a control of the Extend panel by its window coordinates (twips).
+template <class W>
+W* at(W* w, int left, int top, int width, int height)
+{
+    w->setGeometry(twips(left - 3960), twips(top), twips(width), twips(height));
+    return w;
+}
 
 }  // namespace
 
@@ -63,44 +69,28 @@ ZR6424HMsetup::ZR6424HMsetup(Host& host, QWidget* parent) : AnalogOutputDialog(h
         lbl6424HMSlew[i] = controls::hiddenLabel(this, QStringLiteral("lbl6424HMSlew(%1)").arg(i), "");
         lblSend[i]->setText(QStringLiteral("+00.000"));
 
-        const int top = 960 + 1080 * i;
         lblPoweron[i] = controls::label(extendPanel, QStringLiteral("lblPoweron(%1)").arg(i), "", 0, 0, 0, 0);
-        lblPoweron[i]->setGeometry(twipsX(10320), twips(top + 240), twips(855), twips(255));
         lblSafe[i] = controls::label(extendPanel, QStringLiteral("lblSafe(%1)").arg(i), "", 0, 0, 0, 0);
-        lblSafe[i]->setGeometry(twipsX(11280), twips(top + 240), twips(855), twips(255));
-        auto* po = controls::label(extendPanel, QStringLiteral("Label14(%1)").arg(i), "Power on value:", 0, 0, 0, 0);
-        po->setGeometry(twipsX(9960), twips(top - 120), twips(1215), twips(255));
-        auto* sv = controls::label(extendPanel, QStringLiteral("Label15(%1)").arg(i), "Safe value:", 0, 0, 0, 0);
-        sv->setGeometry(twipsX(11235), twips(top - 120), twips(975), twips(255));
+        controls::label(extendPanel, QStringLiteral("Label14(%1)").arg(i), "Power on value:", 0, 0, 0, 0);
+        controls::label(extendPanel, QStringLiteral("Label15(%1)").arg(i), "Safe value:", 0, 0, 0, 0);
 
         auto* frame = new QGroupBox(QStringLiteral("Emergency Input"), extendPanel);
         frame->setObjectName(QStringLiteral("Frame1(%1)").arg(i));
-        frame->setGeometry(twipsX(12240), twips(720 + 1080 * i), twips(1695), twips(975));
         auto* di = new QLabel(QStringLiteral("DI: %1").arg(i), frame);
-        di->setGeometry(twips(120), twips(240), twips(495), twips(255));
+        di->setObjectName(QStringLiteral("lblDI(%1)").arg(i));
         optInputEnable[i] = new QRadioButton(QStringLiteral("Enable"), frame);
         optInputEnable[i]->setObjectName(QStringLiteral("optInputEnable(%1)").arg(i));
-        optInputEnable[i]->setGeometry(twips(600), twips(240), twips(1035), twips(255));
         optInputDisable[i] = new QRadioButton(QStringLiteral("Disable"), frame);
         optInputDisable[i]->setObjectName(QStringLiteral("optInputDisable(%1)").arg(i));
-        optInputDisable[i]->setGeometry(twips(600), twips(600), twips(1035), twips(255));
         optInputEnable[i]->installEventFilter(this);
         optInputDisable[i]->installEventFilter(this);
     }
-    auto* note = controls::label(extendPanel, "Label16", "Note: The emergency input will cause the AO change to safe value !",
-                                 0, 0, 0, 0);
-    note->setGeometry(twipsX(8400), twips(360), twips(5535), twips(255));
+    controls::label(extendPanel, "Label16", "Note: The emergency input will cause the AO change to safe value !", 0, 0,
+                    0, 0);
     // Lamps 0..3 stand in the Emergency Input frames; 4..15 are never seen.
     imgDIled.create(extendPanel, QStringLiteral("imgDIled"), 0, 0);
-    for (int k = 0; k < LampRow::Size; ++k) {
-        Lamp* lamp = imgDIled.lamp(k);
-        if (k < 4) {
-            lamp->setGeometry(twipsX(12240 + 1200), twips(720 + 1080 * k + 240), twips(330), twips(330));
-            lamp->show();
-        } else {
-            lamp->hide();
-        }
-    }
+    for (int k = 4; k < LampRow::Size; ++k)
+        imgDIled.lamp(k)->hide();
     for (int k = 0; k < 4; ++k)
         digitLabels[k] = controls::hiddenLabel(this, QStringLiteral("Label%1").arg(9 + k), "");
     for (int k = 0; k < 8; ++k)
@@ -108,6 +98,7 @@ ZR6424HMsetup::ZR6424HMsetup(Host& host, QWidget* parent) : AnalogOutputDialog(h
     lblEmergency = controls::hiddenLabel(this, "lblEmergency", "");
     lblMsg = controls::hiddenLabel(this, "lblMsg", "");
     placeStatusProtocolRow();
+    layoutExtendPanel();
 
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -115,6 +106,61 @@ ZR6424HMsetup::ZR6424HMsetup(Host& host, QWidget* parent) : AnalogOutputDialog(h
     Timer1->setSingleShot(true);
     connect(Timer1, &QTimer::timeout, this, [this] { TimedExtendedSetting(); });
     cmdExtSet->installEventFilter(this);
+}
+
+void ZR6424HMsetup::layoutExtendPanel()
+{
+    // Each output a row 1080 twips high: its caption, the range and slew
+    // lists, the value sent and read back, the slider between its end
+    // labels, and the stored power-on and safe values; at the right the
+    // Emergency Input frame of the digital input of the same number.
+    auto find = [this](const QString& name) { return extendPanel->findChild<QLabel*>(name); };
+    for (int i = 0; i < 4; ++i) {
+        const int t = 1080 * i;
+        const auto n = [i](const char* name) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); };
+        Label19[i]->setText(QStringLiteral("AO:%1").arg(i));
+        at(Label19[i], 4140, 840 + t, 495, 255);
+        at(find(n("Label1r")), 4680, 840 + t, 735, 255);
+        at(cmbRANGE[i], 5520, 840 + t, 1335, 330);
+        at(find(n("Label1s")), 4440, 1200 + t, 1035, 255);
+        at(cmbSlew[i], 5520, 1200 + t, 1335, 330);
+        // The first row stands 30 twips further left.  "Send:" begins 60
+        // twips before its place, so that it fits before its value.
+        const int x = i == 0 ? -30 : 0;
+        at(find(n("Label7")), 7020 + x, 960 + t, 435, 255);
+        at(lblSend[i], 7470 + x, 960 + t, 795, 255);
+        at(Label8[i], 8310 + x, 960 + t, 600, 255);
+        at(lblReceive[i], 8910 + x, 960 + t, 795, 255);
+        at(lblMin[i], 7080, 1320 + t, 345, 255);
+        at(Slider[i], 7440, 1320 + t, 2295, 255);
+        at(lblMax[i], 9735, 1320 + t, 555, 255);
+        at(find(n("Label14")), 9960, 840 + t, 1215, 255);
+        at(find(n("Label15")), 11235, 840 + t, 975, 255);
+        at(lblPoweron[i], 10320, 1200 + t, 855, 255);
+        at(lblSafe[i], 11280, 1200 + t, 855, 255);
+
+        // Inside the frame: the input's caption with its lamp below it, the
+        // two options beside them.
+        auto* frame = extendPanel->findChild<QGroupBox*>(n("Frame1"));
+        at(frame, 12240, 720 + t, 1695, 975);
+        frame->findChild<QLabel*>(n("lblDI"))->setGeometry(twips(120), twips(240), twips(465), twips(255));
+        imgDIled.lamp(i)->setParent(frame);
+        imgDIled.lamp(i)->setGeometry(twips(180), twips(555), twips(330), twips(330));
+        imgDIled.lamp(i)->show();
+        optInputEnable[i]->setGeometry(twips(600), twips(240), twips(1035), twips(255));
+        optInputDisable[i]->setGeometry(twips(600), twips(600), twips(1035), twips(255));
+    }
+    at(find(QStringLiteral("Label16")), 8400, 360, 5535, 255);
+
+    // The buttons in one row below the outputs; Stop Detect beside the title.
+    cmdPoweron->setText(QStringLiteral("Set now AO to Power on value"));
+    cmdSafe->setText(QStringLiteral("Set now AO to Safe value"));
+    at(Command1, 4080, 5040, 1335, 375);
+    at(cmdExtSet, 5520, 5040, 1455, 375);
+    at(cmdPoweron, 7080, 5040, 2535, 375);
+    at(cmdSafe, 9720, 5040, 2415, 375);
+    at(cmdextralexit, 12240, 5040, 1695, 375);
+    at(cmdStopDetect, 6480, 240, 1455, 375);
 }
 
 void ZR6424HMsetup::placeStatusProtocolRow()

@@ -43,6 +43,7 @@ protected:
 
 private:
     void placeStatusProtocolRow();
+    void layoutExtendPanel();
     void TimedExtendedSetting();
     // A release on an emergency option: writes it; the options show the new
     // setting once the module has acknowledged it, else go back.

@@ -624,8 +624,8 @@ bool AIOAlarmSetup::openExtendPanel()
     Label6->clear();
     setPanelWidth(alarmOptions_.wideWidth);
     fillAlarmLists();
-    Label19_9->show();
-    Text2->show();
+    Label19_9->setVisible(alarmOptions_.headCaption);
+    Text2->setVisible(alarmOptions_.headReading);
     readBackConfiguration();
     if (canSend()) {
         readExtendedSettings();

@@ -140,6 +140,10 @@ public:
         // row alone (not in the pattern of the module's range).
         bool strictMapping = false;
         QString alarmNote{};         // Label6 while an alarm mode is on ("": alarmOnNote())
+        // What the open Extend panel shows at its head: the caption
+        // Label19(9) and the copy of the reading Text2 beside it.
+        bool headCaption = true;
+        bool headReading = true;
     };
 
     AIOAlarmSetup(Host& host, const AlarmOptions& options, QWidget* parent = nullptr);

@@ -75,6 +75,9 @@ ExcitationDialog::AlarmOptions ExcitationDialog::excitationOptions(const QString
     o.mappingForm = protocol::MappingForm::At;
     o.strictMapping = true;
     o.alarmNote = QStringLiteral("Alarm already enable, so the DO0,DO1 status can't be change...");
+    // The copy of the reading is kept up to date but not shown: the
+    // "Analog I/O" tab shows the reading.
+    o.headReading = false;
     return o;
 }
 
@@ -83,7 +86,8 @@ ExcitationDialog::ExcitationDialog(Host& host, const AlarmOptions& options, QWid
 {
     setModbusPostSendOnExit(false);
 
-    // The label beside the copy of the reading names the input channel.
+    // The label at the head of the panel names the input channel (where a
+    // dialog shows it).
     lblAIChannel = Label19_9;
     lblAIChannel->setObjectName(QStringLiteral("lblAIChannel"));
     lblAIChannel->setText(QStringLiteral("Analog Input Channel :"));

@@ -67,7 +67,7 @@ protected:
     QSlider* Slider1 = nullptr;
     QLabel* lblAO = nullptr;
     QPushButton* Command3 = nullptr;     // "set": the start-up voltage
-    QLabel* lblAIChannel = nullptr;      // beside Text2 at the head of the panel
+    QLabel* lblAIChannel = nullptr;      // at the head of the panel
 
 private:
     void layoutAnalogTab();

@@ -282,11 +282,7 @@ void AioSetupDialog::ExtendControl()
         ExchangeScope scope(*this);
         if (!scope)
             return;
-        cmdset->setEnabled(false);
-        cmdControl->setEnabled(false);
-        startLoopFlag();
-        AIstatus->setEnabled(true);
-        txtname->setEnabled(false);
+        beginExtendControl(cmdControl, AIstatus);
         try {
             beforeWatchdogCheck();
             if (!isClosing())
@@ -318,8 +314,7 @@ void AioSetupDialog::ExtendControl()
                 ++readerPasses_;
                 statusPass();
             });
-        txtname->setEnabled(true);
-        AIstatus->setEnabled(false);
+        endExtendControl(AIstatus);
     }
 }
 

@@ -265,7 +265,7 @@ void PerChannelInputDialog::buildChannelPanel()
 
     if (tc) {
         Label1x[12]->setText(QStringLiteral("CJC offset setting"));
-        inPanel(Label1x[12], 9300, 600, 1275, 255);
+        inPanel(Label1x[12], 9300, 600, 1275, 240);
         Label1x[12]->show();
         auto* frame = new QFrame(p);
         frame->setObjectName(QStringLiteral("Shape2"));

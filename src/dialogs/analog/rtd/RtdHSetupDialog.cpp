@@ -142,6 +142,10 @@ QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(Q
 
 const QString kSuccess = QStringLiteral("You successfully changed the configuration settings!");
 
+struct Box {
+    int left, top, width, height;  // window twips
+};
+
 struct Shape {
     const char* owner;
     int clientHeight;
@@ -151,16 +155,24 @@ struct Shape {
     int rowTop;
     // Columns of a channel row (window twips).
     int caption, enable, reading, range, typeSet, offset, offsetO;
+    // The buttons below the rows.
+    Box stopDetect, watchdog, closeExtend, reset, resetO;
 };
 
 const Shape& shapeOf(RtdHSetupDialog::Variant v)
 {
     static const Shape s6415H{"ZR6415Hsetup", 4230, 4170, 12390, 4320, 1080,
-                              4560, 4920, 5160, 6120, 8520, 9360, 10800};
+                              4560, 4920, 5160, 6120, 8520, 9360, 10800,
+                              {4560, 3360, 1575, 255}, {4560, 3720, 1575, 255}, {6240, 3360, 2895, 615},
+                              {9360, 3360, 1095, 375}, {10800, 3360, 1095, 375}};
     static const Shape s6436H{"ZR6436Hsetup", 5025, 4065, 11865, 4020, 1920,
-                              4080, 4440, 4680, 5640, 8040, 8880, 10320};
+                              4080, 4440, 4680, 5640, 8040, 8880, 10320,
+                              {4080, 4200, 1575, 255}, {4080, 4560, 1575, 255}, {5760, 4200, 2895, 615},
+                              {8880, 4080, 1095, 615}, {10320, 4080, 1095, 615}};
     static const Shape s6436M{"ZR6436Msetup", 4470, 4170, 9390, 4245, 1080,
-                              4560, 4920, 5160, 0, 0, 6360, 7800};
+                              4560, 4920, 5160, 0, 0, 6360, 7800,
+                              {4560, 3360, 1575, 375}, {4560, 3840, 1575, 375}, {6240, 3840, 2775, 375},
+                              {6360, 3240, 1095, 375}, {7800, 3240, 1095, 375}};
     switch (v) {
     case RtdHSetupDialog::Variant::Line6415H: return s6415H;
     case RtdHSetupDialog::Variant::Line6436H: return s6436H;
@@ -227,6 +239,8 @@ void RtdHSetupDialog::buildConfigurationLists()
         inPanel(cmdExtSet, 5640, 1200, 2415, 255);
         for (QPushButton* b : {cmdControl, cmdset, cmdexit})
             b->move(b->x(), twips(4560));
+        // The panel's frame ends where the buttons begin.
+        configPanel->resize(configPanel->width(), twips(4560 - 2400));
         return;
     }
 
@@ -255,7 +269,7 @@ void RtdHSetupDialog::buildConfigurationLists()
     Label1[4]->setText(QStringLiteral("Module's Checksum(CRC):"));
     int top = 2040;
     if (single) {
-        controls::label(this, "Label1(16)", "Input Range:", 240, top, 1335, 255);
+        controls::label(this, "Label1(16)", "Input Range:", 240, top, 1320, 255);
         cmbRANGE->setParent(this);
         place(cmbRANGE, 1560, top, 2415, 330);
         cmbRANGE->show();
@@ -307,18 +321,18 @@ void RtdHSetupDialog::buildOffsetColumns()
     QWidget* p = extendPanel;
     // Each column's title on two lines, as the design has them.
     lblOffsetTitle->setText(QStringLiteral("Tempature\nOffset (\u2103)"));
-    inPanel(lblOffsetTitle, s.offset, s.rowTop - 600, 1455, 495);
+    inPanel(lblOffsetTitle, s.offset, s.rowTop - 600, 1440, 495);
     auto* titleO = new QLabel(QStringLiteral("Resistor\nOffset (Ohm)"), p);
     titleO->setObjectName(QStringLiteral("Label1(20)"));
-    inPanel(titleO, s.offsetO, s.rowTop - 600, 1455, 495);
+    inPanel(titleO, s.offsetO, s.rowTop - 600, 1440, 495);
     inPanel(Label1x[8], s.caption, s.rowTop - 360, 1215, 255);
     if (variant_ != Variant::Line6436M)
-        inPanel(Label1x[9], s.range, s.rowTop - 240, 1455, 255);
+        inPanel(Label1x[9], s.range, s.rowTop - 240, 1455, 240);
 
     for (int i = 0; i < kChannels; ++i) {
         const auto n = std::size_t(i);
         const int t = s.rowTop + 360 * i;
-        inPanel(Label19[n], s.caption, t, 375, 255);
+        inPanel(Label19[n], s.caption, t, 360, 255);
         inPanel(checkAI[n], s.enable, t, 200, 225);
         inPanel(AI[n], s.reading, t, 975, 270);
         if (cmbChannelRange[n]) {
@@ -360,12 +374,12 @@ void RtdHSetupDialog::buildOffsetColumns()
     CmdResetO = controls::button(p, "CmdResetO", "All reset", 0, 0, 0, 0);
     connect(CmdResetO, &QPushButton::clicked, this, [this] { ResistanceAllResetButton(); });
 
-    const int buttonsTop = s.rowTop + 360 * kChannels;
-    inPanel(CmdReset, s.offset, buttonsTop, 1095, 375);
-    inPanel(CmdResetO, s.offsetO, buttonsTop, 1095, 375);
-    inPanel(cmdStopDetect, s.caption, buttonsTop, 1575, 255);
-    inPanel(Command1, s.caption, buttonsTop + 360, 1575, 255);
-    inPanel(cmdextralexit, s.caption + 1680, buttonsTop, 1575, 615);
+    const auto place = [](QWidget* w, const Box& b) { inPanel(w, b.left, b.top, b.width, b.height); };
+    place(CmdReset, s.reset);
+    place(CmdResetO, s.resetO);
+    place(cmdStopDetect, s.stopDetect);
+    place(Command1, s.watchdog);
+    place(cmdextralexit, s.closeExtend);
 }
 
 void RtdHSetupDialog::showChannelRows(int channels)

@@ -114,7 +114,7 @@ void RtdSetupDialog::buildRtdPanel()
     const int offsetLeft = per ? 9060 : 6360;
     if (per) {
         cmbRANGE->hide();
-        inPanel(Label1x[9], 5880, top - 240, 1455, 255);
+        inPanel(Label1x[9], 5880, top - 240, 1455, 240);
         inPanel(Label1x[10], 4080, 600, 1455, 255);
         inPanel(cmbDATAFORMAT, 5640, 600, 1815, 330);
         inPanel(cmdExtSet, 7560, 600, 1215, 330);
@@ -132,7 +132,7 @@ void RtdSetupDialog::buildRtdPanel()
 
     for (int i = 0; i < kChannels; ++i) {
         const int t = top + 360 * i;
-        inPanel(Label19[i], 4080, t, 375, 255);
+        inPanel(Label19[i], 4080, t, 360, 255);
         inPanel(checkAI[i], 4440, t, 200, 225);
         inPanel(AI[i], 4680, t, per ? 1095 : 1575, 270);
         if (per) {
