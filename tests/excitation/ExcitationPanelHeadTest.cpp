@@ -2,11 +2,11 @@
 // 6416P, with its one input, shows neither a channel label nor a second copy
 // of the reading there; the 6416 and 6416D show the channel the module
 // measures.  The reading itself shows on the "Analog I/O" tab, once.
-#include "ExcitationBench.h"
+#include "tests/alarm/AlarmBench.h"
 
 #include <QLineEdit>
 
-using namespace exctest;
+using namespace alarmtest;
 
 namespace {
 
@@ -41,9 +41,9 @@ TEST(ExcitationPanelHead, OnlyTheTwoChannelDialogsNameAChannelAboveTheTabs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.model.toStdString());
         Bench b;
-        auto& m = addModule(b, c.model);
-        m.setChannel(c.channel);
-        auto d = openDialog(b, c.model);
+        auto& m = addAlarm(b, c.model);
+        excitationOf(m).setChannel(c.channel);
+        auto d = openAlarm(b, c.model, true);
         // Each opening of the panel looks the same, also after Close extend.
         for (int opening = 0; opening < 2; ++opening) {
             SCOPED_TRACE(opening);
@@ -65,8 +65,9 @@ TEST(ExcitationPanelHead, OnlyTheTwoChannelDialogsNameAChannelAboveTheTabs)
                 },
                 2);
             EXPECT_EQ(label, !c.channelLabel.isEmpty());
-            if (!c.channelLabel.isEmpty())
+            if (!c.channelLabel.isEmpty()) {
                 EXPECT_EQ(labelText, c.channelLabel);
+            }
             EXPECT_EQ(list, c.model != "6416P");
             EXPECT_EQ(texts.filter("Analog Input Channel").size(), c.channelLabel.isEmpty() ? 0 : 1);
             // The copy is kept up to date, out of sight; the reading shows once.

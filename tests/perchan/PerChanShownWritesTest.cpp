@@ -75,8 +75,9 @@ TEST(PerChanShownWrites, CompensationSwitch)
             EXPECT_EQ(sent, frames({command}));
             EXPECT_EQ(after, taken ? on : !on);
             EXPECT_EQ(boxesOf(b), boxesFor(reply));
-            if (!taken)
+            if (!taken) {
                 EXPECT_EQ(atMessage, !on);
+            }
             EXPECT_EQ(m.cjcEnabled(), taken ? on : !on);
         }
     }
