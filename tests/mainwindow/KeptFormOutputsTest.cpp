@@ -1,0 +1,114 @@
+// The two-channel dialog that a Setting only hid comes back at the next row
+// click of a 6416 or 6416D, also when that row lists another module.  What
+// its Extend panel still shows of the module it was last opened for (output
+// lamps, stored power-on and safe values) says nothing of the module it is
+// now opened for: an output click or a store must not write the other
+// module's outputs or stored values to it.
+#include "dialogs/analog/alarm/AIOAlarmSetup.h"
+#include "dialogs/analog/generic/AioSetupDialog.h"
+#include "sim/ExcitationModule.h"
+#include "tests/support/DialogFixtures.h"
+#include "tests/support/MainWindowFixtures.h"
+
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+using dlgtest::child;
+using dlgtest::click;
+using Module = simtest::Scripted<sim::ExcitationModule>;
+
+// Extend Control; `act` runs once the status loop has made `passes` more
+// passes, and must end the loop.
+void detecting(zr::AioSetupDialog& d, int passes, const std::function<void()>& act)
+{
+    const int before = d.readerPasses();  // a kept form counts on from its earlier showings
+    dlgtest::clickLooping(d, child<QPushButton>(d, "cmdControl"),
+                          {{[&d, before, passes] { return d.readerPasses() >= before + passes; }, act}},
+                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+}
+
+TEST(KeptFormOutputs, AnotherModulesLampsAndStoredValuesAreNotWritten)
+{
+    struct Case {
+        const char* what;
+        // The first opening, up to its Setting (which only hides the form).
+        std::function<void(zr::AioSetupDialog&)> first;
+        bool secondSilentOnOutputs;  // the second module does not tell its outputs
+        // The second opening: DO2 clicked, then "Power on value".
+        std::function<void(zr::AioSetupDialog&, const std::function<void()>&)> second;
+    };
+    const Case cases[] = {
+        {"panel left open: Stop Detect, then Enter in the name box",
+         [](zr::AioSetupDialog& d) {
+             detecting(d, 1, [&] { click(d, "cmdStopDetect"); });
+             dlgtest::pressEnter(d, "txtname(0)");
+         },
+         false, [](zr::AioSetupDialog&, const std::function<void()>& clicks) { clicks(); }},
+        {"panel closed; the second module leaves its outputs untold",
+         [](zr::AioSetupDialog& d) {
+             detecting(d, 1, [&] { click(d, "cmdextralexit"); });
+             click(d, "cmdset");
+         },
+         true,
+         [](zr::AioSetupDialog& d, const std::function<void()>& clicks) {
+             detecting(d, 2, [&] {
+                 clicks();
+                 click(d, "cmdextralexit");
+             });
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mwtest::MainWindowSim w;
+        dlgtest::ModalScript modals;  // nested windows closed at once
+        w.useSettings(20);
+        auto& first = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 1, 9600, false, 0}, 2));
+        auto& second = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 2, 9600, false, 0}, 2));
+        first.setOutputs(0x0F);
+        first.setPowerOnValue(0x0F);
+        first.setSafeValue(0x0F);
+        second.setOutputs(0x00);
+        second.setPowerOnValue(0x00);
+        second.setSafeValue(0x00);
+        if (c.secondSilentOnOutputs)
+            second.replies["@02DI"] = std::nullopt;
+        w.sim.select(first, 1);
+        w.sim.select(second, 2);
+
+        bool hidden = false;
+        modals.on("ZR6416setup", [&](QDialog& q) {
+            auto& d = static_cast<zr::AioSetupDialog&>(q);
+            ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
+            c.first(d);
+            hidden = d.isHidden() && !d.isClosing();
+        });
+        w.clickCell(1, 1);
+        ASSERT_TRUE(hidden) << "the Setting did not only hide the dialog";
+
+        // Row 2, another module: the same form comes back.
+        QStringList sent;
+        modals.on("ZR6416setup", [&](QDialog& q) {
+            auto& d = static_cast<zr::AioSetupDialog&>(q);
+            ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
+            c.second(d, [&] {
+                w.sim.port().clearTranscript();
+                emit child<zr::AlarmLamp>(d, "imgDO(2)")->clicked();
+                click(d, "cmdPoweron");
+                sent = w.transcript();
+            });
+            click(d, "cmdexit");
+        });
+        w.clickCell(2, 1);
+
+        const std::string frames = sent.join(" ").toStdString();
+        // DO0, DO1 and DO3 of the second module were never touched by the user.
+        EXPECT_EQ(second.outputs() & ~0x4, 0) << frames;
+        // Its stored values are its own: the first module's were never its.
+        EXPECT_EQ(second.safeValue(), 0) << frames;
+        EXPECT_TRUE(second.powerOnValue() == 0 || second.powerOnValue() == second.outputs()) << frames;
+    }
+}
+
+}  // namespace
