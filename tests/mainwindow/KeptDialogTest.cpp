@@ -9,6 +9,7 @@
 #include "link/Link.h"
 #include "platform/Clock.h"
 #include "platform/Modal.h"
+#include "settings/Host.h"
 #include "sim/AlarmModule.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/MainWindowFixtures.h"
@@ -308,6 +309,62 @@ TEST(KeptDialog, KeptFormEndsOnItsFailurePath)
     m.setNoReply(false);
     Shown third = b.clickRow(1, "Basicset", [](zr::ModuleDialog& d) { click(d, "cmdexit"); });
     EXPECT_TRUE(third.fresh);
+}
+
+// An activation judges only what it reads itself.  A row whose Checksum text
+// is neither "Enable" nor "Disable" (a result file may hold any text) frames
+// no command: nothing is read, and the dialog takes its failure path, also
+// when it is a kept form whose earlier activation read another module.
+TEST(KeptDialog, ActivationThatReadsNothingFailsAlsoOnAKeptForm)
+{
+    struct Case {
+        const char* model;
+        const char* dialog;
+        bool kept;  // row 1 first: its successful Setting keeps the form
+    };
+    const Case cases[] = {
+        {"6050", "Basicset", true},
+        {"6050", "Basicset", false},
+        {"6416", "ZR6416setup", true},
+        {"6416", "ZR6416setup", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.dialog) + (c.kept ? ", kept" : ", fresh"));
+        Bench b;
+        sim::Module& one = b.w.sim.add(c.model, 1);
+        sim::Module& two = b.w.sim.add(c.model, 2);
+        b.w.sim.select(one, 1);
+        b.w.sim.select(two, 2);
+        b.w.sim.host.rows().setCell(2, zr::ResultRows::Checksum, "Yes");
+        if (c.kept) {
+            Shown first = b.clickRow(1, c.dialog, [](zr::ModuleDialog& d) { click(d, "cmdset"); });
+            ASSERT_TRUE(first.dialog);
+            ASSERT_TRUE(first.dialog->staysLoaded());
+        }
+
+        bool closing = false;
+        QStringList settingSent;
+        Shown second = b.clickRow(2, c.dialog, [&](zr::ModuleDialog& d) {
+            closing = d.isClosing();
+            if (closing)
+                return;
+            // A dialog left open: its Setting, then Exit.
+            b.w.sim.port().clearTranscript();
+            click(d, "cmdset");
+            settingSent = b.w.transcript();
+            click(d, "cmdexit");
+        });
+        EXPECT_EQ(second.fresh, !c.kept);
+        EXPECT_EQ(second.activationReads, QStringList{});  // nothing could be framed
+        EXPECT_TRUE(closing);
+        EXPECT_EQ(settingSent, QStringList{});
+        ASSERT_EQ(b.w.messages.boxes.size(), 1u) << b.w.messages.texts().join(" | ").toStdString();
+        EXPECT_EQ(b.w.messages.boxes[0].text, kCantFind);
+        EXPECT_EQ(b.w.messages.boxes[0].title, "Note!");
+        EXPECT_EQ(b.w.messages.boxes[0].icon, zr::Icon::Warning);
+        EXPECT_EQ(second.dialog.data(), nullptr);  // the failure path ended the form
+        EXPECT_EQ(b.w.row(2).value(zr::ResultRows::Checksum), "Yes");
+    }
 }
 
 TEST(KeptDialog, MainWindowExitEndsTheKeptForms)

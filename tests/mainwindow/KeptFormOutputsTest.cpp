@@ -6,6 +6,7 @@
 // module's outputs or stored values to it.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 #include "dialogs/analog/generic/AioSetupDialog.h"
+#include "platform/Clock.h"
 #include "sim/ExcitationModule.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/MainWindowFixtures.h"
@@ -109,6 +110,144 @@ TEST(KeptFormOutputs, AnotherModulesLampsAndStoredValuesAreNotWritten)
         EXPECT_EQ(second.safeValue(), 0) << frames;
         EXPECT_TRUE(second.powerOnValue() == 0 || second.powerOnValue() == second.outputs()) << frames;
     }
+}
+
+// The frames of a transcript without the status loop's reads (#AA, @AARE,
+// @AADI).
+QStringList withoutPolls(const QStringList& transcript)
+{
+    QStringList out;
+    for (const QString& e : transcript) {
+        const QString f = e.section('|', 1);
+        if (!f.startsWith('#') && f.mid(3, 2) != "RE" && f.mid(3, 2) != "DI")
+            out << e;
+    }
+    return out;
+}
+
+QString lampRow(QObject& d, const QString& row)
+{
+    QStringList out;
+    for (int i = 0; i < 4; ++i) {
+        auto* lamp = child<zr::AlarmLamp>(d, QString("%1(%2)").arg(row).arg(i));
+        switch (lamp->state()) {
+        case zr::AlarmLamp::State::On: out << "on"; break;
+        case zr::AlarmLamp::State::Off: out << "off"; break;
+        case zr::AlarmLamp::State::Unpainted: out << "-"; break;
+        }
+    }
+    return out.join(' ');
+}
+
+// The output lamps as the user sees them: lit or unlit picture, and whether
+// they take clicks.
+QString lampPictures(QObject& d)
+{
+    QStringList out;
+    for (int i = 0; i < 4; ++i) {
+        auto* lamp = child<zr::AlarmLamp>(d, QString("imgDO(%1)").arg(i));
+        const bool lit = lamp->pixmap().cacheKey() == zr::AlarmLamp::onPicture().cacheKey();
+        out << QString(lit ? "lit" : "unlit") + (lamp->isEnabled() ? "" : "/off");
+    }
+    return out.join(' ');
+}
+
+const QString kUnread = "Sorry! The power on and safe values could not be read from the module, "
+                        "please open the Extend panel again!";
+
+TEST(KeptFormOutputs, ShownAgainForAnotherModuleWritesOnlyOnceThatModuleIsRead)
+{
+    mwtest::MainWindowSim w;
+    dlgtest::ModalScript modals;
+    w.useSettings(20);
+    auto& first = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 1, 9600, false, 0}, 2));
+    auto& second = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 2, 9600, false, 0}, 2));
+    first.setOutputs(0x0F);
+    first.setPowerOnValue(0x0F);
+    first.setSafeValue(0x0F);
+    second.setOutputs(0x00);
+    second.setPowerOnValue(0x05);
+    second.setSafeValue(0x0A);
+    w.sim.select(first, 1);
+    w.sim.select(second, 2);
+
+    // Row 1: the panel opened and left open, the loop stopped, then the
+    // Setting by Enter in the name box only hides the form.
+    modals.on("ZR6416setup", [&](QDialog& q) {
+        auto& d = static_cast<zr::AioSetupDialog&>(q);
+        ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
+        detecting(d, 1, [&] { click(d, "cmdStopDetect"); });
+        dlgtest::pressEnter(d, "txtname(0)");
+    });
+    w.clickCell(1, 1);
+
+    struct Seen {
+        QString lamps, powerOnTab;
+        int width = 0;
+        QStringList sent, told;
+        int outputs = -1;
+    } before, after;
+    QStringList opened;
+    modals.on("ZR6416setup", [&](QDialog& q) {
+        auto& d = static_cast<zr::AioSetupDialog&>(q);
+        ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
+        // The same form, as it was left: wide, the first module's lamps.
+        // A lamp click and the two stores before this module is read.
+        before.lamps = lampPictures(d);
+        before.powerOnTab = lampRow(d, "imgDO1");
+        before.width = d.width();
+        w.sim.port().clearTranscript();
+        w.messages.clear();
+        emit child<zr::AlarmLamp>(d, "imgDO(2)")->clicked();
+        click(d, "cmdPoweron");
+        click(d, "cmdSafe");
+        before.sent = w.transcript();
+        before.told = w.messages.texts();
+        before.outputs = second.outputs();
+
+        // Stop Detect restarts the panel on this module; once the loop has
+        // painted its outputs the same clicks write.
+        w.sim.port().clearTranscript();
+        w.messages.clear();
+        const int passes = d.readerPasses();
+        dlgtest::clickLooping(d, child<QPushButton>(d, "cmdStopDetect"),
+                              {{[&] { return d.readerPasses() > passes; },
+                                [&] {
+                                    opened = withoutPolls(w.transcript());
+                                    after.lamps = lampPictures(d);
+                                    w.sim.port().clearTranscript();
+                                    emit child<zr::AlarmLamp>(d, "imgDO(2)")->clicked();
+                                    click(d, "cmdPoweron");
+                                    after.sent = withoutPolls(w.transcript());
+                                    after.told = w.messages.texts();
+                                    click(d, "cmdexit");
+                                }}},
+                              {QStringLiteral("cmdAILOOPstop"), 15000, true});
+    });
+    w.clickCell(2, 1);
+
+    const auto frames = [](const QStringList& texts) {
+        QStringList out;
+        for (const QString& t : texts)
+            out << "9600,n,8,1|" + t + "\r";
+        return out;
+    };
+    // Shown again: what it showed, but nothing of the first module is written.
+    EXPECT_EQ(before.width, zr::twips(9900) - 3);
+    EXPECT_EQ(before.lamps, "lit/off lit/off lit/off lit/off");
+    EXPECT_EQ(before.powerOnTab, "on on on on");
+    EXPECT_EQ(before.sent, QStringList{});
+    EXPECT_EQ(before.told, (QStringList{kUnread, kUnread}));
+    EXPECT_EQ(before.outputs, 0x00);
+    // Read again: this module's values, and the clicks write from them.
+    EXPECT_EQ(opened, frames({"~020", "$028", "@02RH", "@02RL", "~024", "$026", "$023"}));
+    EXPECT_EQ(after.lamps, "unlit unlit unlit unlit");
+    EXPECT_EQ(after.sent, frames({"@02DO00", "@02DO11", "~025040A"}));
+    EXPECT_EQ(after.told, QStringList{});
+    EXPECT_EQ(second.outputs(), 0x04);
+    EXPECT_EQ(second.powerOnValue(), 0x04);
+    EXPECT_EQ(second.safeValue(), 0x0A);
+    EXPECT_EQ(first.outputs(), 0x0F);
 }
 
 }  // namespace

@@ -305,6 +305,13 @@ void ModuleDialog::ActivateDialog()
         b->setEnabled(false);
     cmdset->setEnabled(false);
 
+    // Only what this activation reads counts: a configuration left from an
+    // earlier one may be another module's.
+    setConfig(QString());
+    for (QLabel* bit : lblDataformat)
+        bit->clear();
+    configRead_ = false;
+
     bool ok = true;
     try {
         activationSteps();
@@ -403,7 +410,7 @@ void ModuleDialog::readModule() { readConfiguration(configWaitMs()); }
 void ModuleDialog::readConfiguration(int ms)
 {
     if (!canSend())
-        return;  // config keeps what an earlier activation read
+        return;  // nothing read: the decoding fails
     setConfig(exchangeAfterWait(protocol::ReadConfiguration(oldID), ms));
 }
 
@@ -766,6 +773,7 @@ void ModuleDialog::startLoopFlag() { cmdLoopStop->setEnabled(true); }
 
 void ModuleDialog::beginExtendControl(QPushButton* extendControl, QWidget* readerFlag)
 {
+    extendControl_ = extendControl;
     cmdset->setEnabled(false);
     extendControl->setEnabled(false);
     startLoopFlag();
@@ -777,6 +785,21 @@ void ModuleDialog::endExtendControl(QWidget* readerFlag)
 {
     txtname->setEnabled(true);
     readerFlag->setEnabled(false);
+}
+
+void ModuleDialog::endExtendControlLost(QWidget* readerFlag, const std::function<void()>& closePanel)
+{
+    stopLoop();
+    endExtendControl(readerFlag);
+    if (closing_)
+        return;
+    cmdset->setEnabled(configRead_);
+    if (extendControl_)
+        extendControl_->setEnabled(true);
+    if (closePanel)
+        closePanel();
+    // The window is usable again before the message speaks of it.
+    Messages::cantFindModule(this);
 }
 
 void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
@@ -878,9 +901,12 @@ void ModuleDialog::showEvent(QShowEvent* e)
         return;
     // A dialog shown again after it was only hidden starts its activation
     // afresh; nothing requested before the hide is still owed.
+    const bool again = onlyHidden_;
     closing_ = false;
     onlyHidden_ = false;
     activationPending_ = false;
+    if (again)
+        shownAgain();
     requestActivation();
 }
 

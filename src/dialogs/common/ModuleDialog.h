@@ -23,6 +23,11 @@
 //    keeps the object and shows the same one at the next opening, where only
 //    the activation runs; whatever the activation does not set keeps its
 //    value.  staysLoaded() tells the opener which way the dialog ended.
+//    That next opening may be for another module: shownAgain() lets a
+//    dialog forget what it read of the module it showed before, so that no
+//    write of its carries that module's values to this one.  Every
+//    activation starts without a configuration: it judges only what it
+//    reads itself.
 //  - Esc does nothing; Enter reaches only the control that has the focus (the
 //    name box turns it into the Setting).  The title-bar close box does what
 //    Exit does (ExitDialog): loops end, the Modbus post-send goes out where
@@ -32,6 +37,7 @@
 // ExchangeScope first.  While one is held, a second scope is refused (the
 // click is ignored) and activations wait until it is released.
 #include <QDialog>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <array>
@@ -112,8 +118,8 @@ public:
     // not closing): the opener keeps it loaded for the next opening.  False
     // again once it is shown or closed.
     bool staysLoaded() const { return onlyHidden_; }
-    // Whether ActivateDialog read and decoded the configuration (the Setting
-    // is refused until then).
+    // Whether the present activation (or the last one) read and decoded the
+    // configuration (the Setting is refused until then).
     bool configurationRead() const { return configRead_; }
 
     // Runs ActivateDialog now (or as soon as the current exchange ends).
@@ -174,7 +180,11 @@ protected:
     // please research again!" (Note!, warning) and closes the dialog.
     // While it runs, the buttons of activationButtons() and the Setting
     // are disabled; afterwards they are enabled again (the Setting only when
-    // the configuration was read and decoded).
+    // the configuration was read and decoded).  Before its steps the
+    // configuration of an earlier activation is forgotten (config, the
+    // data-format bits, configurationRead()): a module that is not read this
+    // time (no reply, or a checksum text that frames nothing) takes the
+    // failure path, whatever an earlier activation read.
     void ActivateDialog();
 
     // The default sequence:
@@ -199,6 +209,14 @@ protected:
     // For dialogs that read no configuration (the converter): lets the
     // Setting run once the activation has reached the module.
     void setConfigurationRead(bool read) { configRead_ = read; }
+
+    // A dialog that was only hidden is shown again by its opener, which may
+    // show it for another module: runs before the activation.  The window
+    // keeps showing what it showed, but what the dialog read of the module
+    // it showed before must no longer count as known for a write (outputs,
+    // stored values): until this module's reads tell them again, a write
+    // that needs them sends nothing, as on a fresh form.  Default: nothing.
+    virtual void shownAgain() {}
 
     // Buttons disabled during the activation and enabled at its end (Exit;
     // the dialogs with an Extend panel add Extend Control and Watchdog).
@@ -395,6 +413,14 @@ protected:
     // until Close extend.
     void beginExtendControl(QPushButton* extendControl, QWidget* readerFlag);
     void endExtendControl(QWidget* readerFlag);
+    // The end of an Extend Control that the port's loss cut short (the
+    // panel's opening could not reach the module).  The dialog is left as
+    // Close extend leaves it: the loop and reader flags down, the name box,
+    // the Setting (once the configuration was read) and Extend Control
+    // enabled, and `closePanel` (the design's own narrowing) hides the
+    // panel; then the user is told ("Can't find this module...").  Call it
+    // with the exchange given back.
+    void endExtendControlLost(QWidget* readerFlag, const std::function<void()>& closePanel);
 
     // ---------------------------------------------------------------
     // Modal windows opened from the dialog: shown through zr::showModal; the
@@ -523,6 +549,7 @@ private:
     int widthTwips_ = 4020;
     QString watchdogOwner_;
     GivesModelName givesName_ = GivesModelName::No;
+    QPointer<QPushButton> extendControl_;  // the Extend Control of beginExtendControl
 };
 
 }  // namespace zr

@@ -346,6 +346,7 @@ void DioSetupDialog::ExtendControl()
 {
     if (isClosing() || loopRunning())
         return;
+    bool lost = false;
     {
         ExchangeScope scope(*this);
         if (!scope)
@@ -357,11 +358,14 @@ void DioSetupDialog::ExtendControl()
             if (!isClosing())
                 readOnExtend();
         } catch (const PortError&) {
-            stopLoop();
-            endExtendControl(DI);
-            Messages::cantFindModule(this);
-            return;
+            lost = true;
         }
+    }
+    if (lost) {
+        // The module could not be reached: the dialog is left as Close
+        // extend leaves it, ready for another try.
+        endExtendControlLost(DI, [this] { CloseExtend(); });
+        return;
     }
     if (isClosing())
         return;

@@ -283,6 +283,7 @@ void AnalogOutputDialog::ExtendControl()
 {
     if (isClosing() || !configurationRead())
         return;
+    bool lost = false;
     {
         ExchangeScope scope(*this);
         if (!scope)
@@ -295,10 +296,14 @@ void AnalogOutputDialog::ExtendControl()
                 return;
             openExtendPanel();
         } catch (const PortError&) {
-            portLost();
-            endExtendControl(AIstatus);
-            return;
+            lost = true;
         }
+    }
+    if (lost) {
+        // The module could not be reached: the dialog is left as the
+        // design's Close extend leaves it, ready for another try.
+        endExtendControlLost(AIstatus, [this] { CloseExtend(); });
+        return;
     }
     if (isClosing())
         return;

@@ -598,6 +598,22 @@ void AIOAlarmSetup::activationSteps()
     AioSetupDialog::activationSteps();
 }
 
+void AIOAlarmSetup::shownAgain()
+{
+    AioSetupDialog::shownAgain();
+    // The lamps keep their pictures, but the outputs they show may be
+    // another module's: no click writes them until the status loop has
+    // painted this module's (a click writes every output).
+    for (AlarmLamp* lamp : imgDO) {
+        lamp->forget();
+        lamp->setEnabled(false);
+    }
+    // Likewise the stored values: a store writes both, so neither may be
+    // another module's.  The lamps of their tabs keep what they show.
+    PP->setText(QStringLiteral("PP"));
+    SS->setText(QStringLiteral("SS"));
+}
+
 // ---------------------------------------------------------------------------
 // Extend panel
 
@@ -829,39 +845,75 @@ void AIOAlarmSetup::applyAlarmLayout(bool on)
         w->setVisible(on);
 }
 
+std::vector<QWidget*> AIOAlarmSetup::alarmDisplayControls() const
+{
+    return {Label10, Label14, cmdPoweron, cmdSafe, alarmStatusLabels[0], alarmStatusLabels[1], imgHighAlarm,
+            imgLowAlarm};
+}
+
+AIOAlarmSetup::AlarmView AIOAlarmSetup::alarmView() const
+{
+    AlarmView v;
+    v.momentary = chkMomentaryAlarm->isChecked();
+    v.latch = chkLatchAlarm->isChecked();
+    v.note = Label6->text();
+    for (QWidget* w : alarmDisplayControls())
+        v.shown.push_back(!w->isHidden());
+    return v;
+}
+
+void AIOAlarmSetup::showAlarmView(const AlarmView& view)
+{
+    for (auto [box, checked] : {std::pair{chkMomentaryAlarm, view.momentary}, std::pair{chkLatchAlarm, view.latch}}) {
+        const QSignalBlocker block(box);
+        box->setChecked(checked);
+    }
+    Label6->setText(view.note);
+    const std::vector<QWidget*> controls = alarmDisplayControls();
+    for (std::size_t i = 0; i < controls.size() && i < view.shown.size(); ++i)
+        controls[i]->setVisible(view.shown[i]);
+}
+
 void AIOAlarmSetup::AlarmModeClick(QCheckBox* box, bool checked)
 {
     QCheckBox* partner = box == chkLatchAlarm ? chkMomentaryAlarm : chkLatchAlarm;
-    const bool fromModule = fillingFromModule();
-    std::optional<ExchangeScope> scope;
-    if (!fromModule) {
-        scope.emplace(*this);
-        if (!*scope || isClosing()) {
-            // Another exchange runs: the click is not taken.
-            const QSignalBlocker block(box);
-            box->setChecked(!checked);
-            return;
-        }
-    }
-    QStringList commands;
-    if (checked) {
-        if (partner->isChecked()) {
+    if (fillingFromModule()) {
+        // The module's own mode: the window follows it, nothing is written back.
+        if (checked && partner->isChecked()) {
             const QSignalBlocker block(partner);
             partner->setChecked(false);
-            applyAlarmLayout(false);
-            commands << protocol::DisableAlarm(oldID);
         }
-        applyAlarmLayout(true);
-        commands << (box == chkLatchAlarm ? protocol::EnableLatchAlarm(oldID) : protocol::EnableMomentaryAlarm(oldID));
-    } else {
-        applyAlarmLayout(false);
-        commands << protocol::DisableAlarm(oldID);
+        applyAlarmLayout(checked);
+        return;
     }
-    if (fromModule)
-        return;  // the module's own mode: nothing to write back
-    for (const QString& c : commands)
-        if (!sendUserCommand(c))
+    // What the window showed before the click.
+    AlarmView before = alarmView();
+    (box == chkLatchAlarm ? before.latch : before.momentary) = !checked;
+    ExchangeScope scope(*this);
+    if (!scope || isClosing()) {
+        // Another exchange runs: the click is not taken.
+        showAlarmView(before);
+        return;
+    }
+    AlarmView undo = before;
+    if (checked && partner->isChecked()) {
+        // The module leaves the other mode first.
+        {
+            const QSignalBlocker block(partner);
+            partner->setChecked(false);
+        }
+        applyAlarmLayout(false);
+        if (!writeShown(protocol::DisableAlarm(oldID), [&] { showAlarmView(before); }))
             return;
+        // The module took it: from here on it holds no alarm.
+        undo = alarmView();
+        (box == chkLatchAlarm ? undo.latch : undo.momentary) = false;
+    }
+    applyAlarmLayout(checked);
+    const QString command = !checked                ? protocol::DisableAlarm(oldID)
+                            : box == chkLatchAlarm ? protocol::EnableLatchAlarm(oldID)
+                                                   : protocol::EnableMomentaryAlarm(oldID);
+    writeShown(command, [&] { showAlarmView(undo); });
 }
 
 const analog::InputRange* AIOAlarmSetup::selectedRange() const

@@ -18,9 +18,14 @@
 // alarm boxes and the LED source from the module; the window follows them
 // (layouts, enabled boxes), but only the user's own clicks send commands.
 // The writes whose effect the window shows (the output lamps, the stored
-// power-on and safe values, the LED source, the mapping switch) show it once
-// the module has acknowledged them; otherwise the window shows again what it
-// showed.
+// power-on and safe values, the LED source, the mapping switch, the alarm
+// mode) show it once the module has acknowledged them; otherwise the window
+// shows again what it showed.
+//
+// A dialog of the design that a Setting only hid may be shown again for
+// another module: the outputs and the stored power-on and safe values it
+// shows then count as unread (shownAgain) until this module's reads paint
+// them, so that a lamp click or a store sends nothing of the other module's.
 #include "dialogs/analog/generic/AioSetupDialog.h"
 #include "protocol/Alarm.h"
 
@@ -52,6 +57,9 @@ public:
     void paint(bool on);
     // Takes the state and picture of another lamp.
     void copyFrom(const AlarmLamp& other);
+    // Counts as unpainted again (what it shows may be another module's
+    // output); its picture stays until it is painted.
+    void forget() { state_ = State::Unpainted; }
 
     static const QPixmap& onPicture();   // red, 22 x 22
     static const QPixmap& offPicture();  // grey, 22 x 22
@@ -180,6 +188,7 @@ protected:
     analog::ModelLine extendLine() const override { return analog::ModelLine::Line17; }
     void readModule() override;
     void activationSteps() override;
+    void shownAgain() override;
     bool activatesBeforePanel() const override { return true; }
     std::optional<analog::TypeAndFormat> extendedFields() override;
     void finishActivation() override {}
@@ -199,6 +208,14 @@ protected:
     void readPowerOnSafeValues();
 
     // ---- Handlers.
+    // A change of an alarm box.  From the module (the status loop): the
+    // boxes and the display follow, nothing is sent.  The user's: the other
+    // box is cleared and DisableAlarm goes out first when it was ticked,
+    // then the box's own command; the window shows a mode once the module
+    // has acknowledged it.  A disable refused or unanswered puts the window
+    // back as it was; an enable refused or unanswered after a disable the
+    // module took shows what the module then holds: no alarm.  Refusal and
+    // silence are told.
     void AlarmModeClick(QCheckBox* box, bool checked);
     void AlarmSetButton(bool high);
     void EventCounterClearButton();
@@ -283,6 +300,18 @@ protected:
     std::array<QLabel*, 4> mappingFields{};  // SL, SH, TL, TH
 
 private:
+    // What the alarm boxes and the alarm display show.
+    struct AlarmView {
+        bool momentary = false;
+        bool latch = false;
+        QString note;                // Label6
+        std::vector<bool> shown;     // the display's controls, in alarmDisplayControls() order
+    };
+    AlarmView alarmView() const;
+    // Shows a view again; the boxes change without running their handler.
+    void showAlarmView(const AlarmView& view);
+    std::vector<QWidget*> alarmDisplayControls() const;
+
     void layoutPanel();
     void buildAnalogTab();
     void buildDigitalTab();

@@ -289,7 +289,6 @@ void AioSetupDialog::ExtendControl()
                 asked = checkWatchdogTimeout();
         } catch (const PortError&) {
             failed = true;
-            portLost();
         }
     }
     if (asked && !failed && !isClosing() && activatesBeforePanel()) {
@@ -305,8 +304,13 @@ void AioSetupDialog::ExtendControl()
             panel = scope && openExtendPanel();
         } catch (const PortError&) {
             failed = true;
-            portLost();
         }
+    }
+    if (failed) {
+        // The module could not be reached: the dialog is left as Close
+        // extend leaves it, ready for another try.
+        endExtendControlLost(AIstatus, [this] { closeExtendPanel(); });
+        return;
     }
     if (startsLoop) {
         if (panel && !failed)
@@ -465,8 +469,10 @@ void AioSetupDialog::CloseExtend()
     stopLoop();
     cmdset->setEnabled(configurationRead());
     cmdControl->setEnabled(true);
-    setPanelWidth(kClosedWidth);
+    closeExtendPanel();
 }
+
+void AioSetupDialog::closeExtendPanel() { setPanelWidth(kClosedWidth); }
 
 // ---------------------------------------------------------------------------
 // Channel readers and enables

@@ -79,7 +79,9 @@ protected:
     // the name box, raises the loop flag and the read permission, asks the
     // watchdog question when the module reports its time-out, then runs
     // openExtendPanel() and, when that built a panel, the status loop with
-    // statusPass(); at the end it gives the name box back.
+    // statusPass(); at the end it gives the name box back.  When the port
+    // is lost on the way, the dialog is left as Close extend leaves it
+    // (closeExtendPanel) and the user is told.
     //
     // Builds, widens, fills and reads back the panel; false for a model
     // without a panel (the window stays narrow and no loop runs).  The
@@ -89,6 +91,10 @@ protected:
     virtual void statusPass();
     // Empties the panel's lists (Close extend, Stop Detect).
     virtual void clearExtendLists();
+    // Narrows the window so that the panel no longer shows, as Close extend
+    // does (the design's: kClosedWidth).  An Extend Control that could not
+    // reach the module ends with it too.
+    virtual void closeExtendPanel();
     // The model line whose panel the design builds (default: by fixID).
     virtual analog::ModelLine extendLine() const;
     // Runs after the lists were read back from the configuration (the

@@ -91,6 +91,7 @@ protected:
     bool openExtendPanel() override;
     void statusPass() override;
     void clearExtendLists() override {}
+    void closeExtendPanel() override { showPanel(false); }
 
 private:
     void buildConfigurationPanel();

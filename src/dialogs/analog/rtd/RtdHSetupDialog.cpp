@@ -606,6 +606,12 @@ void RtdHSetupDialog::CloseExtendH()
     setWindowWidthTwips(shapeOf(variant_).closeWidth);
 }
 
+void RtdHSetupDialog::closeExtendPanel()
+{
+    setPanelWidth(AioSetupDialog::kClosedWidth);
+    setWindowWidthTwips(shapeOf(variant_).closeWidth);
+}
+
 // ---------------------------------------------------------------------------
 // Offsets
 

@@ -79,6 +79,7 @@ protected:
     bool openExtendPanel() override;
     void statusPass() override;
     void clearExtendLists() override;
+    void closeExtendPanel() override;
     void showChannelRows(int channels) override;
 
     // ---- Offsets.
