@@ -11,8 +11,10 @@
 #include "settings/Host.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSlider>
@@ -141,7 +143,13 @@ void AnalogOutputDialog::buildExtendPanel()
                 p->findChild<QLabel*>(indexed(caption, i))->hide();
         }
         connect(s, &QSlider::valueChanged, this, [this, i](int v) { SliderChange(i, v); });
-        connect(s, &QSlider::sliderPressed, this, [this] { SliderPress(); });
+        // A mouse press reaches pressSlider before the slider sees it; a
+        // press made by code (setSliderDown) asks here.
+        s->installEventFilter(this);
+        connect(s, &QSlider::sliderPressed, this, [this] {
+            if (!replayingPress_)
+                SliderPress();
+        });
     }
     const int buttonsTop = options_.clientHeightTwips - 600;
     cmdExtSet = place(controls::button(p, "cmdExtSet", "Setting", 0, 0, 0, 0), 5520, buttonsTop - 420, 1455, 375);
@@ -404,11 +412,54 @@ void AnalogOutputDialog::SliderChange(int channel, int position)
     lblSend[ch]->setText(text);
 }
 
-void AnalogOutputDialog::SliderPress()
+bool AnalogOutputDialog::SliderPress()
 {
     // The watchdog question, and the activation it asks for, come before any
     // move of the slider is written.
-    askWatchdogBeforeWrite();
+    return askWatchdogBeforeWrite();
+}
+
+bool AnalogOutputDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    // A double click's second press acts as a press (QWidget's default).
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) && !replayingPress_) {
+        for (QSlider* s : Slider)
+            if (s && watched == s)
+                return pressSlider(*s, *static_cast<QMouseEvent*>(event));
+    }
+    return ModuleDialog::eventFilter(watched, event);
+}
+
+bool AnalogOutputDialog::pressSlider(QSlider& slider, const QMouseEvent& press)
+{
+    // Not timed out: the slider takes the press as usual, a drag on the
+    // handle, a step or a jump on the groove.
+    if (wdtMark() != QLatin1String("enable"))
+        return false;
+    // A press on the groove moves the slider, and writes, as soon as the
+    // slider sees it: the question, and the activation it asks for, come
+    // first.  Another exchange running, or the dialog closing, takes the
+    // press with nothing more.
+    if (!SliderPress() || !slider.isVisible() || !slider.isEnabled())
+        return true;
+    // The user let the button go on the question, and that release never
+    // reaches the slider: it gets the press now together with its release.
+    // A press on the groove thus moves the slider once, by a step or to the
+    // point as the style has it, and writes that value; a press on the
+    // handle moves nothing, and a drag takes a new press.  Without the
+    // release the groove would go on stepping, and writing, until the next
+    // press.
+    const QPointF at = press.position();
+    QMouseEvent down(QEvent::MouseButtonPress, at, press.scenePosition(), press.globalPosition(), press.button(),
+                     press.buttons() | press.button(), press.modifiers(), press.pointingDevice());
+    QMouseEvent up(QEvent::MouseButtonRelease, at, press.scenePosition(), press.globalPosition(), press.button(),
+                   (press.buttons() | press.button()) & ~press.button(), press.modifiers(), press.pointingDevice());
+    replayingPress_ = true;
+    QCoreApplication::sendEvent(&slider, &down);
+    QCoreApplication::sendEvent(&slider, &up);
+    replayingPress_ = false;
+    return true;
 }
 
 void AnalogOutputDialog::storeOutputs(bool powerOn)

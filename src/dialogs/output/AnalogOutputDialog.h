@@ -16,12 +16,17 @@
 // One command at a time: the poll takes the exchange for each command and
 // gives it back between two commands, so a slider move or a button click runs
 // between two reads of a pass, never inside one.
+//
+// A mouse press anywhere on a slider, on its handle or on its groove, asks the
+// watchdog question while WDT reads "enable" before the slider sees the press
+// (pressSlider): a press on the groove moves the slider, and writes, at once.
 #include "dialogs/common/ModuleDialog.h"
 #include "dialogs/output/OutputTables.h"
 
 #include <array>
 #include <functional>
 
+class QMouseEvent;
 class QSlider;
 class QWidget;
 
@@ -63,8 +68,10 @@ protected:
     // module has acknowledged it, else the slider goes back.
     void SliderChange(int channel, int position);
     // A press on a slider: the watchdog question while WDT reads "enable",
-    // and the activation it asks for, before any move is written.
-    void SliderPress();
+    // and the activation it asks for, before any move is written.  False
+    // when the press must not go on: another exchange runs, or the dialog
+    // closes.
+    bool SliderPress();
     void storeOutputs(bool powerOn);   // cmdPoweron / cmdSafe
 
     // ---- Hooks of the windows built on the design.
@@ -86,6 +93,10 @@ protected:
     virtual QString valueText(int position) const;
     // The channels the store buttons and the poll address.
     virtual int activeChannels() const { return options_.channels; }
+
+    // ---- Qt events.
+    // The sliders' mouse presses go through pressSlider.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // ---- Frame hooks.
     QList<QPushButton*> activationButtons() const override;
@@ -148,11 +159,15 @@ protected:
 private:
     void buildExtendPanel();
     void runPollLoop();
+    // A mouse press (or the press of a double click) on a slider, before the
+    // slider sees it; true when the press was taken here.
+    bool pressSlider(QSlider& slider, const QMouseEvent& press);
 
     Options options_;
     bool extendOpen_ = false;
     bool filling_ = false;  // the panel is being filled from the module
     bool polling_ = false;
+    bool replayingPress_ = false;  // pressSlider hands a slider its press
     int pollPasses_ = 0;
     std::array<int, 4> sliderShown_{};  // the position each slider shows for the module
 };
