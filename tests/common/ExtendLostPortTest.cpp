@@ -105,4 +105,46 @@ TEST(ExtendLostPort, DialogIsLeftAsCloseExtendLeavesItAndWorksOnceThePortIsBack)
     }
 }
 
+// Detect on the open panel (after Stop Detect) with the port gone: the user is
+// told once, the panel stays open with its Detect ready for another try, and
+// Close extend ends it as ever.
+TEST(ExtendLostPort, DetectOnTheOpenPanelKeepsThePanel)
+{
+    for (const char* model : {"6417", "6480D", "6422"}) {
+        SCOPED_TRACE(model);
+        mdtest::Bench b;
+        auto d = b.open(model);
+        ASSERT_TRUE(d);
+        const int narrow = d->width();
+        int wide = 0;
+        dlgtest::clickLooping(*d, dlgtest::child<QPushButton>(*d, "cmdControl"),
+                              {{[&] { return !d->isBusy() && dlgtest::isEnabled(*d, "cmdAILOOPstop"); },
+                                [&] {
+                                    wide = d->width();
+                                    dlgtest::click(*d, "cmdStopDetect");
+                                }}},
+                              {QStringLiteral("cmdAILOOPstop"), 15000, true});
+        ASSERT_GT(wide, narrow);
+
+        b.sim.port().setVanished(true);
+        b.sim.port().clearTranscript();
+        dlgtest::click(*d, "cmdStopDetect");
+        EXPECT_EQ(b.sim.port().transcript(), QStringList{});
+        ASSERT_EQ(b.boxes.boxes.size(), 1u);
+        EXPECT_EQ(b.boxes.boxes[0].text, dlgtest::kCantFind);
+        EXPECT_EQ(d->width(), wide);
+        EXPECT_FALSE(d->isBusy());
+        EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
+        EXPECT_FALSE(d->isClosing());
+
+        b.sim.port().setVanished(false);
+        dlgtest::click(*d, "cmdextralexit");
+        EXPECT_TRUE(dlgtest::isEnabled(*d, "cmdset"));
+        EXPECT_TRUE(dlgtest::isEnabled(*d, "cmdControl"));
+        EXPECT_LT(d->width(), wide);
+        dlgtest::click(*d, "cmdexit");
+        EXPECT_TRUE(d->isClosing());
+    }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QSlider>
 
@@ -308,6 +309,13 @@ void AnalogOutputDialog::ExtendControl()
         }
     }
     if (lost) {
+        if (redetecting_) {
+            // Detect on the open panel: the panel stays as it is, Close
+            // extend ends it.
+            portLost();
+            endExtendControl(AIstatus);
+            return;
+        }
         // The module could not be reached: the dialog is left as the
         // design's Close extend leaves it, ready for another try.
         endExtendControlLost(AIstatus, [this] { CloseExtend(); });
@@ -370,6 +378,7 @@ void AnalogOutputDialog::StopDetect()
     cmdStopDetect->setText(options_.startDetect ? QStringLiteral("Stop Detect") : QStringLiteral("Stop"));
     cmdControl->setEnabled(true);
     clearExtendLists();
+    const QScopedValueRollback redetecting(redetecting_, true);
     ExtendControl();
 }
 

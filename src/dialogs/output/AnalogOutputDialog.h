@@ -168,6 +168,7 @@ private:
     bool filling_ = false;  // the panel is being filled from the module
     bool polling_ = false;
     bool replayingPress_ = false;  // pressSlider hands a slider its press
+    bool redetecting_ = false;     // Detect runs Extend Control on the open panel
     int pollPasses_ = 0;
     std::array<int, 4> sliderShown_{};  // the position each slider shows for the module
 };

@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 
 namespace zr {
@@ -307,6 +308,14 @@ void AioSetupDialog::ExtendControl()
         }
     }
     if (failed) {
+        if (redetecting_) {
+            // Detect on the open panel: the panel stays as it is, Close
+            // extend ends it.
+            portLost();
+            if (startsLoop)
+                endExtendControl(AIstatus);
+            return;
+        }
         // The module could not be reached: the dialog is left as Close
         // extend leaves it, ready for another try.
         endExtendControlLost(AIstatus, [this] { closeExtendPanel(); });
@@ -460,6 +469,7 @@ void AioSetupDialog::StopDetect()
     }
     cmdControl->setEnabled(true);
     clearExtendLists();
+    const QScopedValueRollback redetecting(redetecting_, true);
     ExtendControl();
 }
 

@@ -81,7 +81,8 @@ protected:
     // openExtendPanel() and, when that built a panel, the status loop with
     // statusPass(); at the end it gives the name box back.  When the port
     // is lost on the way, the dialog is left as Close extend leaves it
-    // (closeExtendPanel) and the user is told.
+    // (closeExtendPanel) and the user is told; when Detect ran it on the open
+    // panel, the panel stays open and Close extend ends it.
     //
     // Builds, widens, fills and reads back the panel; false for a model
     // without a panel (the window stays narrow and no loop runs).  The
@@ -183,6 +184,7 @@ private:
     bool filling_ = false;     // the panel is being filled from the module
     int ledSource_ = -1;       // the LED option last chosen
     int readerPasses_ = 0;
+    bool redetecting_ = false;  // Detect runs Extend Control on the open panel
 };
 
 }  // namespace zr
