@@ -2,7 +2,7 @@
 // option boxes, group captions, list entries, tabs and grid headers, at the
 // fonts of the system the tests run on; and no control covers another.  Each
 // window is walked as the user sees it; each module dialog also with its
-// Extend panel open.
+// Extend panel open, on every tab page.
 #include "dialogs/common/ModuleDialog.h"
 #include "dialogs/common/Watchdogform.h"
 #include "dialogs/common/msgForm.h"
@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFrame>
 #include <QGroupBox>
+#include <QTabWidget>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -35,6 +36,8 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -512,6 +515,8 @@ const ModuleDialogCase ModuleDialogs[] = {
     {"6414", zr::DialogKind::ZR6414setup},
     {"6416P", zr::DialogKind::ZR6416Psetup},
     {"6416", zr::DialogKind::ZR6416setup},
+    {"6416D", zr::DialogKind::ZR6416setup},
+    {"6412D", zr::DialogKind::ZR6412setup},
     {"6415", zr::DialogKind::ZR6415setup},
     {"6415H", zr::DialogKind::ZR6415Hsetup},
     {"6424", zr::DialogKind::ZR6424setup},
@@ -519,6 +524,7 @@ const ModuleDialogCase ModuleDialogs[] = {
     {"6424H", zr::DialogKind::ZR6424HMsetup},
     {"6450H", zr::DialogKind::ZR6450Hsetup},
     {"6451", zr::DialogKind::ZR645155setup},
+    {"6455", zr::DialogKind::ZR645155setup},
     {"6465H", zr::DialogKind::ZR6465Hsetup},
     {"6441", zr::DialogKind::DIOsetup},
     {"6460", zr::DialogKind::DIOsetup},
@@ -560,6 +566,26 @@ TEST_P(TextFitModuleDialog, FitsNarrowAndWithItsExtendPanelOpen)
                 return;
             extendChecked = true;
             expectFits(*d, QString("%1 with its Extend panel").arg(c.model));
+            // Every page of every tab control that the user can choose, the
+            // tab controls on other pages included.
+            std::function<void(QWidget&, const QString&)> walk = [&](QWidget& holder, const QString& where) {
+                for (QTabWidget* tabs : holder.findChildren<QTabWidget*>()) {
+                    if (!tabs->isVisibleTo(d) || !tabs->isEnabled())
+                        continue;
+                    const int was = tabs->currentIndex();
+                    for (int k = 0; k < tabs->count(); ++k) {
+                        if (!tabs->isTabEnabled(k))
+                            continue;
+                        tabs->setCurrentIndex(k);
+                        const QString here = QString("%1 %2 %3").arg(where, tabs->objectName()).arg(k);
+                        expectFits(*d, here);
+                        if (QWidget* page = tabs->widget(k))
+                            walk(*page, here);
+                    }
+                    tabs->setCurrentIndex(was);
+                }
+            };
+            walk(*d, QString("%1 with its Extend panel").arg(c.model));
             d->close();
         });
         watch.start();

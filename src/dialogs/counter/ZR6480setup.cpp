@@ -358,9 +358,10 @@ void ZR6480setup::buildFilterTab()
         connect(slider, &LevelSlider::released, this, [this, high] { LevelRelease(high); });
     }
 
-    controls::label(page, "lblMinWidth", "Min width", 120, 1560, 1095, 255);
+    controls::label(page, "lblMinWidth", "Min width", 120, 1620, 1095, 255);
     for (bool high : {true, false}) {
-        const int top = high ? 1530 : 1890;
+        // Below the low level's scale.
+        const int top = high ? 1590 : 1950;
         controls::label(page, high ? "lblHighWidth" : "lblLowWidth", high ? "High:" : "Low:", 1200, top + 30, 615, 255);
         QLineEdit* box = valueBox(page, high ? "txtHighWidth" : "txtLowWidth", "0", 1860, top, 975);
         box->setMaxLength(5);
@@ -1004,23 +1005,40 @@ void ZR6480setup::AlarmModeClick(int index)
     bool alarmsOff = false;  // the module took the disables that go before the mode
     const Outcome done = userAction([&] {
         const bool single = index != 0;
+        // The new mode's lists start at "Disable": the module's alarms go off
+        // first, then the mode goes out.
+        const QStringList disables = single ? QStringList{protocol::DisableAlarm(oldID)}
+                                            : QStringList{protocol::DisableChannelAlarm(oldID, 0),
+                                                          protocol::DisableChannelAlarm(oldID, 1)};
+        for (const QString& command : disables)
+            if (!acknowledged(command))
+                return;
+        alarmsOff = true;
+        if (!acknowledged(protocol::SetAlarmMode(oldID, index)))
+            return;
+        // The module holds the mode, its alarms off: the tab shows it.
+        const auto startAtDisable = [](QComboBox* list) {
+            const QSignalBlocker block(list);
+            list->setCurrentIndex(0);
+            list->setProperty("lastIndex", 0);
+        };
         Label19_6->setVisible(!single);
         cmbAlarm1->setVisible(!single);
         if (single) {
             fillList(cmbAlarm0, {QStringLiteral("Disable"), QStringLiteral("Momentary"), QStringLiteral("Latch")});
-            cmbAlarm0->setCurrentIndex(0);
+            startAtDisable(cmbAlarm0);
         } else {
             fillList(cmbAlarm0, {QStringLiteral("Disable"), QStringLiteral("Enabel")});
-            cmbAlarm0->setCurrentIndex(0);
+            startAtDisable(cmbAlarm0);
             fillList(cmbAlarm1, {QStringLiteral("Disable"), QStringLiteral("Enabel")});
-            cmbAlarm1->setCurrentIndex(0);
+            startAtDisable(cmbAlarm1);
             txtIN1->setEnabled(true);
             cmdClearcounter[1]->setEnabled(true);
         }
+        setAlarmMarks(QString(), QString());
+        cmdClearLatch->hide();
         lblHialarm0->setVisible(single);
         lblHialarm1->setVisible(single);
-        alarmsOff = !actionFailed_;
-        acknowledged(protocol::SetAlarmMode(oldID, index));
     });
     if (done == Outcome::Failed) {
         // The tab goes back to the mode the module kept; when it took the

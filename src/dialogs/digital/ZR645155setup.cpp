@@ -107,7 +107,7 @@ void ZR645155setup::buildDiLogicControls()
 {
     // The output side of the panel sits higher than in the design, to leave
     // room for the two DI logic frames below it.
-    place(Label6, 3960, 2520, 1215, 255);
+    place(Label6, 3960, 2520, 2895, 255);
     place(tabDOStatus, 3960, 2760, 7815, 1575);
     place(Command1, 9720, 4680, 2055, 375);
     place(cmdextralexit, 9720, 5280, 2055, 375);

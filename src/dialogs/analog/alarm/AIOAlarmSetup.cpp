@@ -902,18 +902,19 @@ void AIOAlarmSetup::AlarmModeClick(QCheckBox* box, bool checked)
             const QSignalBlocker block(partner);
             partner->setChecked(false);
         }
-        applyAlarmLayout(false);
         if (!writeShown(protocol::DisableAlarm(oldID), [&] { showAlarmView(before); }))
             return;
         // The module took it: from here on it holds no alarm.
+        applyAlarmLayout(false);
         undo = alarmView();
         (box == chkLatchAlarm ? undo.latch : undo.momentary) = false;
     }
-    applyAlarmLayout(checked);
     const QString command = !checked                ? protocol::DisableAlarm(oldID)
                             : box == chkLatchAlarm ? protocol::EnableLatchAlarm(oldID)
                                                    : protocol::EnableMomentaryAlarm(oldID);
-    writeShown(command, [&] { showAlarmView(undo); });
+    // The alarm display follows the mode once the module holds it.
+    if (writeShown(command, [&] { showAlarmView(undo); }))
+        applyAlarmLayout(checked);
 }
 
 const analog::InputRange* AIOAlarmSetup::selectedRange() const
