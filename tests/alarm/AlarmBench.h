@@ -19,6 +19,7 @@
 #include "sim/ExcitationModule.h"
 #include "tests/analog/AnalogBench.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/ReplyFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QCheckBox>
@@ -31,6 +32,7 @@
 namespace alarmtest {
 
 using namespace analogtest;
+using namespace replytest;
 
 // ---------------------------------------------------------------------------
 // The models
@@ -79,7 +81,6 @@ inline QString mappingPrefix(const QString& model)
 inline int wideWidth(const QString& model) { return model == "6416P" ? 9960 : 9900; }
 
 inline const QString k6414Success = QStringLiteral("You already change the configuration!");
-inline const QString kRefused = QStringLiteral("The module refused the setting!");
 
 // Label6 while an alarm mode is on.
 inline QString alarmNote(const QString& model)
@@ -123,7 +124,6 @@ inline QStringList outputWrites(const QStringList& pairs, const QString& aa = "0
 // ---------------------------------------------------------------------------
 // Modules
 
-using Replies = std::map<QString, std::optional<QString>>;
 using ScriptedAlarm = simtest::Scripted<sim::AlarmModule>;
 using ScriptedExcitation = simtest::Scripted<sim::ExcitationModule>;
 
@@ -451,52 +451,12 @@ inline void expectLimitTold(const zr::MessageRecorder& boxes, const QString& mes
 }
 
 // ---------------------------------------------------------------------------
-// A write's three answers ("!", "?", none) and what the user is told
+// A write's three answers ("!", "?", none): replytest, with this overload for
+// a module of addAlarm().
 
-enum class Reply { Ack, Refused, Silent };
-
-inline const char* replyName(Reply r)
-{
-    switch (r) {
-    case Reply::Ack: return "!";
-    case Reply::Refused: return "?";
-    case Reply::Silent: return "no reply";
-    }
-    return "";
-}
-
-inline constexpr Reply kReplies[] = {Reply::Ack, Reply::Refused, Reply::Silent};
-
-// Scripts `command` (address included, checksum and CR left out) to get the
-// reply; an acknowledged write is left to the module itself, so that its
-// state follows.
 inline void scriptReply(sim::AlarmModule& module, const QString& command, Reply reply)
 {
-    if (reply == Reply::Refused)
-        repliesOf(module)[command] = command.mid(1, 2).prepend('?');
-    else if (reply == Reply::Silent)
-        repliesOf(module)[command] = std::nullopt;
-}
-
-// What the user is told about the write: nothing after "!", the refusal
-// after "?", "Can't find this module" after silence.
-inline void expectTold(const zr::MessageRecorder& boxes, Reply reply)
-{
-    if (reply == Reply::Ack) {
-        EXPECT_EQ(boxes.texts(), QStringList{});
-        return;
-    }
-    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
-    const zr::MessageBoxRecord& box = boxes.boxes[0];
-    if (reply == Reply::Refused) {
-        EXPECT_EQ(box.text, kRefused);
-        EXPECT_EQ(box.title, "Error message!");
-        EXPECT_EQ(box.icon, zr::Icon::Error);
-    } else {
-        EXPECT_EQ(box.text, kCantFind);
-        EXPECT_EQ(box.title, "Note!");
-        EXPECT_EQ(box.icon, zr::Icon::Warning);
-    }
+    replytest::scriptReply(repliesOf(module), command, reply);
 }
 
 // The frames after the first whose text is `frame`, without further copies

@@ -7,32 +7,6 @@ using namespace shownwrites;
 
 namespace {
 
-enum class Reply { Own, Refused, Silent };
-
-const QString kRefused = QStringLiteral("The module refused the setting!");
-
-struct Box {
-    QString text, title;
-    zr::Icon icon;
-};
-const Box kRefusedBox{kRefused, QStringLiteral("Error message!"), zr::Icon::Error};
-const Box kSilentBox{kCantFind, QStringLiteral("Note!"), zr::Icon::Warning};
-
-QStringList seen(const std::vector<zr::MessageBoxRecord>& boxes)
-{
-    QStringList out;
-    for (const auto& b : boxes)
-        out << b.text + " | " + b.title + " | " + QString::number(int(b.icon));
-    return out;
-}
-QStringList seen(const std::vector<Box>& boxes)
-{
-    QStringList out;
-    for (const auto& b : boxes)
-        out << b.text + " | " + b.title + " | " + QString::number(int(b.icon));
-    return out;
-}
-
 TEST(AlarmDoLampShown, LampShowsTheOutputOnceAcknowledged)
 {
     const QStringList two = {"6412", "6411", "6414"};
@@ -46,14 +20,14 @@ TEST(AlarmDoLampShown, LampShowsTheOutputOnceAcknowledged)
         QStringList sent;    // the writes as they go out
         int outputs;         // the module's outputs afterwards
         QString lamp;        // the clicked lamp afterwards
-        std::vector<Box> boxes;
+        QStringList boxes;   // text | title | icon
     } cases[] = {
-        {"DO1 taken", two, 1, "@01DO02", Reply::Own, {"@01DO02"}, 0x2, "on", {}},
+        {"DO1 taken", two, 1, "@01DO02", Reply::Ack, {"@01DO02"}, 0x2, "on", {}},
         {"DO1 refused", two, 1, "@01DO02", Reply::Refused, {"@01DO02"}, 0x0, "off", {kRefusedBox}},
         {"DO1 unanswered", two, 1, "@01DO02", Reply::Silent, {"@01DO02"}, 0x0, "off", {kSilentBox}},
-        {"DO0 taken", two, 0, "@01DO01", Reply::Own, {"@01DO01"}, 0x1, "on", {}},
+        {"DO0 taken", two, 0, "@01DO01", Reply::Ack, {"@01DO01"}, 0x1, "on", {}},
         // Both pairs go out on every click, DO0 and DO1 first.
-        {"DO1 taken", four, 1, "@01DO02", Reply::Own, {"@01DO02", "@01DO10"}, 0x2, "on", {}},
+        {"DO1 taken", four, 1, "@01DO02", Reply::Ack, {"@01DO02", "@01DO10"}, 0x2, "on", {}},
         {"DO1 refused", four, 1, "@01DO02", Reply::Refused, {"@01DO02"}, 0x0, "off", {kRefusedBox}},
         {"DO1 unanswered", four, 1, "@01DO02", Reply::Silent, {"@01DO02"}, 0x0, "off", {kSilentBox}},
         {"DO2 refused", four, 2, "@01DO11", Reply::Refused, {"@01DO00", "@01DO11"}, 0x0, "off", {kRefusedBox}},
@@ -69,10 +43,7 @@ TEST(AlarmDoLampShown, LampShowsTheOutputOnceAcknowledged)
             Bench b;
             ScriptedModule s = addScripted(b, model);
             s.module.setOutputs(0);
-            if (c.reply == Reply::Refused)
-                s.replies[c.scripted] = QStringLiteral("?01");
-            else if (c.reply == Reply::Silent)
-                s.replies[c.scripted] = std::nullopt;
+            scriptReply(s.module, c.scripted, c.reply);
             auto d = openModel(b, model);
             const int outputs = excitationModel(model) ? 4 : 2;
             auto lamps = [&] {
@@ -99,9 +70,9 @@ TEST(AlarmDoLampShown, LampShowsTheOutputOnceAcknowledged)
             EXPECT_EQ(before, QStringList(outputs, "off"));
             EXPECT_EQ(sent, frames(c.sent));
             EXPECT_EQ(after, expected);
-            EXPECT_EQ(seen(b.boxes.boxes), seen(c.boxes));
+            EXPECT_EQ(boxTexts(b.boxes), c.boxes);
             // The message speaks of the lamps as the window shows them.
-            EXPECT_EQ(atMessage, c.boxes.empty() ? QStringList{"(no message)"} : expected);
+            EXPECT_EQ(atMessage, c.boxes.isEmpty() ? QStringList{"(no message)"} : expected);
             EXPECT_EQ(s.module.outputs(), c.outputs);
             EXPECT_FALSE(d->isClosing());
         }

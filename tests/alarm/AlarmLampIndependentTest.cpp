@@ -7,29 +7,12 @@
 // takes, sends the same value again.
 #include "ShownWrites.h"
 
-#include <optional>
-
 using namespace shownwrites;
 
 namespace {
 
 std::string str(const QString& text) { return QString(text).replace('\r', QLatin1String("\\r")).toStdString(); }
 std::string str(const QStringList& texts) { return str(texts.join(' ')); }
-
-struct Reply {
-    const char* what;
-    bool scripted;                // false: the module's own reply ("!01")
-    std::optional<QString> text;  // the scripted reply; nullopt: silence
-    QString message, title;
-    zr::Icon icon;
-};
-
-const Reply kReplies[] = {
-    {"acknowledged", false, std::nullopt, "", "", zr::Icon::None},
-    {"refused", true, QStringLiteral("?01"), QStringLiteral("The module refused the setting!"),
-     QStringLiteral("Error message!"), zr::Icon::Error},
-    {"unanswered", true, std::nullopt, kCantFind, QStringLiteral("Note!"), zr::Icon::Warning},
-};
 
 struct LampCase {
     QString model;
@@ -72,13 +55,12 @@ QStringList lampsOfMask(const QString& model, int mask)
 TEST(AlarmLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
 {
     for (const LampCase& c : kCases) {
-        for (const Reply& r : kReplies) {
-            SCOPED_TRACE((c.model + " " + r.what).toStdString());
+        for (const Reply r : kReplies) {
+            SCOPED_TRACE((c.model + " " + replyName(r)).toStdString());
             Bench b;
             ScriptedModule s = addScripted(b, c.model);
             s.module.setOutputs(c.outputs);
-            if (r.scripted)
-                s.replies[c.carrier] = r.text;
+            scriptReply(s.module, c.carrier, r);
             auto d = openModel(b, c.model);
             QStringList before, after, atMessage{"(no message)"}, afterSecond, sent, sentSecond;
             std::size_t boxesAtOpening = 99;
@@ -94,7 +76,7 @@ TEST(AlarmLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
                                                      clickLamp(*d, lamp);
                                                      sent = withoutPolls(b.sim.port().transcript());
                                                      after = liveLamps(*d, c.model);
-                                                     if (r.scripted) {
+                                                     if (r != Reply::Ack) {
                                                          s.replies.erase(c.carrier);
                                                          b.sim.port().clearTranscript();
                                                          clickLamp(*d, lamp);
@@ -107,19 +89,14 @@ TEST(AlarmLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
             EXPECT_EQ(boxesAtOpening, 0u);
             EXPECT_EQ(str(before), str(lampsOfMask(c.model, c.outputs)));
             EXPECT_EQ(str(sent), str(frames(c.writes)));
-            if (!r.scripted) {
+            EXPECT_EQ(boxTexts(b.boxes), boxesFor(r));
+            if (r == Reply::Ack) {
                 EXPECT_EQ(str(after), str(lampsOfMask(c.model, written)));
                 EXPECT_EQ(s.module.outputs(), written);
-                EXPECT_TRUE(b.boxes.boxes.empty()) << str(b.boxes.texts());
                 continue;
             }
             EXPECT_EQ(str(after), str(before));
             EXPECT_EQ(str(atMessage), str(before));
-            EXPECT_EQ(str(b.boxes.texts()), str(r.message));
-            if (b.boxes.boxes.size() == 1) {
-                EXPECT_EQ(str(b.boxes.boxes[0].title), str(r.title));
-                EXPECT_EQ(b.boxes.boxes[0].icon, r.icon);
-            }
             EXPECT_EQ(str(sentSecond), str(frames(c.writes)));
             EXPECT_EQ(str(afterSecond), str(lampsOfMask(c.model, written)));
             EXPECT_EQ(s.module.outputs(), written);

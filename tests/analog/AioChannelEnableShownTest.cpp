@@ -12,18 +12,12 @@
 #include "sim/PerChannelModule.h"
 #include "sim/RtdHModule.h"
 #include "sim/RtdModule.h"
+#include "tests/support/ReplyFixtures.h"
 
 using namespace analogtest;
+using namespace replytest;
 
 namespace {
-
-using Replies = std::map<QString, std::optional<QString>>;
-
-enum class Reply { Own, Refused, Silent };
-
-const QString kRefused = QStringLiteral("The module refused the setting!");
-const QString kRefusedBox = kRefused + " | Error message! | " + QString::number(int(zr::Icon::Error));
-const QString kSilentBox = kCantFind + " | Note! | " + QString::number(int(zr::Icon::Warning));
 
 struct Module {
     sim::ChannelEnables& enables;
@@ -32,10 +26,9 @@ struct Module {
 
 // Puts a module of M whose replies can be scripted on the bus and selects it.
 template <class M>
-Module addScripted(Bench& b, const QString& model)
+Module addModule(Bench& b, const QString& model)
 {
-    auto& m = b.sim.bus.add(std::make_unique<simtest::Scripted<M>>(sim::ModuleSetup{model, 1, 9600, false, 0}));
-    b.sim.select(m);
+    auto& m = addScripted<M>(b.sim, model);
     return {m, m.replies};
 }
 
@@ -52,12 +45,12 @@ std::unique_ptr<zr::AioSetupDialog> openAs(Bench& b)
 }
 
 const Dialog kDialogs[] = {
-    {"6417", addScripted<sim::AnalogModule>, openAs<zr::AIOsetup>},
-    {"6417M", addScripted<sim::AnalogModule>, openAs<zr::ZR6417setup>},
-    {"6433", addScripted<sim::RtdModule>, openAs<zr::ZR643336setup>},
-    {"6415H", addScripted<sim::RtdHModule>, openAs<zr::ZR6415Hsetup>},
-    {"6419", addScripted<sim::PerChannelModule>, openAs<zr::ZR6418setup>},
-    {"6417H", addScripted<sim::PerChannelModule>, openAs<zr::ZR6417HMsetup>},
+    {"6417", addModule<sim::AnalogModule>, openAs<zr::AIOsetup>},
+    {"6417M", addModule<sim::AnalogModule>, openAs<zr::ZR6417setup>},
+    {"6433", addModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
+    {"6415H", addModule<sim::RtdHModule>, openAs<zr::ZR6415Hsetup>},
+    {"6419", addModule<sim::PerChannelModule>, openAs<zr::ZR6418setup>},
+    {"6417H", addModule<sim::PerChannelModule>, openAs<zr::ZR6417HMsetup>},
 };
 
 // Boxes 0 to 2, ticked ("1") or not.
@@ -80,23 +73,20 @@ TEST(AioChannelEnableShown, BoxKeepsTheTickOnceAcknowledged)
         QStringList boxes;
         int mask;  // the module's mask afterwards
     } cases[] = {
-        {1, "$01501", Reply::Own, "100", {}, 0x01},
+        {1, "$01501", Reply::Ack, "100", {}, 0x01},
         {1, "$01501", Reply::Refused, "110", {kRefusedBox}, 0x03},
         {1, "$01501", Reply::Silent, "110", {kSilentBox}, 0x03},
-        {2, "$01507", Reply::Own, "111", {}, 0x07},
+        {2, "$01507", Reply::Ack, "111", {}, 0x07},
         {2, "$01507", Reply::Refused, "110", {kRefusedBox}, 0x03},
         {2, "$01507", Reply::Silent, "110", {kSilentBox}, 0x03},
     };
     for (const Dialog& dialog : kDialogs) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(QString("%1 box %2 reply %3").arg(dialog.model).arg(c.box).arg(int(c.reply)).toStdString());
+            SCOPED_TRACE(QString("%1 box %2 %3").arg(dialog.model).arg(c.box).arg(replyName(c.reply)).toStdString());
             Bench b;
             Module m = dialog.add(b, dialog.model);
             m.enables.setChannelMask(0x03);
-            if (c.reply == Reply::Refused)
-                m.replies[c.command] = QStringLiteral("?01");
-            else if (c.reply == Reply::Silent)
-                m.replies[c.command] = std::nullopt;
+            scriptReply(m.replies, c.command, c.reply);
             auto d = dialog.open(b);
             QString before, after, atMessage = "(no message)";
             QStringList sent;
@@ -111,14 +101,11 @@ TEST(AioChannelEnableShown, BoxKeepsTheTickOnceAcknowledged)
                 sent = b.sim.port().transcript();
                 after = boxes(*d);
             });
-            QStringList shown;
-            for (const auto& box : b.boxes.boxes)
-                shown << box.text + " | " + box.title + " | " + QString::number(int(box.icon));
             EXPECT_EQ(before, "110");
             // One write: the box set back sends nothing.
             EXPECT_EQ(sent, frames({c.command}));
             EXPECT_EQ(after, c.after);
-            EXPECT_EQ(shown, c.boxes);
+            EXPECT_EQ(boxTexts(b.boxes), c.boxes);
             EXPECT_EQ(atMessage, c.boxes.isEmpty() ? QString("(no message)") : before);
             EXPECT_EQ(m.enables.channelMask(), c.mask);
             EXPECT_FALSE(d->isClosing());

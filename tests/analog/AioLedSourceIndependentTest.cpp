@@ -9,26 +9,17 @@
 #include "AnalogBench.h"
 
 #include "link/Link.h"
+#include "tests/support/ReplyFixtures.h"
 
 #include <QTest>
 
-#include <optional>
-
 using namespace analogtest;
+using namespace replytest;
 
 namespace {
 
-using Module = simtest::Scripted<sim::AnalogModule>;
-
 std::string str(const QString& text) { return QString(text).replace('\r', QLatin1String("\\r")).toStdString(); }
 std::string str(const QStringList& texts) { return str(texts.join(' ')); }
-
-Module& addScripted(Bench& b, const QString& model, bool checksum = false)
-{
-    auto& m = b.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{model, 1, 9600, checksum, 0}));
-    b.sim.select(m);
-    return m;
-}
 
 QStringList framed(const QStringList& texts, bool checksum)
 {
@@ -60,21 +51,6 @@ void pick(QWidget& d, int option)
     QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(6, o->height() / 2));
 }
 
-struct Reply {
-    const char* what;
-    bool scripted;                // false: the module's own reply ("!01")
-    std::optional<QString> text;  // the scripted reply; nullopt: silence
-    QString message, title;
-    zr::Icon icon;
-};
-
-const Reply kReplies[] = {
-    {"acknowledged", false, std::nullopt, "", "", zr::Icon::None},
-    {"refused", true, QStringLiteral("?01"), QStringLiteral("The module refused the setting!"),
-     QStringLiteral("Error message!"), zr::Icon::Error},
-    {"unanswered", true, std::nullopt, kCantFind, QStringLiteral("Note!"), zr::Icon::Warning},
-};
-
 // From the source the module reports to the other one, with and without the
 // checksum.  The panel's opening shows the reported source and writes
 // nothing; the choice writes $AA8n once and shows only what the module took;
@@ -89,14 +65,13 @@ TEST(AioLedSourceIndependent, ChoiceShownOnlyAfterTheModuleTookIt)
     for (const auto& c : cases) {
         const int to = 3 - c.from;
         const QString write = QString("$018%1").arg(to);
-        for (const Reply& r : kReplies) {
+        for (const Reply r : kReplies) {
             SCOPED_TRACE(QString("source %1 to %2%3, %4").arg(c.from).arg(to).arg(c.checksum ? " checksum" : "")
-                             .arg(r.what).toStdString());
+                             .arg(replyName(r)).toStdString());
             Bench b;
-            Module& m = addScripted(b, "6413", c.checksum);
+            auto& m = addScripted<sim::AnalogModule>(b.sim, "6413", c.checksum);
             m.setLedSource(c.from);
-            if (r.scripted)
-                m.replies[write] = r.text;
+            scriptReply(m, write, r);
             auto d = b.open<zr::AIOsetup>(true);
             QString atOpening, after, atMessage = "(no message)", afterSecond;
             QStringList opening, sent, sentSecond;
@@ -113,7 +88,7 @@ TEST(AioLedSourceIndependent, ChoiceShownOnlyAfterTheModuleTookIt)
                 pick(*d, to);
                 sent = withoutReads(b.sim.port().transcript());
                 after = ledView(*d);
-                if (r.scripted) {
+                if (r != Reply::Ack) {
                     m.replies.erase(write);
                     b.sim.port().clearTranscript();
                     pick(*d, to);
@@ -126,19 +101,14 @@ TEST(AioLedSourceIndependent, ChoiceShownOnlyAfterTheModuleTookIt)
             EXPECT_EQ(boxesAtOpening, 0u);
             EXPECT_EQ(str(atOpening), str(viewOf(c.from)));
             EXPECT_EQ(str(sent), str(framed({write}, c.checksum)));
-            if (!r.scripted) {
+            EXPECT_EQ(boxTexts(b.boxes), boxesFor(r));
+            if (r == Reply::Ack) {
                 EXPECT_EQ(str(after), str(viewOf(to)));
                 EXPECT_EQ(m.ledSource(), to);
-                EXPECT_TRUE(b.boxes.boxes.empty()) << str(b.boxes.texts());
                 continue;
             }
             EXPECT_EQ(str(after), str(viewOf(c.from)));
             EXPECT_EQ(str(atMessage), str(viewOf(c.from)));
-            EXPECT_EQ(str(b.boxes.texts()), str(r.message));
-            if (b.boxes.boxes.size() == 1) {
-                EXPECT_EQ(str(b.boxes.boxes[0].title), str(r.title));
-                EXPECT_EQ(b.boxes.boxes[0].icon, r.icon);
-            }
             EXPECT_EQ(str(sentSecond), str(framed({write}, c.checksum)));
             EXPECT_EQ(str(afterSecond), str(viewOf(to)));
             EXPECT_EQ(m.ledSource(), to);
@@ -154,7 +124,7 @@ TEST(AioLedSourceIndependent, ChoiceShownOnlyAfterTheModuleTookIt)
 TEST(AioLedSourceIndependent, ReopenedPanelShowsTheSourceWithoutWriting)
 {
     Bench b;
-    Module& m = addScripted(b, "6413");
+    auto& m = addScripted<sim::AnalogModule>(b.sim, "6413");
     m.setLedSource(1);
     auto d = b.open<zr::AIOsetup>(true);
     b.whileDetecting(*d, [&] { pick(*d, 2); });
@@ -178,7 +148,7 @@ TEST(AioLedSourceIndependent, NoLedSourceOnThe6417Line)
     for (const QString model : {"6417", "6417F", "6417M", "6417FM"}) {
         SCOPED_TRACE(model.toStdString());
         Bench b;
-        addScripted(b, model);
+        addScripted<sim::AnalogModule>(b.sim, model);
         const bool modbus = model.endsWith('M');
         std::unique_ptr<zr::AioSetupDialog> d;
         if (modbus)

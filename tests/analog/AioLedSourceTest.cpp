@@ -4,19 +4,12 @@
 #include "AnalogBench.h"
 
 #include "link/Link.h"
+#include "tests/support/ReplyFixtures.h"
 
 using namespace analogtest;
+using namespace replytest;
 
 namespace {
-
-using ScriptedAnalog = simtest::Scripted<sim::AnalogModule>;
-
-enum class Reply { Own, Refused, Silent };
-
-const QString kRefused = QStringLiteral("The module refused the setting!");
-// The message boxes as the user sees them: text, title and icon.
-const QString kRefusedBox = kRefused + " | Error message! | " + QString::number(int(zr::Icon::Error));
-const QString kSilentBox = kCantFind + " | Note! | " + QString::number(int(zr::Icon::Warning));
 
 // Module control, Host control, the value box and its "set" shown.
 QStringList ledGroup(QDialog& d)
@@ -35,30 +28,26 @@ TEST(AioLedSource, ShownOnceAcknowledged)
         QStringList boxes;  // text | title | icon
         int source;         // the module's source afterwards
     } cases[] = {
-        {1, 2, Reply::Own, {"0", "1", "1", "1"}, {}, 2},
+        {1, 2, Reply::Ack, {"0", "1", "1", "1"}, {}, 2},
         {1, 2, Reply::Refused, {"1", "0", "0", "0"}, {kRefusedBox}, 1},
         {1, 2, Reply::Silent, {"1", "0", "0", "0"}, {kSilentBox}, 1},
-        {2, 1, Reply::Own, {"1", "0", "0", "0"}, {}, 1},
+        {2, 1, Reply::Ack, {"1", "0", "0", "0"}, {}, 1},
         {2, 1, Reply::Refused, {"0", "1", "1", "1"}, {kRefusedBox}, 2},
         {2, 1, Reply::Silent, {"0", "1", "1", "1"}, {kSilentBox}, 2},
     };
     for (const bool checksum : {false, true}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(QString("%1 to %2, reply %3, checksum %4")
+            SCOPED_TRACE(QString("%1 to %2, %3, checksum %4")
                              .arg(c.from)
                              .arg(c.to)
-                             .arg(int(c.reply))
+                             .arg(replyName(c.reply))
                              .arg(checksum)
                              .toStdString());
             Bench b;
-            auto& m = b.sim.bus.add(std::make_unique<ScriptedAnalog>(sim::ModuleSetup{"6413", 1, 9600, checksum, 0}));
-            b.sim.select(m);
+            auto& m = addScripted<sim::AnalogModule>(b.sim, "6413", checksum);
             m.setLedSource(c.from);
             const QString command = QString("$018%1").arg(c.to);
-            if (c.reply == Reply::Refused)
-                m.replies[command] = QStringLiteral("?01");
-            else if (c.reply == Reply::Silent)
-                m.replies[command] = std::nullopt;
+            scriptReply(m, command, c.reply);
             auto d = b.open<zr::AIOsetup>();
             QStringList before, after, atMessage{"(no message)"}, sent;
             b.boxes.decide = [&](const zr::MessageBoxRecord&) {
@@ -72,14 +61,11 @@ TEST(AioLedSource, ShownOnceAcknowledged)
                 sent = withoutReads(b.sim.port().transcript());
                 after = ledGroup(*d);
             });
-            QStringList boxes;
-            for (const auto& box : b.boxes.boxes)
-                boxes << box.text + " | " + box.title + " | " + QString::number(int(box.icon));
-            const bool taken = c.reply == Reply::Own;
+            const bool taken = c.reply == Reply::Ack;
             EXPECT_EQ(before, c.from == 1 ? (QStringList{"1", "0", "0", "0"}) : (QStringList{"0", "1", "1", "1"}));
             EXPECT_EQ(sent, frames({checksum ? zr::AddChecksum(command) : command}));
             EXPECT_EQ(after, c.after);
-            EXPECT_EQ(boxes, c.boxes);
+            EXPECT_EQ(boxTexts(b.boxes), c.boxes);
             // The options show again what they showed when the message appears.
             EXPECT_EQ(atMessage, taken ? QStringList{"(no message)"} : before);
             EXPECT_EQ(m.ledSource(), c.source);

@@ -13,13 +13,14 @@
 #include "tests/dio8/Dio8Bench.h"
 #include "tests/relay/RelayBench.h"
 #include "tests/support/DiLoopBench.h"
+#include "tests/support/ReplyFixtures.h"
 
 #include <QLabel>
 #include <QPushButton>
 
-#include <optional>
-
 namespace {
+
+using namespace replytest;
 
 using digitaltest::line;
 using digitaltest::lines;
@@ -67,23 +68,6 @@ std::string lampsOf(int mask) { return dlgtest::bits(mask, 16).toStdString(); }
 std::string str(const QString& text) { return QString(text).replace('\r', QLatin1String("\\r")).toStdString(); }
 std::string str(const QStringList& texts) { return str(texts.join(' ')); }
 
-// What the module answers the write: its own reply, a refusal, nothing.
-struct Reply {
-    const char* what;
-    bool scripted;                  // false: the module's own reply ("!01")
-    std::optional<QString> text;    // the scripted reply; nullopt: silence
-    QString message, title;         // the box the user sees ("" none)
-    zr::Icon icon;
-};
-
-const Reply kReplies[] = {
-    {"acknowledged", false, std::nullopt, "", "", zr::Icon::None},
-    {"refused", true, QStringLiteral("?01"), QStringLiteral("The module refused the setting!"),
-     QStringLiteral("Error message!"), zr::Icon::Error},
-    {"unanswered", true, std::nullopt, QStringLiteral("Can't find this module, please research again!"),
-     QStringLiteral("Note!"), zr::Icon::Warning},
-};
-
 struct LampCase {
     QString dialog;
     QString model;
@@ -115,14 +99,13 @@ const LampCase kLampCases[] = {
 TEST(DioLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
 {
     for (const LampCase& c : kLampCases) {
-        for (const Reply& r : kReplies) {
-            SCOPED_TRACE((c.dialog + " " + c.model + (c.checksum ? " checksum " : " ") + r.what).toStdString());
+        for (const Reply r : kReplies) {
+            SCOPED_TRACE((c.dialog + " " + c.model + (c.checksum ? " checksum " : " ") + replyName(r)).toStdString());
             withBench(c.dialog, [&]<class B>() {
                 B b;
                 auto& m = b.add(c.model, 1, c.checksum);
                 m.setOutputState(c.outputs);
-                if (r.scripted)
-                    m.replies[c.write] = r.text;
+                scriptReply(m, c.write, r);
                 b.open();
                 QString before, after, atMessage = "(no message)", afterSecond;
                 QStringList sent, sentSecond;
@@ -136,7 +119,7 @@ TEST(DioLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
                     b.clickLamp(c.lamp);
                     sent = dlgtest::withoutReads(b.transcript());
                     after = b.lamps("imgDOled");
-                    if (r.scripted) {
+                    if (r != Reply::Ack) {
                         m.replies.erase(c.write);
                         b.sim.port().clearTranscript();
                         b.clickLamp(c.lamp);
@@ -148,19 +131,14 @@ TEST(DioLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
                 const int written = c.outputs ^ (1 << c.lamp);
                 EXPECT_EQ(str(before), lampsOf(c.outputs));
                 EXPECT_EQ(str(sent), str(line(c.write, c.checksum)));
-                if (!r.scripted) {
+                EXPECT_EQ(boxTexts(b.boxes), boxesFor(r));
+                if (r == Reply::Ack) {
                     EXPECT_EQ(str(after), lampsOf(written));
                     EXPECT_EQ(m.outputState(), written);
-                    EXPECT_TRUE(b.boxes.boxes.empty()) << str(b.boxes.texts());
                     return;
                 }
                 EXPECT_EQ(str(after), str(before));
                 EXPECT_EQ(str(atMessage), str(before));
-                EXPECT_EQ(str(b.boxes.texts()), str(r.message));
-                if (b.boxes.boxes.size() == 1) {
-                    EXPECT_EQ(str(b.boxes.boxes[0].title), str(r.title));
-                    EXPECT_EQ(b.boxes.boxes[0].icon, r.icon);
-                }
                 // The module took the second click: the same value, now shown.
                 EXPECT_EQ(str(sentSecond), str(line(c.write, c.checksum)));
                 EXPECT_EQ(str(afterSecond), lampsOf(written));

@@ -12,16 +12,15 @@
 #include "sim/RelayModule.h"
 #include "platform/Clock.h"
 #include "tests/support/DiLoopBench.h"
+#include "tests/support/ReplyFixtures.h"
 
 #include <QLabel>
 
 namespace dioshown {
 
+using namespace replytest;
 using dlgtest::bits;
 using dlgtest::child;
-
-inline const QString kRefused = QStringLiteral("The module refused the setting!");
-inline const QString kCantFind = QStringLiteral("Can't find this module, please research again!");
 
 // The transcript entry of a plain frame at 9600,n,8,1.
 inline QString frame(const QString& text) { return "9600,n,8,1|" + text + "\r"; }
@@ -31,29 +30,6 @@ inline QStringList frames(const QStringList& texts)
     for (const QString& t : texts)
         out << frame(t);
     return out;
-}
-
-// The reply a test gives a write: the module's own, a refusal, or none.
-enum class Reply { Own, Refused, Silent };
-
-inline const char* replyName(Reply r)
-{
-    switch (r) {
-    case Reply::Own: return "!";
-    case Reply::Refused: return "?";
-    case Reply::Silent: return "silence";
-    }
-    return "";
-}
-
-// Scripts the reply to `command` (address included, checksum and CR removed).
-template <class M>
-void script(simtest::Scripted<M>& m, const QString& command, Reply r)
-{
-    if (r == Reply::Refused)
-        m.replies[command] = "?" + m.addressField();
-    else if (r == Reply::Silent)
-        m.replies[command] = std::nullopt;
 }
 
 template <class Dialog, class M>
@@ -68,32 +44,6 @@ struct DesignBench : dlgtest::DiLoopBench<Dialog, simtest::Scripted<M>> {
         return m;
     }
 };
-
-// A message box as the user sees it: text, title and icon.
-inline QString boxText(const zr::MessageBoxRecord& box)
-{
-    static const char* const icons[] = {"no icon", "information", "warning", "error", "question"};
-    return box.text + " | " + box.title + " | " + icons[int(box.icon)];
-}
-inline QStringList boxTexts(const zr::MessageRecorder& boxes)
-{
-    QStringList out;
-    for (const auto& box : boxes.boxes)
-        out << boxText(box);
-    return out;
-}
-inline const QString kRefusedBox = kRefused + " | Error message! | error";
-inline const QString kSilentBox = kCantFind + " | Note! | warning";
-// What a reply gives the user: nothing, or the message box of a refusal or silence.
-inline QStringList boxesFor(Reply r)
-{
-    switch (r) {
-    case Reply::Own: return {};
-    case Reply::Refused: return {kRefusedBox};
-    case Reply::Silent: return {kSilentBox};
-    }
-    return {};
-}
 
 template <class B>
 struct Design {

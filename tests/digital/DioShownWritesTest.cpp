@@ -24,12 +24,12 @@ TEST(DioShownWrites, LampShowsTheOutputOnceAcknowledged)
     forEachDesign([](auto design) {
         using Bench = typename decltype(design)::Bench;
         for (const LampCase& c : kLampCases) {
-            for (const Reply reply : {Reply::Own, Reply::Refused, Reply::Silent}) {
+            for (const Reply reply : kReplies) {
                 SCOPED_TRACE((design.model + " " + c.write + ", " + replyName(reply)).toStdString());
                 Bench b;
                 auto& m = b.add(design.model);
                 m.setOutputState(c.outputs);
-                script(m, c.write, reply);
+                scriptReply(m, c.write, reply);
                 b.open();
                 QString before, after, atMessage = "(no message)";
                 QStringList sent;
@@ -45,7 +45,7 @@ TEST(DioShownWrites, LampShowsTheOutputOnceAcknowledged)
                     after = b.lamps("imgDOled", 8);
                     dlgtest::click(*b.dlg, "cmdextralexit");
                 }});
-                const bool taken = reply == Reply::Own;
+                const bool taken = reply == Reply::Ack;
                 EXPECT_EQ(before, bits(c.outputs, 8));
                 EXPECT_EQ(sent, frames({c.write}));
                 EXPECT_EQ(after, bits(taken ? c.written : c.outputs, 8));

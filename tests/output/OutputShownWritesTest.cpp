@@ -5,49 +5,12 @@
 // control shows again what it showed, and the user is told.
 #include "OutputBench.h"
 
+#include "tests/support/ReplyFixtures.h"
+
 using namespace outtest;
+using namespace replytest;
 
 namespace {
-
-using ScriptedOutput = simtest::Scripted<sim::OutputModule>;
-
-enum class Reply { Own, Refused, Silent };
-
-const QString kRefused = QStringLiteral("The module refused the setting!");
-const QString kRefusedBox = kRefused + " | Error message! | " + QString::number(int(zr::Icon::Error));
-const QString kSilentBox = kCantFind + " | Note! | " + QString::number(int(zr::Icon::Warning));
-
-ScriptedOutput& addScripted(Bench& b, const QString& model)
-{
-    auto& m = b.sim.bus.add(std::make_unique<ScriptedOutput>(sim::ModuleSetup{model, 1, 9600, false, 0}));
-    b.sim.select(m);
-    return m;
-}
-
-void script(ScriptedOutput& m, const QString& command, Reply r)
-{
-    if (r == Reply::Refused)
-        m.replies[command] = QStringLiteral("?01");
-    else if (r == Reply::Silent)
-        m.replies[command] = std::nullopt;
-}
-
-QStringList boxesOf(Bench& b)
-{
-    QStringList out;
-    for (const auto& box : b.boxes.boxes)
-        out << box.text + " | " + box.title + " | " + QString::number(int(box.icon));
-    return out;
-}
-
-QStringList boxesFor(Reply r)
-{
-    if (r == Reply::Refused)
-        return {kRefusedBox};
-    if (r == Reply::Silent)
-        return {kSilentBox};
-    return {};
-}
 
 TEST(OutputShownWrites, SliderKeepsItsPlaceOnceAcknowledged)
 {
@@ -64,14 +27,14 @@ TEST(OutputShownWrites, SliderKeepsItsPlaceOnceAcknowledged)
         {"6424HM", "", "Slider(0)", "#010+07.000", "+07.000"},
     };
     for (const auto& c : cases) {
-        for (const Reply reply : {Reply::Own, Reply::Refused, Reply::Silent}) {
-            SCOPED_TRACE((c.model + " reply " + QString::number(int(reply))).toStdString());
+        for (const Reply reply : kReplies) {
+            SCOPED_TRACE((c.model + " " + replyName(reply)).toStdString());
             Bench b;
-            auto& m = addScripted(b, c.model);
+            auto& m = addScripted<sim::OutputModule>(b.sim, c.model);
             if (!c.typeCode.isEmpty())
                 m.setTypeCode(c.typeCode);
             m.setOutput(0, 3);
-            script(m, c.command, reply);
+            scriptReply(m, c.command, reply);
             auto d = openFor(b);
             auto view = [&] {
                 return QStringList{QString::number(child<QSlider>(*d, c.slider)->value()),
@@ -89,12 +52,12 @@ TEST(OutputShownWrites, SliderKeepsItsPlaceOnceAcknowledged)
                 sent = b.sim.port().transcript();
                 after = view();
             });
-            const bool taken = reply == Reply::Own;
+            const bool taken = reply == Reply::Ack;
             EXPECT_EQ(before.value(0), "3");
             // One write: the slider set back sends nothing.
             EXPECT_EQ(sent, frames({c.command}));
             EXPECT_EQ(after, taken ? (QStringList{"7", c.sentText}) : before);
-            EXPECT_EQ(boxesOf(b), boxesFor(reply));
+            EXPECT_EQ(boxTexts(b.boxes), boxesFor(reply));
             EXPECT_EQ(atMessage, taken ? QStringList{"(no message)"} : before);
             EXPECT_DOUBLE_EQ(m.output(0), taken ? 7 : 3);
             EXPECT_FALSE(d->isClosing());
@@ -105,13 +68,13 @@ TEST(OutputShownWrites, SliderKeepsItsPlaceOnceAcknowledged)
 TEST(OutputShownWrites, EmergencyOptionShowsTheSettingOnceAcknowledged)
 {
     for (const bool on : {true, false}) {
-        for (const Reply reply : {Reply::Own, Reply::Refused, Reply::Silent}) {
-            SCOPED_TRACE(QString("to %1, reply %2").arg(on).arg(int(reply)).toStdString());
+        for (const Reply reply : kReplies) {
+            SCOPED_TRACE(QString("to %1, %2").arg(on).arg(replyName(reply)).toStdString());
             Bench b;
-            auto& m = addScripted(b, "6424HM");
+            auto& m = addScripted<sim::OutputModule>(b.sim, "6424HM");
             m.setEmergency(2, !on);
             const QString command = QString("~0182%1").arg(on ? 1 : 0);
-            script(m, command, reply);
+            scriptReply(m, command, reply);
             auto d = openFor(b);
             auto view = [&] {
                 return QStringList{child<QRadioButton>(*d, "optInputEnable(2)")->isChecked() ? "1" : "0",
@@ -139,12 +102,12 @@ TEST(OutputShownWrites, EmergencyOptionShowsTheSettingOnceAcknowledged)
                 sent = writes();
                 after = view();
             });
-            const bool taken = reply == Reply::Own;
+            const bool taken = reply == Reply::Ack;
             const QStringList shownOn{"1", "0"}, shownOff{"0", "1"};
             EXPECT_EQ(before, on ? shownOff : shownOn);
             EXPECT_EQ(sent, frames({command}));
             EXPECT_EQ(after, taken == on ? shownOn : shownOff);
-            EXPECT_EQ(boxesOf(b), boxesFor(reply));
+            EXPECT_EQ(boxTexts(b.boxes), boxesFor(reply));
             EXPECT_EQ(atMessage, taken ? QStringList{"(no message)"} : before);
             EXPECT_EQ(m.emergency(2), taken == on);
         }
