@@ -12,6 +12,7 @@
 #include "tests/support/MainWindowFixtures.h"
 
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace {
@@ -248,6 +249,63 @@ TEST(KeptFormOutputs, ShownAgainForAnotherModuleWritesOnlyOnceThatModuleIsRead)
     EXPECT_EQ(second.powerOnValue(), 0x04);
     EXPECT_EQ(second.safeValue(), 0x0A);
     EXPECT_EQ(first.outputs(), 0x0F);
+}
+
+// A module without an LED display hides the LED group for its opening; the
+// form shown again for a module that has one offers it.
+QStringList ledShown(zr::AioSetupDialog& d)
+{
+    QStringList out;
+    for (const char* name : {"optLed(1)", "optLed(2)", "txtLED", "cmdLEDSET"})
+        if (!child<QWidget>(d, name)->isHidden())
+            out << name;
+    return out;
+}
+
+TEST(KeptFormOutputs, AnotherModulesMissingLedDisplayDoesNotHideTheLedGroup)
+{
+    mwtest::MainWindowSim w;
+    dlgtest::ModalScript modals;
+    w.useSettings(20);
+    auto& first = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 1, 9600, false, 0}, 2));
+    auto& second = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416D", 2, 9600, false, 0}, 2));
+    first.replies["$018"] = std::nullopt;  // no LED display
+    second.setLedSource(2);
+    w.sim.select(first, 1);
+    w.sim.select(second, 2);
+
+    QStringList firstLed;
+    bool kept = false;
+    modals.on("ZR6416setup", [&](QDialog& q) {
+        auto& d = static_cast<zr::AioSetupDialog&>(q);
+        ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
+        detecting(d, 1, [&] {
+            firstLed = ledShown(d);
+            click(d, "cmdextralexit");
+        });
+        click(d, "cmdset");
+        kept = d.isHidden() && !d.isClosing();
+    });
+    w.clickCell(1, 1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(firstLed, QStringList{});
+
+    // Row 2: a 6416D with its display under host control.
+    QStringList secondLed;
+    bool hostChosen = false;
+    modals.on("ZR6416setup", [&](QDialog& q) {
+        auto& d = static_cast<zr::AioSetupDialog&>(q);
+        ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
+        detecting(d, 1, [&] {
+            secondLed = ledShown(d);
+            hostChosen = child<QRadioButton>(d, "optLed(2)")->isChecked();
+            click(d, "cmdextralexit");
+        });
+        click(d, "cmdexit");
+    });
+    w.clickCell(2, 1);
+    EXPECT_TRUE(hostChosen);
+    EXPECT_EQ(secondLed, (QStringList{"optLed(1)", "optLed(2)", "txtLED", "cmdLEDSET"}));
 }
 
 }  // namespace

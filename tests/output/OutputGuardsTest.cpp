@@ -1,6 +1,7 @@
 // Guards of the analog output dialogs: Extend Control stays disabled while
-// the panel is open (also after the watchdog question's activation), and a
-// baud rate without a code makes no configuration frame.
+// the panel is open (also after the watchdog question's activation), Stop
+// Detect waits for the panel's opening, and a baud rate without a code makes
+// no configuration frame.
 #include "OutputBench.h"
 
 #include "sim/Watchdog.h"
@@ -52,6 +53,36 @@ TEST(OutputGuards, UnknownBaudTextMakesNoConfigurationFrame)
         EXPECT_EQ(b.boxes.boxes[0].icon, zr::Icon::Error);
         EXPECT_FALSE(d->isClosing());
     }
+}
+
+// Stop Detect clicked while the 6424H's panel opening holds the window's
+// exchange (it waits between its reads): the click is not taken, the opening
+// goes on and the poll starts under the running caption.
+TEST(OutputGuards, StopDetectDuringThePanelsOpeningIsNotTaken)
+{
+    Bench b;
+    addOutput(b, "6424HM");
+    auto d = openFor(b, true);
+    auto* stop = child<QPushButton>(*d, "cmdStopDetect");
+    const QString caption = stop->text();
+    QString captionAfterClick;
+    bool clicked = false, polled = false;
+    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                   {{[&] { return d->isBusy() && !b.sim.port().transcript().isEmpty(); },
+                     [&] {
+                         stop->click();
+                         clicked = true;
+                         captionAfterClick = stop->text();
+                     }},
+                    {[&] { return d->pollPasses() >= 1; },
+                     [&] {
+                         polled = dlgtest::isEnabled(*d, "cmdAILOOPstop");
+                         dlgtest::click(*d, "cmdextralexit");
+                     }}});
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(captionAfterClick, caption);
+    EXPECT_TRUE(polled);
+    EXPECT_TRUE(b.boxes.boxes.empty());
 }
 
 }  // namespace

@@ -114,4 +114,61 @@ TEST(OutputShownWrites, EmergencyOptionShowsTheSettingOnceAcknowledged)
     }
 }
 
+// Every release of a mouse button pressed on an emergency option of the
+// 6424H writes that option's setting, also a release the option itself does
+// not take (the right button, or the left one let go off the option); once
+// the module has acknowledged it, the options show the setting it holds.
+QString shownSetting(zr::AnalogOutputDialog& d, int j)
+{
+    const bool en = child<QRadioButton>(d, QString("optInputEnable(%1)").arg(j))->isChecked();
+    const bool dis = child<QRadioButton>(d, QString("optInputDisable(%1)").arg(j))->isChecked();
+    return en == dis ? QStringLiteral("none") : en ? QStringLiteral("Enable") : QStringLiteral("Disable");
+}
+
+TEST(OutputShownWrites, EmergencyReleaseOffTheOptionShowsWhatTheModuleTook)
+{
+    struct {
+        const char* what;
+        Qt::MouseButton button;
+        bool offTheOption;  // the button let go outside the option
+    } cases[] = {
+        {"right button", Qt::RightButton, false},
+        {"left button let go off the option", Qt::LeftButton, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        auto& m = addOutput(b, "6424HM");
+        m.setEmergency(2, false);
+        auto d = openFor(b);
+        QString before, after;
+        QStringList writes;
+        whileDetecting(b, *d, [&] {
+            before = shownSetting(*d, 2);
+            b.sim.port().clearTranscript();
+            auto* option = child<QRadioButton>(*d, "optInputEnable(2)");
+            const QPoint on(6, option->height() / 2);
+            QTest::mousePress(option, c.button, {}, on);
+            QTest::mouseRelease(option, c.button, {}, c.offTheOption ? QPoint(-200, -200) : on);
+            const auto sent = [&] {
+                QStringList w;
+                for (const QString& e : b.sim.port().transcript())
+                    if (e.contains("|~018"))
+                        w << e;
+                return w;
+            };
+            ASSERT_TRUE(dlgtest::pumpUntil([&] { return !sent().isEmpty() && !d->isBusy(); }));
+            writes = sent();
+            after = shownSetting(*d, 2);
+        });
+        EXPECT_EQ(before, "Disable");
+        // The release writes "Enable", and the module takes it ...
+        EXPECT_EQ(writes, frames({"~01821"}));
+        EXPECT_TRUE(m.emergency(2));
+        EXPECT_TRUE(b.boxes.boxes.empty());
+        // ... so the options show it.
+        EXPECT_EQ(after, "Enable");
+    }
+}
+
 }  // namespace

@@ -292,6 +292,10 @@ void AnalogOutputDialog::ExtendControl()
 {
     if (isClosing() || !configurationRead())
         return;
+    // Detect clicked while the poll still runs (Stop Detect, then Detect,
+    // before the poll saw the stop): the panel is read again and that poll
+    // goes on; there is never a second one.
+    const bool startsPoll = !polling_;
     bool lost = false;
     {
         ExchangeScope scope(*this);
@@ -313,7 +317,8 @@ void AnalogOutputDialog::ExtendControl()
             // Detect on the open panel: the panel stays as it is, Close
             // extend ends it.
             portLost();
-            endExtendControl(AIstatus);
+            if (startsPoll)
+                endExtendControl(AIstatus);
             return;
         }
         // The module could not be reached: the dialog is left as the
@@ -321,7 +326,7 @@ void AnalogOutputDialog::ExtendControl()
         endExtendControlLost(AIstatus, [this] { CloseExtend(); });
         return;
     }
-    if (isClosing())
+    if (isClosing() || !startsPoll)
         return;
     runPollLoop();
     if (isClosing())
@@ -366,6 +371,10 @@ bool AnalogOutputDialog::pollStep(const std::function<void()>& exchange)
 
 void AnalogOutputDialog::StopDetect()
 {
+    // While the window holds its exchange (the panel's opening waits between
+    // its reads) the click is not taken: the opening goes on as it began.
+    if (isBusy())
+        return;
     const QString caption = cmdStopDetect->text();
     const bool running = options_.startDetect ? caption == QLatin1String("Stop Detect")
                                               : (caption == QLatin1String("Stop Detect") || caption == QLatin1String("Stop"));

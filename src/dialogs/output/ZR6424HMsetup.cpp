@@ -419,8 +419,12 @@ void ZR6424HMsetup::SetEmergencyInput(int input, bool on)
         undo();
         return;
     }
-    if (writeShown(protocol::SetEmergencyInput(oldID, input, on), undo))
+    if (writeShown(protocol::SetEmergencyInput(oldID, input, on), undo)) {
+        // The module holds the setting the release wrote, also when the
+        // option did not take the release (another button, or let go off it).
+        (on ? optInputEnable[j] : optInputDisable[j])->setChecked(true);
         emergencyShown_[j] = on;
+    }
 }
 
 void ZR6424HMsetup::ExtendedSetting() { TimedExtendedSetting(); }

@@ -612,6 +612,15 @@ void AIOAlarmSetup::shownAgain()
     // another module's.  The lamps of their tabs keep what they show.
     PP->setText(QStringLiteral("PP"));
     SS->setText(QStringLiteral("SS"));
+    // A module without an LED display hid the group for its opening; this
+    // opening asks its own module again.
+    for (QWidget* w : ledGroupControls())
+        w->show();
+}
+
+std::vector<QWidget*> AIOAlarmSetup::ledGroupControls() const
+{
+    return {optLed[1], optLed[2], Label1x[13], Label1_16, txtLED, cmdLEDSET, Shape1};
 }
 
 // ---------------------------------------------------------------------------
@@ -726,8 +735,7 @@ void AIOAlarmSetup::readLedSource()
     const QString source = charAt(reply, 4);
     if (source.isEmpty()) {
         // No display: the group goes for the rest of this opening.
-        for (QWidget* w : std::initializer_list<QWidget*>{optLed[1], optLed[2], Label1x[13], Label1_16, txtLED,
-                                                          cmdLEDSET, Shape1})
+        for (QWidget* w : ledGroupControls())
             w->hide();
         return;
     }

@@ -25,7 +25,9 @@
 // A dialog of the design that a Setting only hid may be shown again for
 // another module: the outputs and the stored power-on and safe values it
 // shows then count as unread (shownAgain) until this module's reads paint
-// them, so that a lamp click or a store sends nothing of the other module's.
+// them, so that a lamp click or a store sends nothing of the other module's;
+// an LED group hidden for a module without a display shows again, to be
+// judged by this module's reply.
 #include "dialogs/analog/generic/AioSetupDialog.h"
 #include "protocol/Alarm.h"
 
@@ -311,6 +313,8 @@ private:
     // Shows a view again; the boxes change without running their handler.
     void showAlarmView(const AlarmView& view);
     std::vector<QWidget*> alarmDisplayControls() const;
+    // The LED group of the Analog Input tab.
+    std::vector<QWidget*> ledGroupControls() const;
 
     void layoutPanel();
     void buildAnalogTab();
