@@ -78,4 +78,36 @@ TEST(CounterShownDuringExchange, DerivedDisplayWaitsForTheAcknowledgement)
     }
 }
 
+// Mode 1 with a latching alarm; the user picks mode 0.  The module takes the
+// disable of input 0 (which ends its one alarm) but refuses or leaves
+// unanswered the disable of input 1, so the mode is never sent.  The module
+// then holds mode 1 with its alarm off; the tab should say so.
+TEST(CounterShownDuringExchange, PartlyTakenModeChangeShowsTheAlarmOff)
+{
+    for (const bool silent : {false, true}) {
+        SCOPED_TRACE(silent ? "unanswered" : "refused");
+        Bench b;
+        auto& m = addCounter(b, "6480D");
+        m.setAlarmMode(1);
+        m.setAlarmState(2);  // latch
+        (silent ? m.quiet : m.refused) << "@DA1";
+        auto d = openCounter(b);
+        Outcome o;
+        QStringList view;
+        inPanel(b, *d, [&] {
+            ASSERT_EQ(text(*d, "cmbAlarm0"), "Latch");
+            ASSERT_EQ(text(*d, "Label14"), "Alarm");
+            o = outcomeOf(b, [&] { chooseIndex(*d, "cmbAlarmMode", 0); });
+            view = {text(*d, "cmbAlarmMode"), text(*d, "cmbAlarm0"), text(*d, "Label14"), text(*d, "Label10"),
+                    shown(*d, "cmdClearLatch") ? "clear latch shown" : "clear latch hidden"};
+        });
+        EXPECT_EQ(o.sent, frames({"@01DA0", "@01DA1"}));
+        EXPECT_EQ(o.boxes.size(), 1u);
+        // The module: still mode 1, its alarm off.
+        EXPECT_EQ(m.alarmMode(), 1);
+        EXPECT_EQ(m.alarmState(), 0);
+        EXPECT_EQ(view, (QStringList{"1", "Disable", "", "", "clear latch hidden"}));
+    }
+}
+
 }  // namespace

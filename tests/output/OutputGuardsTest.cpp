@@ -1,7 +1,7 @@
 // Guards of the analog output dialogs: Extend Control stays disabled while
 // the panel is open (also after the watchdog question's activation), Stop
-// Detect waits for the panel's opening, and a baud rate without a code makes
-// no configuration frame.
+// Detect and Close extend wait for the panel's opening, and a baud rate
+// without a code makes no configuration frame.
 #include "OutputBench.h"
 
 #include "sim/Watchdog.h"
@@ -82,6 +82,55 @@ TEST(OutputGuards, StopDetectDuringThePanelsOpeningIsNotTaken)
     EXPECT_TRUE(clicked);
     EXPECT_EQ(captionAfterClick, caption);
     EXPECT_TRUE(polled);
+    EXPECT_TRUE(b.boxes.boxes.empty());
+}
+
+// Close extend clicked while Detect reads the 6424H's open panel again (the
+// reading waits between its reads): the click is not taken, the panel polls
+// again, and Close extend then closes it.
+TEST(OutputGuards, CloseExtendDuringDetectsReadingIsNotTaken)
+{
+    Bench b;
+    addOutput(b, "6424HM");
+    auto d = openFor(b, true);
+    auto* stop = child<QPushButton>(*d, "cmdStopDetect");
+    const int narrow = d->width();
+    int wide = 0;
+    b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                   {{[&] { return d->pollPasses() >= 1; },
+                     [&] {
+                         wide = d->width();
+                         stop->click();
+                     }}});
+    ASSERT_EQ(stop->text(), "Start Detect");
+    ASSERT_GT(wide, narrow);
+
+    b.sim.port().clearTranscript();
+    bool clicked = false;
+    int widthAfterClick = 0, widthWhilePolling = 0;
+    QString captionWhilePolling;
+    const int passesBefore = d->pollPasses();
+    b.clickLooping(*d, stop,
+                   {{[&] { return d->isBusy() && b.sim.port().transcript().size() >= 3; },
+                     [&] {
+                         dlgtest::click(*d, "cmdextralexit");
+                         clicked = true;
+                         widthAfterClick = d->width();
+                     }},
+                    {[&] { return d->pollPasses() > passesBefore; },
+                     [&] {
+                         widthWhilePolling = d->width();
+                         captionWhilePolling = stop->text();
+                         dlgtest::click(*d, "cmdextralexit");
+                     }}});
+    EXPECT_TRUE(clicked);
+    EXPECT_EQ(widthAfterClick, wide);
+    EXPECT_EQ(widthWhilePolling, wide);
+    EXPECT_EQ(captionWhilePolling, "Stop Detect");
+    // Close extend, once the reading is over, closes the panel.
+    EXPECT_LT(d->width(), wide);
+    EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
+    EXPECT_TRUE(dlgtest::isEnabled(*d, "cmdControl"));
     EXPECT_TRUE(b.boxes.boxes.empty());
 }
 

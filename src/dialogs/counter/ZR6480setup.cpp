@@ -1002,7 +1002,7 @@ void ZR6480setup::AlarmModeClick(int index)
         return;
     }
     AlarmView before = alarmView();
-    bool alarmsOff = false;  // the module took the disables that go before the mode
+    bool alarmsOff = false;  // the module took a disable that goes before the mode
     const Outcome done = userAction([&] {
         const bool single = index != 0;
         // The new mode's lists start at "Disable": the module's alarms go off
@@ -1010,10 +1010,13 @@ void ZR6480setup::AlarmModeClick(int index)
         const QStringList disables = single ? QStringList{protocol::DisableAlarm(oldID)}
                                             : QStringList{protocol::DisableChannelAlarm(oldID, 0),
                                                           protocol::DisableChannelAlarm(oldID, 1)};
-        for (const QString& command : disables)
+        for (const QString& command : disables) {
             if (!acknowledged(command))
                 return;
-        alarmsOff = true;
+            // One disable taken ends the alarm of mode 1, and the first
+            // input's alarm of mode 0.
+            alarmsOff = true;
+        }
         if (!acknowledged(protocol::SetAlarmMode(oldID, index)))
             return;
         // The module holds the mode, its alarms off: the tab shows it.
@@ -1041,8 +1044,8 @@ void ZR6480setup::AlarmModeClick(int index)
         lblHialarm1->setVisible(single);
     });
     if (done == Outcome::Failed) {
-        // The tab goes back to the mode the module kept; when it took the
-        // disables but not the mode, its alarms show as off.
+        // The tab goes back to the mode the module kept; when it took a
+        // disable but not the mode, its alarms show as off.
         if (alarmsOff) {
             for (AlarmView::List* l : {&before.alarm0, &before.alarm1}) {
                 if (!l->items.isEmpty() && l->items.first() == QLatin1String("Disable")) {

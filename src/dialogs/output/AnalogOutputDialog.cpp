@@ -172,7 +172,12 @@ void AnalogOutputDialog::buildExtendPanel()
     connect(cmdSafe, &QPushButton::clicked, this, [this] { storeOutputs(false); });
     connect(Command1, &QPushButton::clicked, this, [this] { OpenWatchdog(); });
     connect(cmdStopDetect, &QPushButton::clicked, this, [this] { StopDetect(); });
-    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
+    connect(cmdextralexit, &QPushButton::clicked, this, [this] {
+        // While the panel's opening holds the window's exchange (it waits
+        // between its reads) the click is not taken.
+        if (!isBusy())
+            CloseExtend();
+    });
 }
 
 QList<QPushButton*> AnalogOutputDialog::activationButtons() const
