@@ -243,6 +243,47 @@ TEST(KeptDialog, BasicSettingsDialogServesTheNextRowThatOpensIt)
     EXPECT_EQ(second.dialog.data(), nullptr);
 }
 
+// A row whose rate is none of the list's (a result file written elsewhere
+// may hold one): the kept form's baud list shows its load selection, not the
+// rate a Setting chose for the module it showed before, and a name-only
+// Setting writes that selection, as a fresh form does.
+TEST(KeptDialog, UnlistedRateShowsTheLoadSelectionNotTheEarlierChoice)
+{
+    Bench b;
+    sim::Module& one = b.w.sim.add("6050", 3);
+    one.setTypeCode("0D");
+    one.setDataFormat(0x00);
+    one.setInit(true);
+    sim::Module& two = b.w.sim.add("6013X", 5);
+    two.setTypeCode("0D");
+    two.setDataFormat(0x00);
+    two.setInit(true);
+    b.w.sim.select(one, 1);
+    b.w.sim.select(two, 2);
+
+    b.clickRow(1, "Basicset", [&](zr::ModuleDialog& d) {
+        dlgtest::choose(d, "cmbBaudrate", "19200");
+        click(d, "cmdset");
+        EXPECT_TRUE(d.isHidden());
+    });
+    ASSERT_TRUE(b.w.transcript().contains("9600,n,8,1|%03030D0700\r"));
+
+    b.w.sim.host.rows().setCell(2, zr::ResultRows::Baudrate, "300");
+    QString shownBaud;
+    Shown second = b.clickRow(2, "Basicset", [&](zr::ModuleDialog& d) {
+        shownBaud = textOf(d, "cmbBaudrate");
+        dlgtest::setText(d, "txtname(0)", "PUMP");
+        click(d, "cmdset");
+    });
+    EXPECT_FALSE(second.fresh);
+    EXPECT_EQ(shownBaud, "9600");
+    QStringList configuration;  // the configuration frames, line settings left out
+    for (const QString& e : b.w.transcript())
+        if (e.section('|', 1).startsWith("%05"))
+            configuration << e.section('|', 1);
+    EXPECT_EQ(configuration, QStringList{"%05050D0600\r"});
+}
+
 // The ways out that end the form: the next opening loads a new one.
 TEST(KeptDialog, ClosedDialogsStartAfresh)
 {

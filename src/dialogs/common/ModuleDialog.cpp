@@ -28,6 +28,7 @@ namespace zr {
 namespace {
 
 const char* const kRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
+constexpr int kLoadBaudIndex = 3;  // 9600
 
 int hexDigit(const QString& c)
 {
@@ -158,7 +159,7 @@ void ModuleDialog::LoadDialogLists(int widthTwips, bool withProtocol)
     cmbBaudrate->clear();
     for (const char* r : kRates)
         cmbBaudrate->addItem(QString::fromLatin1(r));
-    cmbBaudrate->setCurrentIndex(3);
+    cmbBaudrate->setCurrentIndex(kLoadBaudIndex);
     cmbChecksum->clear();
     cmbChecksum->addItems({QStringLiteral("Disable"), QStringLiteral("Enable")});
     cmbChecksum->setCurrentIndex(0);
@@ -392,6 +393,10 @@ void ModuleDialog::copySelectedModule()
     if (protocol::isKnownBaud(baud) && bi >= 0) {
         cmbBaudrate->setCurrentIndex(bi);
         host_.port().setSettings(lineSettingsFor(baud));
+    } else {
+        // A rate none of the list's: the list shows its load selection, not
+        // a rate chosen for the module a kept form showed before.
+        cmbBaudrate->setCurrentIndex(kLoadBaudIndex);
     }
     cmbChecksum->setCurrentIndex(lblstatus[3]->text() == QLatin1String("Disable") ? 0 : 1);
 }
