@@ -21,6 +21,19 @@ using dlgtest::child;
 using dlgtest::click;
 using Module = simtest::Scripted<sim::ExcitationModule>;
 
+// A module on the bus, listed in the result row of its address; its outputs
+// and stored power-on and safe values set.
+Module& listed(mwtest::MainWindowSim& w, const QString& model, int address, int outputs = 0, int powerOn = 0,
+               int safe = 0)
+{
+    auto& m = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{model, address, 9600, false, 0}, 2));
+    m.setOutputs(outputs);
+    m.setPowerOnValue(powerOn);
+    m.setSafeValue(safe);
+    w.sim.select(m, address);
+    return m;
+}
+
 // Extend Control; `act` runs once the status loop has made `passes` more
 // passes, and must end the loop.
 void detecting(zr::AioSetupDialog& d, int passes, const std::function<void()>& act)
@@ -66,18 +79,10 @@ TEST(KeptFormOutputs, AnotherModulesLampsAndStoredValuesAreNotWritten)
         mwtest::MainWindowSim w;
         dlgtest::ModalScript modals;  // nested windows closed at once
         w.useSettings(20);
-        auto& first = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 1, 9600, false, 0}, 2));
-        auto& second = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 2, 9600, false, 0}, 2));
-        first.setOutputs(0x0F);
-        first.setPowerOnValue(0x0F);
-        first.setSafeValue(0x0F);
-        second.setOutputs(0x00);
-        second.setPowerOnValue(0x00);
-        second.setSafeValue(0x00);
+        listed(w, "6416", 1, 0x0F, 0x0F, 0x0F);
+        auto& second = listed(w, "6416", 2);
         if (c.secondSilentOnOutputs)
             second.replies["@02DI"] = std::nullopt;
-        w.sim.select(first, 1);
-        w.sim.select(second, 2);
 
         bool hidden = false;
         modals.on("ZR6416setup", [&](QDialog& q) {
@@ -161,16 +166,8 @@ TEST(KeptFormOutputs, ShownAgainForAnotherModuleWritesOnlyOnceThatModuleIsRead)
     mwtest::MainWindowSim w;
     dlgtest::ModalScript modals;
     w.useSettings(20);
-    auto& first = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 1, 9600, false, 0}, 2));
-    auto& second = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 2, 9600, false, 0}, 2));
-    first.setOutputs(0x0F);
-    first.setPowerOnValue(0x0F);
-    first.setSafeValue(0x0F);
-    second.setOutputs(0x00);
-    second.setPowerOnValue(0x05);
-    second.setSafeValue(0x0A);
-    w.sim.select(first, 1);
-    w.sim.select(second, 2);
+    auto& first = listed(w, "6416", 1, 0x0F, 0x0F, 0x0F);
+    auto& second = listed(w, "6416", 2, 0x00, 0x05, 0x0A);
 
     // Row 1: the panel opened and left open, the loop stopped, then the
     // Setting by Enter in the name box only hides the form.
@@ -267,12 +264,10 @@ TEST(KeptFormOutputs, AnotherModulesMissingLedDisplayDoesNotHideTheLedGroup)
     mwtest::MainWindowSim w;
     dlgtest::ModalScript modals;
     w.useSettings(20);
-    auto& first = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", 1, 9600, false, 0}, 2));
-    auto& second = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416D", 2, 9600, false, 0}, 2));
+    auto& first = listed(w, "6416", 1);
+    auto& second = listed(w, "6416D", 2);
     first.replies["$018"] = std::nullopt;  // no LED display
     second.setLedSource(2);
-    w.sim.select(first, 1);
-    w.sim.select(second, 2);
 
     QStringList firstLed;
     bool kept = false;
