@@ -798,11 +798,12 @@ void ModuleDialog::endExtendControlLost(QWidget* readerFlag, const std::function
     endExtendControl(readerFlag);
     if (closing_)
         return;
-    cmdset->setEnabled(configRead_);
-    if (extendControl_)
-        extendControl_->setEnabled(true);
-    if (closePanel)
+    if (closePanel) {
+        cmdset->setEnabled(configRead_);
+        if (extendControl_)
+            extendControl_->setEnabled(true);
         closePanel();
+    }
     // The window is usable again before the message speaks of it.
     Messages::cantFindModule(this);
 }

@@ -414,12 +414,13 @@ protected:
     void beginExtendControl(QPushButton* extendControl, QWidget* readerFlag);
     void endExtendControl(QWidget* readerFlag);
     // The end of an Extend Control that the port's loss cut short (the
-    // panel's opening could not reach the module).  The dialog is left as
-    // Close extend leaves it: the loop and reader flags down, the name box,
-    // the Setting (once the configuration was read) and Extend Control
-    // enabled, and `closePanel` (the design's own narrowing) hides the
-    // panel; then the user is told ("Can't find this module...").  Call it
-    // with the exchange given back.
+    // panel's opening could not reach the module): the loop and reader flags
+    // go down and the name box comes back.  With `closePanel` (the design's
+    // own narrowing) the dialog is left as Close extend leaves it: the
+    // Setting (once the configuration was read) and Extend Control enabled,
+    // the panel hidden.  Without it (Detect on a panel already open) the
+    // panel stays, and Close extend ends it.  Then the user is told ("Can't
+    // find this module...").  Call it with the exchange given back.
     void endExtendControlLost(QWidget* readerFlag, const std::function<void()>& closePanel);
 
     // ---------------------------------------------------------------

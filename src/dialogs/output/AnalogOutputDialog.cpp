@@ -318,17 +318,10 @@ void AnalogOutputDialog::ExtendControl()
         }
     }
     if (lost) {
-        if (redetecting_) {
-            // Detect on the open panel: the panel stays as it is, Close
-            // extend ends it.
-            portLost();
-            if (startsPoll)
-                endExtendControl(AIstatus);
-            return;
-        }
         // The module could not be reached: the dialog is left as the
-        // design's Close extend leaves it, ready for another try.
-        endExtendControlLost(AIstatus, [this] { CloseExtend(); });
+        // design's Close extend leaves it, ready for another try; Detect
+        // keeps the open panel.
+        endExtendControlLost(AIstatus, redetecting_ ? std::function<void()>() : [this] { CloseExtend(); });
         return;
     }
     if (isClosing() || !startsPoll)

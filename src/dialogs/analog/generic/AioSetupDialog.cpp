@@ -308,17 +308,10 @@ void AioSetupDialog::ExtendControl()
         }
     }
     if (failed) {
-        if (redetecting_) {
-            // Detect on the open panel: the panel stays as it is, Close
-            // extend ends it.
-            portLost();
-            if (startsLoop)
-                endExtendControl(AIstatus);
-            return;
-        }
         // The module could not be reached: the dialog is left as Close
-        // extend leaves it, ready for another try.
-        endExtendControlLost(AIstatus, [this] { closeExtendPanel(); });
+        // extend leaves it, ready for another try; Detect keeps the open
+        // panel.
+        endExtendControlLost(AIstatus, redetecting_ ? std::function<void()>() : [this] { closeExtendPanel(); });
         return;
     }
     if (startsLoop) {
