@@ -984,4 +984,16 @@ bool ModuleDialog::writeShown(const QString& command, const std::function<void()
     return false;
 }
 
+bool ModuleDialog::writeShownAlone(const QString& command, const std::function<void()>& undo,
+                                   const QString& acknowledgements)
+{
+    ExchangeScope scope(*this);
+    if (!scope || closing_) {
+        // Another exchange runs: the click is not taken.
+        undo();
+        return false;
+    }
+    return writeShown(command, undo, acknowledgements);
+}
+
 }  // namespace zr

@@ -474,6 +474,11 @@ protected:
     // `undo` must send nothing.
     bool writeShown(const QString& command, const std::function<void()>& undo,
                     const QString& acknowledgements = QStringLiteral("!"));
+    // writeShown for a handler whose one write it is: takes the exchange
+    // for it.  While another exchange runs, or once the dialog closes, the
+    // click is not taken: `undo` puts the window back and nothing is sent.
+    bool writeShownAlone(const QString& command, const std::function<void()>& undo,
+                         const QString& acknowledgements = QStringLiteral("!"));
 
     // ---------------------------------------------------------------
     // Window width in twips (the outer width, as the Extend panel uses it).

@@ -414,15 +414,9 @@ void AnalogOutputDialog::SliderChange(int channel, int position)
         const QSignalBlocker block(Slider[ch]);
         Slider[ch]->setValue(sliderShown_[ch]);
     };
-    ExchangeScope scope(*this);
-    if (!scope || isClosing()) {
-        // Another exchange runs: the move is not taken.
-        undo();
-        return;
-    }
     // The value shows once the module has taken it; an output module
     // acknowledges its output write with ">".
-    if (!writeShown(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo, QStringLiteral(">!")))
+    if (!writeShownAlone(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo, QStringLiteral(">!")))
         return;
     sliderShown_[ch] = position;
     lblSend[ch]->setText(text);

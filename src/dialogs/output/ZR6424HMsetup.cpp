@@ -413,13 +413,7 @@ void ZR6424HMsetup::SetEmergencyInput(int input, bool on)
     const auto j = std::size_t(input);
     // The options go back, without writing, to the setting they showed.
     auto undo = [this, j] { (emergencyShown_[j] ? optInputEnable[j] : optInputDisable[j])->setChecked(true); };
-    ExchangeScope scope(*this);
-    if (!scope) {
-        // Another exchange runs: the release is not taken.
-        undo();
-        return;
-    }
-    if (writeShown(protocol::SetEmergencyInput(oldID, input, on), undo)) {
+    if (writeShownAlone(protocol::SetEmergencyInput(oldID, input, on), undo)) {
         // The module holds the setting the release wrote, also when the
         // option did not take the release (another button, or let go off it).
         (on ? optInputEnable[j] : optInputDisable[j])->setChecked(true);

@@ -1111,13 +1111,7 @@ void AIOAlarmSetup::MappingEnableClick(bool checked)
         chkLinearMapping->setChecked(!checked);
         showMapping(!checked);
     };
-    ExchangeScope scope(*this);
-    if (!scope || isClosing()) {
-        // Another exchange runs: the click is not taken.
-        undo();
-        return;
-    }
-    if (writeShown(protocol::SetMappingEnable(oldID, checked, alarmOptions_.mappingForm), undo))
+    if (writeShownAlone(protocol::SetMappingEnable(oldID, checked, alarmOptions_.mappingForm), undo))
         showMapping(checked);
 }
 
@@ -1213,13 +1207,7 @@ void AIOAlarmSetup::LedSourceClick(int index)
         }
         setFillingFromModule(false);
     };
-    ExchangeScope scope(*this);
-    if (!scope || isClosing()) {
-        // Another exchange runs: the click is not taken.
-        undo();
-        return;
-    }
-    if (!writeShown(protocol::SetLedSource(oldID, index), undo))
+    if (!writeShownAlone(protocol::SetLedSource(oldID, index), undo))
         return;
     ledChoice_ = index;
     setLedBoxEnabled(index == 2);

@@ -213,15 +213,9 @@ void ExcitationDialog::SliderChange(int position)
         const QSignalBlocker block(Slider1);
         Slider1->setValue(sliderShown_);
     };
-    ExchangeScope scope(*this);
-    if (!scope || isClosing()) {
-        // Another exchange runs: the move is not taken.
-        undo();
-        return;
-    }
     // The label shows a voltage once the module has taken it.
     const QString volts = excitation::voltageText(position);
-    if (!writeShown(protocol::SetExcitationVoltage(oldID, volts), undo))
+    if (!writeShownAlone(protocol::SetExcitationVoltage(oldID, volts), undo))
         return;
     sliderShown_ = position;
     lblAO->setText(volts);

@@ -70,14 +70,8 @@ void ZR6416setup::ChannelClick(int index)
         const QSignalBlocker block(cmbAIChannel);
         cmbAIChannel->setCurrentIndex(channelShown_);
     };
-    ExchangeScope scope(*this);
-    if (!scope || isClosing()) {
-        // Another exchange runs: the choice is not taken.
-        undo();
-        return;
-    }
     // The label names a channel once the module measures it.
-    if (!writeShown(protocol::SelectAiChannel(oldID, index), undo))
+    if (!writeShownAlone(protocol::SelectAiChannel(oldID, index), undo))
         return;
     channelShown_ = index;
     showChannel(index);

@@ -525,16 +525,10 @@ void AioSetupDialog::ChannelEnableClick(int channel, bool on)
         const QSignalBlocker block(checkAI[std::size_t(channel)]);
         checkAI[std::size_t(channel)]->setChecked(!on);
     };
-    ExchangeScope scope(*this);
-    if (!scope || isClosing()) {
-        // Another exchange runs: the click is not taken.
-        undo();
-        return;
-    }
     bool enabled[8];
     for (int i = 0; i < 8; ++i)
         enabled[i] = checkAI[std::size_t(i)]->isChecked();
-    writeShown(protocol::SetChannelEnable(oldID, protocol::channelMask(enabled)), undo);
+    writeShownAlone(protocol::SetChannelEnable(oldID, protocol::channelMask(enabled)), undo);
 }
 
 // ---------------------------------------------------------------------------
@@ -618,14 +612,8 @@ void AioSetupDialog::LedSourceClick(int index)
         }
         filling_ = false;
     };
-    ExchangeScope scope(*this);
-    if (!scope || isClosing()) {
-        // Another exchange runs: the click is not taken.
-        undo();
-        return;
-    }
     // The value box follows the source once the module has taken it.
-    if (!writeShown(protocol::SetLedSource(oldID, index), undo))
+    if (!writeShownAlone(protocol::SetLedSource(oldID, index), undo))
         return;
     ledSource_ = index;
     showLedValueBox(index);

@@ -658,13 +658,7 @@ void PerChannelInputDialog::CjcEnableClick(bool on)
         const QSignalBlocker block(chkCJC);
         chkCJC->setChecked(!on);
     };
-    ExchangeScope scope(*this);
-    if (!scope) {
-        // Another exchange runs: the click is not taken.
-        undo();
-        return;
-    }
-    writeShown(protocol::SetCjcEnable(oldID, on ? QStringLiteral("1") : QStringLiteral("0")), undo);
+    writeShownAlone(protocol::SetCjcEnable(oldID, on ? QStringLiteral("1") : QStringLiteral("0")), undo);
 }
 
 void PerChannelInputDialog::offsetSet(QLineEdit* box, QLabel* store, const std::function<QString(const QString&)>& command)
