@@ -149,6 +149,18 @@ void ModuleDialog::buildFrame(BaudCaption baudCaption)
     lblWDTstatus = controls::hiddenLabel(this, "lblWDTstatus", "WDT status");
 }
 
+QLabel* ModuleDialog::addStatusRow(const QString& captionName, const QString& caption, int captionWidth)
+{
+    statusPanel->resize(statusPanel->width(), twips(1695 + kStatusRowTwips));
+    controls::label(this, captionName, caption, 240, 1920, captionWidth, 255);
+    QLabel* status = controls::label(this, QStringLiteral("lblstatus(4)"), QString(), 2520, 1920, 1215, 255);
+    status->setFrameShape(QFrame::Box);
+    for (QWidget* w : std::initializer_list<QWidget*>{Label5[1], configPanel, Label1[7], Label1[6], Label1[5],
+                                                      Label1[4], txtname, cmbID, cmbBaudrate, cmbChecksum})
+        w->move(w->x(), w->y() + twips(kStatusRowTwips));
+    return status;
+}
+
 void ModuleDialog::LoadDialogLists(int widthTwips, bool withProtocol)
 {
     setWindowWidthTwips(widthTwips);

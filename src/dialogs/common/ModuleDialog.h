@@ -481,6 +481,14 @@ protected:
                          const QString& acknowledgements = QStringLiteral("!"));
 
     // ---------------------------------------------------------------
+    // A fifth row of the status panel: `caption` (the label `captionName`)
+    // and the boxed label "lblstatus(4)" beside it, which it returns.  The
+    // configuration panel and its rows move one row (kStatusRowTwips) down;
+    // what stands below the panel is the caller's to move.
+    QLabel* addStatusRow(const QString& captionName, const QString& caption, int captionWidth);
+    static constexpr int kStatusRowTwips = 360;
+
+    // ---------------------------------------------------------------
     // Window width in twips (the outer width, as the Extend panel uses it).
     void setWindowWidthTwips(int outerTwips);
     int windowWidthTwips() const { return widthTwips_; }

@@ -84,14 +84,7 @@ ZR645155setup::ZR645155setup(Host& host, QWidget* parent) : DioSetupDialog(host,
 
 void ZR645155setup::placeConfigurationPanel()
 {
-    statusPanel->resize(statusPanel->width(), twips(1695 + kRow));
-    controls::label(this, "Label1(9)", "DI count edge:", 240, 1920, 2280, 255);
-    lblstatus4 = controls::label(this, "lblstatus(4)", "", 2520, 1920, 1215, 255);
-    lblstatus4->setFrameShape(QFrame::Box);
-
-    for (QWidget* w : std::initializer_list<QWidget*>{Label5[1], configPanel, Label1[7], Label1[6], Label1[5],
-                                                      Label1[4], txtname, cmbID, cmbBaudrate, cmbChecksum})
-        moveDown(w, kRow);
+    lblstatus4 = addStatusRow(QStringLiteral("Label1(9)"), QStringLiteral("DI count edge:"), 2280);
     configPanel->resize(configPanel->width(), configPanel->height() + twips(kRow));
     for (QWidget* w : std::initializer_list<QWidget*>{Label3, cmbProtocol, cmdControl, cmdset, cmdexit})
         moveDown(w, 2 * kRow);

@@ -167,15 +167,9 @@ void ZR6424HMsetup::placeStatusProtocolRow()
 {
     // The status panel shows the protocol the module reported in a fifth
     // row; the configuration panel and the buttons stand one row lower.
-    constexpr int kRow = 360;
-    statusPanel->resize(statusPanel->width(), twips(1695 + kRow));
-    controls::label(this, "Label1(20)", "Protocol:", 240, 1920, 1575, 255);
-    lblProtocolStatus = controls::label(this, "lblstatus(4)", "", 2520, 1920, 1215, 255);
-    lblProtocolStatus->setFrameShape(QFrame::Box);
-    for (QWidget* w : std::initializer_list<QWidget*>{Label5[1], configPanel, Label1[7], Label1[6], Label1[5], Label1[4],
-                                                      txtname, cmbID, cmbBaudrate, cmbChecksum, lblProtocolCaption,
-                                                      cmbProtocol, cmdControl, cmdset, cmdexit})
-        w->move(w->x(), w->y() + twips(kRow));
+    lblProtocolStatus = addStatusRow(QStringLiteral("Label1(20)"), QStringLiteral("Protocol:"), 1575);
+    for (QWidget* w : std::initializer_list<QWidget*>{lblProtocolCaption, cmbProtocol, cmdControl, cmdset, cmdexit})
+        w->move(w->x(), w->y() + twips(kStatusRowTwips));
     Label1[4]->setText(QStringLiteral("Module's Checksum(CRC):"));
 }
 
