@@ -10,6 +10,8 @@
 
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 
 namespace outtest {
@@ -62,6 +64,33 @@ inline QStringList sentFrames(Bench& b, const QStringList& pollPrefixes)
 }
 
 using dlgtest::texts;
+
+// Where a slider's handle stands, by its style.
+inline QRect handleRect(QSlider& s)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(&s);
+    opt.orientation = s.orientation();
+    opt.minimum = s.minimum();
+    opt.maximum = s.maximum();
+    opt.sliderPosition = s.sliderPosition();
+    opt.sliderValue = s.value();
+    opt.singleStep = s.singleStep();
+    opt.pageStep = s.pageStep();
+    opt.upsideDown = s.invertedAppearance() != (s.layoutDirection() == Qt::RightToLeft);
+    opt.tickPosition = s.tickPosition();
+    opt.tickInterval = s.tickInterval();
+    return s.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &s);
+}
+
+// The first mouse button in `in` and not in `notIn`; NoButton when none is.
+inline Qt::MouseButton buttonOf(int in, int notIn = 0)
+{
+    for (const Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton})
+        if ((in & b) && !(notIn & b))
+            return b;
+    return Qt::NoButton;
+}
 
 inline QStringList rowCells(Bench& b, int row) { return dlgtest::rowCells(b.sim.host, row); }
 

@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QWindow>
 
 #include <tuple>
@@ -83,33 +82,6 @@ TEST(OutputWatchdogOrder, SliderMoveWritesAfterTheQuestionsActivation)
             EXPECT_TRUE(b.boxes.boxes.empty());
         }
     }
-}
-
-// Where a slider's handle stands, by its style.
-QRect handleRect(QSlider& s)
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(&s);
-    opt.orientation = s.orientation();
-    opt.minimum = s.minimum();
-    opt.maximum = s.maximum();
-    opt.sliderPosition = s.sliderPosition();
-    opt.sliderValue = s.value();
-    opt.singleStep = s.singleStep();
-    opt.pageStep = s.pageStep();
-    opt.upsideDown = s.invertedAppearance() != (s.layoutDirection() == Qt::RightToLeft);
-    opt.tickPosition = s.tickPosition();
-    opt.tickInterval = s.tickInterval();
-    return s.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &s);
-}
-
-// The first mouse button in `in` and not in `notIn`; NoButton when none is.
-Qt::MouseButton buttonOf(int in, int notIn = 0)
-{
-    for (const Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton})
-        if ((in & b) && !(notIn & b))
-            return b;
-    return Qt::NoButton;
 }
 
 // Whether the slider still holds a press, its handle down or its groove

@@ -131,6 +131,8 @@ void AnalogOutputDialog::buildExtendPanel()
         s->setPageStep(1);
         // A drag writes once, when the user lets the slider go.
         s->setTracking(false);
+        // No range read yet.
+        s->setEnabled(false);
         Slider[i] = s;
         lblMax[i] = label(indexed("lblMax", i), "x", sLeft + 2580, sTop, 555, 255);
         if (!per) {
@@ -147,8 +149,8 @@ void AnalogOutputDialog::buildExtendPanel()
         // A mouse press reaches pressSlider before the slider sees it; a
         // press made by code (setSliderDown) asks here.
         s->installEventFilter(this);
-        connect(s, &QSlider::sliderPressed, this, [this] {
-            if (!replayingPress_)
+        connect(s, &QSlider::sliderPressed, this, [this, s] {
+            if (!replayingPress_ && s->isEnabled())
                 SliderPress();
         });
     }
@@ -240,6 +242,16 @@ void AnalogOutputDialog::applyRange(int channel, const output::OutputRange& rang
     filling_ = false;
     lblMin[channel]->setText(range.minText);
     lblMax[channel]->setText(range.maxText);
+    rangeKnown_[std::size_t(channel)] = true;
+    s->setEnabled(true);
+}
+
+void AnalogOutputDialog::forgetRanges()
+{
+    rangeKnown_.fill(false);
+    for (QSlider* s : Slider)
+        if (s)
+            s->setEnabled(false);
 }
 
 void AnalogOutputDialog::loadSlider(int channel, const QString& valueRead)
@@ -312,6 +324,8 @@ void AnalogOutputDialog::ExtendControl()
             checkWatchdogTimeout(timeoutChars());
             if (isClosing())
                 return;
+            // Only the ranges this opening reads drive the outputs.
+            forgetRanges();
             openExtendPanel();
         } catch (const PortError&) {
             lost = true;
@@ -414,6 +428,13 @@ void AnalogOutputDialog::SliderChange(int channel, int position)
         const QSignalBlocker block(Slider[ch]);
         Slider[ch]->setValue(sliderShown_[ch]);
     };
+    if (!rangeKnown_[ch]) {
+        // Without its range the position means nothing to the module.
+        undo();
+        Messages::error(this, QStringLiteral("Error message!"),
+                        QStringLiteral("Sorry! The output range of CH:%1 is unknown, nothing was sent!").arg(channel));
+        return;
+    }
     // The value shows once the module has taken it; an output module
     // acknowledges its output write with ">".
     if (!writeShownAlone(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo, QStringLiteral(">!")))
@@ -443,6 +464,9 @@ bool AnalogOutputDialog::eventFilter(QObject* watched, QEvent* event)
 
 bool AnalogOutputDialog::pressSlider(QSlider& slider, const QMouseEvent& press)
 {
+    // A disabled slider (its range unknown) takes no press, and asks nothing.
+    if (!slider.isEnabled())
+        return false;
     // Not timed out: the slider takes the press as usual, a drag on the
     // handle, a step or a jump on the groove.
     if (wdtMark() != QLatin1String("enable"))

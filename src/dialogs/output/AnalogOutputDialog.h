@@ -20,6 +20,12 @@
 // A mouse press anywhere on a slider, on its handle or on its groove, asks the
 // watchdog question while WDT reads "enable" before the slider sees the press
 // (pressSlider): a press on the groove moves the slider, and writes, at once.
+//
+// A slider drives its output only while the panel knows the output's range:
+// each opening of the panel counts every range as unknown until it has set
+// the slider's limits from a range it read (applyRange).  Until then the
+// slider is disabled, so no drag, click, key or wheel moves it, and a move
+// made by code is refused: nothing is sent beyond the module's range.
 #include "dialogs/common/ModuleDialog.h"
 #include "dialogs/output/OutputTables.h"
 
@@ -65,7 +71,8 @@ protected:
     virtual void ExtendedSetting() = 0;
     // A move of the user's (a drag once, when it is let go): writes the value;
     // the slider keeps its place, and lblSend shows the value, once the
-    // module has acknowledged it, else the slider goes back.
+    // module has acknowledged it, else the slider goes back.  An output whose
+    // range is unknown is not written: the slider goes back with a message.
     void SliderChange(int channel, int position);
     // A press on a slider: the watchdog question while WDT reads "enable",
     // and the activation it asks for, before any move is written.  False
@@ -111,8 +118,12 @@ protected:
     // The baud code of the module's present rate (lblstatus(2)); "" with a
     // message when the rate is none of the eight.
     QString presentBaudCode();
-    // Slider limits and end labels from a range row (sends nothing).
+    // Slider limits and end labels from a range row (sends nothing); the
+    // output's range is known from then on, and its slider enabled.
     void applyRange(int channel, const output::OutputRange& range);
+    // Every output's range counts as unknown, its slider disabled, until
+    // applyRange; the limits and end labels stay as they were.
+    void forgetRanges();
     // Moves a slider to a value read from the module without sending it;
     // an unreadable value leaves it where it is.
     void loadSlider(int channel, const QString& valueRead);
@@ -171,6 +182,7 @@ private:
     bool redetecting_ = false;     // Detect runs Extend Control on the open panel
     int pollPasses_ = 0;
     std::array<int, 4> sliderShown_{};  // the position each slider shows for the module
+    std::array<bool, 4> rangeKnown_{};  // the panel's opening read the output's range
 };
 
 }  // namespace zr
