@@ -209,3 +209,36 @@ TEST(ZR6424HM, ProtocolRefusedRowKeepsProtocolAndSilentModuleFails)
         EXPECT_TRUE(d->isClosing());
     }
 }
+
+// The power-on and safe buttons of the 6424H pause 100 ms after each
+// channel's store and its reply; the 6424's send the four stores back to back.
+TEST(ZR6424HM, StoreButtonsPauseAfterEachChannel)
+{
+    struct {
+        const char* model;
+        QStringList pause;  // after each store
+    } models[] = {{"6424HM", {"wait 100"}}, {"6424", {}}};
+    struct {
+        const char* button;
+        const char* store;  // the command, channel digit to follow
+    } buttons[] = {{"cmdPoweron", "$014"}, {"cmdSafe", "~015"}};
+    for (const auto& c : models) {
+        for (const auto& k : buttons) {
+            SCOPED_TRACE(QString("%1 %2").arg(c.model, k.button).toStdString());
+            Bench b;
+            addOutput(b, c.model);
+            auto d = openFor(b);
+            QStringList log;
+            whileDetecting(b, *d, [&] {
+                simtest::FramesAndWaits seen(b.sim.port());
+                dlgtest::click(*d, k.button);
+                log = seen.log();
+            });
+            QStringList expected;
+            for (int ch = 0; ch < 4; ++ch)
+                expected << frames({k.store + QString::number(ch)}) << c.pause;
+            EXPECT_EQ(log, expected);
+            EXPECT_TRUE(b.boxes.boxes.empty());
+        }
+    }
+}

@@ -506,6 +506,8 @@ void AnalogOutputDialog::storeOutputs(bool powerOn)
             const QString ch = channelDigit(i);
             exchangeUntilCr(powerOn ? protocol::StorePowerOnOutput(oldID, ch) : protocol::StoreSafeOutput(oldID, ch),
                             500);
+            if (storePauseMs() > 0 && !waitMs(storePauseMs()))
+                return;
         }
     } catch (const PortError&) {
         portLost();

@@ -100,6 +100,8 @@ protected:
     virtual QString valueText(int position) const;
     // The channels the store buttons and the poll address.
     virtual int activeChannels() const { return options_.channels; }
+    // The pause after each channel's store and its reply (cmdPoweron, cmdSafe).
+    virtual int storePauseMs() const { return 0; }
 
     // ---- Qt events.
     // The sliders' mouse presses go through pressSlider.

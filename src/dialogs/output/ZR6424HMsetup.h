@@ -39,6 +39,7 @@ protected:
     void clearExtendLists() override {}
     QString timeoutChars() const override { return QStringLiteral("4C"); }
     QString valueText(int position) const override;
+    int storePauseMs() const override { return 100; }
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
