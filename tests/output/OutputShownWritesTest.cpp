@@ -1,7 +1,8 @@
 // The user's own writes on the Extend panel of the analog output dialogs: a
 // slider keeps its new place, and the value sent shows it, once the module
 // has acknowledged the output write; the emergency options of the 6424H show
-// a setting once the module has taken it.  After a refusal or no answer the
+// a setting once the module has taken it, whether the mouse or the keyboard
+// chose it.  After a refusal or no answer the
 // control shows again what it showed, and the user is told.
 #include "OutputBench.h"
 
@@ -65,11 +66,23 @@ TEST(OutputShownWrites, SliderKeepsItsPlaceOnceAcknowledged)
     }
 }
 
+// How the user chooses an emergency option: a mouse click on it, the space
+// bar on it, or an arrow key on the option chosen now, which moves the
+// choice to the other one.
+enum class Choice { Mouse, Space, Arrow };
+
 TEST(OutputShownWrites, EmergencyOptionShowsTheSettingOnceAcknowledged)
 {
-    for (const bool on : {true, false}) {
+    // The mouse both ways, each key one way.
+    const std::pair<Choice, bool> choices[] = {
+        {Choice::Mouse, true}, {Choice::Mouse, false}, {Choice::Space, true}, {Choice::Arrow, false}};
+    for (const auto& [how, on] : choices) {
         for (const Reply reply : kReplies) {
-            SCOPED_TRACE(QString("to %1, %2").arg(on).arg(replyName(reply)).toStdString());
+            SCOPED_TRACE(QString("%1 to %2, %3")
+                             .arg(how == Choice::Mouse ? "mouse" : how == Choice::Space ? "space bar" : "arrow key")
+                             .arg(on)
+                             .arg(replyName(reply))
+                             .toStdString());
             Bench b;
             auto& m = addScripted<sim::OutputModule>(b.sim, "6424HM");
             m.setEmergency(2, !on);
@@ -89,8 +102,23 @@ TEST(OutputShownWrites, EmergencyOptionShowsTheSettingOnceAcknowledged)
                 before = view();
                 b.sim.port().clearTranscript();
                 auto* option = child<QRadioButton>(*d, on ? "optInputEnable(2)" : "optInputDisable(2)");
-                QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
-                // The release is taken once the option has selected itself.
+                auto* shown = child<QRadioButton>(*d, on ? "optInputDisable(2)" : "optInputEnable(2)");
+                switch (how) {
+                case Choice::Mouse:
+                    QTest::mouseClick(option, Qt::LeftButton, {}, QPoint(6, option->height() / 2));
+                    break;
+                case Choice::Space:
+                    QTest::keyClick(option, Qt::Key_Space);
+                    break;
+                case Choice::Arrow:
+                    // Enable stands above Disable.
+                    d->activateWindow();
+                    shown->setFocus();
+                    ASSERT_TRUE(dlgtest::pumpUntil([&] { return shown->hasFocus(); }));
+                    QTest::keyClick(shown, on ? Qt::Key_Up : Qt::Key_Down);
+                    break;
+                }
+                // The choice is taken once the option has selected itself.
                 const auto writes = [&] {
                     QStringList w;
                     for (const QString& e : b.sim.port().transcript())
@@ -98,7 +126,7 @@ TEST(OutputShownWrites, EmergencyOptionShowsTheSettingOnceAcknowledged)
                             w << e;
                     return w;
                 };
-                ASSERT_TRUE(dlgtest::pumpUntil([&] { return !writes().isEmpty() && !d->isBusy(); }));
+                ASSERT_TRUE(dlgtest::pumpUntil([&] { return !writes().isEmpty() && !d->isBusy(); }, 5000));
                 sent = writes();
                 after = view();
             });

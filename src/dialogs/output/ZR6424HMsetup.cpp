@@ -84,6 +84,15 @@ ZR6424HMsetup::ZR6424HMsetup(Host& host, QWidget* parent) : AnalogOutputDialog(h
         optInputDisable[i]->setObjectName(QStringLiteral("optInputDisable(%1)").arg(i));
         optInputEnable[i]->installEventFilter(this);
         optInputDisable[i]->installEventFilter(this);
+        // The keyboard chooses an option by a click of its own (an arrow key
+        // moving the choice, the space bar); a mouse click is written by its
+        // release.
+        for (const bool on : {true, false}) {
+            connect(on ? optInputEnable[i] : optInputDisable[i], &QRadioButton::clicked, this, [this, i, on] {
+                if (!releaseTaken_[std::size_t(i)])
+                    QTimer::singleShot(0, this, [this, i, on] { SetEmergencyInput(i, on); });
+            });
+        }
     }
     controls::label(extendPanel, "Label16", "Note: The emergency input will cause the AO change to safe value !", 0, 0,
                     0, 0);
@@ -393,6 +402,7 @@ bool ZR6424HMsetup::eventFilter(QObject* watched, QEvent* event)
             if (watched == optInputEnable[j] || watched == optInputDisable[j]) {
                 // After the button has handled the release (and selected itself).
                 const bool on = watched == optInputEnable[j];
+                releaseTaken_[std::size_t(j)] = true;
                 QTimer::singleShot(0, this, [this, j, on] { SetEmergencyInput(j, on); });
             }
         }
@@ -402,11 +412,14 @@ bool ZR6424HMsetup::eventFilter(QObject* watched, QEvent* event)
 
 void ZR6424HMsetup::SetEmergencyInput(int input, bool on)
 {
+    const auto j = std::size_t(input);
+    releaseTaken_[j] = false;
     if (isClosing())
         return;
-    const auto j = std::size_t(input);
     // The options go back, without writing, to the setting they showed.
     auto undo = [this, j] { (emergencyShown_[j] ? optInputEnable[j] : optInputDisable[j])->setChecked(true); };
+    // The option the user chose shows once the module has taken it.
+    undo();
     if (writeShownAlone(protocol::SetEmergencyInput(oldID, input, on), undo)) {
         // The module holds the setting the release wrote, also when the
         // option did not take the release (another button, or let go off it).

@@ -46,7 +46,8 @@ private:
     void placeStatusProtocolRow();
     void layoutExtendPanel();
     void TimedExtendedSetting();
-    // A release on an emergency option: writes it; the options show the new
+    // A release on an emergency option, or the option chosen by the keyboard
+    // (an arrow key, the space bar): writes it; the options show the new
     // setting once the module has acknowledged it, else go back.
     void SetEmergencyInput(int input, bool on);
     bool pause(int ms);
@@ -66,6 +67,7 @@ private:
     QTimer* Timer1 = nullptr;
     bool timedSettingRunning_ = false;
     std::array<bool, 4> emergencyShown_{};  // the emergency settings the options show for the module
+    std::array<bool, 4> releaseTaken_{};    // a mouse release on the input's options is to be written
 };
 
 }  // namespace zr
