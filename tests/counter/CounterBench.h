@@ -9,13 +9,12 @@
 #include "sim/CounterModule.h"
 #include "tests/analog/AnalogBench.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/SliderFixtures.h"
 
 #include <QCheckBox>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTest>
 #include <QWheelEvent>
@@ -29,6 +28,7 @@
 namespace countertest {
 
 using namespace analogtest;
+using namespace slidertest;
 
 // A counter module that gives no reply to the commands listed in `quiet` and
 // refuses ("?AA") those in `refused`; `replies` (simtest::Scripted) scripts
@@ -217,43 +217,6 @@ inline QString lampState(QObject& d, const QString& name)
     return "-";
 }
 
-// The slider's style option, for the style's geometry of it.
-inline QStyleOptionSlider sliderOption(const QSlider& s)
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(&s);
-    opt.orientation = s.orientation();
-    opt.minimum = s.minimum();
-    opt.maximum = s.maximum();
-    opt.sliderPosition = s.sliderPosition();
-    opt.sliderValue = s.value();
-    opt.singleStep = s.singleStep();
-    opt.pageStep = s.pageStep();
-    opt.tickPosition = s.tickPosition();
-    opt.tickInterval = s.tickInterval();
-    opt.upsideDown = s.invertedAppearance() != (opt.direction == Qt::RightToLeft);
-    opt.state |= QStyle::State_Horizontal;
-    return opt;
-}
-
-inline QRect handleOf(const QSlider& s)
-{
-    const QStyleOptionSlider opt = sliderOption(s);
-    return s.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &s);
-}
-
-// Where the handle's centre stands when the slider shows `value`.
-inline QPoint pointOf(const QSlider& s, int value)
-{
-    const QStyleOptionSlider opt = sliderOption(s);
-    const QRect handle = handleOf(s);
-    const QRect groove = s.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, &s);
-    const int span = groove.right() - handle.width() + 1 - groove.x();
-    return {groove.x() + QStyle::sliderPositionFromValue(s.minimum(), s.maximum(), value, span, opt.upsideDown)
-                + handle.center().x() - handle.x(),
-            handle.center().y()};
-}
-
 // The slider of a name, with the "Fliter setting" tab brought to the front
 // so that it lies on screen.
 inline QSlider* levelSlider(QObject& d, const QString& name)
@@ -291,15 +254,6 @@ enum class Move {
     Wheel,       // one wheel notch towards the value
 };
 
-// The first mouse button in `in` and not in `notIn`; NoButton when none is.
-inline Qt::MouseButton buttonOf(int in, int notIn = 0)
-{
-    for (const Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton})
-        if ((in & b) && !(notIn & b))
-            return b;
-    return Qt::NoButton;
-}
-
 // Moves a slider towards `value` as `how` says; false when the style has no
 // button for the click asked for.
 inline bool moveSlider(QObject& d, const QString& name, Move how, int value)
@@ -308,16 +262,13 @@ inline bool moveSlider(QObject& d, const QString& name, Move how, int value)
     if (!s)
         return false;
     const bool up = value > s->value();
-    const int pageButtons = s->style()->styleHint(QStyle::SH_Slider_PageSetButtons);
-    const int jumpButtons = s->style()->styleHint(QStyle::SH_Slider_AbsoluteSetButtons);
     switch (how) {
     case Move::Drag:
         dragSlider(d, name, value);
         return true;
     case Move::GrooveStep:
     case Move::GrooveJump: {
-        const Qt::MouseButton button =
-            how == Move::GrooveJump ? buttonOf(jumpButtons) : buttonOf(pageButtons, jumpButtons);
+        const Qt::MouseButton button = how == Move::GrooveJump ? jumpButton(*s) : stepButton(*s);
         if (button == Qt::NoButton)
             return false;
         // On the groove's line (the ticks lie below it).

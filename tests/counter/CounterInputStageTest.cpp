@@ -54,6 +54,45 @@ std::vector<MoveCase> movesFrom30()
     };
 }
 
+// What each move of movesFrom30 sent and left shown.
+struct MoveRun {
+    std::vector<Outcome> o;
+    std::vector<QStringList> shown;  // the slider, its box and its buffer label
+    std::vector<int> module;         // the module's level
+    bool styled = true;              // the style has the buttons the moves ask for
+};
+
+// Each move of movesFrom30 on `slider` of a 6480 whose slider stands at 30
+// with room both ways (a high level of 30 over a low one of 10, or a low one
+// of 30 under 50); a slider that a move left elsewhere is dragged back to 30
+// first.  `fault` sets the module's faults once the panel has been read.
+MoveRun runMoves(const QString& slider, const std::function<void(FaultyCounter&)>& fault)
+{
+    const bool high = slider == "Slider1";
+    Bench b;
+    auto& m = addCounter(b, "6480");
+    m.setLevels(high ? 30 : 50, high ? 10 : 30);
+    auto d = openCounter(b);
+    MoveRun run;
+    inPanel(b, *d, [&] {
+        fault(m);
+        for (const MoveCase& c : movesFrom30()) {
+            if (child<QSlider>(*d, slider)->value() != 30)
+                dragSlider(*d, slider, 30);
+            run.o.push_back(outcomeOf(b, [&] { run.styled = moveSlider(*d, slider, c.how, c.towards) && run.styled; }));
+            run.shown.push_back(levelShown(*d, slider) << text(*d, high ? "lblHighBuffer" : "lblLowBuffer"));
+            run.module.push_back(high ? m.highLevel() : m.lowLevel());
+        }
+    });
+    EXPECT_EQ(high ? m.lowLevel() : m.highLevel(), high ? 10 : 50);
+    return run;
+}
+
+QString levelFrame(const QString& slider, int position)
+{
+    return (slider == "Slider1" ? "$011H" : "$011L") + QStringLiteral("%1").arg(position, 2, 10, QLatin1Char('0'));
+}
+
 // ---------------------------------------------------------------------------
 // Every way of moving a level slider
 
@@ -63,38 +102,18 @@ TEST(CounterLevels, EveryMoveWritesTheLevelTheSliderShows)
     // held, so a keyboard or wheel step that follows a click writes at once.
     for (const QString slider : {"Slider1", "Slider2"}) {
         SCOPED_TRACE(slider.toStdString());
-        const bool high = slider == "Slider1";
-        Bench b;
-        auto& m = addCounter(b, "6480");
-        m.setLevels(high ? 30 : 50, high ? 10 : 30);
-        auto d = openCounter(b);
-        std::vector<MoveCase> ran;
-        std::vector<Outcome> o;
-        std::vector<QStringList> shown;
-        std::vector<int> module;
-        bool styled = true;
-        inPanel(b, *d, [&] {
-            for (const MoveCase& c : movesFrom30()) {
-                // Back to 30 first (itself a write).
-                if (child<QSlider>(*d, slider)->value() != 30)
-                    dragSlider(*d, slider, 30);
-                o.push_back(outcomeOf(b, [&] { styled = styled && moveSlider(*d, slider, c.how, c.towards); }));
-                shown.push_back(levelShown(*d, slider));
-                module.push_back(high ? m.highLevel() : m.lowLevel());
-                ran.push_back(c);
-            }
-        });
-        ASSERT_TRUE(styled) << "the style has no button for a groove click";
-        ASSERT_EQ(o.size(), movesFrom30().size());
-        for (std::size_t i = 0; i < o.size(); ++i) {
-            SCOPED_TRACE(ran[i].label);
-            const QString digits = QStringLiteral("%1").arg(ran[i].expected, 2, 10, QLatin1Char('0'));
-            EXPECT_EQ(o[i].sent, frames({(high ? "$011H" : "$011L") + digits}));
-            EXPECT_EQ(o[i].boxes, std::vector<Box>{});
-            EXPECT_EQ(shown[i], (QStringList{QString::number(ran[i].expected), levelText(ran[i].expected)}));
-            EXPECT_EQ(module[i], ran[i].expected);
+        const MoveRun run = runMoves(slider, [](FaultyCounter&) {});
+        ASSERT_TRUE(run.styled) << "the style has no button for a groove click";
+        const std::vector<MoveCase> cases = movesFrom30();
+        ASSERT_EQ(run.o.size(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i].label);
+            const int at = cases[i].expected;
+            EXPECT_EQ(run.o[i].sent, frames({levelFrame(slider, at)}));
+            EXPECT_EQ(run.o[i].boxes, std::vector<Box>{});
+            EXPECT_EQ(run.shown[i], (QStringList{QString::number(at), levelText(at), levelText(at)}));
+            EXPECT_EQ(run.module[i], at);
         }
-        EXPECT_EQ(m.highLevel(), high ? 30 - std::min(QApplication::wheelScrollLines(), 10) : 50);
     }
 }
 
@@ -103,34 +122,19 @@ TEST(CounterLevels, AMoveTheModuleRefusesOrLeavesUnansweredGoesBack)
     for (const bool silent : {false, true}) {
         for (const QString slider : {"Slider1", "Slider2"}) {
             SCOPED_TRACE(slider.toStdString() + (silent ? ", silent" : ", refused"));
-            const bool high = slider == "Slider1";
-            Bench b;
-            auto& m = addCounter(b, "6480");
-            m.setLevels(high ? 30 : 50, high ? 10 : 30);
-            auto d = openCounter(b);
-            std::vector<Outcome> o;
-            std::vector<QStringList> shown;
-            bool styled = true;
-            inPanel(b, *d, [&] {
-                (silent ? m.quiet : m.refused) = {high ? "$1H*" : "$1L*"};
-                for (const MoveCase& c : movesFrom30()) {
-                    o.push_back(outcomeOf(b, [&] { styled = styled && moveSlider(*d, slider, c.how, c.towards); }));
-                    shown.push_back(levelShown(*d, slider) << text(*d, high ? "lblHighBuffer" : "lblLowBuffer"));
-                }
-                m.quiet.clear();
-                m.refused.clear();
-            });
-            ASSERT_TRUE(styled) << "the style has no button for a groove click";
+            const QString command = slider == "Slider1" ? "$1H*" : "$1L*";
+            const MoveRun run =
+                runMoves(slider, [&](FaultyCounter& m) { (silent ? m.quiet : m.refused) = {command}; });
+            ASSERT_TRUE(run.styled) << "the style has no button for a groove click";
             const std::vector<MoveCase> cases = movesFrom30();
-            ASSERT_EQ(o.size(), cases.size());
-            for (std::size_t i = 0; i < o.size(); ++i) {
+            ASSERT_EQ(run.o.size(), cases.size());
+            for (std::size_t i = 0; i < cases.size(); ++i) {
                 SCOPED_TRACE(cases[i].label);
-                const QString digits = QStringLiteral("%1").arg(cases[i].expected, 2, 10, QLatin1Char('0'));
-                EXPECT_EQ(o[i].sent, frames({(high ? "$011H" : "$011L") + digits}));
-                EXPECT_EQ(o[i].boxes, std::vector<Box>{silent ? kCantFindBox : kRefusedBox});
-                EXPECT_EQ(shown[i], (QStringList{"30", "3.00", "3.00"}));
+                EXPECT_EQ(run.o[i].sent, frames({levelFrame(slider, cases[i].expected)}));
+                EXPECT_EQ(run.o[i].boxes, std::vector<Box>{silent ? kCantFindBox : kRefusedBox});
+                EXPECT_EQ(run.shown[i], (QStringList{"30", "3.00", "3.00"}));
+                EXPECT_EQ(run.module[i], 30);
             }
-            EXPECT_EQ(high ? m.highLevel() : m.lowLevel(), 30);
         }
     }
 }
