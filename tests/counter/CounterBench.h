@@ -9,48 +9,56 @@
 #include "sim/CounterModule.h"
 #include "tests/analog/AnalogBench.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/SliderFixtures.h"
 
 #include <QCheckBox>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QTabWidget>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 // (Texts print readably in failure messages through DialogFixtures.h.)
 
 namespace countertest {
 
 using namespace analogtest;
+using namespace slidertest;
 
 // A counter module that gives no reply to the commands listed in `quiet` and
 // refuses ("?AA") those in `refused`; `replies` (simtest::Scripted) scripts
-// whole commands.  Entries of the two lists are the prefix and the body
-// without the address ("$4", "@DI", "%"); one ending in "*" matches every
-// command that begins with it ("@P0*").
+// whole commands.  Entries of the lists are the prefix and the body without
+// the address ("$4", "@DI", "%"); one ending in "*" matches every command that
+// begins with it ("@P0*").  The commands of `quietAfterFirst` and
+// `refusedAfterFirst` are handled as usual the first time one of them comes,
+// and each later time get no reply or a refusal.
 class FaultyCounter : public simtest::Scripted<sim::CounterModule> {
 public:
     using Scripted::Scripted;
     QStringList quiet;
     QStringList refused;
+    QStringList quietAfterFirst;
+    QStringList refusedAfterFirst;
 
 protected:
     std::optional<QString> handleCommand(const QString& text) override
     {
         const QString key = text.left(1) + text.mid(3);
-        if (matches(quiet, key))
+        const bool later = matches(quietAfterFirst + refusedAfterFirst, key) && std::exchange(seenOnce_, true);
+        if (matches(quiet, key) || (later && matches(quietAfterFirst, key)))
             return std::nullopt;
-        if (matches(refused, key))
+        if (matches(refused, key) || (later && matches(refusedAfterFirst, key)))
             return "?" + addressField();
         return Scripted::handleCommand(text);
     }
 
 private:
+    bool seenOnce_ = false;  // a command of the *AfterFirst lists came
     static bool matches(const QStringList& list, const QString& key)
     {
         for (const QString& e : list)
@@ -209,36 +217,25 @@ inline QString lampState(QObject& d, const QString& name)
     return "-";
 }
 
-// Drags a slider with the mouse from its handle to `value`: press on the
-// handle, one move, release.  The "Fliter setting" tab is brought to the front
-// first so that the slider lies on screen.
-inline void dragSlider(QObject& d, const QString& name, int value)
+// The slider of a name, with the "Fliter setting" tab brought to the front
+// so that it lies on screen.
+inline QSlider* levelSlider(QObject& d, const QString& name)
 {
     auto* s = child<QSlider>(d, name);
-    auto* tabs = child<QTabWidget>(d, "SSTab1");
-    if (!s || !tabs)
+    if (auto* tabs = child<QTabWidget>(d, "SSTab1"))
+        tabs->setCurrentIndex(1);
+    return s;
+}
+
+// Drags a slider with the mouse from its handle to `value`: press on the
+// handle, one move, release.
+inline void dragSlider(QObject& d, const QString& name, int value)
+{
+    QSlider* s = levelSlider(d, name);
+    if (!s)
         return;
-    tabs->setCurrentIndex(1);
-    QStyleOptionSlider opt;
-    opt.initFrom(s);
-    opt.orientation = s->orientation();
-    opt.minimum = s->minimum();
-    opt.maximum = s->maximum();
-    opt.sliderPosition = s->sliderPosition();
-    opt.sliderValue = s->value();
-    opt.singleStep = s->singleStep();
-    opt.pageStep = s->pageStep();
-    opt.tickPosition = s->tickPosition();
-    opt.tickInterval = s->tickInterval();
-    opt.upsideDown = s->invertedAppearance() != (opt.direction == Qt::RightToLeft);
-    opt.state |= QStyle::State_Horizontal;
-    const QRect handle = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, s);
-    const QRect groove = s->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, s);
-    const QPoint press = handle.center();
-    const int span = groove.right() - handle.width() + 1 - groove.x();
-    const int x = groove.x() + QStyle::sliderPositionFromValue(s->minimum(), s->maximum(), value, span, opt.upsideDown)
-                  + (press.x() - handle.x());
-    const QPoint to(x, press.y());
+    const QPoint press = handleOf(*s).center();
+    const QPoint to = pointOf(*s, value);
     auto send = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
         QMouseEvent e(type, at, s->mapToGlobal(at), button, buttons, Qt::NoModifier);
         QApplication::sendEvent(s, &e);
@@ -246,6 +243,53 @@ inline void dragSlider(QObject& d, const QString& name, int value)
     send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+}
+
+// How the user moves a slider.
+enum class Move {
+    Drag,        // the handle dragged to the value
+    GrooveStep,  // a click on the groove, with the button that steps, on the value's side
+    GrooveJump,  // a click on the groove at the value, with the button that sets the value
+    Key,         // one arrow key step towards the value
+    Wheel,       // one wheel notch towards the value
+};
+
+// Moves a slider towards `value` as `how` says; false when the style has no
+// button for the click asked for.
+inline bool moveSlider(QObject& d, const QString& name, Move how, int value)
+{
+    QSlider* s = levelSlider(d, name);
+    if (!s)
+        return false;
+    const bool up = value > s->value();
+    switch (how) {
+    case Move::Drag:
+        dragSlider(d, name, value);
+        return true;
+    case Move::GrooveStep:
+    case Move::GrooveJump: {
+        const Qt::MouseButton button = how == Move::GrooveJump ? jumpButton(*s) : stepButton(*s);
+        if (button == Qt::NoButton)
+            return false;
+        // On the groove's line (the ticks lie below it).
+        const int y = handleOf(*s).center().y();
+        const QPoint at = how == Move::GrooveJump ? pointOf(*s, value) : QPoint(up ? s->width() - 2 : 1, y);
+        QTest::mousePress(s, button, {}, at);
+        QTest::mouseRelease(s, button, {}, at);
+        return true;
+    }
+    case Move::Key:
+        QTest::keyClick(s, up ? Qt::Key_Right : Qt::Key_Left);
+        return true;
+    case Move::Wheel: {
+        const QPointF at(s->width() / 2.0, s->height() / 2.0);
+        QWheelEvent e(at, s->mapToGlobal(at), QPoint(), QPoint(0, up ? 120 : -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+        QApplication::sendEvent(s, &e);
+        return true;
+    }
+    }
+    return false;
 }
 
 struct Box {

@@ -184,24 +184,24 @@ LevelSlider::LevelSlider(QWidget* parent, const QString& name) : QSlider(Qt::Hor
     setRange(0, 50);
     setTickPosition(QSlider::TicksBelow);
     setTickInterval(5);
-    setMouseTracking(true);
 }
 
 void LevelSlider::mousePressEvent(QMouseEvent* e)
 {
-    emit pressed();
+    // Held while the slider takes the press: a press on the groove moves it
+    // at once, and that move is finished when the button is let go.
+    const bool wasHeld = std::exchange(held_, true);
     QSlider::mousePressEvent(e);
-}
-
-void LevelSlider::mouseMoveEvent(QMouseEvent* e)
-{
-    QSlider::mouseMoveEvent(e);
-    emit moved();
+    // A press the slider leaves to its parent brings it no release.
+    held_ = wasHeld || e->isAccepted();
 }
 
 void LevelSlider::mouseReleaseEvent(QMouseEvent* e)
 {
+    // A drag's last position becomes the value here.
     QSlider::mouseReleaseEvent(e);
+    if (e->buttons() != Qt::NoButton || !std::exchange(held_, false))
+        return;
     emit released();
 }
 
@@ -353,8 +353,7 @@ void ZR6480setup::buildFilterTab()
         (r.high ? txtHighLevel : txtLowLevel) = box;
         (r.high ? lblHighBuffer : lblLowBuffer) = buffer;
         const bool high = r.high;
-        connect(slider, &LevelSlider::pressed, this, [this, high] { LevelPress(high); });
-        connect(slider, &LevelSlider::moved, this, [this, high] { LevelMove(high); });
+        connect(slider, &QSlider::valueChanged, this, [this, high] { LevelChange(high); });
         connect(slider, &LevelSlider::released, this, [this, high] { LevelRelease(high); });
     }
 
@@ -688,6 +687,8 @@ void ZR6480setup::loadTriggerLevel(bool high)
     // As the widths: a reply of four characters or more, CR included, keeps
     // the slider and its box in reach.
     const QString reply = exchangeUntilCr(protocol::ReadTriggerLevel(oldID, high));
+    // What the slider and its box show now is what a refused move goes back to.
+    const auto shown = qScopeGuard([this, high] { settleLevel(high); });
     LevelSlider* slider = high ? Slider1 : Slider2;
     QLineEdit* box = high ? txtHighLevel : txtLowLevel;
     if (reply.size() < 4) {
@@ -925,52 +926,69 @@ void ZR6480setup::SignalModeClick(int input, int box)
         return;
     }
     const bool partner = y->isChecked();
-    // The partner's handler sends first; when the module does not take the
-    // code, the pair shows what it showed before the click.
+    if (actionDepth_ == 0)
+        signalModeTaken_.clear();
+    // The partner's handler sends first, then this one sends the same code.
+    // When the module took neither, the pair shows what it showed before
+    // the click; once it took one, the pair shows the code it holds.
+    const auto shownCode = [this] {
+        return counter::signalModeCode(chkCounterSingnalMode[0][0]->isChecked(),
+                                       chkCounterSingnalMode[1][0]->isChecked());
+    };
     const Outcome done = userAction([&] {
         y->setChecked(!checked);
-        acknowledged(protocol::SetSignalMode(oldID, counter::signalModeCode(chkCounterSingnalMode[0][0]->isChecked(),
-                                                                            chkCounterSingnalMode[1][0]->isChecked())));
+        const QString code = shownCode();
+        if (acknowledged(protocol::SetSignalMode(oldID, code)))
+            signalModeTaken_ = code;
     });
-    if (done != Outcome::Done) {
+    if (done != Outcome::Done && !(done == Outcome::Failed && signalModeTaken_ == shownCode())) {
         revertBox(x, !checked);
         revertBox(y, partner);
     }
 }
 
-void ZR6480setup::LevelPress(bool high)
+void ZR6480setup::LevelChange(bool high)
 {
-    (high ? lblHighBuffer : lblLowBuffer)->setText((high ? txtHighLevel : txtLowLevel)->text());
+    LevelSlider* slider = high ? Slider1 : Slider2;
+    (high ? txtHighLevel : txtLowLevel)->setText(FormatDot(slider->value() / 10.0, QStringLiteral("0.00")));
+    // The loading shows what the module holds; a held slider writes when it
+    // is let go.
+    if (!loading_ && !slider->held())
+        LevelRelease(high);
 }
 
-void ZR6480setup::LevelMove(bool high)
+void ZR6480setup::settleLevel(bool high)
 {
-    const LevelSlider* slider = high ? Slider1 : Slider2;
-    (high ? txtHighLevel : txtLowLevel)->setText(FormatDot(slider->value() / 10.0, QStringLiteral("0.00")));
+    levelShown_[high ? 0 : 1] = (high ? Slider1 : Slider2)->value();
+    (high ? lblHighBuffer : lblLowBuffer)->setText((high ? txtHighLevel : txtLowLevel)->text());
 }
 
 void ZR6480setup::LevelRelease(bool high)
 {
     LevelSlider* slider = high ? Slider1 : Slider2;
     QLineEdit* box = high ? txtHighLevel : txtLowLevel;
-    QLabel* buffer = high ? lblHighBuffer : lblLowBuffer;
     auto restore = [&] {
-        if (const std::optional<double> v = counter::boxNumber(buffer->text()))
-            slider->setValue(int(roundToInt(*v * 10)));
-        box->setText(buffer->text());
+        const QSignalBlocker block(slider);
+        slider->setValue(levelShown_[high ? 0 : 1]);
+        box->setText((high ? lblHighBuffer : lblLowBuffer)->text());
     };
+    bool taken = false;
     const Outcome done = userAction([&] {
-        const std::optional<double> low = counter::boxNumber(txtLowLevel->text());
-        const std::optional<double> highLevel = counter::boxNumber(txtHighLevel->text());
-        if (low && highLevel && *low > *highLevel) {
+        // The box shows the level the slider shows, and that is what goes out.
+        box->setText(FormatDot(slider->value() / 10.0, QStringLiteral("0.00")));
+        // Both boxes as numbers; one that holds no number counts as 0.
+        const double low = counter::boxNumber(txtLowLevel->text()).value_or(0);
+        const double highLevel = counter::boxNumber(txtHighLevel->text()).value_or(0);
+        if (low > highLevel) {
             Messages::error(this, kError, QStringLiteral("Sorry! The High level voltage must greater than Low level voltage "));
-            restore();
             return;
         }
         if (const std::optional<QString> field = counter::levelField(box->text()))
-            acknowledged(protocol::SetTriggerLevel(oldID, high, *field));
+            taken = acknowledged(protocol::SetTriggerLevel(oldID, high, *field));
     });
-    if (done != Outcome::Done)
+    if (done == Outcome::Done && taken)
+        settleLevel(high);
+    else
         restore();
 }
 

@@ -62,22 +62,26 @@ bool hasLedDisplay(const QString& model);
 
 }  // namespace counter
 
-// A trigger level slider: it tells the mouse's press, moves (pressed or not)
-// and release; moves by the keyboard raise none of them.
+// A trigger level slider.  It tells when the user lets it go after a mouse
+// press (released), and whether a mouse button holds it now: a move made
+// while it is held (a drag, a press on its groove) is the user's to finish,
+// one made while it is not (a keyboard step, the wheel) is finished at once.
 class LevelSlider : public QSlider {
     Q_OBJECT
 public:
     LevelSlider(QWidget* parent, const QString& name);
 
+    bool held() const { return held_; }
+
 signals:
-    void pressed();
-    void moved();
     void released();
 
 protected:
     void mousePressEvent(QMouseEvent* e) override;
-    void mouseMoveEvent(QMouseEvent* e) override;
     void mouseReleaseEvent(QMouseEvent* e) override;
+
+private:
+    bool held_ = false;
 };
 
 class ZR6480setup : public AioSetupDialog {
@@ -131,9 +135,15 @@ private:
     void CounterSetButton(int channel);
     void ClearCounterButton(int channel);
     void SignalModeClick(int input, int box);
-    void LevelPress(bool high);
-    void LevelMove(bool high);
+    // The level box follows its slider; a move that is not held writes at
+    // once, a held one when it is let go.
+    void LevelChange(bool high);
+    // Writes the level the slider shows; after a refusal (of the module, or
+    // of a low level above the high one) the slider and its box go back.
     void LevelRelease(bool high);
+    // The level the module was last known to hold becomes the one a refused
+    // move goes back to.
+    void settleLevel(bool high);
     void WidthSetButton(bool high);
     void AlarmModeClick(int index);
     void Alarm0Click(int index);
@@ -263,6 +273,11 @@ private:
     bool actionFailed_ = false;
     bool portFailed_ = false;
     int gateMode_ = -1;       // the gate mode the extended Setting writes
+    // The slider positions a refused move goes back to [0 high, 1 low]
+    // (their boxes go back to the buffer labels' texts).
+    std::array<int, 2> levelShown_{};
+    // The signal mode code the module acknowledged in the running action.
+    QString signalModeTaken_;
 };
 
 }  // namespace zr
