@@ -7,6 +7,7 @@
 #include "sim/OutputModule.h"
 #include "tests/analog/AnalogBench.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/SliderFixtures.h"
 
 #include <QRadioButton>
 #include <QSlider>
@@ -65,32 +66,8 @@ inline QStringList sentFrames(Bench& b, const QStringList& pollPrefixes)
 
 using dlgtest::texts;
 
-// Where a slider's handle stands, by its style.
-inline QRect handleRect(QSlider& s)
-{
-    QStyleOptionSlider opt;
-    opt.initFrom(&s);
-    opt.orientation = s.orientation();
-    opt.minimum = s.minimum();
-    opt.maximum = s.maximum();
-    opt.sliderPosition = s.sliderPosition();
-    opt.sliderValue = s.value();
-    opt.singleStep = s.singleStep();
-    opt.pageStep = s.pageStep();
-    opt.upsideDown = s.invertedAppearance() != (s.layoutDirection() == Qt::RightToLeft);
-    opt.tickPosition = s.tickPosition();
-    opt.tickInterval = s.tickInterval();
-    return s.style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, &s);
-}
-
-// The first mouse button in `in` and not in `notIn`; NoButton when none is.
-inline Qt::MouseButton buttonOf(int in, int notIn = 0)
-{
-    for (const Qt::MouseButton b : {Qt::LeftButton, Qt::MiddleButton, Qt::RightButton})
-        if ((in & b) && !(notIn & b))
-            return b;
-    return Qt::NoButton;
-}
+using slidertest::buttonOf;
+inline QRect handleRect(QSlider& s) { return slidertest::handleOf(s); }
 
 inline QStringList rowCells(Bench& b, int row) { return dlgtest::rowCells(b.sim.host, row); }
 
