@@ -1014,15 +1014,35 @@ void AIOAlarmSetup::DoImageClick(int output)
     AlarmLamp* lamp = imgDO[std::size_t(output)];
     const bool on = !lamp->isOn();
     outputs ^= 1 << output;
-    // Every pair is written, DO0 and DO1 first; the lamp shows its new state
-    // once the module has acknowledged the pair that carries it.  A pair the
-    // module does not take ends the click with its message.
-    for (int pair = 0; 2 * pair + 1 < int(imgDO.size()); ++pair) {
-        const QString code = QString::number(pair) + QString::number((outputs >> (2 * pair)) & 3);
-        if (!writeShown(protocol::SetDigitalOutputPair(oldID, code), [] {}))
-            return;
-        if (pair == output / 2)
-            lamp->paint(on);
+    if (!canSend())
+        return;
+    // Every pair is written on every click, DO0 and DO1 first, whatever the
+    // module made of the pair before; each reply is judged on its own.  The
+    // lamp shows its new state once the module has acknowledged the pair
+    // that carries it.
+    QStringList notTaken;  // the replies of the pairs the module did not take
+    try {
+        for (int pair = 0; 2 * pair + 1 < int(imgDO.size()); ++pair) {
+            const QString code = QString::number(pair) + QString::number((outputs >> (2 * pair)) & 3);
+            const QString reply = exchangeUntilCr(protocol::SetDigitalOutputPair(oldID, code));
+            if (!reply.startsWith('!'))
+                notTaken << reply;
+            else if (pair == output / 2)
+                lamp->paint(on);
+        }
+    } catch (const PortError&) {
+        stopLoop();
+        Messages::cantFindModule(this);
+        return;
+    }
+    // Once the writes are done: a refusal and a silence are told, each once.
+    bool refusalTold = false;
+    bool silenceTold = false;
+    for (const QString& reply : notTaken) {
+        bool& told = reply.startsWith('?') ? refusalTold : silenceTold;
+        if (!told)
+            judgeWriteReply(reply, QString());
+        told = true;
     }
 }
 
