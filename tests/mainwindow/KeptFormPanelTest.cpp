@@ -8,6 +8,7 @@
 #include "dialogs/analog/generic/AioSetupDialog.h"
 #include "platform/Clock.h"
 #include "sim/ExcitationModule.h"
+#include "tests/alarm/AlarmBench.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/MainWindowFixtures.h"
 
@@ -19,6 +20,8 @@ namespace {
 using dlgtest::child;
 using dlgtest::click;
 using dlgtest::textOf;
+using alarmtest::frames;
+using alarmtest::withoutPolls;
 using Module = simtest::Scripted<sim::ExcitationModule>;
 
 const QString kUnread = "Sorry! The Extend panel still shows another module's values, "
@@ -49,26 +52,6 @@ QStringList panel(zr::ModuleDialog& d)
     QStringList out;
     for (const char* name : {"cmbRANGE", "cmbDATAFORMAT", "cmbHigh", "txtHighAlarm", "cmbLow", "txtLowAlarm", "lblAO"})
         out << textOf(d, name);
-    return out;
-}
-
-QStringList frames(const QStringList& texts)
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << "9600,n,8,1|" + t + "\r";
-    return out;
-}
-
-// The frames of a transcript without the status loop's reads (#AA, @AARE, @AADI).
-QStringList withoutPolls(const QStringList& transcript)
-{
-    QStringList out;
-    for (const QString& e : transcript) {
-        const QString f = e.section('|', 1);
-        if (!f.startsWith('#') && f.mid(3, 2) != "RE" && f.mid(3, 2) != "DI")
-            out << e;
-    }
     return out;
 }
 
