@@ -26,10 +26,11 @@ TEST(AlarmDoLampShown, LampShowsTheOutputOnceAcknowledged)
         {"DO1 refused", two, 1, "@01DO02", Reply::Refused, {"@01DO02"}, 0x0, "off", {kRefusedBox}},
         {"DO1 unanswered", two, 1, "@01DO02", Reply::Silent, {"@01DO02"}, 0x0, "off", {kSilentBox}},
         {"DO0 taken", two, 0, "@01DO01", Reply::Ack, {"@01DO01"}, 0x1, "on", {}},
-        // Both pairs go out on every click, DO0 and DO1 first.
+        // Both pairs go out on every click, DO0 and DO1 first, whatever the
+        // module made of the first.
         {"DO1 taken", four, 1, "@01DO02", Reply::Ack, {"@01DO02", "@01DO10"}, 0x2, "on", {}},
-        {"DO1 refused", four, 1, "@01DO02", Reply::Refused, {"@01DO02"}, 0x0, "off", {kRefusedBox}},
-        {"DO1 unanswered", four, 1, "@01DO02", Reply::Silent, {"@01DO02"}, 0x0, "off", {kSilentBox}},
+        {"DO1 refused", four, 1, "@01DO02", Reply::Refused, {"@01DO02", "@01DO10"}, 0x0, "off", {kRefusedBox}},
+        {"DO1 unanswered", four, 1, "@01DO02", Reply::Silent, {"@01DO02", "@01DO10"}, 0x0, "off", {kSilentBox}},
         {"DO2 refused", four, 2, "@01DO11", Reply::Refused, {"@01DO00", "@01DO11"}, 0x0, "off", {kRefusedBox}},
         {"DO2 unanswered", four, 2, "@01DO11", Reply::Silent, {"@01DO00", "@01DO11"}, 0x0, "off", {kSilentBox}},
         // The pair that carries the click was taken: the lamp shows it, and

@@ -612,6 +612,9 @@ void AIOAlarmSetup::shownAgain()
     // another module's.  The lamps of their tabs keep what they show.
     PP->setText(QStringLiteral("PP"));
     SS->setText(QStringLiteral("SS"));
+    // The lists, limits and boxes keep what they show, but no Set takes them
+    // until this module's values are read into the panel.
+    panelRead_ = false;
     // A module without an LED display hid the group for its opening; this
     // opening asks its own module again.
     for (QWidget* w : ledGroupControls())
@@ -630,8 +633,20 @@ std::span<const analog::InputRange> AIOAlarmSetup::alarmRanges() const { return 
 
 QString AIOAlarmSetup::ledValueCommand(const QString& value) const { return protocol::SetLedValue(oldID, value); }
 
+bool AIOAlarmSetup::checkPanelRead()
+{
+    if (panelRead_)
+        return true;
+    Messages::error(this, QStringLiteral("Error message!"),
+                    QStringLiteral("Sorry! The Extend panel still shows another module's values, "
+                                   "please open the Extend panel again!"));
+    return false;
+}
+
 std::optional<analog::TypeAndFormat> AIOAlarmSetup::extendedFields()
 {
+    if (!checkPanelRead())
+        return std::nullopt;
     std::optional<analog::TypeAndFormat> fields =
         analog::encode(alarmRanges(), int(analog::dataFormatTexts(analog::ModelLine::Line17).size()),
                        alarmOptions_.modeList, cmbRANGE->currentIndex(), cmbDATAFORMAT->currentIndex(),
@@ -658,6 +673,7 @@ bool AIOAlarmSetup::openExtendPanel()
         if (isClosing() || !cmdLoopStop->isEnabled())
             return false;
     }
+    panelRead_ = true;
     DoTabClick();
     return true;
 }
@@ -942,10 +958,12 @@ const analog::InputRange* AIOAlarmSetup::configuredRange() const
 
 void AIOAlarmSetup::AlarmSetButton(bool high)
 {
+    ExchangeScope scope(*this);
+    if (isClosing() || !scope || !checkPanelRead())
+        return;
     // Without a range there are no limits to check against.
     const analog::InputRange* chosen = limitRange();
-    ExchangeScope scope(*this);
-    if (isClosing() || !chosen || !scope)
+    if (!chosen)
         return;
     QComboBox* sign = high ? cmbHigh : cmbLow;
     QLineEdit* box = high ? txtHighAlarm : txtLowAlarm;
@@ -1014,15 +1032,35 @@ void AIOAlarmSetup::DoImageClick(int output)
     AlarmLamp* lamp = imgDO[std::size_t(output)];
     const bool on = !lamp->isOn();
     outputs ^= 1 << output;
-    // Every pair is written, DO0 and DO1 first; the lamp shows its new state
-    // once the module has acknowledged the pair that carries it.  A pair the
-    // module does not take ends the click with its message.
-    for (int pair = 0; 2 * pair + 1 < int(imgDO.size()); ++pair) {
-        const QString code = QString::number(pair) + QString::number((outputs >> (2 * pair)) & 3);
-        if (!writeShown(protocol::SetDigitalOutputPair(oldID, code), [] {}))
-            return;
-        if (pair == output / 2)
-            lamp->paint(on);
+    if (!canSend())
+        return;
+    // Every pair is written on every click, DO0 and DO1 first, whatever the
+    // module made of the pair before; each reply is judged on its own.  The
+    // lamp shows its new state once the module has acknowledged the pair
+    // that carries it.
+    QStringList notTaken;  // the replies of the pairs the module did not take
+    try {
+        for (int pair = 0; 2 * pair + 1 < int(imgDO.size()); ++pair) {
+            const QString code = QString::number(pair) + QString::number((outputs >> (2 * pair)) & 3);
+            const QString reply = exchangeUntilCr(protocol::SetDigitalOutputPair(oldID, code));
+            if (!reply.startsWith('!'))
+                notTaken << reply;
+            else if (pair == output / 2)
+                lamp->paint(on);
+        }
+    } catch (const PortError&) {
+        stopLoop();
+        Messages::cantFindModule(this);
+        return;
+    }
+    // Once the writes are done: a refusal and a silence are told, each once.
+    bool refusalTold = false;
+    bool silenceTold = false;
+    for (const QString& reply : notTaken) {
+        bool& told = reply.startsWith('?') ? refusalTold : silenceTold;
+        if (!told)
+            judgeWriteReply(reply, QString());
+        told = true;
     }
 }
 
@@ -1117,10 +1155,12 @@ void AIOAlarmSetup::MappingEnableClick(bool checked)
 
 void AIOAlarmSetup::MappingSetButton()
 {
+    ExchangeScope scope(*this);
+    if (isClosing() || !scope || !checkPanelRead())
+        return;
     // Without a range chosen there is nothing to check the source against.
     const analog::InputRange* chosen = selectedRange();
-    ExchangeScope scope(*this);
-    if (isClosing() || !chosen || !scope)
+    if (!chosen)
         return;
     const analog::InputRange& range = *chosen;
     // The source is written in the pattern of the module's range; before the
@@ -1218,7 +1258,7 @@ void AIOAlarmSetup::LedSetButton()
     if (isClosing() || !txtLED->isEnabled())
         return;
     ExchangeScope scope(*this);
-    if (!scope)
+    if (!scope || !checkPanelRead())
         return;
     const std::optional<QString> value = alarm::ledHostValue(txtLED->text());
     if (!value) {

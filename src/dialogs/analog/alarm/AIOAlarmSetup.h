@@ -27,7 +27,11 @@
 // shows then count as unread (shownAgain) until this module's reads paint
 // them, so that a lamp click or a store sends nothing of the other module's;
 // an LED group hidden for a module without a display shows again, to be
-// judged by this module's reply.
+// judged by this module's reply.  The panel keeps showing the range, data
+// format, limits, LED and mapping values it read of the other module, but
+// its Setting, the alarm limit and mapping Sets and the LED Set are refused
+// with a message until this module's Extend Control or Detect has read the
+// panel.
 #include "dialogs/analog/generic/AioSetupDialog.h"
 #include "protocol/Alarm.h"
 
@@ -243,6 +247,10 @@ protected:
 
     const AlarmOptions& alarmOptions() const { return alarmOptions_; }
 
+    // Whether what the panel shows was read of the module the dialog is
+    // open for; when not, tells the user so (nothing may be sent).
+    bool checkPanelRead();
+
     // ---- Controls.
     QTabWidget* SSTab1 = nullptr;
     QTabWidget* SSTab2 = nullptr;
@@ -326,6 +334,10 @@ private:
 
     AlarmOptions alarmOptions_;
     bool fromModule_ = false;
+    // False while the panel shows what was read of the module a kept form
+    // was open for before; true once an opening of the panel has read this
+    // module's (a fresh form shows nothing of another module).
+    bool panelRead_ = true;
     int ledChoice_ = 0;       // LED option now selected (1, 2; 0 none)
 };
 
