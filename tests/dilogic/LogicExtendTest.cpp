@@ -105,7 +105,8 @@ TEST(LogicExtend, OpeningReadsTheLogicSettingsWithoutWritingThem)
 }
 
 // A user's pick writes the setting at once; a write the module does not
-// acknowledge is reported and the options go back to what the module holds.
+// acknowledge puts the options back to what the module holds, and then the
+// user is told.
 TEST(LogicExtend, PickingAnOptionWritesItAtOnce)
 {
     struct Case {
@@ -139,12 +140,72 @@ TEST(LogicExtend, PickingAnOptionWritesItAtOnce)
         auto& d = b.open();
         b.extend({{1, [&] { dlgtest::click(d, "cmdDILOOPstop"); }}});
         b.sim.port().clearTranscript();
+        std::vector<QStringList> atMessage;
+        b.boxes.decide = [&](const zr::MessageBoxRecord&) {
+            atMessage.push_back(b.selected(kOptions.mid(2)));
+            return QMessageBox::Ok;
+        };
         b.pick(c.pick);
         EXPECT_EQ(b.transcript(), lines({c.frame}, c.checksum));
         EXPECT_EQ(b.boxes.texts(), c.texts);
         EXPECT_EQ(b.selected(kOptions.mid(2)), c.options);
+        EXPECT_EQ(atMessage, std::vector<QStringList>(c.texts.size(), c.options));
         EXPECT_EQ(m.ledLogic(), c.ledAfter);
         EXPECT_EQ(m.activeLevel(), c.activeAfter);
+    }
+}
+
+// The DI logic handlers on a port that has gone, while the DI status loop
+// runs: the user is told once, the loop has ended when the message shows, and
+// a picked option is back to what the module holds by then.
+TEST(LogicExtend, LostPortIsToldOnceAndEndsTheLoop)
+{
+    struct Case {
+        const char* what;
+        int led, active;
+        QString control;      // picked (an option) or clicked (the hidden "Set ")
+        QStringList options;  // selected before, at the message and after
+    };
+    const Case cases[] = {
+        {"ON is active", 1, 0, "optDI_on", {"optDI_off", "optDI_Ledon"}},
+        {"OFF is active", 1, 1, "optDI_off", {"optDI_on", "optDI_Ledon"}},
+        {"LED on", 0, 1, "optDI_Ledon", {"optDI_on", "optDI_Ledoff"}},
+        {"LED off", 1, 1, "optDI_Ledoff", {"optDI_on", "optDI_Ledon"}},
+        {"Set ", 0, 0, "cmdLogicSet", {"optDI_off", "optDI_Ledoff"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogicBench b;
+        auto& m = b.add("6455");
+        m.setLedLogic(c.led);
+        m.setActiveLevel(c.active);
+        auto& d = b.open();
+        QStringList loopAtMessage;
+        std::vector<QStringList> atMessage;
+        b.boxes.decide = [&](const zr::MessageBoxRecord&) {
+            loopAtMessage << (dlgtest::isEnabled(d, "cmdDILOOPstop") ? "running" : "stopped");
+            atMessage.push_back(b.selected(kOptions.mid(2)));
+            return QMessageBox::Ok;
+        };
+        QStringList before, sent;
+        b.extend({{1, [&] {
+                       before = b.selected(kOptions.mid(2));
+                       b.sim.port().setVanished(true);
+                       b.sim.port().clearTranscript();
+                       if (c.control.startsWith("opt"))
+                           b.pick(c.control);
+                       else
+                           dlgtest::click(d, c.control);
+                       sent = b.transcript();
+                   }}});
+        EXPECT_EQ(before, c.options);
+        EXPECT_EQ(sent, QStringList{});
+        EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
+        EXPECT_EQ(loopAtMessage, QStringList{"stopped"});
+        EXPECT_EQ(atMessage, std::vector<QStringList>{c.options});
+        EXPECT_EQ(b.selected(kOptions.mid(2)), c.options);
+        EXPECT_FALSE(d.isClosing());
+        EXPECT_TRUE(dlgtest::isEnabled(d, "txtname(0)"));  // the panel's loop has ended
     }
 }
 

@@ -788,6 +788,12 @@ void ModuleDialog::stopLoop() { cmdLoopStop->setEnabled(false); }
 
 void ModuleDialog::startLoopFlag() { cmdLoopStop->setEnabled(true); }
 
+void ModuleDialog::portLost()
+{
+    stopLoop();
+    Messages::cantFindModule(this);
+}
+
 void ModuleDialog::beginExtendControl(QPushButton* extendControl, QWidget* readerFlag)
 {
     extendControl_ = extendControl;
@@ -832,9 +838,8 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
                 try {
                     pass();
                 } catch (const PortError&) {
-                    stopLoop();
                     loopActive_ = false;
-                    Messages::cantFindModule(this);
+                    portLost();
                     return;
                 }
             }
@@ -974,17 +979,22 @@ bool ModuleDialog::askWatchdogBeforeWrite()
 bool ModuleDialog::writeShown(const QString& command, const std::function<void()>& undo,
                               const QString& acknowledgements)
 {
-    if (!canSend()) {
+    return writeShown(framing(), command, undo, acknowledgements);
+}
+
+bool ModuleDialog::writeShown(Framing framing, const QString& command, const std::function<void()>& undo,
+                              const QString& acknowledgements)
+{
+    if (framing == Framing::None) {
         undo();
         return false;
     }
     QString reply;
     try {
-        reply = exchangeUntilCr(command);
+        reply = Exchange(host_.port(), command, framing == Framing::Checksum);
     } catch (const PortError&) {
         undo();
-        stopLoop();
-        Messages::cantFindModule(this);
+        portLost();
         return false;
     }
     if (!reply.isEmpty() && acknowledgements.contains(reply[0]))
@@ -999,13 +1009,19 @@ bool ModuleDialog::writeShown(const QString& command, const std::function<void()
 bool ModuleDialog::writeShownAlone(const QString& command, const std::function<void()>& undo,
                                    const QString& acknowledgements)
 {
+    return writeShownAlone(framing(), command, undo, acknowledgements);
+}
+
+bool ModuleDialog::writeShownAlone(Framing framing, const QString& command, const std::function<void()>& undo,
+                                   const QString& acknowledgements)
+{
     ExchangeScope scope(*this);
     if (!scope || closing_) {
         // Another exchange runs: the click is not taken.
         undo();
         return false;
     }
-    return writeShown(command, undo, acknowledgements);
+    return writeShown(framing, command, undo, acknowledgements);
 }
 
 }  // namespace zr

@@ -403,6 +403,10 @@ protected:
     bool loopRunning() const { return loopActive_; }
     void stopLoop();                    // disables the loop-stop control
     void startLoopFlag();               // enables the loop-stop control
+    // A handler's exchange found the port gone: the status loop ends (its
+    // next pass would only find the same) and the user is told, once.  Call
+    // it from the handler's catch of PortError.
+    void portLost();
 
     // The start and end of an Extend Control that runs a status loop.  The
     // start disables the Setting and `extendControl`, raises the loop flag
@@ -478,6 +482,13 @@ protected:
     // for it.  While another exchange runs, or once the dialog closes, the
     // click is not taken: `undo` puts the window back and nothing is sent.
     bool writeShownAlone(const QString& command, const std::function<void()>& undo,
+                         const QString& acknowledgements = QStringLiteral("!"));
+    // The same for a command framed by `framing` rather than by the
+    // dialog's checksum label (the commands that follow the row's own
+    // checksum text).
+    bool writeShown(Framing framing, const QString& command, const std::function<void()>& undo,
+                    const QString& acknowledgements = QStringLiteral("!"));
+    bool writeShownAlone(Framing framing, const QString& command, const std::function<void()>& undo,
                          const QString& acknowledgements = QStringLiteral("!"));
 
     // ---------------------------------------------------------------

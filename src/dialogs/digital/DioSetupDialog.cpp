@@ -533,7 +533,7 @@ void DioSetupDialog::DoTabClick(int tab)
         try {
             reply = exchangeUntilCr(tab == 1 ? protocol::ReadPowerOnDo(oldID) : protocol::ReadSafeDo(oldID));
         } catch (const PortError&) {
-            Messages::cantFindModule(this);
+            portLost();
         }
         const QString data = replyData(reply, framing() == Framing::Checksum);
         const int n = storedValueDigits();
@@ -562,7 +562,7 @@ void DioSetupDialog::FixedCommandButton(const QString& command)
     try {
         exchangeUntilCr(command);
     } catch (const PortError&) {
-        Messages::cantFindModule(this);
+        portLost();
     }
 }
 

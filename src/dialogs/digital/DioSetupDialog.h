@@ -107,6 +107,8 @@ protected:
     void DiTabClick(int tab);
     // Sends one fixed command by the checksum rule and reads the reply
     // (ignored): the shape of the "del", "Clear Latch" and "Set ... value" buttons.
+    // A lost port, here and in the stored-value tabs' reads, is told once and
+    // ends the DI status loop (portLost).
     void FixedCommandButton(const QString& command);
     void CounterDelButton(int i);
     void ClearLatchButton();

@@ -217,7 +217,7 @@ void ZR645155setup::LogicSetButton()
     try {
         readLogicSettings();
     } catch (const PortError&) {
-        Messages::cantFindModule(this);
+        portLost();
     }
 }
 
@@ -240,25 +240,11 @@ void ZR645155setup::LogicOptionClick(LogicPair& pair, int value)
 {
     if (showingLogic_ || isClosing())
         return;
-    bool written = false;
-    {
-        ExchangeScope scope(*this);
-        const Framing f = framingOf(host_.selected.tosetupchecksum);
-        if (scope && f != Framing::None) {
-            try {
-                const QString reply = Exchange(host_.port(), pair.write(oldID, value == 1), f == Framing::Checksum);
-                written = !isClosing() && judgeWriteReply(reply, QString());
-            } catch (const PortError&) {
-                Messages::cantFindModule(this);
-            }
-        }
-    }
-    if (isClosing())
-        return;
-    if (written)
+    // These writes follow the row's checksum text itself.  The options show
+    // what the module holds again before a refusal or silence is told.
+    if (writeShownAlone(framingOf(host_.selected.tosetupchecksum), pair.write(oldID, value == 1),
+                        [this, &pair] { showLogic(pair, pair.known); }))
         pair.known = value;
-    else
-        showLogic(pair, pair.known);
 }
 
 }  // namespace zr

@@ -76,7 +76,8 @@ private:
     void readLogic(LogicPair& pair);
     void LogicSetButton();
     // A user's pick of one option: writes the setting; a write the module
-    // does not acknowledge puts the options back as they were.
+    // does not acknowledge puts the options back as they were before the
+    // user is told (writeShownAlone, framed by the row's checksum text).
     void LogicOptionClick(LogicPair& pair, int value);
     // Shows a value in a pair's options (none selected for nullopt) without
     // writing anything.
