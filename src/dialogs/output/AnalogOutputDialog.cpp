@@ -288,12 +288,6 @@ void AnalogOutputDialog::clearExtendLists()
 
 QString AnalogOutputDialog::valueText(int position) const { return FormatDot(position, QStringLiteral("00.000")); }
 
-void AnalogOutputDialog::portLost()
-{
-    stopLoop();
-    Messages::cantFindModule(this);
-}
-
 bool AnalogOutputDialog::acknowledged(const QString& reply) { return judgeWriteReply(reply, QString()); }
 
 void AnalogOutputDialog::chooseFirstMessage()

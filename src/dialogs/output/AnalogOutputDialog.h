@@ -137,7 +137,6 @@ protected:
     static bool selectIndex(QComboBox* list, int index);
     // Sets the window width and shows the panel when it is wide.
     void setPanelWidth(int twipsWidth);
-    void portLost();
     // The reply of a write the panel counts on: true for an acknowledgement
     // ("!"), else the refusal or the missing module is shown.
     bool acknowledged(const QString& reply);

@@ -236,12 +236,6 @@ void AioSetupDialog::settingRefused() { closeDialog(); }
 
 analog::ModelLine AioSetupDialog::extendLine() const { return analog::modelLine(fixID()); }
 
-void AioSetupDialog::portLost()
-{
-    stopLoop();
-    Messages::cantFindModule(this);
-}
-
 bool AioSetupDialog::sendUserCommand(const QString& command)
 {
     try {

@@ -131,9 +131,6 @@ protected:
     QString protocolDigit(const QString& reply) const;
     // Sets the window width and shows the Extend panel when it is wide.
     void setPanelWidth(int twipsWidth);
-    // Shows a port failure in a handler that is not the activation, and
-    // ends the status loop.
-    void portLost();
     // Sends a command of a user's action by the module's framing and reads
     // the reply (not examined); a vanished port is reported.  False when the
     // port failed.
