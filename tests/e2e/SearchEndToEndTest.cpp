@@ -55,3 +55,41 @@ TEST(SearchEndToEnd, FindsTheModulesOfTheBusFile)
     host.port().close();
     zr::SetPortSettingsFolder(QString());
 }
+
+TEST(SearchEndToEnd, AModuleSlowerThanTheTimeOutIsNotListed)
+{
+    // Module 1 answers each frame 3 s after it, the time-out is 2 s: a second
+    // either way holds on a busy machine.
+    simtest::PtySim pty("6450  1 9600  off ascii late=3000\n"
+                        "6417  2 9600  off ascii\n");
+    ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+
+    zr::Host host(std::make_unique<zr::DevicePort>(pty.dir()));
+    zr::MessageRecorder messages;
+    {
+        simtest::SimHost s;
+        s.useSettings(2000, false, {9600});
+        QString error;
+        ASSERT_TRUE(zr::WritePortSettings(QDir(pty.dir()).filePath("comset.ini"), s.host.settings, &error))
+            << error.toStdString();
+    }
+    zr::main window(host);
+    window.setProgramFolder(pty.dir());
+    window.show();
+    window.activate();
+
+    window.findChild<QLineEdit*>("txtStartAddress")->setText("1");
+    window.findChild<QLineEdit*>("txtEndAddress")->setText("2");
+    QTest::mouseClick(window.findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
+
+    EXPECT_TRUE(messages.boxes.empty()) << messages.texts().join('\n').toStdString();
+    QStringList row1;
+    for (int c = 0; c < 6; ++c)
+        row1 << host.rows().cell(1, c);
+    EXPECT_EQ(row1, QStringList({"2[2]", "6417", "ASCII", "9600", "Disable", "n,8,1"}));
+    EXPECT_EQ(host.rows().cell(2, 0), QString());
+    EXPECT_EQ(window.rowBuffer(), 1);
+
+    host.port().close();
+    zr::SetPortSettingsFolder(QString());
+}
