@@ -1,8 +1,8 @@
 // The bus search through the real serial port layer against zr6400-sim on a
 // pseudo-terminal: 32 addresses at two baud rates with a 20 ms time-out and a
-// few modules on the bus.  Prints the search's wall time against the waits the
-// search must make, and its processor time against its wall time.  Asserts
-// nothing.
+// few modules on the bus, then as many addresses where nobody answers.  Prints
+// each search's wall time against the waits the search must make, and the
+// first one's processor time against its wall time.  Asserts nothing.
 #include "mainwindow/MainWindow.h"
 #include "platform/DevicePort.h"
 #include "platform/Messages.h"
@@ -98,24 +98,40 @@ int main(int argc, char** argv)
     window.setProgramFolder(dir.path());
     window.show();
     window.activate();
-    window.findChild<QLineEdit*>("txtStartAddress")->setText("0");
-    window.findChild<QLineEdit*>("txtEndAddress")->setText(QString::number(kAddresses - 1));
+    struct Run {
+        double wallMs;
+        double cpuMs;
+    };
+    auto search = [&](int first, int last) {
+        window.findChild<QLineEdit*>("txtStartAddress")->setText(QString::number(first));
+        window.findChild<QLineEdit*>("txtEndAddress")->setText(QString::number(last));
+        const double cpu0 = processorMs();
+        const auto t0 = Clock::now();
+        window.findChild<QPushButton*>("cmdStart")->click();
+        return Run{std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), processorMs() - cpu0};
+    };
 
-    const double cpu0 = processorMs();
-    const auto t0 = Clock::now();
-    window.findChild<QPushButton*>("cmdStart")->click();
-    const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
-    const double cpuMs = processorMs() - cpu0;
-
-    const double mandatedMs = double(kAddresses) * kRates * kCommandsPerProbe * kWaitMs + kEndStepsMs;
+    // The addresses with the modules; every probe that heard a module waits
+    // one time-out more, until the line has been quiet for it.
+    const Run run = search(0, kAddresses - 1);
+    const int listed = window.rowBuffer();
+    const int commands = kAddresses * kRates * kCommandsPerProbe;
+    const double mandatedMs = double(commands + listed) * kWaitMs + kEndStepsMs;
     std::printf("search of %d addresses at %d baud rates, %d ms time-out: %d modules listed, %zu messages\n",
-                kAddresses, kRates, kWaitMs, window.rowBuffer(), messages.boxes.size());
-    std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d ms end steps): wall/waits %.3f\n",
-                wallMs, mandatedMs, kAddresses * kRates * kCommandsPerProbe, kWaitMs, kEndStepsMs,
-                wallMs / mandatedMs);
-    std::printf("beyond the waits: %.3f ms a command\n",
-                (wallMs - mandatedMs) / (kAddresses * kRates * kCommandsPerProbe));
-    std::printf("processor %.1f ms over wall %.1f ms: processor/wall %.4f\n", cpuMs, wallMs, cpuMs / wallMs);
+                kAddresses, kRates, kWaitMs, listed, messages.boxes.size());
+    std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d quiet waits x %d ms + %d ms end "
+                "steps): wall/waits %.3f\n",
+                run.wallMs, mandatedMs, commands, kWaitMs, listed, kWaitMs, kEndStepsMs, run.wallMs / mandatedMs);
+    std::printf("beyond the waits: %.3f ms a command\n", (run.wallMs - mandatedMs) / commands);
+    std::printf("processor %.1f ms over wall %.1f ms: processor/wall %.4f\n", run.cpuMs, run.wallMs,
+                run.cpuMs / run.wallMs);
+
+    // As many addresses where nobody answers.
+    const Run empty = search(kAddresses, 2 * kAddresses - 1);
+    const double emptyMandatedMs = double(commands) * kWaitMs + kEndStepsMs;
+    std::printf("empty addresses %d..%d: wall %.1f ms, mandated waits %.1f ms: wall/waits %.3f, %d listed\n",
+                kAddresses, 2 * kAddresses - 1, empty.wallMs, emptyMandatedMs, empty.wallMs / emptyMandatedMs,
+                window.rowBuffer());
 
     host.port().close();
     sim.terminate();

@@ -66,7 +66,7 @@ void Bus::powerCycle()
 
 void Bus::write(const QByteArray& data, const zr::LineSettings& line)
 {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = this->now();
     for (const QByteArray& frame : splitFrames(data)) {
         for (const auto& m : modules_) {
             if (!m->listensAt(line))
@@ -84,7 +84,7 @@ void Bus::write(const QByteArray& data, const zr::LineSettings& line)
 
 QByteArray Bus::read()
 {
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = this->now();
     QByteArray out;
     auto it = pending_.begin();
     while (it != pending_.end() && it->due <= now) {
@@ -97,8 +97,27 @@ QByteArray Bus::read()
 
 void Bus::advanceMs(int ms)
 {
+    if (manual_) {
+        manualNow_ += std::chrono::milliseconds(ms);
+        return;
+    }
     for (Reply& r : pending_)
         r.due -= std::chrono::milliseconds(ms);
+}
+
+void Bus::setManualClock(bool on)
+{
+    if (on == manual_)
+        return;
+    // The clocks meet where one hands over to the other: the replies on
+    // their way keep what is left of their delays.
+    const Clock::time_point real = Clock::now();
+    if (on)
+        manualNow_ = real;
+    else
+        for (Reply& r : pending_)
+            r.due += real - manualNow_;
+    manual_ = on;
 }
 
 std::optional<Bus::Clock::time_point> Bus::nextDue() const

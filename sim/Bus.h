@@ -62,6 +62,14 @@ public:
     // way falls due that much sooner (a late reply can be waited for without
     // waiting its delay).
     void advanceMs(int ms);
+    // Tests: the bus's time stands still but for advanceMs() and the waits
+    // of a SimulatedPort on it, so that how late a reply comes is counted
+    // against the program's own waits, not against how fast the machine runs
+    // (see zr::SetWaitObserver).  Off: the bus runs on the steady clock.
+    void setManualClock(bool on);
+    bool manualClock() const { return manual_; }
+    // The bus's time: the steady clock, or the manual clock when that is on.
+    Clock::time_point now() const { return manual_ ? manualNow_ : Clock::now(); }
     // Drops every reply on its way.
     void discardPending() { pending_.clear(); }
 
@@ -73,6 +81,8 @@ private:
     std::vector<std::unique_ptr<Module>> modules_;
     std::vector<Reply> pending_;  // sorted by due, stable
     int delayMs_ = 2;
+    bool manual_ = false;
+    Clock::time_point manualNow_{};
 };
 
 }  // namespace sim

@@ -24,6 +24,16 @@ bool isRate(int baud)
     return !baudCodeOf(baud).isEmpty();
 }
 
+// A late-reply delay: whole milliseconds, 0 (off) up to a minute.
+std::optional<int> lateDelay(const QString& text)
+{
+    bool ok = false;
+    const int ms = text.toInt(&ok);
+    if (!ok || ms < 0 || ms > 60000)
+        return std::nullopt;
+    return ms;
+}
+
 }  // namespace
 
 std::optional<std::vector<BusEntry>> parseBusText(const QString& text, QString* error)
@@ -71,6 +81,8 @@ std::optional<std::vector<BusEntry>> parseBusText(const QString& text, QString* 
                 e.companyCode = value;
             else if (key == "init" && flag(value, {"1", "on"}, {"0", "off"}))
                 e.init = *flag(value, {"1", "on"}, {"0", "off"});
+            else if (key == "late" && lateDelay(value))
+                e.lateMs = *lateDelay(value);
             else
                 return fail("unknown option: " + f[k]);
         }
@@ -88,6 +100,7 @@ void populate(Bus& bus, const std::vector<BusEntry>& entries)
         if (e.companyCode)
             m.setCompanyCode(*e.companyCode);
         m.setInit(e.init);
+        m.setLateReply(e.lateMs);
     }
 }
 

@@ -1,13 +1,14 @@
 #pragma once
 // The bus file of zr6400-sim: one module a line.
 //
-//   # model address baud checksum protocol [parity=e] [code=8018] [init=1]
+//   # model address baud checksum protocol [parity=e] [code=8018] [init=1] [late=150]
 //   6417   1     9600  off  ascii
 //   6417M  0x10  19200 on   modbus
 //
 // Fields are separated by blanks or commas; "#" starts a comment.  address:
 // decimal, or hex with "0x"; checksum: on/off, 1/0, enable/disable; protocol:
-// ascii/modbus, 0/1.  Options: parity n/e/o, company code, INIT grounded.
+// ascii/modbus, 0/1.  Options: parity n/e/o, company code, INIT grounded,
+// late reply (the module answers this many ms after each frame).
 #include "sim/Bus.h"
 
 #include <QString>
@@ -21,6 +22,7 @@ struct BusEntry {
     std::optional<char> parity;
     std::optional<QString> companyCode;
     bool init = false;
+    int lateMs = 0;  // Module::setLateReply; 0 = off
 };
 
 // The entries of a bus file's text; nullopt and a message naming the line

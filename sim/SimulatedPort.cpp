@@ -101,6 +101,24 @@ void SimulatedPort::output(const QByteArray& bytes)
 bool SimulatedPort::waitForInput(int ms)
 {
     checkUsable("Input");
+    if (bus_.manualClock()) {
+        // The bus's time moves on to the next reply within `ms`, else by `ms`
+        // once they have passed here too (a read loop does not spin).
+        pull();
+        if (!buffer_.isEmpty())
+            return true;
+        const std::optional<Bus::Clock::time_point> next = bus_.nextDue();
+        const auto wait = std::chrono::milliseconds(std::max(ms, 0));
+        if (next && *next <= bus_.now() + wait) {
+            const auto ahead = std::chrono::ceil<std::chrono::milliseconds>(*next - bus_.now());
+            bus_.advanceMs(int(std::max<std::int64_t>(ahead.count(), 0)));
+        } else {
+            std::this_thread::sleep_for(wait);
+            bus_.advanceMs(int(wait.count()));
+        }
+        pull();
+        return !buffer_.isEmpty();
+    }
     const Bus::Clock::time_point deadline = Bus::Clock::now() + std::chrono::milliseconds(std::max(ms, 0));
     for (;;) {
         pull();

@@ -34,7 +34,8 @@ public:
     int inBufferCount() override;
     QByteArray input() override;
     void output(const QByteArray& bytes) override;
-    // Sleeps until the next reply falls due or `ms` have passed (no busy loop).
+    // Sleeps until the next reply falls due or `ms` have passed (no busy loop);
+    // on a bus with the manual clock the bus's time moves on instead.
     bool waitForInput(int ms) override;
 
     // One entry per frame written; see above.

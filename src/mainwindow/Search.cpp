@@ -44,6 +44,9 @@ int searchWait(const QString& timeout)
 // The Modbus post-send: closes the ASCII window of a module in Modbus protocol.
 QString Send2X041(const QString& aa) { return "~" + aa + "2X041"; }
 
+// How many time-outs a pass waits at most for its line to go quiet.
+constexpr int kQuietTries = 10;
+
 // Whether a reply is a module's answer carrying the probed address.
 bool answersFor(const QString& reply, const QString& aa)
 {
@@ -167,18 +170,42 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     SerialPort& port = host_.port();
     auto strip = [checksum](const QString& reply) { return StripCr(checksum ? StripChecksum(reply) : reply); };
 
-    const QString nameReply =
-        strip(ExchangeAfterWait(port, protocol::ReadModuleName(aa), checksum, searchWait(host_.settings.l3)));
+    const QString nameBytes =
+        ExchangeAfterWait(port, protocol::ReadModuleName(aa), checksum, searchWait(host_.settings.l3));
     checkEnding();
-    const QString protocolReply =
-        strip(ExchangeAfterWait(port, protocol::ReadProtocol(aa), checksum, searchWait(host_.settings.l3)));
+    const QString protocolBytes =
+        ExchangeAfterWait(port, protocol::ReadProtocol(aa), checksum, searchWait(host_.settings.l3));
     checkEnding();
 
+    // Waits a time-out at a time until one passes with nothing arriving;
+    // whether the first did.  A line that never goes quiet is given up on.
+    auto lineStaysQuiet = [&] {
+        for (int i = 0; i < kQuietTries; ++i) {
+            WaitMs(searchWait(host_.settings.l3));
+            checkEnding();
+            if (port.input().isEmpty())
+                return i == 0;
+        }
+        return false;
+    };
+
+    // A pass that heard anything ends only once the line has been quiet for
+    // the time-out.  What arrives meanwhile answers a command whose time was
+    // up, so a module on the line is slower than the time-out: what the pass
+    // took may be an earlier command's reply, and no row is built from it.
+    // A pass that heard nothing goes on at once.
+    const bool heard = !nameBytes.isEmpty() || !protocolBytes.isEmpty();
+    if (heard && !lineStaysQuiet())
+        return;
+
+    const QString nameReply = strip(nameBytes);
     if (!answersFor(nameReply, aa))
         return;
-    writeRow(address, rate, checksum, nameReply, protocolReply, aa);
-    if (host_.settings.lblCom_Modbus == u"1")
+    writeRow(address, rate, checksum, nameReply, strip(protocolBytes), aa);
+    if (host_.settings.lblCom_Modbus == u"1") {
         Exchange(port, Send2X041(aa), checksum, 500);
+        lineStaysQuiet();
+    }
 }
 
 void main::writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,

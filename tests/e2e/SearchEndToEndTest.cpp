@@ -12,6 +12,52 @@
 #include <QPushButton>
 #include <QTest>
 
+namespace {
+
+// The main window on the program's real port, led by COM1 to the simulator.
+struct PtySearch {
+    explicit PtySearch(const simtest::PtySim& pty) : host(std::make_unique<zr::DevicePort>(pty.dir())), dir(pty.dir())
+    {
+    }
+    ~PtySearch()
+    {
+        host.port().close();
+        zr::SetPortSettingsFolder(QString());
+    }
+
+    // Writes comset.ini with these settings, opens the window and searches the range.
+    void search(int waitMs, const QList<int>& rates, const QString& start, const QString& end)
+    {
+        simtest::SimHost s;
+        s.useSettings(waitMs, false, rates);
+        QString error;
+        ASSERT_TRUE(zr::WritePortSettings(QDir(dir).filePath("comset.ini"), s.host.settings, &error))
+            << error.toStdString();
+        window = std::make_unique<zr::main>(host);
+        window->setProgramFolder(dir);
+        window->show();
+        window->activate();
+        window->findChild<QLineEdit*>("txtStartAddress")->setText(start);
+        window->findChild<QLineEdit*>("txtEndAddress")->setText(end);
+        QTest::mouseClick(window->findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
+    }
+    // The first six cells of a result row.
+    QStringList row(int r)
+    {
+        QStringList cells;
+        for (int c = 0; c < 6; ++c)
+            cells << host.rows().cell(r, c);
+        return cells;
+    }
+
+    zr::Host host;
+    QString dir;
+    zr::MessageRecorder messages;
+    std::unique_ptr<zr::main> window;
+};
+
+}  // namespace
+
 TEST(SearchEndToEnd, FindsTheModulesOfTheBusFile)
 {
     simtest::PtySim pty("6417  1 9600  off ascii\n"
@@ -19,39 +65,32 @@ TEST(SearchEndToEnd, FindsTheModulesOfTheBusFile)
                         "6417  5 19200 off ascii\n"
                         "6417  7 9600  off ascii\n");  // beyond End
     ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+    PtySearch t(pty);
 
-    zr::Host host(std::make_unique<zr::DevicePort>(pty.dir()));
-    zr::MessageRecorder messages;
-    {
-        simtest::SimHost s;
-        // The replies come from another process: a wait of a second holds on a busy machine.
-        s.useSettings(1000, false, {9600, 19200});
-        QString error;
-        ASSERT_TRUE(zr::WritePortSettings(QDir(pty.dir()).filePath("comset.ini"), s.host.settings, &error))
-            << error.toStdString();
-    }
-    zr::main window(host);
-    window.setProgramFolder(pty.dir());
-    window.show();
-    window.activate();
+    // The replies come from another process: a wait of a second holds on a busy machine.
+    t.search(1000, {9600, 19200}, "1", "5");
 
-    window.findChild<QLineEdit*>("txtStartAddress")->setText("1");
-    window.findChild<QLineEdit*>("txtEndAddress")->setText("5");
-    QTest::mouseClick(window.findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
+    EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
+    EXPECT_EQ(t.row(1), QStringList({"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1"}));
+    EXPECT_EQ(t.row(2), QStringList({"3[3]", "6411P", "ASCII", "9600", "Disable", "n,8,1"}));
+    EXPECT_EQ(t.row(3), QStringList({"5[5]", "6417", "ASCII", "19200", "Disable", "n,8,1"}));
+    EXPECT_EQ(t.row(4)[0], QString());
+    EXPECT_EQ(t.window->rowBuffer(), 3);
+}
 
-    EXPECT_TRUE(messages.boxes.empty()) << messages.texts().join('\n').toStdString();
-    auto row = [&](int r) {
-        QStringList cells;
-        for (int c = 0; c < 6; ++c)
-            cells << host.rows().cell(r, c);
-        return cells;
-    };
-    EXPECT_EQ(row(1), QStringList({"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1"}));
-    EXPECT_EQ(row(2), QStringList({"3[3]", "6411P", "ASCII", "9600", "Disable", "n,8,1"}));
-    EXPECT_EQ(row(3), QStringList({"5[5]", "6417", "ASCII", "19200", "Disable", "n,8,1"}));
-    EXPECT_EQ(row(4)[0], QString());
-    EXPECT_EQ(window.rowBuffer(), 3);
+TEST(SearchEndToEnd, AModuleSlowerThanTheTimeOutIsNotListed)
+{
+    simtest::PtySim pty("6450  1 9600  off ascii late=3000\n"
+                        "6417  2 9600  off ascii\n");
+    ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+    PtySearch t(pty);
 
-    host.port().close();
-    zr::SetPortSettingsFolder(QString());
+    // Module 1 answers each frame 3 s after it, the time-out is 2 s: a second
+    // either way holds on a busy machine.
+    t.search(2000, {9600}, "1", "2");
+
+    EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
+    EXPECT_EQ(t.row(1), QStringList({"2[2]", "6417", "ASCII", "9600", "Disable", "n,8,1"}));
+    EXPECT_EQ(t.row(2)[0], QString());
+    EXPECT_EQ(t.window->rowBuffer(), 1);
 }

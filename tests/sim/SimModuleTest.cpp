@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using sim::Module;
@@ -241,6 +244,28 @@ TEST_F(SimModule, LateReplyIsDroppedByTheNextCommand)
     ASSERT_TRUE(port.waitForInput(2000));  // the late reply has arrived
     bus.module(1)->setLateReply(0);
     EXPECT_EQ(ask("$01P"), "!010\r");
+}
+
+TEST_F(SimModule, OnTheManualClockALateReplyWaitsForTheBusTime)
+{
+    plain().setLateReply(150);
+    bus.setManualClock(true);
+    zr::sendCommand(port, "$01M", false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the machine's time does not count
+    EXPECT_EQ(port.input(), QByteArray());
+    bus.advanceMs(149);
+    EXPECT_EQ(port.input(), QByteArray());
+    bus.advanceMs(1);
+    EXPECT_EQ(port.input(), QByteArray("!016417\r"));
+
+    // The port's waits move the bus's time: a read comes to the reply.
+    EXPECT_EQ(ask("$01P", false, 5000), "!010\r");
+
+    // Back on the steady clock, a reply on its way keeps what is left of its delay.
+    zr::sendCommand(port, "$01M", false);
+    bus.advanceMs(100);
+    bus.setManualClock(false);
+    EXPECT_EQ(collect(1), QByteArray("!016417\r"));
 }
 
 TEST_F(SimModule, RepliesOfSeveralModulesQueueByTheirDueTime)

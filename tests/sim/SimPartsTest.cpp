@@ -46,7 +46,7 @@ TEST(SimBusFile, ReadsModulesAndOptions)
                                            "6417 1 9600 off ascii\n"
                                            "\n"
                                            "6417M, 0x1F, 19200, on, modbus  # trailing comment\n"
-                                           "6433 255 115200 1 0 parity=e code=8018 init=1\n",
+                                           "6433 255 115200 1 0 parity=e code=8018 init=1 late=150\n",
                                            &error);
     ASSERT_TRUE(entries) << error.toStdString();
     ASSERT_EQ(entries->size(), 3u);
@@ -64,6 +64,8 @@ TEST(SimBusFile, ReadsModulesAndOptions)
     EXPECT_EQ(c.parity, 'e');
     EXPECT_EQ(c.companyCode, "8018");
     EXPECT_TRUE(c.init);
+    EXPECT_EQ(c.lateMs, 150);
+    EXPECT_EQ(a.lateMs, 0);
 
     sim::Bus bus;
     sim::populate(bus, *entries);
@@ -71,6 +73,8 @@ TEST(SimBusFile, ReadsModulesAndOptions)
     EXPECT_EQ(bus.module(255)->parity(), 'e');
     EXPECT_EQ(bus.module(255)->companyCode(), "8018");
     EXPECT_TRUE(bus.module(0x1F)->checksum());
+    EXPECT_EQ(bus.module(255)->replyDelayMs(), 150);
+    EXPECT_EQ(bus.module(1)->replyDelayMs(), std::nullopt);
 }
 
 TEST(SimBusFile, RefusesBadLinesNamingTheLine)
@@ -85,6 +89,8 @@ TEST(SimBusFile, RefusesBadLinesNamingTheLine)
         {"6417 1 9600 maybe ascii\n", "line 1: checksum"},
         {"6417 1 9600 off rtu\n", "line 1: protocol"},
         {"6417 1 9600 off ascii parity=x\n", "line 1: unknown option"},
+        {"6417 1 9600 off ascii late=-5\n", "line 1: unknown option"},
+        {"6417 1 9600 off ascii late=1s\n", "line 1: unknown option"},
     };
     for (const auto& c : cases) {
         QString error;
