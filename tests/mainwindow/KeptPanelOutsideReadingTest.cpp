@@ -6,12 +6,12 @@
 // open for until this module's Extend Control or Detect has read the panel.
 // Everything goes through the main window's row clicks.
 #include "dialogs/analog/generic/AioSetupDialog.h"
+#include "platform/Clock.h"
 #include "sim/ExcitationModule.h"
+#include "tests/alarm/AlarmBench.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/SimFixtures.h"
-#include "link/Link.h"
-#include "platform/Clock.h"
 
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -22,6 +22,8 @@ using dlgtest::child;
 using dlgtest::click;
 using dlgtest::textOf;
 using Module = simtest::Scripted<sim::ExcitationModule>;
+using alarmtest::framed;  // frames at 9600,n,8,1, with the checksum when told
+using alarmtest::withoutPolls;
 
 // A two-channel module on the bus, listed in result row `row`.
 Module& listed(mwtest::MainWindowSim& w, const QString& model, int address, int row, bool checksum,
@@ -38,28 +40,6 @@ Module& listed(mwtest::MainWindowSim& w, const QString& model, int address, int 
     m.setReading(0);
     w.sim.select(m, row);
     return m;
-}
-
-// The transcript entries ("9600,n,8,1|$012\r") of frames, with the checksum when told.
-QStringList sentAs(const QStringList& texts, bool checksum)
-{
-    QStringList out;
-    for (const QString& t : texts)
-        out << "9600,n,8,1|" + (checksum ? zr::AddChecksum(t) : t) + "\r";
-    return out;
-}
-
-// The transcript without the status loop's reads (#AA, @AARE, @AADI).
-QStringList withoutPolls(const QStringList& transcript)
-{
-    QStringList out;
-    for (const QString& e : transcript) {
-        const QString f = e.section('|', 1);
-        if (f.startsWith('#') || f.mid(3, 2) == "RE" || f.mid(3, 2) == "DI")
-            continue;
-        out << e;
-    }
-    return out;
 }
 
 // What the module holds of what the panel writes.
@@ -82,28 +62,23 @@ struct Write {
     const char* what;
     std::function<void(zr::ModuleDialog&)> act;
 };
+
+// Types `text` into `box`, then clicks `button` (or presses Enter in the box
+// when no button is given).
+std::function<void(zr::ModuleDialog&)> typed(const QString& box, const QString& text, const QString& button = {})
+{
+    return [=](zr::ModuleDialog& d) {
+        dlgtest::setText(d, box, text);
+        button.isEmpty() ? dlgtest::pressEnter(d, box) : click(d, button);
+    };
+}
+
 const Write kWrites[] = {
     {"the Extend panel's Setting", [](zr::ModuleDialog& d) { click(d, "cmdExtSet"); }},
-    {"the high limit's Set",
-     [](zr::ModuleDialog& d) {
-         dlgtest::setText(d, "txtHighAlarm", "0.5");
-         click(d, "cmdHighalarmSet");
-     }},
-    {"the low limit's Set",
-     [](zr::ModuleDialog& d) {
-         dlgtest::setText(d, "txtLowAlarm", "5");
-         click(d, "cmdLowalarmSet");
-     }},
-    {"the LED set button",
-     [](zr::ModuleDialog& d) {
-         dlgtest::setText(d, "txtLED", "5");
-         click(d, "cmdLEDSET");
-     }},
-    {"Enter in the LED value box",
-     [](zr::ModuleDialog& d) {
-         dlgtest::setText(d, "txtLED", "7");
-         dlgtest::pressEnter(d, "txtLED");
-     }},
+    {"the high limit's Set", typed("txtHighAlarm", "0.5", "cmdHighalarmSet")},
+    {"the low limit's Set", typed("txtLowAlarm", "5", "cmdLowalarmSet")},
+    {"the LED set button", typed("txtLED", "5", "cmdLEDSET")},
+    {"Enter in the LED value box", typed("txtLED", "7")},
 };
 
 // Each of the panel's writes on its own: nothing on the line, one message
@@ -218,8 +193,8 @@ TEST(KeptPanelOutsideReading, AnotherModulesPanelIsNotWrittenUntilThisModuleIsRe
         EXPECT_EQ(held(first), firstHeld);
 
         // Once read, the panel writes what it read of this module.
-        EXPECT_EQ(opened, sentAs({"~0B0", "$0B8", "@0BRH", "@0BRL", "~0B4", "$0B6", "$0B3"}, c.secondChecksum));
-        EXPECT_EQ(sentAfterRead, sentAs({"@0BHI+00.500", "@0BLO-05.000", "$0B9+00005.",
+        EXPECT_EQ(opened, framed({"~0B0", "$0B8", "@0BRH", "@0BRL", "~0B4", "$0B6", "$0B3"}, c.secondChecksum));
+        EXPECT_EQ(sentAfterRead, framed({"@0BHI+00.500", "@0BLO-05.000", "$0B9+00005.",
                                          QString("%0B0B0106") + (c.secondChecksum ? "40" : "00")},
                                         c.secondChecksum));
         EXPECT_EQ(toldAfterRead, QStringList{});
