@@ -124,4 +124,41 @@ TEST(OutputPairsOutsideReading, ChecksumFramesOfTheWrittenExample)
     }
 }
 
+// A timed-out host watchdog asks its question first; whatever the answer,
+// both pairs are then written, the first's refusal dropping nothing.
+TEST(OutputPairsOutsideReading, WatchdogQuestionFirstThenBothPairs)
+{
+    for (const QString model : {"6416P", "6416D"}) {
+        SCOPED_TRACE(model.toStdString());
+        Bench b;
+        auto& m = addAlarm(b, model);
+        m.setOutputs(0);
+        m.setWatchdogTimeout(true);
+        scriptReply(m, "@01DO00", Reply::Refused);
+        auto d = openAlarm(b, model, true);
+        b.modals.on("msgForm", [&](QDialog& w) { dlgtest::click(w, "cmdNo"); });
+        QStringList writes;
+        QString sentWhenAsked = "-";
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->readerPasses() >= 1 && d->activationCount() >= 2; },
+                         [&] {
+                             b.sim.port().clearTranscript();
+                             b.modals.opened.clear();
+                             b.modals.on("msgForm", [&](QDialog& w) {
+                                 sentWhenAsked = withoutPolls(b.sim.port().transcript()).join(",");
+                                 dlgtest::click(w, "cmdNo");
+                             });
+                             clickOutput(*d, 2);
+                             for (const QString& e : b.sim.port().transcript())
+                                 if (e.section('|', 1).startsWith("@01DO"))
+                                     writes << e;
+                             dlgtest::click(*d, "cmdextralexit");
+                         }}});
+        EXPECT_EQ(b.modals.opened, QStringList{"msgForm"});
+        EXPECT_EQ(sentWhenAsked, "");
+        EXPECT_EQ(writes, frames({"@01DO00", "@01DO11"}));
+        EXPECT_EQ(boxTexts(b.boxes), QStringList{kRefusedBox});
+    }
+}
+
 }  // namespace
