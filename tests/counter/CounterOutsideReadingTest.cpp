@@ -281,6 +281,40 @@ TEST(CounterOutsideReading, AGarbledReplyToALevelWriteIsNoAcknowledgement)
     }
 }
 
+TEST(CounterOutsideReading, ALateAcknowledgementIsNotTakenForTheNextLevelWrite)
+{
+    // The first write's "!" comes after the dialog stopped waiting and lies
+    // in the input when the next write goes out; the module refuses that one.
+    for (const QString slider : {"Slider1", "Slider2"}) {
+        SCOPED_TRACE(slider.toStdString());
+        const bool isHigh = slider == "Slider1";
+        Bench b;
+        auto& m = addCounter(b, "6480");
+        m.setLevels(30, 10);
+        auto d = openCounter(b);
+        Outcome late, next;
+        QStringList afterLate, afterNext;
+        inPanel(b, *d, [&] {
+            m.setLateReply(800);
+            late = outcomeOf(b, [&] { keyOn(*d, slider, Qt::Key_Right); });
+            m.setLateReply(0);
+            afterLate = levelShown(*d, slider);
+            QTest::qWait(600);  // the late reply arrives
+            m.refused = {isHigh ? "$1H*" : "$1L*"};
+            next = outcomeOf(b, [&] { keyOn(*d, slider, Qt::Key_Right); });
+            m.refused.clear();
+            afterNext = levelShown(*d, slider);
+        });
+        const QStringList start = isHigh ? QStringList{"30", "3.00"} : QStringList{"10", "1.00"};
+        EXPECT_EQ(late.sent, frames({"$01" + levelBody(slider, isHigh ? 31 : 11)}));
+        EXPECT_EQ(late.boxes, std::vector<Box>{kCantFindBox});
+        EXPECT_EQ(afterLate, start);
+        EXPECT_EQ(next.sent, frames({"$01" + levelBody(slider, isHigh ? 31 : 11)}));
+        EXPECT_EQ(next.boxes, std::vector<Box>{kRefusedBox});
+        EXPECT_EQ(afterNext, start);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The low level never above the high one
 

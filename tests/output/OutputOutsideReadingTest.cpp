@@ -119,6 +119,12 @@ const UnknownCase kUnknown[] = {
          m.replies["$0A93"] = QString("?0A");
      },
      "Slider(3)", "#0A3", 4.0, 3, "Slider(1)", "#0A1"},
+    {"6424HM, channel 3's type read refused", "6424HM", 0x0A, false,
+     [](Module& m) {
+         m.setRange(3, 5), m.setOutput(3, 4.0);
+         m.replies["$0A93"] = QString("?0A");
+     },
+     "Slider(3)", "#0A3", 4.0, 3, "Slider(1)", "#0A1"},
     {"6424HM, channel 1's type read garbled", "6424HM", 0x01, false,
      [](Module& m) {
          m.setRange(1, 2), m.setOutput(1, 8.0);
