@@ -254,6 +254,11 @@ void AnalogOutputDialog::forgetRanges()
             s->setEnabled(false);
 }
 
+QString AnalogOutputDialog::answeredField(const QString& reply, int start, int length)
+{
+    return reply.startsWith(QLatin1Char('!')) ? mid(reply, start, length) : QString();
+}
+
 void AnalogOutputDialog::loadSlider(int channel, const QString& valueRead)
 {
     QSlider* s = Slider[channel];

@@ -53,7 +53,7 @@ void ZR6422setup::readAfterDecode()
 {
     for (int i = 0; i < 2 && !isClosing(); ++i) {
         const QString reply = exchangeUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), 500);
-        lbl6422type[i]->setText(mid(reply, 4, 2));
+        lbl6422type[i]->setText(answeredField(reply, 4, 2));
     }
 }
 
@@ -88,7 +88,7 @@ void ZR6422setup::openExtendPanel()
         cmbDATAFORMAT->setCurrentIndex(format);
     for (int i = 0; i < 2 && !isClosing(); ++i) {
         const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)), 650);
-        loadSlider(i, mid(reply, 4, 6));
+        loadSlider(i, answeredField(reply, 4, 6));
     }
 }
 
@@ -99,7 +99,7 @@ void ZR6422setup::GetAIOFrom6422()
     for (int i = 0; i < 2; ++i) {
         if (!pollStep([&] {
                 const QString reply = exchangeUntilCr(protocol::ReadOutputReadback(oldID, QString::number(i)), 500);
-                lblReceive[i]->setText(mid(reply, 4, 6));
+                lblReceive[i]->setText(answeredField(reply, 4, 6));
             }))
             return;
     }

@@ -213,13 +213,13 @@ void ZR6424HMsetup::activationSteps()
         }
         for (int i = 0; i < 4 && !isClosing(); ++i) {
             const QString t = exchangeUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), 500);
-            lbl6424HMtype[i]->setText(mid(t, 4, 2));
-            lbl6424HMSlew[i]->setText(mid(t, 6, 2));
+            lbl6424HMtype[i]->setText(answeredField(t, 4, 2));
+            lbl6424HMSlew[i]->setText(answeredField(t, 6, 2));
             if (!pause(100))
                 return;
         }
         const QString status = exchangeUntilCr(protocol::ReadModuleStatus(oldID), 500);
-        const QString byte = mid(status, 4, 2);
+        const QString byte = answeredField(status, 4, 2);
         lblEmergency->setText(byte);
         if (byte.size() == 2 && isHexText(byte)) {
             const int v = byte.toInt(nullptr, 16);
@@ -319,15 +319,15 @@ void ZR6424HMsetup::openExtendPanel()
         return;
     for (int i = 0; i < 4; ++i) {
         const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)), 650);
-        loadSlider(i, mid(reply, 4, 7));
+        loadSlider(i, answeredField(reply, 4, 7));
         if (!pause(100))
             return;
     }
     for (int i = 0; i < 4; ++i) {
-        lblPoweron[i]->setText(mid(exchangeUntilCr(protocol::ReadPowerOnOutput(oldID, QString::number(i)), 650), 4, 7));
+        lblPoweron[i]->setText(answeredField(exchangeUntilCr(protocol::ReadPowerOnOutput(oldID, QString::number(i)), 650), 4, 7));
         if (!pause(100))
             return;
-        lblSafe[i]->setText(mid(exchangeUntilCr(protocol::ReadSafeOutput(oldID, QString::number(i)), 650), 4, 7));
+        lblSafe[i]->setText(answeredField(exchangeUntilCr(protocol::ReadSafeOutput(oldID, QString::number(i)), 650), 4, 7));
         if (!pause(100))
             return;
     }
@@ -346,7 +346,7 @@ void ZR6424HMsetup::GetAIOFrom6424hm()
     for (int i = 0; i < 4; ++i) {
         if (!pollStep([this, i] {
                 lblReceive[i]->setText(
-                    mid(exchangeUntilCr(protocol::ReadOutputReadback(oldID, QString::number(i)), 500), 4, 7));
+                    answeredField(exchangeUntilCr(protocol::ReadOutputReadback(oldID, QString::number(i)), 500), 4, 7));
             }))
             return;
         if (!pause(100))
@@ -354,7 +354,7 @@ void ZR6424HMsetup::GetAIOFrom6424hm()
     }
     if (!pollStep([this] {
             lblMsg->setText(QStringLiteral("偵測") + oldID + QStringLiteral("中…"));
-            CheckDIStatus(mid(exchangeUntilCr(protocol::ReadDigitalInput(oldID), 500), 4, 2));
+            CheckDIStatus(answeredField(exchangeUntilCr(protocol::ReadDigitalInput(oldID), 500), 4, 2));
         }))
         return;
     pause(100);

@@ -122,7 +122,7 @@ void ZR6424setup::openExtendPanel()
         cmbSlew[0]->setCurrentIndex(-1);
     for (int i = 0; i < activeChannels() && !isClosing(); ++i) {
         const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, channelDigit(i)), 650);
-        loadSlider(i, mid(reply, 4, four ? 7 : 6));
+        loadSlider(i, answeredField(reply, 4, four ? 7 : 6));
     }
 }
 
@@ -137,7 +137,7 @@ void ZR6424setup::pollPass()
 void ZR6424setup::readBack(int channel)
 {
     const QString reply = exchangeUntilCr(protocol::ReadOutputReadback(oldID, channelDigit(channel)), 500);
-    lblReceive[channel]->setText(mid(reply, 4, 7));
+    lblReceive[channel]->setText(answeredField(reply, 4, 7));
 }
 
 void ZR6424setup::GetAIOFrom6421()
