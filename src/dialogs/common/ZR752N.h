@@ -34,6 +34,14 @@ private:
     enum class Ack { Acknowledged, Refused, NoReply };
     static Ack ackOf(const QString& reply);
     void reportFailure(Ack ack);
+    // The Setting's end when the converter took its new address but not all
+    // of the rest: `taken` writes were acknowledged (1 the address, 2 also
+    // the checksum), `ack` is the answer to the next one.
+    void rewriteTakenRow(int taken);
+    void reportPartialSetting(int taken, Ack ack);
+    // Whether the module's checksum status frames a command ("Enable" or
+    // "Disable"); otherwise tells the user that nothing can be sent.
+    bool framingKnown();
     // A read of the panel: the reply's data (replyData), or "" when nothing
     // was sent.
     QString readPanel(const QString& text);
