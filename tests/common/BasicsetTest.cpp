@@ -333,7 +333,7 @@ TEST(SettingOfAModbusRow, KeepsTheProtocolSoTheNextClickReachesTheModule)
         const char* dialog;
     };
     const Case cases[] = {{"6050", "Basicset"}, {"6412", "ZR6412setup"}};
-    for (const Case& c : cases) {
+    for (const Case& c : cases) [&] {
         SCOPED_TRACE(c.model);
         mwtest::MainWindowSim w;
         w.useSettings(20);
@@ -373,7 +373,7 @@ TEST(SettingOfAModbusRow, KeepsTheProtocolSoTheNextClickReachesTheModule)
         EXPECT_EQ(w.transcript()[0], switchFrame);
         EXPECT_TRUE(read);
         EXPECT_TRUE(w.messages.boxes.empty());
-    }
+    }();
 }
 
 }  // namespace

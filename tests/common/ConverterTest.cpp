@@ -199,10 +199,11 @@ TEST_F(ConverterTest, AddressTakenAloneMovesTheRowAndSaysWhatWasNot)
             EXPECT_FALSE(d.isVisible());
         });
         EXPECT_EQ(sim.port().transcript(), c.frames);
-        ASSERT_EQ(boxes.boxes.size(), 1u);
-        EXPECT_EQ(boxes.boxes[0].text, c.box);
-        EXPECT_EQ(boxes.boxes[0].title, c.title);
-        EXPECT_EQ(boxes.boxes[0].icon, c.icon);
+        EXPECT_EQ(boxes.texts(), QStringList{c.box});
+        for (const zr::MessageBoxRecord& b : boxes.boxes) {
+            EXPECT_EQ(b.title, c.title);
+            EXPECT_EQ(b.icon, c.icon);
+        }
         EXPECT_EQ(row(), c.row);
         EXPECT_EQ(conv.address(), 10);
         EXPECT_EQ(conv.converterChecksum(), c.checksumAfter);

@@ -496,10 +496,11 @@ TEST_F(WatchdogTest, OnOffAndResetTellWhatTheModuleDidNotAcknowledge)
         if (c.message.isEmpty()) {
             EXPECT_TRUE(boxes.boxes.empty());
         } else {
-            ASSERT_EQ(boxes.boxes.size(), 1u);
-            EXPECT_EQ(boxes.boxes[0].text, c.message);
-            EXPECT_EQ(boxes.boxes[0].title, c.message == refused ? "Error message!" : "Note!");
-            EXPECT_EQ(boxes.boxes[0].icon, c.message == refused ? zr::Icon::Error : zr::Icon::Warning);
+            EXPECT_EQ(boxes.texts(), QStringList{c.message});
+            for (const zr::MessageBoxRecord& b : boxes.boxes) {
+                EXPECT_EQ(b.title, c.message == refused ? "Error message!" : "Note!");
+                EXPECT_EQ(b.icon, c.message == refused ? zr::Icon::Error : zr::Icon::Warning);
+            }
             EXPECT_TRUE(visibleAtTheMessage);  // told before the dialog ends
         }
         EXPECT_EQ(owner.wdtMark(), c.marksCleared ? "disable" : "enable");

@@ -268,30 +268,33 @@ TEST(RowClick, ReturnFromTheNotesViewerActivatesBeforeTheClicksExchange)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RowClick t;
-        zr::main& main = *t.w.window;
-        t.w.sim.add("6418", 5);
-        t.setRow(1, {"5[5]", "6418", "ASCII", "9600", "Disable", "n,8,1", "d"});
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-        QPointer<zr::ApplicationNote> notes = openNotesViewer(t.w);
-        ASSERT_TRUE(notes);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
-        main.activateWindow();  // the first return opens the port
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
-        ASSERT_TRUE(t.w.sim.port().isOpen());
-        if (c.clickFromViewer) {
-            notes->activateWindow();
+        QPointer<zr::ApplicationNote> notes;
+        [&] {
+            zr::main& main = *t.w.window;
+            t.w.sim.add("6418", 5);
+            t.setRow(1, {"5[5]", "6418", "ASCII", "9600", "Disable", "n,8,1", "d"});
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+            notes = openNotesViewer(t.w);
+            ASSERT_TRUE(notes);
             ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
-        }
-        t.w.sim.port().clearTranscript();
+            main.activateWindow();  // the first return opens the port
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+            ASSERT_TRUE(t.w.sim.port().isOpen());
+            if (c.clickFromViewer) {
+                notes->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
+            }
+            t.w.sim.port().clearTranscript();
 
-        c.during(main, *notes);
-        t.click(1, 1);
+            c.during(main, *notes);
+            t.click(1, 1);
 
-        ASSERT_EQ(t.opened.size(), 1u);
-        EXPECT_EQ(t.opened[0].transcript, QStringList{"9600,n,8,1|$05IM\r"});
-        EXPECT_EQ(t.opened[0].kind, zr::dialogClassName(DialogKind::ZR6418setup));
-        EXPECT_TRUE(t.w.messages.boxes.empty());
-        EXPECT_FALSE(t.w.sim.port().isOpen());  // the activation after the dialog
+            ASSERT_EQ(t.opened.size(), 1u);
+            EXPECT_EQ(t.opened[0].transcript, QStringList{"9600,n,8,1|$05IM\r"});
+            EXPECT_EQ(t.opened[0].kind, zr::dialogClassName(DialogKind::ZR6418setup));
+            EXPECT_TRUE(t.w.messages.boxes.empty());
+            EXPECT_FALSE(t.w.sim.port().isOpen());  // the activation after the dialog
+        }();
         if (notes)
             notes->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
