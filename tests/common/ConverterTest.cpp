@@ -43,6 +43,31 @@ protected:
         return c;
     }
 
+    // A plain converter at `address` whose reply to `command` is scripted
+    // (nullopt: it stays silent).
+    simtest::Scripted<sim::ConverterModule>& addScripted(int address, const QString& command,
+                                                          std::optional<QString> reply)
+    {
+        add(address, false);
+        sim.bus.remove(sim.bus.modules().front());
+        auto& c = sim.bus.add(std::make_unique<simtest::Scripted<sim::ConverterModule>>(
+            sim::ModuleSetup{"7521", address, 9600, false, 0}));
+        c.replies[command] = std::move(reply);
+        return c;
+    }
+
+    // The Extend panel's choices: ID "NEW", 19200 baud, 7 data bits, odd
+    // parity, 2 stop bits, delimiter "*".
+    static void fillPanel(zr::ZR752N& d)
+    {
+        setText(d, "txtIDstring", "NEW");
+        choose(d, "cmbBaudrateset", "19200");
+        choose(d, "cmbDatabitset", "7");
+        choose(d, "cmbParityset", "Odd");
+        choose(d, "cmbStopbitset", "2");
+        setText(d, "txtDelimiter", "*");
+    }
+
     // Opens the dialog and runs `whileOpen` after its activation.
     void run(zr::ZR752N& d, const std::function<void()>& whileOpen) { dlgtest::runDialog(modals, d, whileOpen); }
 
@@ -167,28 +192,24 @@ TEST_F(ConverterTest, AddressTakenAloneMovesTheRowAndSaysWhatWasNot)
     const Case cases[] = {
         {"checksum refused", "$0AK1", "?0A", {line("$01A0A"), line("$0AK1")},
          "Sorry! The converter refused the new checksum setting! It took the new address 10[A]; the checksum "
-         "setting and the baud rate were not changed.",
+         "setting and baud rate were not changed.",
          "Error message!", zr::Icon::Error, {"10[A]", "NEW", "ASCII", "9600", "Disable", "n,8,1", ""}, false},
         {"checksum unanswered", "$0AK1", std::nullopt, {line("$01A0A"), line("$0AK1")},
          "Sorry! The converter did not answer the new checksum setting! It took the new address 10[A]; the "
          "checksum setting is not confirmed and the baud rate was not sent.",
          "Note!", zr::Icon::Warning, {"10[A]", "NEW", "ASCII", "9600", "Disable", "n,8,1", ""}, false},
         {"baud refused", baudFrame, zr::AddChecksum("?0A"), {line("$01A0A"), line("$0AK1"), line(baudFrame)},
-         "Sorry! The converter refused the new baud rate! It took the new address 10[A] and the new checksum "
-         "setting; the baud rate was not changed.",
+         "Sorry! The converter refused the new baud rate! It took the new address 10[A] and checksum setting; the "
+         "baud rate was not changed.",
          "Error message!", zr::Icon::Error, {"10[A]", "NEW", "ASCII", "9600", "Enable", "n,8,1", ""}, true},
         {"baud unanswered", baudFrame, std::nullopt, {line("$01A0A"), line("$0AK1"), line(baudFrame)},
-         "Sorry! The converter did not answer the new baud rate! It took the new address 10[A] and the new "
-         "checksum setting; the baud rate is not confirmed.",
+         "Sorry! The converter did not answer the new baud rate! It took the new address 10[A] and checksum "
+         "setting; the baud rate is not confirmed.",
          "Note!", zr::Icon::Warning, {"10[A]", "NEW", "ASCII", "9600", "Enable", "n,8,1", ""}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        add(1, false);
-        sim.bus.remove(sim.bus.modules().front());
-        auto& conv = sim.bus.add(std::make_unique<simtest::Scripted<sim::ConverterModule>>(
-            sim::ModuleSetup{"7521", 1, 9600, false, 0}));
-        conv.replies[c.command] = c.reply;
+        auto& conv = addScripted(1, c.command, c.reply);
         zr::ZR752N d(sim.host);
         run(d, [&] {
             setText(d, "txtname(0)", "NEW");
@@ -208,6 +229,55 @@ TEST_F(ConverterTest, AddressTakenAloneMovesTheRowAndSaysWhatWasNot)
         EXPECT_EQ(conv.address(), 10);
         EXPECT_EQ(conv.converterChecksum(), c.checksumAfter);
         EXPECT_EQ(conv.baud(), 9600);
+    }
+}
+
+// The panel's Setting stopped by a refused or unanswered write: the message
+// says which of its writes the converter took, so that it does not read as
+// if nothing changed; the panel stays open.
+TEST_F(ConverterTest, ExtendedSettingSaysWhatTheConverterTookBeforeAFailure)
+{
+    struct Case {
+        const char* what;
+        QString command;
+        std::optional<QString> reply;
+        int frames;
+        QString box, title;
+    };
+    const Case cases[] = {
+        {"data bits refused", "$05D17", "?05", 3,
+         "Sorry! The converter refused the new data bits! It took the new ID string and device baud rate; the data "
+         "bits, parity, stop bits and delimiter were not changed.",
+         "Error message!"},
+        {"delimiter unanswered", "$05C*", std::nullopt, 6,
+         "Sorry! The converter did not answer the new delimiter! It took the new ID string, device baud rate, data "
+         "bits, parity and stop bits; the delimiter is not confirmed.",
+         "Note!"},
+        {"baud unanswered", "$05B119200", std::nullopt, 2,
+         "Sorry! The converter did not answer the new device baud rate! It took the new ID string; the device baud "
+         "rate is not confirmed and the data bits, parity, stop bits and delimiter were not sent.",
+         "Note!"},
+    };
+    const QStringList all = {line("$056NEW"), line("$05B119200"), line("$05D17"),
+                             line("$05P12"),  line("$05O12"),     line("$05C*")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& conv = addScripted(5, c.command, c.reply);
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            sim.port().clearTranscript();
+            boxes.clear();
+            fillPanel(d);
+            click(d, "cmdExtSet");
+            EXPECT_TRUE(d.isVisible());
+            click(d, "cmdexit");
+        });
+        EXPECT_EQ(sim.port().transcript(), all.mid(0, c.frames));
+        EXPECT_EQ(boxes.texts(), QStringList{c.box});
+        for (const zr::MessageBoxRecord& b : boxes.boxes)
+            EXPECT_EQ(b.title, c.title);
+        EXPECT_EQ(conv.idString(), "NEW");
     }
 }
 
@@ -316,12 +386,7 @@ TEST_F(ConverterTest, ExtendedSettingWritesThePanel)
         run(d, [&] {
             click(d, "cmdControl");
             sim.port().clearTranscript();
-            setText(d, "txtIDstring", "NEW");
-            choose(d, "cmbBaudrateset", "19200");
-            choose(d, "cmbDatabitset", "7");
-            choose(d, "cmbParityset", "Odd");
-            choose(d, "cmbStopbitset", "2");
-            setText(d, "txtDelimiter", "*");
+            fillPanel(d);
             click(d, "cmdExtSet");
             EXPECT_FALSE(d.isVisible());
         });

@@ -41,6 +41,9 @@ QComboBox* panelList(QWidget* panel, const QString& name, const QString& design,
 const char* const kRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
 
 const QString kErrorTitle = QStringLiteral("Error message!");
+
+// An address as the result row writes it: 10[A].
+QString addressText(int address) { return QString::number(address) + "[" + QString::number(address, 16).toUpper() + "]"; }
 const QString kSuccess = QStringLiteral("You successfully changed the configuration settings!");
 
 }  // namespace
@@ -230,7 +233,9 @@ void ZR752N::BasicSetting()
     else if (taken == 0)
         reportFailure(ack);
     else
-        reportPartialSetting(taken, ack);
+        reportPartial({"address " + addressText(std::max(0, cmbID->currentIndex())), QStringLiteral("checksum setting"),
+                       QStringLiteral("baud rate")},
+                      taken, ack);
 }
 
 void ZR752N::rewriteTakenRow(int taken)
@@ -248,21 +253,30 @@ void ZR752N::rewriteTakenRow(int taken)
         rows.setCell(row, ResultRows::Baudrate, oldBaud);
 }
 
-void ZR752N::reportPartialSetting(int taken, Ack ack)
+QString ZR752N::partialText(const QStringList& writes, int taken, Ack ack)
 {
-    const int address = std::max(0, cmbID->currentIndex());
+    // "a", "a and b", "a, b and c".
+    auto list = [](const QStringList& items) {
+        if (items.size() < 2)
+            return items.join(QString());
+        return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + " and " + items.last();
+    };
+    auto were = [](const QStringList& items) { return items.size() > 1 ? " were" : " was"; };
+    const QString& failed = writes[taken];
     const bool refused = ack == Ack::Refused;
-    const QString failed = taken == 1 ? QStringLiteral("checksum setting") : QStringLiteral("baud rate");
     QString text = (refused ? "Sorry! The converter refused the new " : "Sorry! The converter did not answer the new ") +
-                   failed + "! It took the new address " + QString::number(address) + "[" +
-                   QString::number(address, 16).toUpper() + "]";
-    if (taken == 1)
-        text += refused ? QStringLiteral("; the checksum setting and the baud rate were not changed.")
-                        : QStringLiteral("; the checksum setting is not confirmed and the baud rate was not sent.");
-    else
-        text += refused ? QStringLiteral(" and the new checksum setting; the baud rate was not changed.")
-                        : QStringLiteral(" and the new checksum setting; the baud rate is not confirmed.");
+                   failed + "! It took the new " + list(writes.mid(0, taken)) + "; the ";
     if (refused)
+        return text + list(writes.mid(taken)) + were(writes.mid(taken)) + " not changed.";
+    const QStringList unsent = writes.mid(taken + 1);
+    text += failed + " is not confirmed";
+    return unsent.isEmpty() ? text + "." : text + " and the " + list(unsent) + were(unsent) + " not sent.";
+}
+
+void ZR752N::reportPartial(const QStringList& writes, int taken, Ack ack)
+{
+    const QString text = partialText(writes, taken, ack);
+    if (ack == Ack::Refused)
         Messages::error(this, kErrorTitle, text);
     else
         Messages::warning(this, QStringLiteral("Note!"), text);
@@ -393,17 +407,27 @@ void ZR752N::ExtendedSetting()
         protocol::SetConverterDelimiter(oldID, txtDelimiter->text()),
     };
     Ack ack = Ack::Acknowledged;
+    int taken = 0;
     try {
         for (const QString& w : writes) {
             ack = ackOf(readPanel(w));
             if (ack != Ack::Acknowledged)
                 break;
+            ++taken;
         }
     } catch (const PortError&) {
         ack = Ack::NoReply;
     }
+    // The panel stays open to try again; what the converter already took is
+    // said, so that a failure does not read as if nothing changed.
+    if (taken == 0 && ack != Ack::Acknowledged) {
+        reportFailure(ack);
+        return;
+    }
     if (ack != Ack::Acknowledged) {
-        reportFailure(ack);  // the panel stays open to try again
+        reportPartial({QStringLiteral("ID string"), QStringLiteral("device baud rate"), QStringLiteral("data bits"),
+                       QStringLiteral("parity"), QStringLiteral("stop bits"), QStringLiteral("delimiter")},
+                      taken, ack);
         return;
     }
     Messages::info(this, QStringLiteral("Note!"), kSuccess);

@@ -34,11 +34,15 @@ private:
     enum class Ack { Acknowledged, Refused, NoReply };
     static Ack ackOf(const QString& reply);
     void reportFailure(Ack ack);
-    // The Setting's end when the converter took its new address but not all
-    // of the rest: `taken` writes were acknowledged (1 the address, 2 also
-    // the checksum), `ack` is the answer to the next one.
+    // The Setting's row when the converter took its new address: `taken`
+    // writes were acknowledged (1 the address, 2 also the checksum, 3 all);
+    // what it did not take keeps the row's old text.
     void rewriteTakenRow(int taken);
-    void reportPartialSetting(int taken, Ack ack);
+    // A sequence of writes that stopped after `taken` acknowledged ones (at
+    // least one): says which the converter took and which not, `ack` being
+    // the answer to writes[taken].
+    static QString partialText(const QStringList& writes, int taken, Ack ack);
+    void reportPartial(const QStringList& writes, int taken, Ack ack);
     // Whether the module's checksum status frames a command ("Enable" or
     // "Disable"); otherwise tells the user that nothing can be sent.
     bool framingKnown();
