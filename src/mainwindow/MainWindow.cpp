@@ -391,7 +391,7 @@ void main::followFocus(QWindow* now)
         fromNotes_ = true;
     } else if (now == windowHandle() && fromNotes_) {
         fromNotes_ = false;
-        activate();
+        returnFromNotes();
     }
 }
 
@@ -401,8 +401,20 @@ void main::notesClosing(bool wasActive)
     // whichever window the desktop activates next.
     if (wasActive && fromNotes_ && !ending_) {
         fromNotes_ = false;
-        activate();
+        returnFromNotes();
     }
+}
+
+void main::returnFromNotes()
+{
+    // A row click's waits let window events through: the activation closes
+    // and reopens the port, so it never runs inside the click's exchange.
+    // The click runs it once its own exchange is over.
+    if (clickBusy_) {
+        notesActivationOwed_ = true;
+        return;
+    }
+    activate();
 }
 
 void main::mnuHelpAbout_Click()

@@ -109,6 +109,9 @@ private:
     // to this window is an activation, followed through the focus window.
     void followFocus(QWindow* now);
     void notesClosing(bool wasActive);
+    // The activation of a return from the viewer; while a row click runs,
+    // it is owed to the click's end.
+    void returnFromNotes();
 
     // The module dialog for a row click: the one of that class kept loaded
     // from an earlier opening, else a new one (null when none can be made).
@@ -143,6 +146,7 @@ private:
     QPointer<moduledata> moduledata_;
     QPointer<ApplicationNote> notes_;  // no owner: deleted here if still open
     bool fromNotes_ = false;           // the notes viewer was the last active window
+    bool notesActivationOwed_ = false; // a return from the viewer came during a row click
 
     int rowCount_ = 0;          // result rows written by the running or last search
     int rowBuffer_ = 0;         // rows that Save writes

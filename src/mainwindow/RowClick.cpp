@@ -53,11 +53,28 @@ void main::data_Click(int row, int col)
     }
     if (ending_ || row < 1 || row >= ResultRows::Rows)
         return;
+    // A click on this window made while the notes viewer was the active one
+    // is the user's return from it, however soon the desktop reports the
+    // switch: its activation comes first, before the click opens the port.
+    if (fromNotes_) {
+        fromNotes_ = false;
+        activate();
+        if (ending_)
+            return;
+    }
     clickBusy_ = true;
+    // A return from the viewer during the click is owed to its end.
     struct Release {
-        bool& flag;
-        ~Release() { flag = false; }
-    } release{clickBusy_};
+        main& window;
+        ~Release()
+        {
+            window.clickBusy_ = false;
+            if (window.notesActivationOwed_ && !window.ending_) {
+                window.notesActivationOwed_ = false;
+                window.activate();
+            }
+        }
+    } release{*this};
 
     SerialPort& port = host_.port();
     try {
@@ -119,6 +136,8 @@ void main::data_Click(int row, int col)
     showModal(*dialog);
     if (dialog)
         afterModuleDialog(dialog);
+    // This activation also serves a return from the viewer owed meanwhile.
+    notesActivationOwed_ = false;
     activate();
 }
 

@@ -160,10 +160,13 @@ void Terminal::buildControls()
     optCheckno_ = option(this, "optCheckno", "No");
     optCheckno_->setChecked(true);
     configBox->addWidget(optionFrame(this, "Check Sum:", {optCheckyes_, optCheckno_}));
-    // The frames' captions are bold; their controls are not.
-    for (QWidget* w : std::initializer_list<QWidget*>{cmbBaudrate_, optModbusOff_, optModbusOn_, optNone_, optEven_,
-                                                      optOdd_, optCheckyes_, optCheckno_})
-        w->setFont(font());
+    // Only the outer frame's caption is bold: the four frames inside it, their
+    // captions and their controls keep the window's weight.  (A font that sets
+    // no weight of its own would inherit the frame's bold.)
+    QFont normal = font();
+    normal.setBold(false);
+    for (QWidget* w : config->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->setFont(normal);
     grid->addWidget(config, 1, 1);
 
     Command1_ = new QPushButton("&Run", this);

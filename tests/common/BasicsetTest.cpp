@@ -1,10 +1,12 @@
 // The basic settings dialog against a simulated module: what it sends, what
 // it shows, and what it does to the result row.
 #include "dialogs/common/Basicset.h"
+#include "link/Crc16.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "sim/Module.h"
 #include "tests/support/DialogFixtures.h"
+#include "tests/support/MainWindowFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QPushButton>
@@ -315,6 +317,63 @@ TEST(BasicsetModalLoop, ActivatesAtFirstShowAndClosesItself)
     zr::showModal(silent);  // the failed activation ends the loop
     EXPECT_EQ(boxes.texts(), QStringList{kCantFind});
     EXPECT_EQ(sim.port().transcript(), (QStringList{line("$032"), line("$032")}));
+}
+
+}  // namespace
+
+namespace {
+
+// A Setting that writes no protocol leaves the row's Protocol as the module
+// has it: a "Modbus" row stays "Modbus", so that the next row click sends the
+// switch frame the module needs, also once it has been powered again.
+TEST(SettingOfAModbusRow, KeepsTheProtocolSoTheNextClickReachesTheModule)
+{
+    struct Case {
+        const char* model;
+        const char* dialog;
+    };
+    const Case cases[] = {{"6050", "Basicset"}, {"6412", "ZR6412setup"}};
+    for (const Case& c : cases) [&] {
+        SCOPED_TRACE(c.model);
+        mwtest::MainWindowSim w;
+        w.useSettings(20);
+        sim::Module& m = w.sim.add(c.model, 10, 9600, false, 1);
+        w.sim.select(m, 1);
+        ASSERT_EQ(w.row(1)[2], "Modbus");
+        const QString switchFrame =
+            sim::SimulatedPort::transcriptEntry("9600,n,8,1", zr::withCrc(QByteArray::fromHex("0A463000")));
+        dlgtest::ModalScript modals;
+        auto clickRow = [&](const std::function<void(zr::ModuleDialog&)>& whileOpen) {
+            int shown = 0;
+            modals.on(c.dialog, [&](QDialog& q) {
+                auto& d = static_cast<zr::ModuleDialog&>(q);
+                ++shown;
+                ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
+                whileOpen(d);
+            });
+            w.sim.port().clearTranscript();
+            w.clickCell(1, 1);
+            EXPECT_EQ(shown, 1);
+        };
+
+        clickRow([&](zr::ModuleDialog& d) { click(d, "cmdset"); });  // the name stays: the same dialog again
+        ASSERT_FALSE(w.transcript().isEmpty());
+        EXPECT_EQ(w.transcript()[0], switchFrame);
+        EXPECT_EQ(w.messages.texts(), QStringList{kSuccess});
+        EXPECT_EQ(w.row(1).mid(0, 6), (QStringList{"10[A]", c.model, "Modbus", "9600", "Disable", "n,8,1"}));
+
+        m.powerCycle();  // the module listens to ASCII only after the switch frame again
+        w.messages.clear();
+        bool read = false;
+        clickRow([&](zr::ModuleDialog& d) {
+            read = d.configurationRead();
+            click(d, "cmdexit");
+        });
+        ASSERT_FALSE(w.transcript().isEmpty());
+        EXPECT_EQ(w.transcript()[0], switchFrame);
+        EXPECT_TRUE(read);
+        EXPECT_TRUE(w.messages.boxes.empty());
+    }();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The converter dialog against a simulated converter: its Setting, and every
 // read and write of its Extend panel, with and without the checksum.
 #include "dialogs/common/ZR752N.h"
+#include "link/Link.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "sim/Converter.h"
@@ -8,6 +9,7 @@
 #include "tests/support/SimFixtures.h"
 
 #include <QComboBox>
+#include <optional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +41,31 @@ protected:
         sim.port().clearTranscript();
         boxes.clear();
         return c;
+    }
+
+    // A plain converter at `address` whose reply to `command` is scripted
+    // (nullopt: it stays silent).
+    simtest::Scripted<sim::ConverterModule>& addScripted(int address, const QString& command,
+                                                          std::optional<QString> reply)
+    {
+        add(address, false);
+        sim.bus.remove(sim.bus.modules().front());
+        auto& c = sim.bus.add(std::make_unique<simtest::Scripted<sim::ConverterModule>>(
+            sim::ModuleSetup{"7521", address, 9600, false, 0}));
+        c.replies[command] = std::move(reply);
+        return c;
+    }
+
+    // The Extend panel's choices: ID "NEW", 19200 baud, 7 data bits, odd
+    // parity, 2 stop bits, delimiter "*".
+    static void fillPanel(zr::ZR752N& d)
+    {
+        setText(d, "txtIDstring", "NEW");
+        choose(d, "cmbBaudrateset", "19200");
+        choose(d, "cmbDatabitset", "7");
+        choose(d, "cmbParityset", "Odd");
+        choose(d, "cmbStopbitset", "2");
+        setText(d, "txtDelimiter", "*");
     }
 
     // Opens the dialog and runs `whileOpen` after its activation.
@@ -145,19 +172,142 @@ TEST_F(ConverterTest, SettingWithoutAcknowledgementIsNoSuccess)
     }
 }
 
-TEST_F(ConverterTest, SettingWithUnknownChecksumTextSendsAndReportsNothing)
+// Once the converter acknowledged its new address it answers only there:
+// the row follows it even when a later write of the same Setting fails,
+// keeps the old text of what the converter did not take, and the message
+// says what was and was not taken.
+TEST_F(ConverterTest, AddressTakenAloneMovesTheRowAndSaysWhatWasNot)
+{
+    const QString baudFrame = zr::AddChecksum("$0AB019200");
+    struct Case {
+        const char* what;
+        QString command;               // as the converter reads it
+        std::optional<QString> reply;  // nullopt: silence
+        QStringList frames;
+        QString box, title;
+        zr::Icon icon;
+        QStringList row;
+        bool checksumAfter;
+    };
+    const Case cases[] = {
+        {"checksum refused", "$0AK1", "?0A", {line("$01A0A"), line("$0AK1")},
+         "Sorry! The converter refused the new checksum setting! It took the new address 10[A]; the checksum "
+         "setting and baud rate were not changed.",
+         "Error message!", zr::Icon::Error, {"10[A]", "NEW", "ASCII", "9600", "Disable", "n,8,1", ""}, false},
+        {"checksum unanswered", "$0AK1", std::nullopt, {line("$01A0A"), line("$0AK1")},
+         "Sorry! The converter did not answer the new checksum setting! It took the new address 10[A]; the "
+         "checksum setting is not confirmed and the baud rate was not sent.",
+         "Note!", zr::Icon::Warning, {"10[A]", "NEW", "ASCII", "9600", "Disable", "n,8,1", ""}, false},
+        {"baud refused", baudFrame, zr::AddChecksum("?0A"), {line("$01A0A"), line("$0AK1"), line(baudFrame)},
+         "Sorry! The converter refused the new baud rate! It took the new address 10[A] and checksum setting; the "
+         "baud rate was not changed.",
+         "Error message!", zr::Icon::Error, {"10[A]", "NEW", "ASCII", "9600", "Enable", "n,8,1", ""}, true},
+        {"baud unanswered", baudFrame, std::nullopt, {line("$01A0A"), line("$0AK1"), line(baudFrame)},
+         "Sorry! The converter did not answer the new baud rate! It took the new address 10[A] and checksum "
+         "setting; the baud rate is not confirmed.",
+         "Note!", zr::Icon::Warning, {"10[A]", "NEW", "ASCII", "9600", "Enable", "n,8,1", ""}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& conv = addScripted(1, c.command, c.reply);
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            setText(d, "txtname(0)", "NEW");
+            choose(d, "cmbID", "10");
+            choose(d, "cmbBaudrate", "19200");
+            choose(d, "cmbChecksum", "Enable");
+            click(d, "cmdset");
+            EXPECT_FALSE(d.isVisible());
+        });
+        EXPECT_EQ(sim.port().transcript(), c.frames);
+        EXPECT_EQ(boxes.texts(), QStringList{c.box});
+        for (const zr::MessageBoxRecord& b : boxes.boxes) {
+            EXPECT_EQ(b.title, c.title);
+            EXPECT_EQ(b.icon, c.icon);
+        }
+        EXPECT_EQ(row(), c.row);
+        EXPECT_EQ(conv.address(), 10);
+        EXPECT_EQ(conv.converterChecksum(), c.checksumAfter);
+        EXPECT_EQ(conv.baud(), 9600);
+    }
+}
+
+// The panel's Setting stopped by a refused or unanswered write: the message
+// says which of its writes the converter took, so that it does not read as
+// if nothing changed; the panel stays open.
+TEST_F(ConverterTest, ExtendedSettingSaysWhatTheConverterTookBeforeAFailure)
+{
+    struct Case {
+        const char* what;
+        QString command;
+        std::optional<QString> reply;
+        int frames;
+        QString box, title;
+    };
+    const Case cases[] = {
+        {"data bits refused", "$05D17", "?05", 3,
+         "Sorry! The converter refused the new data bits! It took the new ID string and device baud rate; the data "
+         "bits, parity, stop bits and delimiter were not changed.",
+         "Error message!"},
+        {"delimiter unanswered", "$05C*", std::nullopt, 6,
+         "Sorry! The converter did not answer the new delimiter! It took the new ID string, device baud rate, data "
+         "bits, parity and stop bits; the delimiter is not confirmed.",
+         "Note!"},
+        {"baud unanswered", "$05B119200", std::nullopt, 2,
+         "Sorry! The converter did not answer the new device baud rate! It took the new ID string; the device baud "
+         "rate is not confirmed and the data bits, parity, stop bits and delimiter were not sent.",
+         "Note!"},
+    };
+    const QStringList all = {line("$056NEW"), line("$05B119200"), line("$05D17"),
+                             line("$05P12"),  line("$05O12"),     line("$05C*")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto& conv = addScripted(5, c.command, c.reply);
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            sim.port().clearTranscript();
+            boxes.clear();
+            fillPanel(d);
+            click(d, "cmdExtSet");
+            EXPECT_TRUE(d.isVisible());
+            click(d, "cmdexit");
+        });
+        EXPECT_EQ(sim.port().transcript(), all.mid(0, c.frames));
+        EXPECT_EQ(boxes.texts(), QStringList{c.box});
+        for (const zr::MessageBoxRecord& b : boxes.boxes)
+            EXPECT_EQ(b.title, c.title);
+        EXPECT_EQ(conv.idString(), "NEW");
+    }
+}
+
+// A row whose checksum text frames no command (a result file can hold any
+// text): nothing is sent, and the user is told why.
+TEST_F(ConverterTest, UnknownChecksumTextSendsNothingAndSaysWhy)
 {
     add(1, false);
     sim.host.selected.tosetupchecksum = "Yes";
+    const QStringList before = row();
     zr::ZR752N d(sim.host);
     run(d, [&] {
         click(d, "cmdset");
         EXPECT_TRUE(d.isVisible());
         EXPECT_TRUE(isEnabled(d, "cmdexit"));
+        click(d, "cmdControl");  // the panel opens, and nothing can be read
+        EXPECT_TRUE(dlgtest::find(d, "extendPanel")->isVisible());
+        click(d, "cmdSenddata");
+        click(d, "cmdExtSet");
         click(d, "cmdexit");
     });
     EXPECT_TRUE(sim.port().transcript().isEmpty());
-    EXPECT_TRUE(boxes.boxes.empty());
+    const QString why = "Sorry! The converter's checksum status \"Yes\" is neither Enable nor Disable, so nothing "
+                        "was sent. Please research again!";
+    EXPECT_EQ(boxes.texts(), QStringList(4, why));
+    for (const zr::MessageBoxRecord& b : boxes.boxes) {
+        EXPECT_EQ(b.title, "Error message!");
+        EXPECT_EQ(b.icon, zr::Icon::Error);
+    }
+    EXPECT_EQ(row(), before);
 }
 
 // The converter at address 05 with a configuration of its own.
@@ -236,12 +386,7 @@ TEST_F(ConverterTest, ExtendedSettingWritesThePanel)
         run(d, [&] {
             click(d, "cmdControl");
             sim.port().clearTranscript();
-            setText(d, "txtIDstring", "NEW");
-            choose(d, "cmbBaudrateset", "19200");
-            choose(d, "cmbDatabitset", "7");
-            choose(d, "cmbParityset", "Odd");
-            choose(d, "cmbStopbitset", "2");
-            setText(d, "txtDelimiter", "*");
+            fillPanel(d);
             click(d, "cmdExtSet");
             EXPECT_FALSE(d.isVisible());
         });

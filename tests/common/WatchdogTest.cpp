@@ -382,7 +382,8 @@ TEST_F(WatchdogTest, AVanishedPortIsReported)
 {
     // The port goes before the activation or before a button: the user is
     // told, the window shows what a silent module leaves, nothing reaches
-    // the module, and each button still ends the dialog.
+    // the module, and each button still ends the dialog.  A reset that
+    // reached no module clears no mark.
     struct Case {
         const char* what;
         const char* button;  // nullptr: the port goes before the activation
@@ -393,9 +394,7 @@ TEST_F(WatchdogTest, AVanishedPortIsReported)
         {"activation", nullptr, "Status", "0", false},
         {"on", "cmdOn", "Clear", "5", false},
         {"off", "cmdOff", "Clear", "5", false},
-        // As when nothing can be sent: the marks go, the next Extend Control
-        // reads the module's status again.
-        {"reset", "cmdReset", "Clear", "5", true},
+        {"reset", "cmdReset", "Clear", "5", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -444,6 +443,71 @@ TEST_F(WatchdogTest, AVanishedPortIsReported)
         EXPECT_EQ(owner.wdtRequest(), c.marksCleared ? "" : "enable");
     }
     sim.port().setVanished(false);
+}
+
+TEST_F(WatchdogTest, OnOffAndResetTellWhatTheModuleDidNotAcknowledge)
+{
+    const QString cantFind = "Can't find this module, please research again!";
+    const QString refused = "The module refused the setting!";
+    struct Case {
+        const char* what;
+        const char* button;
+        bool checksum;
+        QString command;               // as the module reads it
+        std::optional<QString> reply;  // nullopt: the module stays silent
+        QString frame;
+        QString message;  // empty: none
+        bool marksCleared;
+    };
+    const Case cases[] = {
+        {"on refused", "cmdOn", false, "~01310A", "?01", "~01310A", refused, false},
+        {"on unanswered", "cmdOn", false, "~01310A", std::nullopt, "~01310A", cantFind, false},
+        {"off refused", "cmdOff", false, "~01300A", "?01", "~01300A", refused, false},
+        {"off unanswered", "cmdOff", true, "~01300A", std::nullopt, "~01300AB3", cantFind, false},
+        {"reset refused", "cmdReset", true, "~011", "?01", "~01110", refused, false},
+        {"reset unanswered", "cmdReset", false, "~011", std::nullopt, "~011", cantFind, false},
+        {"reset acknowledged", "cmdReset", false, "~011", "!01", "~011", "", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (sim::Module* old : sim.bus.modules())
+            sim.bus.remove(old);
+        boxes.clear();
+        auto& m = sim.bus.add(std::make_unique<simtest::Scripted<sim::WatchdogModule>>(
+            sim::ModuleSetup{"6466", 1, 9600, c.checksum, 0}));
+        m.replies[c.command] = c.reply;
+        m.watchdog().set(true, 0x32);
+        sim.select(m);
+        OwnerDialog owner(sim.host, "DIOsetup", OwnerDialog::GivesModelName::Yes);
+        owner.setWdtMark("enable");
+        owner.setWdtRequest("enable");
+        bool visibleAtTheMessage = false;
+        openWatchdog("6466", [&](zr::Watchdogform& w) {
+            sim.port().clearTranscript();
+            dlgtest::setText(w, "txtTime", "1");
+            boxes.decide = [&](const zr::MessageBoxRecord&) {
+                visibleAtTheMessage = w.isVisible();
+                return QMessageBox::Ok;
+            };
+            click(w, c.button);
+        });
+        boxes.decide = nullptr;
+        EXPECT_EQ(sim.port().transcript(), QStringList{line(c.frame)});
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(boxes.boxes.empty());
+        } else {
+            EXPECT_EQ(boxes.texts(), QStringList{c.message});
+            for (const zr::MessageBoxRecord& b : boxes.boxes) {
+                EXPECT_EQ(b.title, c.message == refused ? "Error message!" : "Note!");
+                EXPECT_EQ(b.icon, c.message == refused ? zr::Icon::Error : zr::Icon::Warning);
+            }
+            EXPECT_TRUE(visibleAtTheMessage);  // told before the dialog ends
+        }
+        EXPECT_EQ(owner.wdtMark(), c.marksCleared ? "disable" : "enable");
+        EXPECT_EQ(owner.wdtRequest(), c.marksCleared ? "" : "enable");
+        EXPECT_TRUE(m.watchdog().enabled());
+        EXPECT_EQ(m.watchdog().tenths(), 0x32);
+    }
 }
 
 TEST_F(WatchdogTest, ExitSendsTheModbusPostSendWithoutChecksum)

@@ -1,3 +1,4 @@
+#include "help/ApplicationNote.h"
 #include "link/Crc16.h"
 #include "link/Link.h"
 #include "mainwindow/DialogFactory.h"
@@ -6,7 +7,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDialog>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <QWindow>
+
+#include <memory>
 
 using mwtest::MainWindowSim;
 using zr::DialogKind;
@@ -198,4 +206,97 @@ TEST(RowClick, AnotherClickWhileADialogIsOpenOpensNothing)
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(t.w.sim.host.selected.tosetupname, "6417");
     EXPECT_TRUE(t.w.messages.boxes.empty());
+}
+
+namespace {
+
+zr::ApplicationNote* openNotesViewer(MainWindowSim& w)
+{
+    w.action("mnuHelpApplicationNote")->trigger();
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* n = qobject_cast<zr::ApplicationNote*>(top); n && n->isVisible())
+            return n;
+    return nullptr;
+}
+
+// Runs `steps` in order from the event processing of whatever waits next,
+// each once the one before has taken effect (`ready`).
+void duringNextWait(std::vector<std::pair<std::function<bool()>, std::function<void()>>> steps)
+{
+    auto* timer = new QTimer;
+    auto next = std::make_shared<std::size_t>(0);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, next, steps] {
+        if (*next < steps.size() && steps[*next].first()) {
+            steps[*next].second();
+            ++*next;
+        }
+        if (*next == steps.size())
+            timer->deleteLater();
+    });
+    timer->start(1);
+}
+
+}  // namespace
+
+// The user comes back from the application notes viewer with a click on a
+// 6418 row.  The activation that the return runs closes the port (the reopen
+// flag was used up by the first return): it comes before the click's
+// exchange, however late the desktop reports the switch, never inside it.
+TEST(RowClick, ReturnFromTheNotesViewerActivatesBeforeTheClicksExchange)
+{
+    struct Case {
+        const char* what;
+        bool clickFromViewer;  // the viewer is the active window when the click comes
+        std::function<void(zr::main&, zr::ApplicationNote&)> during;
+    };
+    auto active = [](QWidget& w) { return [&w] { return QGuiApplication::focusWindow() == w.windowHandle(); }; };
+    const Case cases[] = {
+        {"the switch reported inside the click's wait", true,
+         [](zr::main& m, zr::ApplicationNote&) {
+             duringNextWait({{[] { return true; }, [&m] { m.activateWindow(); }}});
+         }},
+        {"the viewer's Exit handled inside the click's wait", true,
+         [](zr::main&, zr::ApplicationNote& n) {
+             duringNextWait({{[] { return true; }, [&n] { n.close(); }}});
+         }},
+        {"to the viewer and back inside the click's wait", false,
+         [active](zr::main& m, zr::ApplicationNote& n) {
+             duringNextWait({{[] { return true; }, [&n] { n.activateWindow(); }},
+                             {active(n), [&m] { m.activateWindow(); }}});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RowClick t;
+        QPointer<zr::ApplicationNote> notes;
+        [&] {
+            zr::main& main = *t.w.window;
+            t.w.sim.add("6418", 5);
+            t.setRow(1, {"5[5]", "6418", "ASCII", "9600", "Disable", "n,8,1", "d"});
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+            notes = openNotesViewer(t.w);
+            ASSERT_TRUE(notes);
+            ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
+            main.activateWindow();  // the first return opens the port
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+            ASSERT_TRUE(t.w.sim.port().isOpen());
+            if (c.clickFromViewer) {
+                notes->activateWindow();
+                ASSERT_TRUE(QTest::qWaitForWindowActive(notes));
+            }
+            t.w.sim.port().clearTranscript();
+
+            c.during(main, *notes);
+            t.click(1, 1);
+
+            ASSERT_EQ(t.opened.size(), 1u);
+            EXPECT_EQ(t.opened[0].transcript, QStringList{"9600,n,8,1|$05IM\r"});
+            EXPECT_EQ(t.opened[0].kind, zr::dialogClassName(DialogKind::ZR6418setup));
+            EXPECT_TRUE(t.w.messages.boxes.empty());
+            EXPECT_FALSE(t.w.sim.port().isOpen());  // the activation after the dialog
+        }();
+        if (notes)
+            notes->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }

@@ -7,6 +7,7 @@
 #include "tests/support/SimFixtures.h"
 
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -236,6 +237,36 @@ TEST_F(TerminalTest, ExitAndTitleBarUnloadEscDoesNot)
     zr::ScopedModalHook hook([&](QDialog& d) { d.close(); });
     zr::showModal(other);
     EXPECT_TRUE(other.unloaded());
+}
+
+}  // namespace
+
+namespace {
+
+// Of the "Module Config:" frame only the caption is bold: the four frames
+// inside it, their captions and their controls are in the window's font.
+TEST_F(TerminalTest, OnlyTheModuleConfigCaptionIsBold)
+{
+    QGroupBox* config = nullptr;
+    for (QGroupBox* g : term.findChildren<QGroupBox*>())
+        if (g->title() == "Module Config:")
+            config = g;
+    ASSERT_NE(config, nullptr);
+    EXPECT_TRUE(config->font().bold());
+    const QList<QWidget*> inside = config->findChildren<QWidget*>();
+    QStringList captions;
+    for (QGroupBox* g : config->findChildren<QGroupBox*>())
+        captions << g->title();
+    EXPECT_EQ(captions, (QStringList{"Baud Rate:", "Protocol:", "Parity Check:", "Check Sum:"}));
+    ASSERT_GE(inside.size(), 12);
+    for (QWidget* w : inside) {
+        if (w->window() != &term)
+            continue;  // a list's popup is a window of its own
+        SCOPED_TRACE(w->objectName().toStdString() + " " + w->metaObject()->className());
+        EXPECT_FALSE(w->font().bold());
+        EXPECT_EQ(w->font().family(), term.font().family());
+        EXPECT_EQ(w->font().pointSizeF(), term.font().pointSizeF());
+    }
 }
 
 }  // namespace

@@ -697,7 +697,10 @@ void ModuleDialog::settingAccepted() { hideDialog(); }
 
 QString ModuleDialog::protocolText() const
 {
-    return cmbProtocol->currentIndex() < 0 ? QStringLiteral("ASCII") : cmbProtocol->currentText();
+    if (cmbProtocol->currentIndex() >= 0)
+        return cmbProtocol->currentText();
+    const int row = resultRow();
+    return row < 0 ? QStringLiteral("ASCII") : host_.rows().cell(row, ResultRows::Protocol);
 }
 
 int ModuleDialog::resultRow() const

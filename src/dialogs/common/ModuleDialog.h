@@ -355,8 +355,10 @@ protected:
     // SetProtocol, else the text the row shows (the module kept its protocol).
     QString settingProtocolText() const;
 
-    // The Protocol column's text: the protocol list's entry, "ASCII" while no
-    // entry is selected (the basic settings dialog never fills the list).
+    // The Protocol column's text: the protocol list's entry; while no entry
+    // is selected (the basic settings dialog never fills the list, a module
+    // that did not report its protocol) the text the row shows: a Setting
+    // that leaves the protocol alone leaves the column alone.
     virtual QString protocolText() const;
 
     // Rewrites the result row that the SelectedModule's lblRow points to with
@@ -550,14 +552,15 @@ protected:
     // the frame's defaults; dialogs may call it again with their own width.
     void LoadDialogLists(int widthTwips = 4020, bool withProtocol = false);
 
+    // The result row the SelectedModule's lblRow points to; -1 when it
+    // points to none.
+    int resultRow() const;
+
 private:
     void buildFrame(BaudCaption baudCaption);
     void runQueuedActivation();
     void NameEnterKey();
     void sendPendingPostSend();
-    // The result row the SelectedModule's lblRow points to; -1 when it
-    // points to none.
-    int resultRow() const;
 
     bool closing_ = false;
     bool busy_ = false;

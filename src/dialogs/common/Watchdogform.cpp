@@ -180,34 +180,42 @@ void Watchdogform::switchWatchdog(const QString& e)
         reject();
         return;
     }
-    busy_ = true;
-    try {
-        exchange(protocol::SetHostWatchdog(lblID->text(), e, check.vv));
-    } catch (const PortError&) {
-        Messages::cantFindModule(this);
-    }
-    busy_ = false;
-    accept();
+    writeAndClose(protocol::SetHostWatchdog(lblID->text(), e, check.vv));
 }
 
 void Watchdogform::reset()
 {
     if (busy_ || !activated_)
         return;
-    busy_ = true;
-    try {
-        exchange(protocol::ClearHostWatchdogStatus(lblID->text()));
-    } catch (const PortError&) {
-        // The marks go all the same, as when nothing can be sent: the next
-        // Extend Control reads the module's status again.
-        Messages::cantFindModule(this);
-    }
-    busy_ = false;
+    // The owner's marks say the module reported a time-out: they go only
+    // once the module has acknowledged that its status is clear.
+    if (!writeAndClose(protocol::ClearHostWatchdogStatus(lblID->text())))
+        return;
     if (ModuleDialog* owner = WatchdogOwnerTable::liveOwner(msgName_)) {
         owner->setWdtMark(QStringLiteral("disable"));
         owner->setWdtRequest(QString());
     }
+}
+
+bool Watchdogform::writeAndClose(const QString& command)
+{
+    busy_ = true;
+    QString reply;
+    try {
+        reply = exchange(command);
+    } catch (const PortError&) {
+        reply.clear();  // told as a module that does not answer
+    }
+    busy_ = false;
+    // Each button ends the dialog; what the module did not acknowledge is
+    // told first, so that nothing closes as if it were done.
+    const bool acknowledged = reply.startsWith('!');
+    if (reply.startsWith('?'))
+        Messages::moduleRefused(this);
+    else if (!acknowledged)
+        Messages::cantFindModule(this);
     accept();
+    return acknowledged;
 }
 
 bool Watchdogform::eventFilter(QObject* watched, QEvent* event)

@@ -2,9 +2,10 @@
 // The host watchdog dialog: shows the module's host-watchdog time-out status
 // and time, switches the host watchdog on or off with a time in seconds, and
 // clears the time-out status (and the marks of the dialog that owns the
-// model).  Created for each showing; each of its buttons ends it.  A port
-// that has gone is reported ("Can't find this module...") and otherwise
-// taken as a module that does not answer.
+// model).  Created for each showing; each of its buttons ends it, after
+// telling a write the module did not acknowledge.  A port that has gone is
+// reported ("Can't find this module...") and otherwise taken as a module
+// that does not answer.
 #include <QDialog>
 #include <QString>
 
@@ -54,6 +55,10 @@ private:
     void activate();
     void switchWatchdog(const QString& e);
     void reset();
+    // Sends a write of on, off or reset, tells a refusal ("?") or silence
+    // (also a vanished port), and ends the dialog.  Returns whether the
+    // module acknowledged the write ("!").
+    bool writeAndClose(const QString& command);
 
     Host& host_;
     QString msgName_;

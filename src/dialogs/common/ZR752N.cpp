@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QTextEdit>
 
+#include <algorithm>
+
 namespace zr {
 
 namespace {
@@ -39,6 +41,9 @@ QComboBox* panelList(QWidget* panel, const QString& name, const QString& design,
 const char* const kRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", "57600", "115200"};
 
 const QString kErrorTitle = QStringLiteral("Error message!");
+
+// An address as the result row writes it: 10[A].
+QString addressText(int address) { return QString::number(address) + "[" + QString::number(address, 16).toUpper() + "]"; }
 const QString kSuccess = QStringLiteral("You successfully changed the configuration settings!");
 
 }  // namespace
@@ -178,44 +183,115 @@ QString ZR752N::readPanel(const QString& text)
 void ZR752N::BasicSetting()
 {
     ExchangeScope scope(*this);
+    if (!scope || isClosing() || !framingKnown())
+        return;
     if (!beginSetting(scope))
-        return;  // nothing can be sent, so nothing is reported
+        return;
     const QString nn = composeNN();
     const bool statusOn = framing() == Framing::Checksum;
     const bool chosenOn = cmbChecksum->currentIndex() == 1;
     const QString c = chosenOn ? QStringLiteral("1") : QStringLiteral("0");
+    // The three writes in order; each goes only once the one before it was
+    // acknowledged.  `taken` counts the acknowledged ones.
+    int taken = 0;
     Ack ack = Ack::NoReply;
     try {
         QString r = exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), 300);
         Label4->setText(replyData(r, statusOn));
         ack = ackOf(Label4->text());
         if (ack == Ack::Acknowledged && !isClosing()) {
+            ++taken;
             r = exchangeAfterWait(protocol::SetConverterChecksum(nn, c), 300);
             Label4->setText(replyData(r, statusOn));
             ack = ackOf(Label4->text());
         }
         if (ack == Ack::Acknowledged && !isClosing()) {
+            ++taken;
             // The baud command already speaks the checksum setting just chosen.
             sendCommand(host_.port(), protocol::SetConverterPortBaud(nn, "0", cmbBaudrate->currentText()), chosenOn);
             r = ReadAfterWait(host_.port(), 300);
             Label4->setText(replyData(r, chosenOn));
             ack = ackOf(Label4->text());
+            if (ack == Ack::Acknowledged)
+                ++taken;
         }
     } catch (const PortError&) {
         ack = Ack::NoReply;
     }
     if (isClosing())
         return;
-    if (ack == Ack::Acknowledged)
-        rewriteResultRow();
+    // Once the converter took its new address it answers only there: the row
+    // follows it, and every setting it did not take keeps its old text.
+    if (taken > 0)
+        rewriteTakenRow(taken);
     cmdexit->setEnabled(true);
     // The converter may answer at its new address from now on: the dialog
     // closes whatever the outcome, before the message is shown.
     closeDialog();
-    if (ack == Ack::Acknowledged)
+    if (taken == 3)
         Messages::info(this, QStringLiteral("Note!"), kSuccess);
-    else
+    else if (taken == 0)
         reportFailure(ack);
+    else
+        reportPartial({"address " + addressText(std::max(0, cmbID->currentIndex())), QStringLiteral("checksum setting"),
+                       QStringLiteral("baud rate")},
+                      taken, ack);
+}
+
+void ZR752N::rewriteTakenRow(int taken)
+{
+    const int row = resultRow();
+    if (row < 0)
+        return;
+    ResultRows& rows = host_.rows();
+    const QString oldChecksum = rows.cell(row, ResultRows::Checksum);
+    const QString oldBaud = rows.cell(row, ResultRows::Baudrate);
+    rewriteResultRow();
+    if (taken < 2)
+        rows.setCell(row, ResultRows::Checksum, oldChecksum);
+    if (taken < 3)
+        rows.setCell(row, ResultRows::Baudrate, oldBaud);
+}
+
+QString ZR752N::partialText(const QStringList& writes, int taken, Ack ack)
+{
+    // "a", "a and b", "a, b and c".
+    auto list = [](const QStringList& items) {
+        if (items.size() < 2)
+            return items.join(QString());
+        return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + " and " + items.last();
+    };
+    auto were = [](const QStringList& items) { return items.size() > 1 ? " were" : " was"; };
+    const QString& failed = writes[taken];
+    const bool refused = ack == Ack::Refused;
+    QString text = (refused ? "Sorry! The converter refused the new " : "Sorry! The converter did not answer the new ") +
+                   failed + "! It took the new " + list(writes.mid(0, taken)) + "; the ";
+    if (refused)
+        return text + list(writes.mid(taken)) + were(writes.mid(taken)) + " not changed.";
+    const QStringList unsent = writes.mid(taken + 1);
+    text += failed + " is not confirmed";
+    return unsent.isEmpty() ? text + "." : text + " and the " + list(unsent) + were(unsent) + " not sent.";
+}
+
+void ZR752N::reportPartial(const QStringList& writes, int taken, Ack ack)
+{
+    const QString text = partialText(writes, taken, ack);
+    if (ack == Ack::Refused)
+        Messages::error(this, kErrorTitle, text);
+    else
+        Messages::warning(this, QStringLiteral("Note!"), text);
+}
+
+bool ZR752N::framingKnown()
+{
+    if (canSend())
+        return true;
+    // No frame can be built without knowing whether the converter expects the
+    // checksum: say why nothing goes out.
+    Messages::error(this, kErrorTitle,
+                    "Sorry! The converter's checksum status \"" + lblstatus[3]->text() +
+                        "\" is neither Enable nor Disable, so nothing was sent. Please research again!");
+    return false;
 }
 
 // ---------------------------------------------------------------------------
@@ -261,7 +337,7 @@ void ZR752N::ExtendControl()
             list->setCurrentIndex(i);
     };
 
-    if (canSend()) {
+    if (framingKnown()) {
         try {
             const QString id = readPanel(protocol::ReadConverterId(oldID));
             txtIDstring->setText(id.startsWith('!') ? mid(id, 4) : QString());
@@ -320,7 +396,7 @@ void ZR752N::ExtendedSetting()
     ExchangeScope scope(*this);
     if (!scope)
         return;
-    if (!canSend() || !checkExtendedFields())
+    if (!framingKnown() || !checkExtendedFields())
         return;
     const QStringList writes = {
         protocol::SetConverterId(oldID, txtIDstring->text()),
@@ -331,17 +407,27 @@ void ZR752N::ExtendedSetting()
         protocol::SetConverterDelimiter(oldID, txtDelimiter->text()),
     };
     Ack ack = Ack::Acknowledged;
+    int taken = 0;
     try {
         for (const QString& w : writes) {
             ack = ackOf(readPanel(w));
             if (ack != Ack::Acknowledged)
                 break;
+            ++taken;
         }
     } catch (const PortError&) {
         ack = Ack::NoReply;
     }
+    // The panel stays open to try again; what the converter already took is
+    // said, so that a failure does not read as if nothing changed.
+    if (taken == 0 && ack != Ack::Acknowledged) {
+        reportFailure(ack);
+        return;
+    }
     if (ack != Ack::Acknowledged) {
-        reportFailure(ack);  // the panel stays open to try again
+        reportPartial({QStringLiteral("ID string"), QStringLiteral("device baud rate"), QStringLiteral("data bits"),
+                       QStringLiteral("parity"), QStringLiteral("stop bits"), QStringLiteral("delimiter")},
+                      taken, ack);
         return;
     }
     Messages::info(this, QStringLiteral("Note!"), kSuccess);
@@ -354,7 +440,7 @@ void ZR752N::SendData()
     if (isClosing())
         return;
     ExchangeScope scope(*this);
-    if (!scope || !canSend())
+    if (!scope || !framingKnown())
         return;
     const QString data = txtSenddata->text();
     if (!checkDelimiter(txtDelimiter->text()))
@@ -376,7 +462,7 @@ void ZR752N::ReadBuffer()
     if (isClosing())
         return;
     ExchangeScope scope(*this);
-    if (!scope || !canSend())
+    if (!scope || !framingKnown())
         return;
     try {
         const QString r = exchangeAfterWait(protocol::ReadConverterBuffer(oldID), 300);

@@ -34,6 +34,18 @@ private:
     enum class Ack { Acknowledged, Refused, NoReply };
     static Ack ackOf(const QString& reply);
     void reportFailure(Ack ack);
+    // The Setting's row when the converter took its new address: `taken`
+    // writes were acknowledged (1 the address, 2 also the checksum, 3 all);
+    // what it did not take keeps the row's old text.
+    void rewriteTakenRow(int taken);
+    // A sequence of writes that stopped after `taken` acknowledged ones (at
+    // least one): says which the converter took and which not, `ack` being
+    // the answer to writes[taken].
+    static QString partialText(const QStringList& writes, int taken, Ack ack);
+    void reportPartial(const QStringList& writes, int taken, Ack ack);
+    // Whether the module's checksum status frames a command ("Enable" or
+    // "Disable"); otherwise tells the user that nothing can be sent.
+    bool framingKnown();
     // A read of the panel: the reply's data (replyData), or "" when nothing
     // was sent.
     QString readPanel(const QString& text);

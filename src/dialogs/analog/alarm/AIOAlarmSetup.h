@@ -198,7 +198,6 @@ protected:
     bool activatesBeforePanel() const override { return true; }
     std::optional<analog::TypeAndFormat> extendedFields() override;
     void finishActivation() override {}
-    QString protocolText() const override { return QStringLiteral("ASCII"); }
 
     // The row of the range list's present choice; nullptr without one.
     const analog::InputRange* selectedRange() const;
