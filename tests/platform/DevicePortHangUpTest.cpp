@@ -75,6 +75,19 @@ private:
     int master_ = -1;
 };
 
+// A DevicePort opened on COM1 of a pty pair.
+struct OpenPort {
+    OpenPort()
+    {
+        if (pty.ok()) {
+            port.setPortNumber(1);
+            port.open();
+        }
+    }
+    Pty pty;
+    zr::DevicePort port{pty.dir()};
+};
+
 // The event loop's wake-ups while `f` runs: a loop woken again and again by a
 // device that hung up makes thousands in a fraction of a second.
 int wakesDuring(const std::function<void()>& f)
@@ -108,22 +121,19 @@ TEST(DevicePortHangUp, ThePortIsLostAtOnceWhateverFindsItFirst)
 {
     for (const FirstUse& c : kFirstUses) {
         SCOPED_TRACE(c.what);
-        Pty pty;
-        ASSERT_TRUE(pty.ok());
-        zr::DevicePort port(pty.dir());
-        port.setPortNumber(1);
-        port.open();
+        OpenPort o;
+        ASSERT_TRUE(o.pty.ok());
         // The line works before the hang-up.
-        ASSERT_TRUE(pty.send("!01\r"));
-        EXPECT_EQ(zr::ReadUntil(port, "\r", 5000), "!01\r");
+        ASSERT_TRUE(o.pty.send("!01\r"));
+        EXPECT_EQ(zr::ReadUntil(o.port, "\r", 5000), "!01\r");
 
-        pty.hangUp();
+        o.pty.hangUp();
         QElapsedTimer took;
         took.start();
         bool lost = false;
         const int wakes = wakesDuring([&] {
             try {
-                c.use(port);
+                c.use(o.port);
             } catch (const zr::PortError&) {
                 lost = true;
             }
@@ -133,10 +143,10 @@ TEST(DevicePortHangUp, ThePortIsLostAtOnceWhateverFindsItFirst)
         EXPECT_LT(took.elapsed(), 10000);
         EXPECT_LT(wakes, 100);
         // Lost for every later use too, and closed.
-        EXPECT_FALSE(port.isOpen());
-        EXPECT_THROW(port.input(), zr::PortError);
-        EXPECT_THROW(port.output("$012\r"), zr::PortError);
-        EXPECT_THROW(port.waitForInput(30000), zr::PortError);
+        EXPECT_FALSE(o.port.isOpen());
+        EXPECT_THROW(o.port.input(), zr::PortError);
+        EXPECT_THROW(o.port.output("$012\r"), zr::PortError);
+        EXPECT_THROW(o.port.waitForInput(30000), zr::PortError);
     }
 }
 
@@ -144,39 +154,33 @@ TEST(DevicePortHangUp, ThePortIsLostAtOnceWhateverFindsItFirst)
 // port is lost then, and the loop is not kept awake by it.
 TEST(DevicePortHangUp, AHangUpWhileIdleLeavesTheEventLoopAsleep)
 {
-    Pty pty;
-    ASSERT_TRUE(pty.ok());
-    zr::DevicePort port(pty.dir());
-    port.setPortNumber(1);
-    port.open();
-    pty.hangUp();
+    OpenPort o;
+    ASSERT_TRUE(o.pty.ok());
+    o.pty.hangUp();
     const int wakes = wakesDuring([] { zr::WaitMs(500); });
     EXPECT_LT(wakes, 100);
-    EXPECT_FALSE(port.isOpen());
-    EXPECT_THROW(zr::Exchange(port, "$012", false, 30000), zr::PortError);
+    EXPECT_FALSE(o.port.isOpen());
+    EXPECT_THROW(zr::Exchange(o.port, "$012", false, 30000), zr::PortError);
 }
 
 // A device back behind COM1: the port opens again and works; the loss was of
 // the device that went.
 TEST(DevicePortHangUp, TheNextDeviceOpensAndWorks)
 {
-    Pty pty;
-    ASSERT_TRUE(pty.ok());
-    zr::DevicePort port(pty.dir());
-    port.setPortNumber(1);
-    port.open();
-    pty.hangUp();
-    EXPECT_THROW(zr::ReadUntil(port, "\r", 30000), zr::PortError);
+    OpenPort o;
+    ASSERT_TRUE(o.pty.ok());
+    o.pty.hangUp();
+    EXPECT_THROW(zr::ReadUntil(o.port, "\r", 30000), zr::PortError);
 
-    pty.plugIn();
-    ASSERT_TRUE(pty.ok());
-    port.open();
-    EXPECT_TRUE(port.isOpen());
-    port.output("$012\r");
-    EXPECT_EQ(pty.received(5000), "$012\r");
-    ASSERT_TRUE(pty.send("!01400600\r"));
-    EXPECT_EQ(zr::ReadUntil(port, "\r", 5000), "!01400600\r");
-    port.close();
+    o.pty.plugIn();
+    ASSERT_TRUE(o.pty.ok());
+    o.port.open();
+    EXPECT_TRUE(o.port.isOpen());
+    o.port.output("$012\r");
+    EXPECT_EQ(o.pty.received(5000), "$012\r");
+    ASSERT_TRUE(o.pty.send("!01400600\r"));
+    EXPECT_EQ(zr::ReadUntil(o.port, "\r", 5000), "!01400600\r");
+    o.port.close();
 }
 
 }  // namespace

@@ -3,8 +3,6 @@
 // sent, and the user is told once.  A 6417H's Extend panel, the device gone
 // while the panel reads the module and while its status loop polls.
 #include "dialogs/analog/perchannel/ZR6417HMsetup.h"
-#include "mainwindow/DialogFactory.h"
-#include "mainwindow/Dispatch.h"
 #include "platform/DevicePort.h"
 #include "platform/Messages.h"
 #include "sim/Bus.h"
@@ -76,29 +74,29 @@ struct PtyHost {
         const qsizetype at = port().written.lastIndexOf(frame);
         return port().written.mid(at + 1);
     }
-    std::unique_ptr<zr::ZR6417HMsetup> open()
-    {
-        std::unique_ptr<QDialog> made = zr::makeDialog(zr::dispatchFor("6417H").kind, host, nullptr);
-        std::unique_ptr<zr::ZR6417HMsetup> d(dynamic_cast<zr::ZR6417HMsetup*>(made.get()));
-        if (!d)
-            return d;
-        made.release();
-        d->show();
-        EXPECT_TRUE(dlgtest::waitActivations(*d, 1));
-        return d;
-    }
+    std::unique_ptr<zr::ZR6417HMsetup> open() { return dlgtest::openDispatchedOn<zr::ZR6417HMsetup>(host); }
 
     zr::Host host;
     zr::MessageRecorder boxes;
     dlgtest::ModalScript modals;  // the watchdog question, closed at once
 };
 
-void expectToldOnce(const zr::MessageRecorder& boxes)
+// The user was told once; the dialog is idle with its loop ended and the port
+// closed; nothing more is said while it stays, and Exit ends it.
+void expectToldOnceThenExit(PtyHost& h, zr::ZR6417HMsetup& d)
 {
-    ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join(" | ").toStdString();
-    EXPECT_EQ(boxes.boxes[0].text, dlgtest::kCantFind);
-    EXPECT_EQ(boxes.boxes[0].title, "Note!");
-    EXPECT_EQ(boxes.boxes[0].icon, zr::Icon::Warning);
+    ASSERT_EQ(h.boxes.boxes.size(), 1u) << h.boxes.texts().join(" | ").toStdString();
+    EXPECT_EQ(h.boxes.boxes[0].text, dlgtest::kCantFind);
+    EXPECT_EQ(h.boxes.boxes[0].title, "Note!");
+    EXPECT_EQ(h.boxes.boxes[0].icon, zr::Icon::Warning);
+    EXPECT_FALSE(d.isBusy());
+    EXPECT_FALSE(dlgtest::isEnabled(d, "cmdAILOOPstop"));
+    EXPECT_FALSE(h.host.port().isOpen());
+
+    dlgtest::pumpUntil([] { return false; }, 300);
+    dlgtest::click(d, "cmdexit");
+    EXPECT_TRUE(d.isClosing());
+    EXPECT_EQ(h.boxes.boxes.size(), 1u);
 }
 
 // The server below stops on the read of channel 1's type: the device hangs up
@@ -135,16 +133,7 @@ TEST(HangUpDialog, DeviceGoneWhileTheExtendPanelReadsTheModule)
 
     EXPECT_TRUE(h.port().written.contains("$018C0"));
     EXPECT_EQ(h.writtenAfter("$018C1").join(' '), "");  // nothing more went to the device
-    expectToldOnce(h.boxes);
-    EXPECT_FALSE(d->isBusy());
-    EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
-    EXPECT_FALSE(h.host.port().isOpen());
-
-    // Nothing more is said while the window stays; Exit ends it.
-    dlgtest::pumpUntil([] { return false; }, 300);
-    dlgtest::click(*d, "cmdexit");
-    EXPECT_TRUE(d->isClosing());
-    EXPECT_EQ(h.boxes.boxes.size(), 1u);
+    expectToldOnceThenExit(h, *d);
     EXPECT_EQ(h.writtenAfter("$018C1").join(' '), "");
 }
 
@@ -168,15 +157,7 @@ TEST(HangUpDialog, SimulatorEndsWhileTheStatusLoopPolls)
                           {QStringLiteral("cmdAILOOPstop"), 20000, false});
     // The next pass found the port lost before it wrote anything.
     EXPECT_EQ(h.port().written.mid(writtenBefore).join(' '), "");
-    expectToldOnce(h.boxes);
-    EXPECT_FALSE(d->isBusy());
-    EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
-    EXPECT_FALSE(h.host.port().isOpen());
-
-    dlgtest::pumpUntil([] { return false; }, 300);
-    dlgtest::click(*d, "cmdexit");
-    EXPECT_TRUE(d->isClosing());
-    EXPECT_EQ(h.boxes.boxes.size(), 1u);
+    expectToldOnceThenExit(h, *d);
 }
 
 }  // namespace
