@@ -1,15 +1,39 @@
 #include "platform/DevicePort.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 #include <QSerialPort>
+#include <QThread>
+
+#include <algorithm>
 
 namespace zr {
 
-DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::make_unique<QSerialPort>()) {}
+DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::make_unique<QSerialPort>())
+{
+    QObject::connect(port_.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
+        switch (e) {
+        case QSerialPort::ReadError:
+        case QSerialPort::WriteError:
+        case QSerialPort::ResourceError:
+        case QSerialPort::DeviceNotFoundError:
+        case QSerialPort::PermissionError:
+            deviceFailed(port_->errorString());
+            break;
+        default:
+            break;  // a time-out, a setting the device does not take: the port is still there
+        }
+    });
+}
 
-DevicePort::~DevicePort() = default;
+DevicePort::~DevicePort()
+{
+    // The device's last errors (closing it included) find no port to lose.
+    QObject::disconnect(port_.get(), nullptr, nullptr, nullptr);
+}
 
 QString DevicePort::deviceName(int n, const QString& folder)
 {
@@ -64,6 +88,8 @@ void DevicePort::open()
 {
     if (port_->isOpen())
         throw PortError("Port already open");
+    lost_ = false;
+    lostWhy_.clear();
     port_->setPortName(deviceName(number_, folder_));
     if (!port_->open(QIODevice::ReadWrite))
         throw PortError(QString("Port COM%1 cannot be opened (%2): %3")
@@ -72,27 +98,39 @@ void DevicePort::open()
                             .toStdString());
     apply();
     port_->clear();
+    if (lost_)
+        throw PortError("The serial port is no longer available: " + lostWhy_.toStdString());
 }
 
-void DevicePort::close()
-{
-    if (port_->isOpen())
-        port_->close();
-}
+void DevicePort::close() { shut(); }
 
 bool DevicePort::isOpen() const { return port_->isOpen(); }
 
+void DevicePort::shut()
+{
+    // Closing can report an error of its own (the line settings are put back
+    // on a device that is gone): that must not close the port a second time.
+    if (shutting_ || !port_->isOpen())
+        return;
+    const QScopedValueRollback guard(shutting_, true);
+    port_->close();
+}
+
+void DevicePort::deviceFailed(const QString& why)
+{
+    if (shutting_ || !port_->isOpen())
+        return;
+    lost_ = true;
+    lostWhy_ = why;
+    shut();
+}
+
 void DevicePort::checkUsable(const char* what)
 {
+    if (lost_)
+        throw PortError("The serial port is no longer available: " + lostWhy_.toStdString());
     if (!port_->isOpen())
         throw PortError(std::string("Operation not valid: port is closed (") + what + ")");
-    const auto e = port_->error();
-    if (e == QSerialPort::ResourceError || e == QSerialPort::DeviceNotFoundError ||
-        e == QSerialPort::PermissionError) {
-        const std::string msg = port_->errorString().toStdString();
-        port_->close();
-        throw PortError("The serial port is no longer available: " + msg);
-    }
 }
 
 int DevicePort::inBufferCount()
@@ -100,6 +138,7 @@ int DevicePort::inBufferCount()
     checkUsable("InBufferCount");
     // Pick up whatever the driver holds without waiting.
     port_->waitForReadyRead(0);
+    checkUsable("InBufferCount");
     return static_cast<int>(port_->bytesAvailable());
 }
 
@@ -107,14 +146,17 @@ QByteArray DevicePort::input()
 {
     checkUsable("Input");
     port_->waitForReadyRead(0);
+    checkUsable("Input");
     return port_->readAll();
 }
 
 void DevicePort::output(const QByteArray& bytes)
 {
     checkUsable("Output");
-    if (port_->write(bytes) != bytes.size())
-        throw PortError("Write to the serial port failed: " + port_->errorString().toStdString());
+    if (port_->write(bytes) != bytes.size()) {
+        deviceFailed(port_->errorString());
+        checkUsable("Output");
+    }
     port_->waitForBytesWritten(1000);
     checkUsable("Output");
 }
@@ -124,11 +166,19 @@ bool DevicePort::waitForInput(int ms)
     checkUsable("Input");
     if (port_->bytesAvailable() > 0)
         return true;
-    if (ms > 0)
-        port_->waitForReadyRead(ms);
-    else
-        port_->waitForReadyRead(0);
+    const QDeadlineTimer deadline(std::max(ms, 0), Qt::PreciseTimer);
+    port_->waitForReadyRead(int(deadline.remainingTime()));
     checkUsable("Input");
+    if (port_->bytesAvailable() > 0)
+        return true;
+    // Woken before its time with nothing to read and the device still there
+    // (the device reported some other error): the rest of the time is slept,
+    // so that a reader that waits again never polls the port in a loop.
+    if (const qint64 left = deadline.remainingTime(); left > 0) {
+        QThread::msleep(static_cast<unsigned long>(left));
+        port_->waitForReadyRead(0);
+        checkUsable("Input");
+    }
     return port_->bytesAvailable() > 0;
 }
 

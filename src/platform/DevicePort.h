@@ -38,12 +38,21 @@ public:
 private:
     void apply();
     void checkUsable(const char* what);
+    // A read or write error of the device, or the device gone (a pseudo-
+    // terminal whose other end closed reports a read error): the port is
+    // lost at once and closed, so that no read waits on it and no event
+    // loop is woken by it again.
+    void deviceFailed(const QString& why);
+    void shut();
 
     QString folder_;
     int number_ = 1;
     QString settings_ = "9600,n,8,1";
     InputMode mode_ = InputMode::Text;
     std::unique_ptr<QSerialPort> port_;
+    bool lost_ = false;  // the device failed since the port was opened
+    QString lostWhy_;
+    bool shutting_ = false;
 };
 
 }  // namespace zr

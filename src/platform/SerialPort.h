@@ -12,8 +12,9 @@
 
 namespace zr {
 
-// A failure of the port itself: it cannot be opened, it vanished, it is closed
-// when used.  Handlers catch it and show their own message.
+// A failure of the port itself: it cannot be opened, it vanished (any read or
+// write error of the device counts so, as does a device that hung up), it is
+// closed when used.  Handlers catch it and show their own message.
 class PortError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -65,7 +66,9 @@ public:
     // Hands a whole frame to the port.  Throws PortError when closed or vanished.
     virtual void output(const QByteArray& bytes) = 0;
     // Blocks (without processing window events) until input is waiting or
-    // `ms` milliseconds have passed.  Returns whether input is waiting.
+    // `ms` milliseconds have passed.  Returns whether input is waiting; false
+    // only once its time has passed, so that a reader waiting in a loop never
+    // spins.  Throws PortError when the port is closed or has vanished.
     virtual bool waitForInput(int ms) = 0;
 };
 

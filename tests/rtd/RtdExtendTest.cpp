@@ -209,6 +209,55 @@ TEST(RtdExtend, TypeAndOffsetButtons)
         EXPECT_EQ(m.offset(i), 0) << i;
 }
 
+// An offset travels as a sign and two digits of hundredths: a magnitude
+// beyond 0.99 is refused with a message and nothing is sent; a box without a
+// sign and a number gets the dialog's own refusal.  Each of the three dialogs.
+TEST(RtdExtend, OffsetBeyondTheFieldIsRefusedAndNotSent)
+{
+    const QString range = "Sorry! The value is out of range, please fix it to -0.99 ~ +0.99";
+    const QString form = "Sorry! The offset must be a sign and a number, such as +0.25";
+    const struct {
+        QString box;
+        QString frame;    // sent; "" for nothing
+        QString message;  // shown; "" for none
+        int stored;       // the module's offset afterwards
+    } cases[] = {
+        {"+1.50", "", range, 12},      {"-12.5", "", range, 12},     {"+1", "", range, 12},
+        {"+0.99", "$01D0R+99", "", 99}, {"-0.99", "$01D0R-99", "", -99}, {"-0.5", "$01D0R-50", "", -50},
+        {"1", "", form, -50},           {"0.99", "", form, -50},      {"", "", form, -50},
+        {"+abc", "", form, -50},
+    };
+    for (const char* model : {"6415", "6436P", "6436"}) {
+        SCOPED_TRACE(model);
+        Bench b;
+        auto& m = addRtd(b, model);
+        m.setOffset(0, 12);
+        auto d = openFor(b, true);
+        QStringList sent, shown, boxTexts;
+        QList<int> stored;
+        b.whileDetecting(*d, [&] {
+            for (const auto& c : cases) {
+                b.sim.port().clearTranscript();
+                b.boxes.clear();
+                dlgtest::setText(*d, "txtOffset(0)", c.box);
+                dlgtest::click(*d, "cmdOffset(0)");
+                sent << withoutReads(b.sim.port().transcript()).join(' ');
+                shown << b.boxes.texts().join(' ');
+                boxTexts << dlgtest::textOf(*d, "txtOffset(0)");
+                stored << m.offset(0);
+            }
+        });
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& c = cases[i];
+            SCOPED_TRACE(c.box.toStdString());
+            EXPECT_EQ(sent.value(int(i)), c.frame.isEmpty() ? QString() : frames({c.frame}).join(' '));
+            EXPECT_EQ(shown.value(int(i)), c.message);
+            EXPECT_EQ(boxTexts.value(int(i)), c.box);  // the box keeps what was typed
+            EXPECT_EQ(stored.value(int(i)), c.stored);
+        }
+    }
+}
+
 TEST(RtdExtend, AllResetOfThreeChannelsAndUnansweredResets)
 {
     Bench b;

@@ -108,7 +108,11 @@ TEST(RtdOffsets, ScrollReplyAndWire)
         std::optional<QString> wire;
     } boxes[] = {
         {"+0.25", "+25"}, {"-0.07", "-07"}, {"+0.00", "+00"}, {"-0.99", "-99"}, {"+0.05", "+05"},
-        {"+1.50", "+150"}, {"+0.5", "+50"}, {"+0.255", "+25"}, {"+0.29", "+29"},
+        {"+0.5", "+50"}, {"+0.255", "+25"}, {"+0.29", "+29"}, {"+0.99", "+99"},
+        {"+0.995", "+99"},  // characters 2 to 5 only
+        // Beyond the module's two digits of hundredths: nothing goes on the line.
+        {"+1.50", std::nullopt}, {"-12.5", std::nullopt}, {"+1", std::nullopt}, {"+1.00", std::nullopt},
+        {"-1.01", std::nullopt}, {"+99", std::nullopt},
         // Neither a sign nor a number: nothing goes on the line.
         {"0.25", std::nullopt}, {"", std::nullopt}, {"+", std::nullopt}, {"+abc", std::nullopt},
         {"+-0.2", std::nullopt}, {"+1e1", std::nullopt}, {"+0.2\r", std::nullopt}, {"+0..2", std::nullopt},

@@ -14,21 +14,29 @@
 namespace dlgtest {
 
 // Makes the dialog that the row click opens for the selected model, as a T,
-// shows it and waits for its first activation; the transcript is cleared
-// when told.  Null (and the test fails) when the dispatch opens no T.
+// shows it and waits for its first activation.  Null (and the test fails)
+// when the dispatch opens no T.
 template <class T>
-std::unique_ptr<T> openDispatched(simtest::SimHost& sim, bool clearTranscript = false)
+std::unique_ptr<T> openDispatchedOn(zr::Host& host)
 {
-    const zr::DispatchEntry entry = zr::dispatchFor(sim.host.selected.tosetupname);
-    std::unique_ptr<QDialog> made = zr::makeDialog(entry.kind, sim.host, nullptr);
+    const zr::DispatchEntry entry = zr::dispatchFor(host.selected.tosetupname);
+    std::unique_ptr<QDialog> made = zr::makeDialog(entry.kind, host, nullptr);
     std::unique_ptr<T> d(dynamic_cast<T*>(made.get()));
-    EXPECT_NE(d, nullptr) << "no such dialog for " << sim.host.selected.tosetupname.toStdString();
+    EXPECT_NE(d, nullptr) << "no such dialog for " << host.selected.tosetupname.toStdString();
     if (!d)
         return d;
     made.release();
     d->show();
     EXPECT_TRUE(waitActivations(*d, 1));
-    if (clearTranscript)
+    return d;
+}
+
+// openDispatchedOn the simulated host; the transcript is cleared when told.
+template <class T>
+std::unique_ptr<T> openDispatched(simtest::SimHost& sim, bool clearTranscript = false)
+{
+    std::unique_ptr<T> d = openDispatchedOn<T>(sim.host);
+    if (d && clearTranscript)
         sim.port().clearTranscript();
     return d;
 }

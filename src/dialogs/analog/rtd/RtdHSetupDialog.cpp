@@ -63,13 +63,10 @@ QString resistanceBoxText(double ohms) { return FormatDot(ohms, QStringLiteral("
 
 std::optional<QString> temperatureField(const QString& box)
 {
-    const QString sign = charAt(box, 1);
-    if (sign != QLatin1String("+") && sign != QLatin1String("-"))
+    const std::optional<rtd::SignedOffset> offset = rtd::readSignedOffset(box);
+    if (!offset || !rtd::withinLimit(offset->magnitude, kTemperatureLimit))
         return std::nullopt;
-    const std::optional<double> value = parseNumber(mid(box, 2, 4));
-    if (!value || *value < 0 || *value > kTemperatureLimit + kSlack)
-        return std::nullopt;
-    return sign + threeDigits(tenthsOf(*value));
+    return offset->sign + threeDigits(tenthsOf(offset->magnitude));
 }
 
 std::optional<QString> resistanceField(const QString& box)
@@ -79,7 +76,7 @@ std::optional<QString> resistanceField(const QString& box)
     if (first.isEmpty() || !isDigits(first))
         return std::nullopt;
     const std::optional<double> value = parseNumber(mid(box, 1, 4));
-    if (!value || *value < 0 || *value > kResistanceLimit + kSlack)
+    if (!value || !rtd::withinLimit(*value, kResistanceLimit))
         return std::nullopt;
     return threeDigits(tenthsOf(*value));
 }
@@ -627,8 +624,8 @@ void RtdHSetupDialog::setOffset(bool temperature, int channel)
         temperature ? rtdh::temperatureField(txtOffset[n]->text()) : rtdh::resistanceField(txtOffsetO[n]->text());
     if (!field) {
         Messages::error(this, QStringLiteral("Error message!"),
-                        temperature ? QStringLiteral("Sorry! The value is out of range, please fix it to -10.0 ~ +10.0")
-                                    : QStringLiteral("Sorry! The value is out of range, please fix it to 00.0 ~ 20.0"));
+                        rtd::outOfRangeText(temperature ? QStringLiteral("-10.0 ~ +10.0")
+                                                        : QStringLiteral("00.0 ~ 20.0")));
         return;
     }
     panelExchange(temperature ? protocol::SetTemperatureOffset(oldID, channel, *field)

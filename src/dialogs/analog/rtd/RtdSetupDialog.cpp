@@ -423,10 +423,14 @@ void RtdSetupDialog::OffsetSetButton(int channel)
     ExchangeScope scope(*this);
     if (!scope)
         return;
-    const std::optional<QString> offset = rtd::offsetForWire(txtOffset[std::size_t(channel)]->text());
+    const QString box = txtOffset[std::size_t(channel)]->text();
+    const std::optional<QString> offset = rtd::offsetForWire(box);
     if (!offset) {
+        // A number beyond what the module's field holds is refused as out of range.
         Messages::error(this, QStringLiteral("Error message!"),
-                        QStringLiteral("Sorry! The offset must be a sign and a number, such as +0.25"));
+                        rtd::readSignedOffset(box)
+                            ? rtd::offsetRangeText()
+                            : QStringLiteral("Sorry! The offset must be a sign and a number, such as +0.25"));
         return;
     }
     panelExchange(protocol::SetRtdOffset(oldID, channel, *offset));

@@ -168,6 +168,16 @@ std::optional<QString> offsetFromReply(const QString& reply)
 
 std::optional<QString> offsetForWire(const QString& boxText)
 {
+    const std::optional<SignedOffset> offset = readSignedOffset(boxText);
+    if (!offset || !withinLimit(offset->magnitude, kOffsetLimit))
+        return std::nullopt;
+    return offset->sign + QString::number(roundToInt(offset->magnitude * 100)).rightJustified(2, '0');
+}
+
+QString offsetRangeText() { return outOfRangeText(QStringLiteral("-0.99 ~ +0.99")); }
+
+std::optional<SignedOffset> readSignedOffset(const QString& boxText)
+{
     const QString sign = charAt(boxText, 1);
     const QString number = mid(boxText, 2, 4);
     if (!isSign(sign) || !isDecimalText(number))
@@ -175,7 +185,19 @@ std::optional<QString> offsetForWire(const QString& boxText)
     const std::optional<double> value = parseNumber(number);
     if (!value)
         return std::nullopt;
-    return sign + QString::number(roundToInt(*value * 100)).rightJustified(2, '0');
+    return SignedOffset{sign, *value};
+}
+
+bool withinLimit(double magnitude, double limit)
+{
+    // A limit typed exactly is taken, whatever its binary form.
+    constexpr double kSlack = 1e-9;
+    return magnitude >= 0 && magnitude <= limit + kSlack;
+}
+
+QString outOfRangeText(const QString& range)
+{
+    return QStringLiteral("Sorry! The value is out of range, please fix it to ") + range;
 }
 
 }  // namespace zr::rtd

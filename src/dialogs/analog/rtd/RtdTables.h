@@ -84,7 +84,24 @@ std::optional<QString> offsetFromReply(const QString& reply);
 // The line form of an offset box text: its first character, "+" or "-",
 // then the number in characters 2 to 5 in hundredths, rounded half to even,
 // with at least two digits ("+0.25" -> "+25", "-0.07" -> "-07").  Empty when
-// the box does not hold a sign and a number.
+// the box does not hold a sign and a number of 0 to kOffsetLimit: the
+// module's field holds two digits.
 std::optional<QString> offsetForWire(const QString& boxText);
+inline constexpr double kOffsetLimit = 0.99;
+// The refusal of an offset beyond kOffsetLimit.
+QString offsetRangeText();
+
+// ---- Signed offset boxes, shared with the H line's temperature offsets.
+struct SignedOffset {
+    QString sign;      // "+" or "-"
+    double magnitude;  // 0 or more
+};
+// A box text's first character "+" or "-", then in characters 2 to 5 a
+// number of decimal digits and points; empty for any other text.
+std::optional<SignedOffset> readSignedOffset(const QString& boxText);
+// Whether a magnitude lies within its field's limit (the limit itself allowed).
+bool withinLimit(double magnitude, double limit);
+// "Sorry! The value is out of range, please fix it to " and the range.
+QString outOfRangeText(const QString& range);
 
 }  // namespace zr::rtd
