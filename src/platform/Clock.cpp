@@ -10,6 +10,8 @@
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QVariant>
+#include <QWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -150,9 +152,19 @@ double letterWidth(const QFont& font)
 
 }  // namespace
 
-double twipScale()
+namespace {
+double& fixedScale()
 {
     static double scale = 0;
+    return scale;
+}
+}  // namespace
+
+void SetTwipScale(double scale) { fixedScale() = scale > 0 ? scale : 0; }
+
+double twipScale()
+{
+    double& scale = fixedScale();
     if (scale > 0)
         return scale;
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
@@ -171,6 +183,80 @@ double twipScale()
 }
 
 int twips(int t) { return static_cast<int>(std::lround(t * twipScale() / 15.0)); }
+
+QRect twipRect(int l, int t, int w, int h)
+{
+    const int left = twips(l);
+    const int top = twips(t);
+    return {left, top, twips(l + w) - left, twips(t + h) - top};
+}
+
+namespace {
+
+// The property that keeps the rectangle a control was placed at, in twips.
+constexpr const char* kPlacedTwips = "zrPlacedTwips";
+
+// The twips of a parent's top left in the nearest widget that holds it and
+// was not placed in twips (the window, a tab page): the sum of the places
+// of the parent and of the widgets it lies in, as far as each was placed in
+// twips.
+QPoint twipsOrigin(const QWidget* parent)
+{
+    QPoint origin;
+    for (const QWidget* p = parent; p && !p->isWindow() && hasTwipsPlace(p); p = p->parentWidget())
+        origin += p->property(kPlacedTwips).toRect().topLeft();
+    return origin;
+}
+
+// Sets the geometry of a control from the rectangle it keeps: its edges are
+// rounded where they lie in that widget, so that a control in a panel meets
+// a control beside the panel as their twips meet.  The controls placed in it
+// follow.
+void applyTwipsPlace(QWidget* w)
+{
+    const QRect r = w->property(kPlacedTwips).toRect();
+    const QPoint origin = twipsOrigin(w->parentWidget());
+    w->setGeometry(twipRect(r.x() + origin.x(), r.y() + origin.y(), r.width(), r.height())
+                       .translated(-twips(origin.x()), -twips(origin.y())));
+    for (QObject* o : w->children()) {
+        auto* child = qobject_cast<QWidget*>(o);
+        if (child && !child->isWindow() && hasTwipsPlace(child))
+            applyTwipsPlace(child);
+    }
+}
+
+}  // namespace
+
+bool hasTwipsPlace(const QWidget* w) { return w->property(kPlacedTwips).isValid(); }
+
+void placeTwips(QWidget* w, int l, int t, int wd, int h)
+{
+    w->setProperty(kPlacedTwips, QRect(l, t, wd, h));
+    applyTwipsPlace(w);
+}
+
+QRect placedTwips(const QWidget* w)
+{
+    if (hasTwipsPlace(w))
+        return w->property(kPlacedTwips).toRect();
+    const QRect g = w->geometry();
+    auto back = [](int px) { return static_cast<int>(std::lround(px * 15.0 / twipScale())); };
+    const int l = back(g.left());
+    const int t = back(g.top());
+    return {l, t, back(g.left() + g.width()) - l, back(g.top() + g.height()) - t};
+}
+
+void moveTwips(QWidget* w, int l, int t)
+{
+    const QRect r = placedTwips(w);
+    placeTwips(w, l, t, r.width(), r.height());
+}
+
+void resizeTwips(QWidget* w, int wd, int h)
+{
+    const QRect r = placedTwips(w);
+    placeTwips(w, r.x(), r.y(), wd, h);
+}
 
 void WaitSteps(int steps)
 {

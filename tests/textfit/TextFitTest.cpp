@@ -2,7 +2,12 @@
 // option boxes, group captions, list entries, tabs and grid headers, at the
 // fonts of the system the tests run on; and no control covers another.  Each
 // window is walked as the user sees it; each module dialog also with its
-// Extend panel open, on every tab page.
+// Extend panel open, on every tab page.  The walk runs again with other
+// desktop fonts and at larger twip factors, in this process, and (ctest) in
+// one process for each font that Arial may be taken by:
+//     ZR_TEST_ARIAL="Liberation Sans" ./test_textfit
+// runs the whole file with Arial resolved to that family, or skips it when
+// the family is not installed.
 #include "dialogs/common/ModuleDialog.h"
 #include "dialogs/common/Watchdogform.h"
 #include "dialogs/common/msgForm.h"
@@ -20,7 +25,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QFontInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QTabWidget>
@@ -36,11 +44,77 @@
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
+#include <QTemporaryDir>
+#include <cmath>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// ---- The font that Arial is taken by.
+
+// The family a font resolves to, without the foundry that Qt adds to a
+// family that more than one foundry makes ("Nimbus Sans [UKWN]").
+QString familyOf(const QFont& font)
+{
+    static const QRegularExpression foundry(QStringLiteral(" \\[[^]]*\\]$"));
+    return QFontInfo(font).family().remove(foundry);
+}
+
+// With ZR_TEST_ARIAL set, the family that Arial must resolve to.
+QString wantedArial() { return qEnvironmentVariable("ZR_TEST_ARIAL"); }
+
+// Before the application reads its fonts: a font configuration that takes
+// the wanted family for Arial, on top of the one in force.
+[[maybe_unused]] const bool arialConfigured = [] {
+    const QString family = wantedArial();
+    if (family.isEmpty())
+        return false;
+    static QTemporaryDir dir;
+    if (!dir.isValid())
+        return false;
+    QString base = qEnvironmentVariable("FONTCONFIG_FILE");
+    if (base.isEmpty())
+        base = QStringLiteral("/etc/fonts/fonts.conf");
+    QFile conf(dir.filePath(QStringLiteral("fonts.conf")));
+    if (!conf.open(QIODevice::WriteOnly))
+        return false;
+    conf.write(QStringLiteral("<?xml version=\"1.0\"?>\n"
+                              "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"
+                              "<fontconfig>\n"
+                              "  <include ignore_missing=\"yes\">%1</include>\n"
+                              "  <match target=\"pattern\">\n"
+                              "    <test qual=\"any\" name=\"family\"><string>Arial</string></test>\n"
+                              "    <edit name=\"family\" mode=\"prepend\" binding=\"strong\"><string>%2</string></edit>\n"
+                              "  </match>\n"
+                              "</fontconfig>\n")
+                   .arg(base.toHtmlEscaped(), family.toHtmlEscaped())
+                   .toUtf8());
+    conf.close();
+    qputenv("FONTCONFIG_FILE", QFile::encodeName(conf.fileName()));
+    return true;
+}();
+
+// Skips every test of the process when Arial is not taken by the wanted
+// family (it is not installed).
+class ArialEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        const QString family = wantedArial();
+        if (family.isEmpty())
+            return;
+        const QString got = familyOf(QFont(QStringLiteral("Arial")));
+        if (got != family)
+            GTEST_SKIP() << "Arial resolves to " << got.toStdString() << ", not " << family.toStdString()
+                         << " (not installed?)";
+    }
+};
+
+[[maybe_unused]] const auto* const arialEnvironment = ::testing::AddGlobalTestEnvironment(new ArialEnvironment);
 
 QString describe(const QWidget* w, const QString& text, QSize need, QSize box)
 {
@@ -379,21 +453,55 @@ bool kept(const QWidget& window, const QWidget* a, const QWidget* b)
     return false;
 }
 
+// A control's rectangle in twips as the design places it, in the widget
+// its twips count from (the window or a tab page): its own place and those
+// of the panels and frames it lies in.  Empty for a control not placed in
+// twips.
+struct DesignPlace {
+    const QWidget* in = nullptr;
+    QRect rect;
+};
+
+std::optional<DesignPlace> designPlace(const QWidget* w)
+{
+    if (!zr::hasTwipsPlace(w))
+        return std::nullopt;
+    QRect r = zr::placedTwips(w);
+    const QWidget* p = w->parentWidget();
+    for (; p && !p->isWindow() && zr::hasTwipsPlace(p); p = p->parentWidget())
+        r.translate(zr::placedTwips(p).topLeft());
+    return DesignPlace{p, r};
+}
+
+// One pixel of the design, in twips: two controls that share no more than
+// this one way overlap by the design's own pixel.
+constexpr int kDesignPixel = 15;
+
 // The controls of a window that cover each other, each pair as "a over b:
 // where".  Two visible controls of one holder (enabled or not) cover each
-// other when the parts of them the user can see share more than a pixel
-// each way: an overlap of one pixel is what rounding twips to pixels can
-// make of two controls that only touch.  A frame drawn around a control
-// does not cover it, but the control then stands among the frame's own
-// controls and must not cover those.  The kept overlaps above are the
-// design's own.
+// other when the parts of them the user can see share a pixel.  Controls
+// placed in twips may do so only where the design itself lets them overlap
+// by one of its pixels: controls that meet or stand apart in the design
+// never share a pixel, at any font and factor.  Controls placed otherwise
+// may share one pixel.  A frame drawn around a control does not cover it,
+// but the control then stands among the frame's own controls and must not
+// cover those.  The kept overlaps above are the design's own.
 QStringList overlaps(QWidget& window)
 {
     QStringList out;
     auto check = [&](QWidget* a, QWidget* b) {
         const QRect both = seenRect(a, window) & seenRect(b, window);
-        if (both.width() <= 1 || both.height() <= 1 || kept(window, a, b))
+        if (both.isEmpty() || kept(window, a, b))
             return;
+        const std::optional<DesignPlace> da = designPlace(a);
+        const std::optional<DesignPlace> db = designPlace(b);
+        if (da && db && da->in == db->in) {
+            const QRect design = da->rect & db->rect;
+            if (!design.isEmpty() && (design.width() <= kDesignPixel || design.height() <= kDesignPixel))
+                return;
+        } else if (both.width() <= 1 || both.height() <= 1) {
+            return;
+        }
         out << QString("%1 over %2: %3,%4 %5x%6")
                    .arg(nameOf(a), nameOf(b))
                    .arg(both.x())
@@ -457,7 +565,10 @@ void expectFits(QWidget& window, const QString& what)
 
 }  // namespace
 
-TEST(TextFit, MainWindowAndTheWindowsOfItsMenus)
+namespace {
+
+// The main window and the windows of its menus.
+void walkMenuWindows()
 {
     simtest::SimHost sim;
     zr::MessageRecorder boxes;
@@ -487,6 +598,10 @@ TEST(TextFit, MainWindowAndTheWindowsOfItsMenus)
     watchdog.show();
     expectFits(watchdog, "Watchdogform");
 }
+
+}  // namespace
+
+TEST(TextFit, MainWindowAndTheWindowsOfItsMenus) { walkMenuWindows(); }
 
 namespace {
 
@@ -534,11 +649,9 @@ const ModuleDialogCase ModuleDialogs[] = {
 
 class TextFitModuleDialog : public ::testing::TestWithParam<ModuleDialogCase> {};
 
-}  // namespace
-
-TEST_P(TextFitModuleDialog, FitsNarrowAndWithItsExtendPanelOpen)
+// A module dialog narrow, then with its Extend panel open on every tab page.
+void walkModuleDialog(const ModuleDialogCase& c)
 {
-    const ModuleDialogCase& c = GetParam();
     simtest::SimHost sim;
     zr::MessageRecorder boxes;
     sim.select(sim.add(c.model, 1));
@@ -595,5 +708,73 @@ TEST_P(TextFitModuleDialog, FitsNarrowAndWithItsExtendPanelOpen)
     EXPECT_TRUE(extendChecked) << "the Extend panel never opened";
 }
 
+}  // namespace
+
+TEST_P(TextFitModuleDialog, FitsNarrowAndWithItsExtendPanelOpen) { walkModuleDialog(GetParam()); }
+
 INSTANTIATE_TEST_SUITE_P(Dialogs, TextFitModuleDialog, ::testing::ValuesIn(ModuleDialogs),
                          [](const auto& info) { return std::string(info.param.model); });
+
+// ---- Other desktop fonts and larger factors.
+
+namespace {
+
+// A desktop font (nullptr: the system's), and how much larger than that
+// font needs the twip factor is made.
+struct LayoutCase {
+    const char* desktopFont;
+    double factor;
+};
+
+void PrintTo(const LayoutCase& c, std::ostream* os)
+{
+    *os << (c.desktopFont ? c.desktopFont : "system font") << " x" << c.factor;
+}
+
+class TextFitLayout : public ::testing::TestWithParam<LayoutCase> {
+protected:
+    void TearDown() override
+    {
+        QApplication::setFont(desktop_);
+        zr::SetTwipScale(0);
+    }
+
+    QFont desktop_ = QApplication::font();
+};
+
+// Factors that round the design's twips differently: a control's left,
+// right, top and bottom edges each fall on other sides of the pixel's
+// half, so that edges that meet in the design meet in pixels only when each
+// is rounded on its own.
+const LayoutCase LayoutCases[] = {
+    {nullptr, 1.03},          {nullptr, 1.1},           {nullptr, 1.17},          {nullptr, 1.25},
+    {"DejaVu Sans", 1.0},     {"Liberation Sans", 1.0}, {"Nimbus Sans", 1.0},     {"Liberation Sans", 1.13},
+    {"Nimbus Sans", 1.07},
+};
+
+}  // namespace
+
+TEST_P(TextFitLayout, EveryWindowHoldsItsTextAndNoControlCoversAnother)
+{
+    const LayoutCase& c = GetParam();
+    if (c.desktopFont) {
+        QFont font(QString::fromLatin1(c.desktopFont));
+        font.setPointSizeF(desktop_.pointSizeF());
+        if (familyOf(font) != QLatin1String(c.desktopFont))
+            GTEST_SKIP() << c.desktopFont << " is not installed";
+        QApplication::setFont(font);
+    }
+    zr::SetTwipScale(0);
+    zr::SetTwipScale(zr::twipScale() * c.factor);
+    walkMenuWindows();
+    for (const ModuleDialogCase& d : ModuleDialogs) {
+        SCOPED_TRACE(d.model);
+        walkModuleDialog(d);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, TextFitLayout, ::testing::ValuesIn(LayoutCases), [](const auto& info) {
+    std::string name = info.param.desktopFont ? info.param.desktopFont : "SystemFont";
+    std::erase(name, ' ');
+    return name + "_x" + std::to_string(static_cast<int>(std::lround(info.param.factor * 100)));
+});
