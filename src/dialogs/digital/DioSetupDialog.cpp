@@ -13,6 +13,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOption>
 #include <QTabWidget>
 #include <QTimer>
 
@@ -40,11 +42,21 @@ constexpr int kWideWidth = 11955;
 const QString kOutputTip = QStringLiteral("You can click here to change the Digital output status");
 const QString kDelTip = QStringLiteral("You can click here to delete the Digital input channel's  counter");
 
-// A tab control of three tabs at its place; the pages are returned.
+// A tab control whose frame's measure can be asked for before it is shown.
+class TabControl : public QTabWidget {
+public:
+    using QTabWidget::QTabWidget;
+    using QTabWidget::initStyleOption;
+};
+
+// A tab control of three tabs at its place; the pages are returned.  Each
+// page holds at least the design's height below the tab strip: where this
+// system's strip is taller than the design's, the control grows by the
+// difference, so that the lowest row of a page is not cut.
 QTabWidget* tabControl(QWidget* parent, const QString& name, int l, int t, int w, int h,
                        const std::array<const char*, 3>& titles, std::array<QWidget*, 3>& pages)
 {
-    auto* tabs = new QTabWidget(parent);
+    auto* tabs = new TabControl(parent);
     tabs->setObjectName(name);
     place(tabs, l, t, w, h);
     for (int i = 0; i < 3; ++i) {
@@ -52,6 +64,12 @@ QTabWidget* tabControl(QWidget* parent, const QString& name, int l, int t, int w
         pages[i]->setObjectName(indexed(name + QStringLiteral("Page"), i));
         tabs->addTab(pages[i], QLatin1String(titles[i]));
     }
+    QStyleOptionTabWidgetFrame frame;
+    tabs->initStyleOption(&frame);
+    const int pageHeight = tabs->style()->subElementRect(QStyle::SE_TabWidgetTabContents, &frame, tabs).height();
+    const int short_ = twips(h - kTabStrip) - pageHeight;
+    if (short_ > 0)
+        tabs->resize(tabs->width(), tabs->height() + short_);
     return tabs;
 }
 
@@ -154,7 +172,9 @@ void DioSetupDialog::buildExtendPanel()
         txtCounter[i] = controls::textBox(this, indexed("txtCounter", i), QString(), 11280 - 480 * i, 1800, 375, 270);
         txtCounter[i]->setReadOnly(true);
         txtCounter[i]->hide();
-        cmdDel[i] = button(this, indexed("cmdDel", i), "del", 11280 - 480 * i, 2120, 385, 230);
+        // As high as the counter box above it, so that "del" fits at the
+        // taller fonts; it still ends inside the counter frame.
+        cmdDel[i] = button(this, indexed("cmdDel", i), "del", 11280 - 480 * i, 2100, 385, 270);
         cmdDel[i]->setToolTip(kDelTip);
         cmdDel[i]->hide();
         connect(cmdDel[i], &QPushButton::clicked, this, [this, i] { CounterDelButton(i); });
