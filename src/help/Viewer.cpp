@@ -15,7 +15,7 @@ namespace {
 
 void place(QWidget* control, const QRect& t)
 {
-    control->setGeometry(twips(t.x()), twips(t.y()), twips(t.width()), twips(t.height()));
+    placeTwips(control, t.x(), t.y(), t.width(), t.height());
 }
 
 // Qt substitutes a font the system has where the family is missing.

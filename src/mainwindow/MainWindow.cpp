@@ -49,7 +49,7 @@ constexpr int kColumnWidths[7] = {650, 800, 820, 720, 820, 950, 7125};
 
 void place(QWidget* w, int left, int top, int width, int height)
 {
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    placeTwips(w, left, top, width, height);
 }
 
 QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, int height = 255,

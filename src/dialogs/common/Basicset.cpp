@@ -11,7 +11,7 @@ Basicset::Basicset(Host& host, QWidget* parent) : ModuleDialog(host, parent, Bau
     setObjectName(QStringLiteral("Basicset"));
     Label6 = new QLabel(QStringLiteral("This is a unknow module..."), this);
     Label6->setObjectName(QStringLiteral("Label6"));
-    Label6->setGeometry(twips(120), twips(4080), twips(2055), twips(375));
+    placeTwips(Label6, 120, 4080, 2055, 375);
     Label6->setStyleSheet(QStringLiteral("color: red"));
     QFont f = Label6->font();
     f.setPointSizeF(8.25);

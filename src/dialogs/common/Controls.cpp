@@ -11,7 +11,7 @@ namespace zr::controls {
 
 QString indexed(const QString& name, int i) { return QStringLiteral("%1(%2)").arg(name).arg(i); }
 
-void place(QWidget* w, int l, int t, int wd, int h) { w->setGeometry(twips(l), twips(t), twips(wd), twips(h)); }
+void place(QWidget* w, int l, int t, int wd, int h) { placeTwips(w, l, t, wd, h); }
 
 namespace {
 void placeNamed(QWidget* w, const QString& name, int l, int t, int wd, int h)

@@ -151,13 +151,13 @@ void ModuleDialog::buildFrame(BaudCaption baudCaption)
 
 QLabel* ModuleDialog::addStatusRow(const QString& captionName, const QString& caption, int captionWidth)
 {
-    statusPanel->resize(statusPanel->width(), twips(1695 + kStatusRowTwips));
+    resizeTwips(statusPanel, placedTwips(statusPanel).width(), 1695 + kStatusRowTwips);
     controls::label(this, captionName, caption, 240, 1920, captionWidth, 255);
     QLabel* status = controls::label(this, QStringLiteral("lblstatus(4)"), QString(), 2520, 1920, 1215, 255);
     status->setFrameShape(QFrame::Box);
     for (QWidget* w : std::initializer_list<QWidget*>{Label5[1], configPanel, Label1[7], Label1[6], Label1[5],
                                                       Label1[4], txtname, cmbID, cmbBaudrate, cmbChecksum})
-        w->move(w->x(), w->y() + twips(kStatusRowTwips));
+        moveTwips(w, placedTwips(w).x(), placedTwips(w).y() + kStatusRowTwips);
     return status;
 }
 

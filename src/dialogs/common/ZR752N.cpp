@@ -59,31 +59,31 @@ ZR752N::ZR752N(Host& host, QWidget* parent) : ModuleDialog(host, parent)
     setNameEnterRunsSetting(false);
 
     // The configuration panel sits 120 twips lower than the frame's.
-    configPanel->move(twips(120), twips(2280));
-    Label5[1]->move(twips(240), twips(2160));
-    Label1[7]->move(twips(240), twips(2520));
-    txtname->move(twips(2040), twips(2520));
-    Label1[6]->move(twips(240), twips(2880));
-    cmbID->setGeometry(twips(2520), twips(2880), twips(1215), twips(315));
-    Label1[5]->setGeometry(twips(240), twips(3240), twips(2175), twips(255));
+    moveTwips(configPanel, 120, 2280);
+    moveTwips(Label5[1], 240, 2160);
+    moveTwips(Label1[7], 240, 2520);
+    moveTwips(txtname, 2040, 2520);
+    moveTwips(Label1[6], 240, 2880);
+    placeTwips(cmbID, 2520, 2880, 1215, 315);
+    placeTwips(Label1[5], 240, 3240, 2175, 255);
     Label1[5]->setText(QStringLiteral("COM2's Baudrate:"));
-    cmbBaudrate->setGeometry(twips(2520), twips(3240), twips(1215), twips(315));
-    Label1[4]->setGeometry(twips(240), twips(3600), twips(2175), twips(255));
+    placeTwips(cmbBaudrate, 2520, 3240, 1215, 315);
+    placeTwips(Label1[4], 240, 3600, 2175, 255);
     Label1[4]->setText(QStringLiteral("COM2's Checksum:"));
-    cmbChecksum->setGeometry(twips(2520), twips(3600), twips(1215), twips(315));
-    cmdset->move(twips(2160), twips(4080));
-    cmdexit->move(twips(3120), twips(4080));
+    placeTwips(cmbChecksum, 2520, 3600, 1215, 315);
+    moveTwips(cmdset, 2160, 4080);
+    moveTwips(cmdexit, 3120, 4080);
     cmdControl = controls::button(this, "cmdControl", "Extend Control", 120, 4080, 1815, 375);
     connect(cmdControl, &QPushButton::clicked, this, &ZR752N::ExtendControl);
 
     // Extend panel.
     extendPanel = new QWidget(this);
     extendPanel->setObjectName(QStringLiteral("extendPanel"));
-    extendPanel->setGeometry(twips(kPanelLeft), 0, twips(9375 - kPanelLeft), twips(4545));
+    placeTwips(extendPanel, kPanelLeft, 0, 9375 - kPanelLeft, 4545);
     for (auto [l, t, w, h] : {std::array{4080, 360, 5175, 1935}, std::array{4080, 2400, 5175, 1575}}) {
         auto* group = new QFrame(extendPanel);
         group->setStyleSheet(QStringLiteral("background-color: rgb(240, 248, 255)"));
-        group->setGeometry(twips(inPanel(l)), twips(t), twips(w), twips(h));
+        placeTwips(group, inPanel(l), t, w, h);
     }
     QFont heading = font();
     heading.setPointSizeF(9.75);
@@ -123,7 +123,7 @@ ZR752N::ZR752N(Host& host, QWidget* parent) : ModuleDialog(host, parent)
     QLabel* bufferLabel = controls::label(this, "Label1(18)", "Read Com port buffer:", 10560, 2160, 2295, 255);
     txtReceiveBuffer = new QTextEdit(this);
     txtReceiveBuffer->setObjectName(QStringLiteral("txtReceiveBuffer"));
-    txtReceiveBuffer->setGeometry(twips(10560), twips(2400), twips(3255), twips(975));
+    placeTwips(txtReceiveBuffer, 10560, 2400, 3255, 975);
     for (QWidget* w : std::initializer_list<QWidget*>{cmdReadBuffer, cmdClearReadbuffer, bufferLabel, txtReceiveBuffer})
         w->hide();
 

@@ -247,7 +247,7 @@ void ZR6480setup::connectList(QComboBox* list, void (ZR6480setup::*handler)(int)
 void ZR6480setup::buildPanel()
 {
     QWidget* p = extendPanel;
-    p->setGeometry(twips(kPanelLeft), 0, twips(kExtendWidth - kPanelLeft - 120), twips(kClientHeight));
+    placeTwips(p, kPanelLeft, 0, kExtendWidth - kPanelLeft - 120, kClientHeight);
 
     place(Label5x, 120, 120, 2055, 255);
     place(Label1x[12], 120, 510, 735, 255);

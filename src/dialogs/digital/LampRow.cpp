@@ -82,7 +82,7 @@ void LampRow::create(QWidget* parent, const QString& name, int rightmostLeftTwip
     for (int k = 0; k < Size; ++k) {
         auto* lamp = new Lamp(parent);
         lamp->setObjectName(QStringLiteral("%1(%2)").arg(name).arg(k));
-        lamp->setGeometry(twips(rightmostLeftTwips - 480 * k), twips(topTwips), twips(330), twips(330));
+        placeTwips(lamp, rightmostLeftTwips - 480 * k, topTwips, 330, 330);
         if (!toolTip.isEmpty())
             lamp->setToolTip(toolTip);
         lamp->hide();

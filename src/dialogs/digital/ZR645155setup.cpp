@@ -29,9 +29,9 @@ namespace {
 // count-edge list.
 constexpr int kRow = 360;
 
-void moveDown(QWidget* w, int twipsDown) { w->move(w->x(), w->y() + twips(twipsDown)); }
+void moveDown(QWidget* w, int twipsDown) { moveTwips(w, placedTwips(w).x(), placedTwips(w).y() + twipsDown); }
 
-void place(QWidget* w, int l, int t, int wd, int h) { w->setGeometry(twips(l), twips(t), twips(wd), twips(h)); }
+void place(QWidget* w, int l, int t, int wd, int h) { placeTwips(w, l, t, wd, h); }
 
 QRadioButton* option(QWidget* parent, const char* name, const char* text, int top)
 {
@@ -85,7 +85,7 @@ ZR645155setup::ZR645155setup(Host& host, QWidget* parent) : DioSetupDialog(host,
 void ZR645155setup::placeConfigurationPanel()
 {
     lblstatus4 = addStatusRow(QStringLiteral("Label1(9)"), QStringLiteral("DI count edge:"), 2280);
-    configPanel->resize(configPanel->width(), configPanel->height() + twips(kRow));
+    resizeTwips(configPanel, placedTwips(configPanel).width(), placedTwips(configPanel).height() + kRow);
     for (QWidget* w : std::initializer_list<QWidget*>{Label3, cmbProtocol, cmdControl, cmdset, cmdexit})
         moveDown(w, 2 * kRow);
 

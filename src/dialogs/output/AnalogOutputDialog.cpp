@@ -32,7 +32,7 @@ QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(Q
 template <class W>
 W* place(W* w, int l, int t, int width, int height)
 {
-    w->setGeometry(twips(l - kPanelLeft), twips(t), twips(width), twips(height));
+    placeTwips(w, l - kPanelLeft, t, width, height);
     return w;
 }
 
@@ -49,13 +49,13 @@ AnalogOutputDialog::AnalogOutputDialog(Host& host, const Options& options, QWidg
     cmdControl = controls::button(this, "cmdControl", "Extend Control", 120, 3960, 1815, 375);
     if (options.protocolRow) {
         lblProtocolCaption = controls::label(this, "Label1(21)", "Protocol:", 240, 3840, 1455, 255);
-        cmbProtocol->setGeometry(twips(2520), twips(3840), twips(1215), twips(345));
+        placeTwips(cmbProtocol, 2520, 3840, 1215, 345);
         cmbProtocol->setPlaceholderText(QStringLiteral("ASCII"));
         cmbProtocol->show();
-        configPanel->setGeometry(twips(120), twips(2160), twips(3720), twips(2055));
-        cmdControl->move(twips(120), twips(4320));
-        cmdset->move(twips(2160), twips(4320));
-        cmdexit->move(twips(3120), twips(4320));
+        placeTwips(configPanel, 120, 2160, 3720, 2055);
+        moveTwips(cmdControl, 120, 4320);
+        moveTwips(cmdset, 2160, 4320);
+        moveTwips(cmdexit, 3120, 4320);
     }
     lblProtocol = controls::hiddenLabel(this, "lblProtocol", "");
     AIstatus = controls::button(this, "AIstatus", "AIstatus", 0, 0, 0, 0);
@@ -74,7 +74,7 @@ void AnalogOutputDialog::buildExtendPanel()
     extendPanel = new QWidget(this);
     extendPanel->setObjectName(QStringLiteral("extendPanel"));
     const int right = options_.wideWidth;
-    extendPanel->setGeometry(twips(kPanelLeft), 0, twips(right - kPanelLeft), twips(options_.clientHeightTwips));
+    placeTwips(extendPanel, kPanelLeft, 0, right - kPanelLeft, options_.clientHeightTwips);
     QWidget* p = extendPanel;
     auto label = [&](const QString& name, const QString& text, int l, int t, int w, int h) {
         return place(controls::label(p, name, text, 0, 0, 0, 0), l, t, w, h);

@@ -48,7 +48,7 @@ AnalogOutputDialog::Options options6424HM()
 template <class W>
 W* at(W* w, int left, int top, int width, int height)
 {
-    w->setGeometry(twips(left - 3960), twips(top), twips(width), twips(height));
+    placeTwips(w, left - 3960, top, width, height);
     return w;
 }
 
@@ -152,12 +152,12 @@ void ZR6424HMsetup::layoutExtendPanel()
         // two options beside them.
         auto* frame = extendPanel->findChild<QGroupBox*>(n("Frame1"));
         at(frame, 12240, 720 + t, 1695, 975);
-        frame->findChild<QLabel*>(n("lblDI"))->setGeometry(twips(120), twips(240), twips(465), twips(255));
+        placeTwips(frame->findChild<QLabel*>(n("lblDI")), 120, 240, 465, 255);
         imgDIled.lamp(i)->setParent(frame);
-        imgDIled.lamp(i)->setGeometry(twips(180), twips(555), twips(330), twips(330));
+        placeTwips(imgDIled.lamp(i), 180, 555, 330, 330);
         imgDIled.lamp(i)->show();
-        optInputEnable[i]->setGeometry(twips(600), twips(240), twips(1035), twips(255));
-        optInputDisable[i]->setGeometry(twips(600), twips(600), twips(1035), twips(255));
+        placeTwips(optInputEnable[i], 600, 240, 1035, 255);
+        placeTwips(optInputDisable[i], 600, 600, 1035, 255);
     }
     at(find(QStringLiteral("Label16")), 8400, 360, 5535, 255);
 
@@ -178,7 +178,7 @@ void ZR6424HMsetup::placeStatusProtocolRow()
     // row; the configuration panel and the buttons stand one row lower.
     lblProtocolStatus = addStatusRow(QStringLiteral("Label1(20)"), QStringLiteral("Protocol:"), 1575);
     for (QWidget* w : std::initializer_list<QWidget*>{lblProtocolCaption, cmbProtocol, cmdControl, cmdset, cmdexit})
-        w->move(w->x(), w->y() + twips(kStatusRowTwips));
+        moveTwips(w, placedTwips(w).x(), placedTwips(w).y() + kStatusRowTwips);
     Label1[4]->setText(QStringLiteral("Module's Checksum(CRC):"));
 }
 

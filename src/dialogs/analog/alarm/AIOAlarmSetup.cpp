@@ -31,7 +31,7 @@ constexpr int kPanelLeft = 3960;
 
 void place(QWidget* w, int left, int top, int width, int height)
 {
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    placeTwips(w, left, top, width, height);
 }
 
 QLineEdit* readOnlyBox(QWidget* parent, const QString& name, int l, int t, int w)
@@ -354,8 +354,7 @@ QString AIOAlarmSetup::alarmOnNote()
 void AIOAlarmSetup::layoutPanel()
 {
     QWidget* p = extendPanel;
-    p->setGeometry(twips(kPanelLeft), 0, twips(alarmOptions_.wideWidth - kPanelLeft - 120),
-                   twips(alarmOptions_.clientHeight));
+    placeTwips(p, kPanelLeft, 0, alarmOptions_.wideWidth - kPanelLeft - 120, alarmOptions_.clientHeight);
 
     place(Label5x, 120, 120, 2055, 255);
     place(Label1x[9], 120, 510, 1095, 255);

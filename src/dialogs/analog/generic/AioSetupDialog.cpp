@@ -102,7 +102,7 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
 {
     extendPanel = new QWidget(this);
     extendPanel->setObjectName(QStringLiteral("extendPanel"));
-    extendPanel->setGeometry(twips(kPanelLeft), 0, twips(7650 - kPanelLeft), twips(options.clientHeightTwips));
+    placeTwips(extendPanel, kPanelLeft, 0, 7650 - kPanelLeft, options.clientHeightTwips);
 
     QWidget* p = extendPanel;
     Label5x = panelLabel(p, QStringLiteral("Label5(2)"), QStringLiteral("Extend Control"), 3960, 120, 2055, 255);
@@ -338,7 +338,7 @@ void AioSetupDialog::layoutForLine(analog::ModelLine line)
 {
     if (line == analog::ModelLine::Line17)
         return;
-    cmdExtSet->move(cmdExtSet->x(), twips(1560));
+    moveTwips(cmdExtSet, placedTwips(cmdExtSet).x(), 1560);
     cmbMode->hide();
     Label1x[12]->hide();
     if (line != analog::ModelLine::Line13 || !options_.ledGroup)
@@ -353,8 +353,8 @@ void AioSetupDialog::layoutForLine(analog::ModelLine line)
     placeInPanel(cmbRANGE, 5040, 480, 2415, 330);
     placeInPanel(Shape1, 5760, 2760, 1695, 855);
     Shape1->show();
-    txtLED1->move(txtLED1->x(), twips(3720));
-    cmdLEDSET->move(cmdLEDSET->x(), twips(3720));
+    moveTwips(txtLED1, placedTwips(txtLED1).x(), 3720);
+    moveTwips(cmdLEDSET, placedTwips(cmdLEDSET).x(), 3720);
     optLed[1]->setText(QStringLiteral("Module control"));
     optLed[1]->show();
     optLed[2]->setText(QStringLiteral("Host control"));

@@ -221,7 +221,7 @@ void PerChannelInputDialog::buildChannelPanel()
     const bool tc = pcOptions_.thermocouple;
     const int wide = tc ? 10800 : 9465;
     const int height = tc ? 5310 : 4935;
-    extendPanel->setGeometry(twips(kPanelLeft), 0, twips(wide - kPanelLeft), twips(height));
+    placeTwips(extendPanel, kPanelLeft, 0, wide - kPanelLeft, height);
     QWidget* p = extendPanel;
 
     // What the design's panel has and this one does not.

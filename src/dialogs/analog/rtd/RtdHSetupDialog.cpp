@@ -127,12 +127,12 @@ constexpr int kPanelLeft = 3960;
 
 void inPanel(QWidget* w, int left, int top, int width, int height)
 {
-    w->setGeometry(twips(left - kPanelLeft), twips(top), twips(width), twips(height));
+    placeTwips(w, left - kPanelLeft, top, width, height);
 }
 
 void place(QWidget* w, int left, int top, int width, int height)
 {
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    placeTwips(w, left, top, width, height);
 }
 
 QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
@@ -235,9 +235,9 @@ void RtdHSetupDialog::buildConfigurationLists()
         cmbRejection->show();
         inPanel(cmdExtSet, 5640, 1200, 2415, 255);
         for (QPushButton* b : {cmdControl, cmdset, cmdexit})
-            b->move(b->x(), twips(4560));
+            moveTwips(b, placedTwips(b).x(), 4560);
         // The panel's frame ends where the buttons begin.
-        configPanel->resize(configPanel->width(), twips(4560 - 2400));
+        resizeTwips(configPanel, placedTwips(configPanel).width(), 4560 - 2400);
         return;
     }
 
@@ -254,14 +254,14 @@ void RtdHSetupDialog::buildConfigurationLists()
     Label1x[11]->hide();
 
     const bool single = variant_ == Variant::Line6436M;
-    Label5[1]->move(Label5[1]->x(), twips(120));
-    configPanel->setGeometry(twips(120), twips(360), twips(3960), twips(single ? 3480 : 3240));
+    moveTwips(Label5[1], placedTwips(Label5[1]).x(), 120);
+    placeTwips(configPanel, 120, 360, 3960, single ? 3480 : 3240);
     const int rows[] = {600, 960, 1320, 1680};
     QWidget* const captions[] = {Label1[7], Label1[6], Label1[5], Label1[4]};
     QWidget* const fields[] = {txtname, cmbID, cmbBaudrate, cmbChecksum};
     for (int i = 0; i < 4; ++i) {
-        captions[i]->move(captions[i]->x(), twips(rows[i]));
-        fields[i]->move(twips(i == 0 ? 2280 : 2520), twips(rows[i]));
+        moveTwips(captions[i], placedTwips(captions[i]).x(), rows[i]);
+        moveTwips(fields[i], i == 0 ? 2280 : 2520, rows[i]);
     }
     Label1[4]->setText(QStringLiteral("Module's Checksum(CRC):"));
     int top = 2040;
@@ -291,7 +291,7 @@ void RtdHSetupDialog::buildConfigurationLists()
     cmbDATAFORMAT->addItems(rtd::dataFormatTexts());
     cmbDATAFORMAT->setCurrentIndex(-1);
     top += 360;
-    lblProtocolCaption->move(twips(240), twips(top));
+    moveTwips(lblProtocolCaption, 240, top);
     place(cmbProtocol, 2520, top, 1455, 345);
     top += 360;
     controls::label(this, "Label1(19)", "Data Format in Modbus:", 240, top, 2175, 255);
@@ -300,8 +300,8 @@ void RtdHSetupDialog::buildConfigurationLists()
     cmbModbusformat->setCurrentIndex(-1);
     const int buttons = single ? 3960 : 3720;
     for (QPushButton* b : {cmdControl, cmdset, cmdexit})
-        b->move(b->x(), twips(buttons));
-    cmdControl->move(twips(120), cmdControl->y());
+        moveTwips(b, placedTwips(b).x(), buttons);
+    moveTwips(cmdControl, 120, placedTwips(cmdControl).y());
 
     // The per-channel type lists are filled once, here.
     for (QComboBox* c : cmbChannelRange) {

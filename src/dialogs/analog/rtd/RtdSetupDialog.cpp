@@ -28,10 +28,10 @@ constexpr int kPanelLeft = 3960;
 
 void inPanel(QWidget* w, int left, int top, int width, int height)
 {
-    w->setGeometry(twips(left - kPanelLeft), twips(top), twips(width), twips(height));
+    placeTwips(w, left - kPanelLeft, top, width, height);
 }
 
-void moveTo(QWidget* w, int top) { w->move(w->x(), twips(top)); }
+void moveTo(QWidget* w, int top) { moveTwips(w, placedTwips(w).x(), top); }
 
 QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
 
@@ -80,9 +80,9 @@ void RtdSetupDialog::layoutConfigurationPanel()
     // Status rows 480..1920 (the parity last), then the panel to change the
     // configuration: name, address, baud rate, checksum, parity, protocol.
     const bool parity = rtdOptions_.parityShown;
-    statusPanel->setGeometry(twips(120), twips(240), twips(3720), twips(parity ? 2055 : 1695));
+    placeTwips(statusPanel, 120, 240, 3720, parity ? 2055 : 1695);
     moveTo(Label5[1], 2280);
-    configPanel->setGeometry(twips(120), twips(2400), twips(3720), twips(parity ? 2415 : 2055));
+    placeTwips(configPanel, 120, 2400, 3720, parity ? 2415 : 2055);
     const int rows[] = {2640, 3000, 3360, 3720};
     QWidget* const captions[] = {Label1[7], Label1[6], Label1[5], Label1[4]};
     QWidget* const fields[] = {txtname, cmbID, cmbBaudrate, cmbChecksum};
@@ -91,8 +91,8 @@ void RtdSetupDialog::layoutConfigurationPanel()
         moveTo(fields[i], rows[i]);
     }
     const int protocolTop = parity ? 4440 : 4080;
-    lblProtocolCaption->setGeometry(twips(240), twips(protocolTop), twips(1455), twips(255));
-    cmbProtocol->setGeometry(twips(2520), twips(protocolTop), twips(1215), twips(345));
+    placeTwips(lblProtocolCaption, 240, protocolTop, 1455, 255);
+    placeTwips(cmbProtocol, 2520, protocolTop, 1215, 345);
     const int buttonTop = parity ? 4920 : 4680;
     for (QWidget* b : {static_cast<QWidget*>(cmdControl), static_cast<QWidget*>(cmdset), static_cast<QWidget*>(cmdexit)})
         moveTo(b, buttonTop);
@@ -102,7 +102,7 @@ void RtdSetupDialog::buildRtdPanel()
 {
     const RtdOptions& o = rtdOptions_;
     const bool per = o.perChannel;
-    extendPanel->setGeometry(twips(kPanelLeft), 0, twips(o.wideWidthTwips - kPanelLeft), twips(o.clientHeightTwips));
+    placeTwips(extendPanel, kPanelLeft, 0, o.wideWidthTwips - kPanelLeft, o.clientHeightTwips);
     QWidget* p = extendPanel;
 
     // Lists: the rejection list keeps the value read and is never shown; the
