@@ -5,6 +5,8 @@
 // dialog of the digital design.
 #include "DioShownWrites.h"
 
+#include "dialogs/common/Watchdogform.h"
+
 #include <QTabWidget>
 
 using namespace dioshown;
@@ -75,6 +77,45 @@ TEST(DioLostPort, EachHandlerTellsOnceAndEndsTheLoop)
             EXPECT_TRUE(dlgtest::isEnabled(*b.dlg, "cmdControl"));
             EXPECT_EQ(boxTexts(b.boxes), QStringList{kSilentBox});
         }
+    });
+}
+
+// The Watchdog button opens the host watchdog dialog, which finds the port
+// gone: that dialog tells it, and neither the loop's next pass nor the
+// activation after the dialog tells it again; the dialog stays open.
+TEST(DioLostPort, WatchdogButtonTellsOnceAndEndsTheLoop)
+{
+    forEachDesign([](auto design) {
+        using Bench = typename decltype(design)::Bench;
+        SCOPED_TRACE(design.model.toStdString());
+        Bench b;
+        b.add(design.model).setOutputState(0x01);
+        b.open();
+        b.modals.on("Watchdogform", [](QDialog& w) {
+            auto& form = static_cast<zr::Watchdogform&>(w);
+            for (int i = 0; i < 500 && !form.activated(); ++i)
+                QTest::qWait(10);
+            w.reject();
+        });
+        int passesAtHandler = -1;
+        int activations = -1;
+        QStringList sent;
+        b.extend({[&] {
+            b.sim.port().setVanished(true);
+            b.sim.port().clearTranscript();
+            passesAtHandler = b.dlg->passes;
+            activations = b.dlg->activationCount();
+            dlgtest::click(*b.dlg, "Command1");
+            sent = b.transcript();
+        }});
+        QTest::qWait(50);
+        EXPECT_EQ(b.modals.opened, QStringList{"Watchdogform"});
+        EXPECT_EQ(sent, QStringList{});
+        EXPECT_EQ(boxTexts(b.boxes), QStringList{kSilentBox});
+        EXPECT_EQ(b.dlg->passes, passesAtHandler);
+        EXPECT_EQ(b.dlg->activationCount(), activations);
+        EXPECT_FALSE(dlgtest::isEnabled(*b.dlg, "cmdDILOOPstop"));
+        EXPECT_FALSE(b.dlg->isClosing());
     });
 }
 

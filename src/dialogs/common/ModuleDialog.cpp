@@ -906,7 +906,15 @@ void ModuleDialog::OpenWatchdog()
     form.setLblID(oldID);
     if (givesName_ == GivesModelName::Yes)
         form.setMsgName(host_.selected.tosetupname);
-    runModalChild(form);
+    showModal(form);
+    if (form.lostPort()) {
+        // The form has told the user; the status loop's next pass or an
+        // activation would only tell it again.
+        stopLoop();
+        return;
+    }
+    if (!closing_)
+        requestActivation();
 }
 
 void ModuleDialog::consumeWatchdogRequest()

@@ -158,6 +158,7 @@ void Watchdogform::activate()
         // Told, and otherwise shown as a module that does not answer: what
         // was read stays, the time reads "0".
         lost = true;
+        lostPort_ = true;
     }
     const QString t = timeText(mid(timeReply, pos, 2));
     lblTime->setText(t);
@@ -205,6 +206,7 @@ bool Watchdogform::writeAndClose(const QString& command)
         reply = exchange(command);
     } catch (const PortError&) {
         reply.clear();  // told as a module that does not answer
+        lostPort_ = true;
     }
     busy_ = false;
     // Each button ends the dialog; what the module did not acknowledge is

@@ -44,6 +44,8 @@ public:
     static TimeCheck checkTime(const QString& typed);
 
     bool activated() const { return activated_; }
+    // Whether the port was found gone (the user has been told).
+    bool lostPort() const { return lostPort_; }
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -65,6 +67,7 @@ private:
     QString msgID_;
     bool activated_ = false;
     bool busy_ = false;
+    bool lostPort_ = false;
 
     QLabel* lblID = nullptr;
     QLabel* lblStatus = nullptr;
