@@ -98,7 +98,7 @@ private:
 
     // Search steps.
     void runAddressLoop(int first, int last);
-    void probePass(const QString& aa, int address, int rate, bool checksum);
+    bool probePass(const QString& aa, int address, int rate, bool checksum, bool afterSilentChecksumPass = false);
     void writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,
                   const QString& aa);
     void setSearching(bool on);

@@ -53,6 +53,16 @@ bool answersFor(const QString& reply, const QString& aa)
     return charAt(reply, 1) == u"!" && mid(reply, 2, 2) == aa;
 }
 
+// Whether a reply ends in a valid checksum of its own (two hex digits, or
+// one for a sum below 16).
+bool carriesChecksum(const QString& reply)
+{
+    for (int digits : {2, 1})
+        if (reply.size() > digits && AddChecksum(reply.chopped(digits)) == reply)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 bool main::searching() const { return cmdSTOP_->isEnabled(); }
@@ -159,13 +169,15 @@ void main::Search(const QString& aa, int address, int rate)
         checkEnding();
     }
     lblChecksum_->setText("Enable");
+    bool checksumPassHeard = true;
     if (host_.settings.l2 == u"True")
-        probePass(aa, address, rate, true);
+        checksumPassHeard = probePass(aa, address, rate, true);
     lblChecksum_->setText("Disable");
-    probePass(aa, address, rate, false);
+    probePass(aa, address, rate, false, !checksumPassHeard);
 }
 
-void main::probePass(const QString& aa, int address, int rate, bool checksum)
+// Whether anything was heard.
+bool main::probePass(const QString& aa, int address, int rate, bool checksum, bool afterSilentChecksumPass)
 {
     SerialPort& port = host_.port();
     auto strip = [checksum](const QString& reply) { return StripCr(checksum ? StripChecksum(reply) : reply); };
@@ -196,16 +208,29 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     // A pass that heard nothing goes on at once.
     const bool heard = !nameBytes.isEmpty() || !protocolBytes.isEmpty();
     if (heard && !lineStaysQuiet())
-        return;
+        return heard;
 
     const QString nameReply = strip(nameBytes);
     if (!answersFor(nameReply, aa))
-        return;
+        return heard;
+    // A module with its checksum on ignores the plain pass's commands, but
+    // its replies to the silent checksum pass before it, later than two
+    // time-outs, land in this pass and look alike.  Such a name is asked
+    // once more: that module stays silent, a module without checksum
+    // answers the same again.
+    if (afterSilentChecksumPass && carriesChecksum(nameReply)) {
+        const QString again =
+            ExchangeAfterWait(port, protocol::ReadModuleName(aa), false, searchWait(host_.settings.l3));
+        checkEnding();
+        if (strip(again) != nameReply || !lineStaysQuiet())
+            return heard;
+    }
     writeRow(address, rate, checksum, nameReply, strip(protocolBytes), aa);
     if (host_.settings.lblCom_Modbus == u"1") {
         Exchange(port, Send2X041(aa), checksum, 500);
         lineStaysQuiet();
     }
+    return heard;
 }
 
 void main::writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,

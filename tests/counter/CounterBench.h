@@ -180,6 +180,16 @@ inline QString text(QObject& d, const QString& name) { return dlgtest::textOf(st
 inline bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
 inline bool enabled(QObject& d, const QString& name) { return child<QWidget>(d, name)->isEnabled(); }
 inline bool ticked(QObject& d, const QString& name) { return child<QCheckBox>(d, name)->isChecked(); }
+
+// The four signal-mode boxes, "x" where ticked and "-" where not.
+inline QStringList signalShown(QObject& d)
+{
+    QStringList v;
+    for (const char* n :
+         {"chkCounterSingnalMode00", "chkCounterSingnalMode01", "chkCounterSingnalMode10", "chkCounterSingnalMode11"})
+        v << (ticked(d, n) ? "x" : "-");
+    return v;
+}
 inline bool tabShown(QObject& d, int index) { return child<QTabWidget>(d, "SSTab1")->isTabVisible(index); }
 
 inline QStringList entriesOf(QObject& d, const QString& name)

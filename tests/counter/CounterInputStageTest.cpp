@@ -22,15 +22,6 @@ QStringList levelShown(zr::ZR6480setup& d, const QString& slider)
             text(d, slider == "Slider1" ? "txtHighLevel" : "txtLowLevel")};
 }
 
-QStringList signalShown(zr::ZR6480setup& d)
-{
-    QStringList v;
-    for (const char* n :
-         {"chkCounterSingnalMode00", "chkCounterSingnalMode01", "chkCounterSingnalMode10", "chkCounterSingnalMode11"})
-        v << (ticked(d, n) ? "x" : "-");
-    return v;
-}
-
 struct MoveCase {
     const char* label;
     Move how;

@@ -438,15 +438,6 @@ protected:
     }
 };
 
-QStringList signalShown(zr::ZR6480setup& d)
-{
-    QStringList v;
-    for (const char* n :
-         {"chkCounterSingnalMode00", "chkCounterSingnalMode01", "chkCounterSingnalMode10", "chkCounterSingnalMode11"})
-        v << (ticked(d, n) ? "x" : "-");
-    return v;
-}
-
 QStringList signalOf(int code)
 {
     const bool ttl0 = code == 0 || code == 2;

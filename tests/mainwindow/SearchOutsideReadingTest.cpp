@@ -9,7 +9,9 @@
 #include "link/Crc16.h"
 #include "link/Link.h"
 #include "platform/Clock.h"
+#include "sim/DigitalModule.h"
 #include "tests/support/MainWindowFixtures.h"
+#include "tests/support/SimFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +85,40 @@ struct Search {
         return out;
     }
 };
+
+// A module without checksum whose name happens to end in the checksum of the
+// rest of its reply looks like a late checksum reply: after a silent checksum
+// pass it is asked once more, answers the same, and is listed.
+TEST(SearchLateReply, APromptNameThatEndsInItsOwnChecksumIsStillFound)
+{
+    for (const bool pass : {true, false}) {
+        MainWindowSim w;
+        WaitsMoveTheBus clock(w.sim.bus);
+        // A module that, unlike the simulator's, gives checksum frames no
+        // reply at all, so the checksum pass is silent.
+        auto& m = w.sim.bus.add(std::make_unique<simtest::Scripted<sim::DigitalModule>>(
+            sim::ModuleSetup{"6450", 7, 9600, false, 0}));
+        m.replies["$07MD8"] = std::nullopt;
+        m.replies["$07PDB"] = std::nullopt;
+        const QString name = zr::AddChecksum("!0764").mid(3);  // "64" and its checksum digits
+        m.setName(name);
+        w.sim.useSettings(100, pass, {9600});
+        w.writeComset(w.sim.host.settings);
+        w.window->activate();
+
+        w.search("7", "7");
+
+        QStringList sent = probe(7, "9600,n,8,1", pass, false);
+        if (pass)
+            sent << "9600,n,8,1|$07M\r";
+        EXPECT_EQ(w.transcript(), sent) << "pass " << pass;
+        const QStringList row = w.row(1);
+        EXPECT_EQ(row.value(0), "7[7]") << "pass " << pass;
+        EXPECT_EQ(row.value(1), name) << "pass " << pass;
+        EXPECT_EQ(row.value(4), "Disable") << "pass " << pass;
+        EXPECT_EQ(w.window->rowBuffer(), 1) << "pass " << pass;
+    }
+}
 
 }  // namespace
 
@@ -217,12 +253,16 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         int late;
         bool moduleChecksum, pass, bothStopBits;
         int baud = 1200;
+        // The checksum pass's name reply lands in the plain pass with a
+        // checksum of its own: the search asks the name once more, and the
+        // module, which ignores plain frames, stays silent.
+        bool askedAgain = false;
     };
     const Case cases[] = {
-        {"6450", 250, true, true, false},   // the checksum pass's name reply lands in the plain pass
-        {"6417", 250, true, true, false},
-        {"6480", 290, true, true, false},
-        {"6450", 250, true, true, false, 9600},
+        {"6450", 250, true, true, false, 1200, true},
+        {"6417", 250, true, true, false, 1200, true},
+        {"6480", 290, true, true, false, 1200, true},
+        {"6450", 250, true, true, false, 9600, true},
         {"6417", 250, false, false, true},  // the n,8,1 probe's replies land in the n,8,2 probe
         {"6450", 250, false, true, true},
         {"6480", 350, true, true, true},
@@ -244,6 +284,8 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
 
         const QString rate = QString::number(c.baud);
         QStringList sent = probe(7, rate + ",n,8,1", c.pass, false);
+        if (c.askedAgain)
+            sent << rate + ",n,8,1|$07M\r";
         if (c.bothStopBits)
             sent << probe(7, rate + ",n,8,2", c.pass, false);
         EXPECT_EQ(w.transcript(), sent) << label;
