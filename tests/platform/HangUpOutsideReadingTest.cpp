@@ -244,3 +244,51 @@ TEST(HangUpOutsideReading, SearchDeviceGoneAfterTheFirstModule)
 }
 
 }  // namespace
+
+namespace {
+
+// The device went while the dialog stood idle; the user's Extend Control is
+// the first to meet it.  One message, no loop, the window not held.
+template <class D>
+void extendOnAGoneDevice(const QString& model, const QString& loopStop)
+{
+    simtest::PtySim pty(model + " 1 9600 off ascii\n");
+    ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+    Host h(pty.dir(), model);
+    auto d = dlgtest::openDispatchedOn<D>(h.host);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(h.boxes.boxes.empty()) << h.said().toStdString();
+    pty.stop();
+    const qsizetype atStop = h.port().written.size();
+
+    QElapsedTimer took;
+    took.start();
+    dlgtest::click(*d, "cmdControl");
+    dlgtest::pumpUntil([&] { return !h.boxes.boxes.empty() && !d->isBusy(); }, 40000);
+    EXPECT_LT(took.elapsed(), 5000);
+    // At most the frame that met the hang-up went out.
+    EXPECT_LE(h.port().written.size() - atStop, 1) << h.port().written.mid(atStop).join(' ').toStdString();
+    const qsizetype afterFirst = h.port().written.size();
+    ASSERT_EQ(h.boxes.boxes.size(), 1u) << h.said().toStdString();
+    EXPECT_EQ(h.boxes.boxes[0].text, dlgtest::kCantFind);
+    EXPECT_FALSE(dlgtest::isEnabled(*d, loopStop));
+    dlgtest::pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(h.boxes.boxes.size(), 1u) << h.said().toStdString();
+    EXPECT_EQ(h.port().written.size(), afterFirst);
+    dlgtest::click(*d, "cmdexit");
+    EXPECT_TRUE(d->isClosing());
+}
+
+TEST(HangUpOutsideReading, ExtendControlOnAGoneDevice)
+{
+    {
+        SCOPED_TRACE("6444");
+        extendOnAGoneDevice<zr::DIOsetup>("6444", "cmdDILOOPstop");
+    }
+    {
+        SCOPED_TRACE("6422");
+        extendOnAGoneDevice<zr::AnalogOutputDialog>("6422", "cmdAILOOPstop");
+    }
+}
+
+}  // namespace
