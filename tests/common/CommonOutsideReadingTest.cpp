@@ -235,6 +235,18 @@ protected:
 
     void run(zr::ZR752N& d, const std::function<void()>& whileOpen) { dlgtest::runDialog(modals, d, whileOpen); }
 
+    // Opens the dialog, chooses address, baud rate and checksum, and presses Setting.
+    void setting(const QString& id, const QString& baud, const QString& checksum)
+    {
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            choose(d, "cmbID", id);
+            choose(d, "cmbBaudrate", baud);
+            choose(d, "cmbChecksum", checksum);
+            click(d, "cmdset");
+        });
+    }
+
     simtest::SimHost sim;
     zr::MessageRecorder boxes;
     dlgtest::ModalScript modals;
@@ -249,13 +261,7 @@ TEST_F(OutsideConverter, AddressTakenChecksumRefusedWithChecksumOn)
     // This converter keeps its checksum apart: it reads and answers frames
     // with their checksum characters.
     conv.replies[zr::AddChecksum("$0AK0")] = zr::AddChecksum("?0A");
-    zr::ZR752N d(sim.host);
-    run(d, [&] {
-        choose(d, "cmbID", "10");
-        choose(d, "cmbBaudrate", "4800");
-        choose(d, "cmbChecksum", "Disable");
-        click(d, "cmdset");
-    });
+    setting("10", "4800", "Disable");
     const QStringList t = sim.port().transcript();
     ASSERT_GE(t.size(), 2);
     EXPECT_EQ(t.mid(0, 2), (QStringList{line(zr::AddChecksum("$01A0A")), line(zr::AddChecksum("$0AK0"))}));
@@ -276,13 +282,7 @@ TEST_F(OutsideConverter, AddressTakenChecksumRefusedWithChecksumOn)
 TEST_F(OutsideConverter, AllTakenWithChecksumOn)
 {
     auto& conv = addConverter(3, true);
-    zr::ZR752N d(sim.host);
-    run(d, [&] {
-        choose(d, "cmbID", "200");
-        choose(d, "cmbBaudrate", "38400");
-        choose(d, "cmbChecksum", "Disable");
-        click(d, "cmdset");
-    });
+    setting("200", "38400", "Disable");
     EXPECT_EQ(sim.port().transcript(), (QStringList{line(zr::AddChecksum("$03AC8")), line(zr::AddChecksum("$C8K0")),
                                                     line("$C8B038400")}));
     EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
