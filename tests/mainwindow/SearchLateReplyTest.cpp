@@ -8,6 +8,7 @@
 #include "link/Link.h"
 #include "platform/Clock.h"
 #include "tests/support/MainWindowFixtures.h"
+#include "tests/support/SimFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -15,18 +16,7 @@ using mwtest::MainWindowSim;
 
 namespace {
 
-// The bus's time moves by each WaitMs of the program, as the wait begins.
-class WaitsMoveTheBus {
-public:
-    explicit WaitsMoveTheBus(sim::Bus& bus)
-    {
-        bus.setManualClock(true);
-        zr::SetWaitObserver([&bus](int ms) { bus.advanceMs(std::max(ms, 0)); });
-    }
-    ~WaitsMoveTheBus() { zr::SetWaitObserver({}); }
-    WaitsMoveTheBus(const WaitsMoveTheBus&) = delete;
-    WaitsMoveTheBus& operator=(const WaitsMoveTheBus&) = delete;
-};
+using simtest::WaitsMoveTheBus;
 
 }  // namespace
 

@@ -19,17 +19,7 @@ using mwtest::MainWindowSim;
 
 namespace {
 
-class WaitsMoveTheBus {
-public:
-    explicit WaitsMoveTheBus(sim::Bus& bus)
-    {
-        bus.setManualClock(true);
-        zr::SetWaitObserver([&bus](int ms) { bus.advanceMs(std::max(ms, 0)); });
-    }
-    ~WaitsMoveTheBus() { zr::SetWaitObserver({}); }
-    WaitsMoveTheBus(const WaitsMoveTheBus&) = delete;
-    WaitsMoveTheBus& operator=(const WaitsMoveTheBus&) = delete;
-};
+using simtest::WaitsMoveTheBus;
 
 struct Module {
     QString model;

@@ -10,6 +10,7 @@
 #include "sim/PtyServer.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/PtyHost.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QPushButton>
@@ -21,64 +22,10 @@
 
 namespace {
 
-// The program's port, with the frames handed to it listed.
-class WatchedPort : public zr::SerialPort {
-public:
-    explicit WatchedPort(const QString& folder) : port_(folder) {}
-    QStringList written;
-
-    void setPortNumber(int n) override { port_.setPortNumber(n); }
-    int portNumber() const override { return port_.portNumber(); }
-    void setSettings(const QString& s) override { port_.setSettings(s); }
-    QString settings() const override { return port_.settings(); }
-    void open() override { port_.open(); }
-    void close() override { port_.close(); }
-    bool isOpen() const override { return port_.isOpen(); }
-    void setInputMode(zr::InputMode m) override { port_.setInputMode(m); }
-    zr::InputMode inputMode() const override { return port_.inputMode(); }
-    int inBufferCount() override { return port_.inBufferCount(); }
-    QByteArray input() override { return port_.input(); }
-    void output(const QByteArray& bytes) override
-    {
-        written << QString::fromLatin1(bytes).trimmed();
-        port_.output(bytes);
-    }
-    bool waitForInput(int ms) override { return port_.waitForInput(ms); }
-
-private:
-    zr::DevicePort port_;
-};
-
-// A host on a WatchedPort whose selected module is the 6417H at address 1
-// that the bus holds, as its row click leaves it.
-struct PtyHost {
-    explicit PtyHost(const QString& folder) : host(std::make_unique<WatchedPort>(folder))
-    {
-        zr::SelectedModule& s = host.selected;
-        s.tosetupID = "1[1]";
-        s.tosetupname = "6417H";
-        s.tosetupProtocol = "ASCII";
-        s.tosetupbaudrate = "9600";
-        s.tosetupchecksum = "Disable";
-        s.tosetupdataformat = "n,8,1";
-        s.lblRow = "1";
-        const QString cells[] = {s.tosetupID,       s.tosetupname,     s.tosetupProtocol,
-                                 s.tosetupbaudrate, s.tosetupchecksum, s.tosetupdataformat};
-        for (int c = 0; c < 6; ++c)
-            host.rows().setCell(1, c, cells[c]);
-    }
-    WatchedPort& port() { return static_cast<WatchedPort&>(host.port()); }
-    // The frames written since `frame` was written (all of them when it never was).
-    QStringList writtenAfter(const QString& frame)
-    {
-        const qsizetype at = port().written.lastIndexOf(frame);
-        return port().written.mid(at + 1);
-    }
+// The 6417H at address 1 that the bus holds.
+struct PtyHost : ptytest::PtyHost {
+    explicit PtyHost(const QString& folder) : ptytest::PtyHost(folder, "6417H") {}
     std::unique_ptr<zr::ZR6417HMsetup> open() { return dlgtest::openDispatchedOn<zr::ZR6417HMsetup>(host); }
-
-    zr::Host host;
-    zr::MessageRecorder boxes;
-    dlgtest::ModalScript modals;  // the watchdog question, closed at once
 };
 
 // The user was told once; the dialog is idle with its loop ended and the port
@@ -110,26 +57,16 @@ void stopOnSecondTypeRead(const QString& entry)
 
 TEST(HangUpDialog, DeviceGoneWhileTheExtendPanelReadsTheModule)
 {
-    sim::Bus bus;
     QString error;
-    const auto entries = sim::parseBusText("6417H 1 9600 off ascii\n", &error);
-    ASSERT_TRUE(entries) << error.toStdString();
-    sim::populate(bus, *entries);
-    QTemporaryDir dir;
-    sim::PtyServer server(bus);
-    ASSERT_TRUE(server.start(dir.path(), 1, &error)) << error.toStdString();
-    gStop = false;
-    std::thread serving([&] {
-        server.run(gStop, stopOnSecondTypeRead);
-        server.shutdown();  // the device hangs up
-    });
+    ptytest::HangingPty pty("6417H 1 9600 off ascii\n", gStop, stopOnSecondTypeRead);
+    ASSERT_TRUE(pty.start(&error)) << error.toStdString();
 
-    PtyHost h(dir.path());
+    PtyHost h(pty.dir());
     auto d = h.open();
     ASSERT_TRUE(d);
     ASSERT_TRUE(h.boxes.boxes.empty()) << h.boxes.texts().join(" | ").toStdString();
     dlgtest::click(*d, "cmdControl");
-    serving.join();
+    pty.join();
 
     EXPECT_TRUE(h.port().written.contains("$018C0"));
     EXPECT_EQ(h.writtenAfter("$018C1").join(' '), "");  // nothing more went to the device

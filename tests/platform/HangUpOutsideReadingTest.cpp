@@ -14,6 +14,7 @@
 #include "sim/PtyServer.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/PtyHost.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QElapsedTimer>
@@ -29,59 +30,7 @@
 
 namespace {
 
-// The program's port, with the frames handed to it listed.
-class ListingPort : public zr::SerialPort {
-public:
-    explicit ListingPort(const QString& folder) : port_(folder) {}
-    QStringList written;
-
-    void setPortNumber(int n) override { port_.setPortNumber(n); }
-    int portNumber() const override { return port_.portNumber(); }
-    void setSettings(const QString& s) override { port_.setSettings(s); }
-    QString settings() const override { return port_.settings(); }
-    void open() override { port_.open(); }
-    void close() override { port_.close(); }
-    bool isOpen() const override { return port_.isOpen(); }
-    void setInputMode(zr::InputMode m) override { port_.setInputMode(m); }
-    zr::InputMode inputMode() const override { return port_.inputMode(); }
-    int inBufferCount() override { return port_.inBufferCount(); }
-    QByteArray input() override { return port_.input(); }
-    void output(const QByteArray& bytes) override
-    {
-        written << QString::fromLatin1(bytes).trimmed();
-        port_.output(bytes);
-    }
-    bool waitForInput(int ms) override { return port_.waitForInput(ms); }
-
-private:
-    zr::DevicePort port_;
-};
-
-// A host on a ListingPort whose selected module is `model` at address 1, as
-// its row click leaves it.
-struct Host {
-    Host(const QString& folder, const QString& model) : host(std::make_unique<ListingPort>(folder))
-    {
-        zr::SelectedModule& s = host.selected;
-        s.tosetupID = "1[1]";
-        s.tosetupname = model;
-        s.tosetupProtocol = "ASCII";
-        s.tosetupbaudrate = "9600";
-        s.tosetupchecksum = "Disable";
-        s.tosetupdataformat = "n,8,1";
-        s.lblRow = "1";
-        const QString cells[] = {s.tosetupID,       s.tosetupname,     s.tosetupProtocol,
-                                 s.tosetupbaudrate, s.tosetupchecksum, s.tosetupdataformat};
-        for (int c = 0; c < 6; ++c)
-            host.rows().setCell(1, c, cells[c]);
-    }
-    ListingPort& port() { return static_cast<ListingPort&>(host.port()); }
-    QString said() const { return boxes.texts().join(" | "); }
-
-    zr::Host host;
-    zr::MessageRecorder boxes;
-    dlgtest::ModalScript modals;
-};
+using Host = ptytest::PtyHost;
 
 // Extend Control; once the loop has written `frames` frames, the simulator
 // ends.  Returns how long the loop ran on after that, in ms; `writtenAtStop`
@@ -175,21 +124,11 @@ void stopAtAddressTwo(const QString& entry)
 // out, and module 1's row stays.
 TEST(HangUpOutsideReading, SearchDeviceGoneAfterTheFirstModule)
 {
-    sim::Bus bus;
     QString error;
-    const auto entries = sim::parseBusText("6444 1 9600 off ascii\n", &error);
-    ASSERT_TRUE(entries) << error.toStdString();
-    sim::populate(bus, *entries);
-    QTemporaryDir dir;
-    sim::PtyServer server(bus);
-    ASSERT_TRUE(server.start(dir.path(), 1, &error)) << error.toStdString();
-    gStop = false;
-    std::thread serving([&] {
-        server.run(gStop, stopAtAddressTwo);
-        server.shutdown();  // the device hangs up
-    });
+    ptytest::HangingPty pty("6444 1 9600 off ascii\n", gStop, stopAtAddressTwo);
+    ASSERT_TRUE(pty.start(&error)) << error.toStdString();
 
-    Host h(dir.path(), "6444");
+    Host h(pty.dir(), "6444");
     QTemporaryDir programFolder;
     {
         zr::PortSettings p;
@@ -221,7 +160,7 @@ TEST(HangUpOutsideReading, SearchDeviceGoneAfterTheFirstModule)
     QTest::mouseClick(w->findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
     dlgtest::pumpUntil([&] { return w->findChild<QPushButton*>("cmdStart")->isEnabled(); }, 40000);
     const qint64 ms = took.elapsed();
-    serving.join();
+    pty.join();
 
     EXPECT_LT(ms, 16000) << "the search went on after the hang-up";
     const qsizetype at = [&] {

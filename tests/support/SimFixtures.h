@@ -16,6 +16,7 @@
 //     simtest::PtySim pty("6417 1 9600 off ascii\n");
 //     ASSERT_TRUE(pty.start()) << pty.error();
 //     zr::DevicePort port(pty.dir());
+#include "platform/Clock.h"
 #include "settings/Host.h"
 #include "sim/Bus.h"
 #include "sim/SimulatedPort.h"
@@ -29,6 +30,20 @@
 #include <optional>
 
 namespace simtest {
+
+// The bus's time moves by each WaitMs of the program, as the wait begins: a
+// reply's lateness counts against the program's own waits on any machine.
+class WaitsMoveTheBus {
+public:
+    explicit WaitsMoveTheBus(sim::Bus& bus)
+    {
+        bus.setManualClock(true);
+        zr::SetWaitObserver([&bus](int ms) { bus.advanceMs(ms > 0 ? ms : 0); });
+    }
+    ~WaitsMoveTheBus() { zr::SetWaitObserver({}); }
+    WaitsMoveTheBus(const WaitsMoveTheBus&) = delete;
+    WaitsMoveTheBus& operator=(const WaitsMoveTheBus&) = delete;
+};
 
 // A simulated module whose replies to given commands (checksum and CR
 // removed) are scripted; nullopt scripts silence.  Other commands get the

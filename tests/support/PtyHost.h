@@ -1,0 +1,132 @@
+#pragma once
+// A host on the program's real port layer (DevicePort) whose frames are
+// listed, with the row and selection a row click leaves for a module at
+// address 1: for window tests on a real pseudo-terminal.
+#include "platform/DevicePort.h"
+#include "platform/Messages.h"
+#include "settings/Host.h"
+#include "sim/Bus.h"
+#include "sim/BusFile.h"
+#include "sim/PtyServer.h"
+#include "tests/support/DialogFixtures.h"
+
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+namespace ptytest {
+
+// The program's port, with the frames handed to it listed.
+class ListingPort : public zr::SerialPort {
+public:
+    explicit ListingPort(const QString& folder) : port_(folder) {}
+    QStringList written;
+
+    void setPortNumber(int n) override { port_.setPortNumber(n); }
+    int portNumber() const override { return port_.portNumber(); }
+    void setSettings(const QString& s) override { port_.setSettings(s); }
+    QString settings() const override { return port_.settings(); }
+    void open() override { port_.open(); }
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    void setInputMode(zr::InputMode m) override { port_.setInputMode(m); }
+    zr::InputMode inputMode() const override { return port_.inputMode(); }
+    int inBufferCount() override { return port_.inBufferCount(); }
+    QByteArray input() override { return port_.input(); }
+    void output(const QByteArray& bytes) override
+    {
+        written << QString::fromLatin1(bytes).trimmed();
+        port_.output(bytes);
+    }
+    bool waitForInput(int ms) override { return port_.waitForInput(ms); }
+
+private:
+    zr::DevicePort port_;
+};
+
+// A host on a ListingPort whose selected module is `model` at address 1, as
+// its row click leaves it.
+struct PtyHost {
+    PtyHost(const QString& folder, const QString& model) : host(std::make_unique<ListingPort>(folder))
+    {
+        zr::SelectedModule& s = host.selected;
+        s.tosetupID = "1[1]";
+        s.tosetupname = model;
+        s.tosetupProtocol = "ASCII";
+        s.tosetupbaudrate = "9600";
+        s.tosetupchecksum = "Disable";
+        s.tosetupdataformat = "n,8,1";
+        s.lblRow = "1";
+        const QString cells[] = {s.tosetupID,       s.tosetupname,     s.tosetupProtocol,
+                                 s.tosetupbaudrate, s.tosetupchecksum, s.tosetupdataformat};
+        for (int c = 0; c < 6; ++c)
+            host.rows().setCell(1, c, cells[c]);
+    }
+    ListingPort& port() { return static_cast<ListingPort&>(host.port()); }
+    // The frames written since `frame` was written (all of them when it never was).
+    QStringList writtenAfter(const QString& frame)
+    {
+        const qsizetype at = port().written.lastIndexOf(frame);
+        return port().written.mid(at + 1);
+    }
+    QString said() const { return boxes.texts().join(" | "); }
+
+    zr::Host host;
+    zr::MessageRecorder boxes;
+    dlgtest::ModalScript modals;  // the watchdog question, closed at once
+};
+
+// A bus (the bus file's text) served on a pseudo-terminal, COM1 in dir(),
+// from a thread of its own.  The device hangs up once `stop` is set: `log`
+// sees each frame the bus receives, and sets it where the device is to go.
+class HangingPty {
+public:
+    HangingPty(const QString& busText, std::atomic<bool>& stop, void (*log)(const QString& line))
+        : busText_(busText), stop_(stop), log_(log)
+    {
+    }
+    ~HangingPty()
+    {
+        stop_ = true;
+        join();
+    }
+    HangingPty(const HangingPty&) = delete;
+    HangingPty& operator=(const HangingPty&) = delete;
+
+    bool start(QString* error)
+    {
+        const auto entries = sim::parseBusText(busText_, error);
+        if (!entries)
+            return false;
+        sim::populate(bus_, *entries);
+        if (!server_.start(dir_.path(), 1, error))
+            return false;
+        stop_ = false;
+        thread_ = std::thread([this] {
+            server_.run(stop_, log_);
+            server_.shutdown();  // the device hangs up
+        });
+        return true;
+    }
+    QString dir() const { return dir_.path(); }
+    // Waits until the device has hung up.
+    void join()
+    {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    QString busText_;
+    std::atomic<bool>& stop_;
+    void (*log_)(const QString& line);
+    sim::Bus bus_;
+    QTemporaryDir dir_;
+    sim::PtyServer server_{bus_};
+    std::thread thread_;
+};
+
+}  // namespace ptytest
