@@ -1048,8 +1048,7 @@ void AIOAlarmSetup::DoImageClick(int output)
                 lamp->paint(on);
         }
     } catch (const PortError&) {
-        stopLoop();
-        Messages::cantFindModule(this);
+        portLost();
         return;
     }
     // Once the writes are done: a refusal and a silence are told, each once.
