@@ -1,7 +1,7 @@
 #include "mainwindow/Dispatch.h"
 
 #include "catalogue/Text.h"
-
+#include "settings/Host.h"
 
 namespace zr {
 
@@ -109,11 +109,6 @@ DispatchEntry dispatchFor(const QString& modelName)
     return {"", K::Basicset};
 }
 
-QString rowAddressText(int address)
-{
-    return QString("%1[%2]").arg(address).arg(QString::number(address, 16).toUpper());
-}
-
 std::optional<int> rowAddress(const QString& text)
 {
     const qsizetype bracket = text.indexOf(u'[');
@@ -121,7 +116,7 @@ std::optional<int> rowAddress(const QString& text)
         return std::nullopt;
     bool ok = false;
     const int n = text.left(bracket).toInt(&ok);
-    if (!ok || n < 0 || n > 255 || text != rowAddressText(n))
+    if (!ok || n < 0 || n > 255 || text != ResultRows::addressText(n))
         return std::nullopt;
     return n;
 }

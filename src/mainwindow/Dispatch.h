@@ -60,11 +60,8 @@ DispatchEntry dispatchFor(const QString& modelName);
 // ReadCompanyCode: characters 4 to 7 reading "8018" name the per-channel model.
 DialogKind dialogForCompanyCode(const QString& reply);
 
-// A result row's Address text: the address in decimal, then its upper-case
-// hexadecimal digits in brackets ("10[A]", "0[0]", "255[FF]").
-QString rowAddressText(int address);
 // The address of a row's Address text, only when the text is exactly what
-// rowAddressText gives for an address of 0..255.
+// ResultRows::addressText gives for an address of 0..255.
 std::optional<int> rowAddress(const QString& text);
 
 }  // namespace zr

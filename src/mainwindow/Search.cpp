@@ -244,7 +244,7 @@ void main::writeRow(int address, int rate, bool checksum, const QString& nameRep
     if (description.isEmpty())
         description = "Unknow";
     ResultRows& rows = host_.rows();
-    rows.setCell(row, ResultRows::Address, rowAddressText(address));
+    rows.setCell(row, ResultRows::Address, ResultRows::addressText(address));
     rows.setCell(row, ResultRows::Name, mid(nameReply, 4, 6));
     rows.setCell(row, ResultRows::Protocol, modbus ? "Modbus" : "ASCII");
     rows.setCell(row, ResultRows::Baudrate, QString::number(rate));

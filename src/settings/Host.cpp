@@ -17,6 +17,11 @@ void ResultRows::setCell(int row, int col, const QString& text)
     emit cellChanged(row, col);
 }
 
+QString ResultRows::addressText(int address)
+{
+    return QString("%1[%2]").arg(address).arg(QString::number(address, 16).toUpper());
+}
+
 void ResultRows::clear()
 {
     for (int r = 1; r < Rows; ++r)

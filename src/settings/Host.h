@@ -48,6 +48,10 @@ public:
     // Clears every row but the header row.
     void clear();
 
+    // An Address cell's text: the address in decimal, then its upper-case
+    // hexadecimal digits in brackets ("10[A]", "0[0]", "255[FF]").
+    static QString addressText(int address);
+
 signals:
     void cellChanged(int row, int col);
     void cleared();

@@ -1,4 +1,5 @@
 #include "mainwindow/Dispatch.h"
+#include "settings/Host.h"
 
 #include <gtest/gtest.h>
 
@@ -100,5 +101,5 @@ TEST(Dispatch, RowAddressMustBeDecimalWithItsHex)
     for (const Case& c : cases)
         EXPECT_EQ(zr::rowAddress(c.text), c.address) << c.text;
     for (int n : {0, 9, 10, 16, 255})
-        EXPECT_EQ(zr::rowAddress(zr::rowAddressText(n)), n);
+        EXPECT_EQ(zr::rowAddress(zr::ResultRows::addressText(n)), n);
 }

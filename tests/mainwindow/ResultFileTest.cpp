@@ -1,5 +1,6 @@
 #include "mainwindow/Dispatch.h"
 #include "mainwindow/ResultFile.h"
+#include "settings/Host.h"
 #include "settings/PortSettingsFile.h"
 #include "tests/support/MainWindowFixtures.h"
 
@@ -41,7 +42,7 @@ QString record(int i)
 {
     return QString("[Address]:%1 [Name]:6417 [Protocol]:ASCII [Baudrate]:9600 [Checksum]:Disable "
                    "[Dataformat]:n,8,1 [Description]:module %1")
-        .arg(zr::rowAddressText(i % 256));
+        .arg(zr::ResultRows::addressText(i % 256));
 }
 
 }  // namespace

@@ -716,8 +716,7 @@ void ModuleDialog::rewriteResultRow()
         return;
     const int address = std::max(0, cmbID->currentIndex());
     ResultRows& rows = host_.rows();
-    rows.setCell(r, ResultRows::Address,
-                 QString::number(address) + "[" + QString::number(address, 16).toUpper() + "]");
+    rows.setCell(r, ResultRows::Address, ResultRows::addressText(address));
     if (nameAcknowledged_)
         rows.setCell(r, ResultRows::Name, txtname->text());
     rows.setCell(r, ResultRows::Protocol, protocolText());

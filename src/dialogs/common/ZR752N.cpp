@@ -42,8 +42,6 @@ const char* const kRates[] = {"1200", "2400", "4800", "9600", "19200", "38400", 
 
 const QString kErrorTitle = QStringLiteral("Error message!");
 
-// An address as the result row writes it: 10[A].
-QString addressText(int address) { return QString::number(address) + "[" + QString::number(address, 16).toUpper() + "]"; }
 const QString kSuccess = QStringLiteral("You successfully changed the configuration settings!");
 
 }  // namespace
@@ -233,7 +231,7 @@ void ZR752N::BasicSetting()
     else if (taken == 0)
         reportFailure(ack);
     else
-        reportPartial({"address " + addressText(std::max(0, cmbID->currentIndex())), QStringLiteral("checksum setting"),
+        reportPartial({"address " + ResultRows::addressText(std::max(0, cmbID->currentIndex())), QStringLiteral("checksum setting"),
                        QStringLiteral("baud rate")},
                       taken, ack);
 }
