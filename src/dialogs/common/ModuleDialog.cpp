@@ -53,6 +53,8 @@ ModuleDialog::ExchangeScope::~ExchangeScope()
     if (!owned_)
         return;
     d_.busy_ = false;
+    // Step writes that waited for this exchange go out next.
+    d_.scheduleStepWrites();
     if (d_.postSendPending_) {
         d_.sendPendingPostSend();
         return;
@@ -406,9 +408,10 @@ void ModuleDialog::copySelectedModule()
         cmbBaudrate->setCurrentIndex(bi);
         host_.port().setSettings(lineSettingsFor(baud));
     } else {
-        // A rate none of the list's: the list shows its load selection, not
-        // a rate chosen for the module a kept form showed before.
-        cmbBaudrate->setCurrentIndex(kLoadBaudIndex);
+        // A rate none of the list's: the list shows no rate (not one chosen
+        // for the module a kept form showed before, nor a default that the
+        // Setting would write); the configuration read may still tell it.
+        cmbBaudrate->setCurrentIndex(-1);
     }
     cmbChecksum->setCurrentIndex(lblstatus[3]->text() == QLatin1String("Disable") ? 0 : 1);
 }
@@ -453,6 +456,14 @@ void ModuleDialog::decodeConfiguration()
     if (digits.isEmpty())
         digits = QStringLiteral("0");
     lblFixID->setText(digits.right(2));
+    // A row whose baud rate is none of the list's: the list shows the rate
+    // the module reports, when its code is one of the eight.
+    if (cmbBaudrate->currentIndex() < 0) {
+        const QString rate = protocol::baudFromCode(mid(cfg, 6, 2));
+        const int bi = rate.isEmpty() ? -1 : cmbBaudrate->findText(rate, Qt::MatchExactly);
+        if (bi >= 0)
+            cmbBaudrate->setCurrentIndex(bi);
+    }
     configRead_ = true;
 }
 
@@ -486,6 +497,13 @@ bool ModuleDialog::checkSettingInput()
         // The type code goes back unchanged: without one the configuration
         // command would be malformed.
         Messages::cantFindModule(this);
+        return false;
+    }
+    if (!protocol::isKnownBaud(cmbBaudrate->currentText())) {
+        // Neither the row nor the module told the baud rate, and the user
+        // chose none: no rate is written on a guess.
+        Messages::error(this, QStringLiteral("Error message!"),
+                        QStringLiteral("Sorry! The module's baud rate is unknown, please choose the baud rate first!"));
         return false;
     }
     return true;
@@ -935,6 +953,12 @@ void ModuleDialog::showEvent(QShowEvent* e)
     // A dialog shown again after it was only hidden starts its activation
     // afresh; nothing requested before the hide is still owed.
     const bool again = onlyHidden_;
+    // A fresh opening, or a kept form shown for another module, starts with
+    // nothing this module reported.
+    const QString key = selectedModuleKey();
+    if (!again || key != reportedFor_)
+        forgetReported();
+    reportedFor_ = key;
     closing_ = false;
     onlyHidden_ = false;
     activationPending_ = false;
@@ -1032,6 +1056,93 @@ bool ModuleDialog::writeShownAlone(Framing framing, const QString& command, cons
         return false;
     }
     return writeShown(framing, command, undo, acknowledgements);
+}
+
+// ---------------------------------------------------------------------------
+// What this module reported in this opening
+
+void ModuleDialog::markReported(const QObject* value, bool reported)
+{
+    if (!value)
+        return;
+    if (reported)
+        reported_.insert(value);
+    else
+        reported_.remove(value);
+}
+
+bool ModuleDialog::isReported(const QObject* value) const { return value && reported_.contains(value); }
+
+bool ModuleDialog::requireReported(std::initializer_list<const QObject*> values, const QString& message)
+{
+    for (const QObject* v : values) {
+        if (!isReported(v)) {
+            Messages::error(this, QStringLiteral("Error message!"), message);
+            return false;
+        }
+    }
+    return true;
+}
+
+void ModuleDialog::knownWhenUserSets(QLineEdit* box)
+{
+    connect(box, &QLineEdit::textEdited, this, [this, box] { markReported(box); });
+}
+
+void ModuleDialog::knownWhenUserSets(QComboBox* list)
+{
+    connect(list, &QComboBox::activated, this, [this, list] { markReported(list); });
+}
+
+void ModuleDialog::forgetReported() { reported_.clear(); }
+
+QString ModuleDialog::selectedModuleKey() const
+{
+    const SelectedModule& sel = host_.selected;
+    return QStringList{sel.tosetupID, sel.tosetupbaudrate, sel.tosetupchecksum, sel.tosetupProtocol, sel.lblRow}.join(
+        QChar(0x1f));
+}
+
+// ---------------------------------------------------------------------------
+// Per-step writes of a slider
+
+void ModuleDialog::requestStepWrite(const QObject* slider, const std::function<void()>& write)
+{
+    if (closing_ || !slider)
+        return;
+    if (!stepWrites_.contains(slider))
+        stepOrder_.append(slider);
+    stepWrites_.insert(slider, write);
+    scheduleStepWrites();
+}
+
+void ModuleDialog::scheduleStepWrites()
+{
+    if (stepWritesScheduled_ || stepWrites_.isEmpty())
+        return;
+    stepWritesScheduled_ = true;
+    // Queued behind whatever input waits now (a held key's repeats), so
+    // that they merge into one write.
+    QTimer::singleShot(0, this, [this] {
+        stepWritesScheduled_ = false;
+        runStepWrites();
+    });
+}
+
+void ModuleDialog::runStepWrites()
+{
+    if (closing_) {
+        stepWrites_.clear();
+        stepOrder_.clear();
+        return;
+    }
+    // A running exchange schedules them again when it ends.
+    while (!busy_ && !closing_ && !stepOrder_.isEmpty()) {
+        const QObject* slider = stepOrder_.takeFirst();
+        const std::function<void()> write = stepWrites_.take(slider);
+        if (write)
+            write();
+    }
 }
 
 }  // namespace zr

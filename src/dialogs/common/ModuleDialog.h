@@ -40,8 +40,11 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QHash>
+#include <QSet>
 #include <array>
 #include <functional>
+#include <initializer_list>
 #include <stdexcept>
 
 class QComboBox;
@@ -494,6 +497,53 @@ protected:
                          const QString& acknowledgements = QStringLiteral("!"));
 
     // ---------------------------------------------------------------
+    // What this module reported in this opening.  Each value the window
+    // shows and may write (a list, a box, a slider, a group of boxes that
+    // one read fills) is known once a read's reply set it (markReported) and
+    // unknown again when a read of it went unanswered, was refused or could
+    // not be used (markUnknown), at every fresh opening, and when a kept
+    // form is shown for another module.  A value the user typed or picked
+    // himself counts as known (knownWhenUserSets).  An unknown value may
+    // stay on screen, but no write carries it and no step starts from it:
+    // every write and step asks isReported (or requireReported) first.
+    void markReported(const QObject* value, bool reported = true);
+    void markUnknown(const QObject* value) { markReported(value, false); }
+    bool isReported(const QObject* value) const;
+    // True when every one of `values` is known; otherwise tells `message`
+    // (title "Error message!", error icon) and returns false.
+    bool requireReported(std::initializer_list<const QObject*> values, const QString& message);
+    // The user's own text or choice makes the value known.
+    void knownWhenUserSets(QLineEdit* box);
+    void knownWhenUserSets(QComboBox* list);
+    // Everything unknown (the frame calls it at each opening; a dialog may
+    // call it when it starts reading afresh).
+    void forgetReported();
+    // The module the values were reported by: the opening's address, baud
+    // rate, checksum text and row.  A kept form shown again for the same
+    // module keeps what it read; for another module it forgets it.
+    QString selectedModuleKey() const;
+
+    // ---------------------------------------------------------------
+    // Writes made per step of a slider (keyboard steps, wheel notches, a
+    // click on the track).  A step moves the slider and its box at once;
+    // the write follows when no exchange runs, and steps made meanwhile (or
+    // queued behind the running write, as a held key's repeats are) are
+    // merged: once the reply is in, one write of the value shown follows.
+    // So writing ends within one exchange of the user letting the key go,
+    // and the window takes input between the writes.  `write` is called
+    // without an exchange held, with the value the slider shows then.
+    void requestStepWrite(const QObject* slider, const std::function<void()>& write);
+    // Whether a step write of `slider` waits to go out.
+    bool stepWritePending(const QObject* slider) const { return stepWrites_.contains(slider); }
+    // Drops the pending step writes (a panel that closes, a loading that
+    // sets the slider by code).
+    void dropStepWrites()
+    {
+        stepWrites_.clear();
+        stepOrder_.clear();
+    }
+
+    // ---------------------------------------------------------------
     // A fifth row of the status panel: `caption` (the label `captionName`)
     // and the boxed label "lblstatus(4)" beside it, which it returns.  The
     // configuration panel and its rows move one row (kStatusRowTwips) down;
@@ -561,6 +611,8 @@ private:
     void runQueuedActivation();
     void NameEnterKey();
     void sendPendingPostSend();
+    void runStepWrites();
+    void scheduleStepWrites();
 
     bool closing_ = false;
     bool busy_ = false;
@@ -578,6 +630,11 @@ private:
     QString watchdogOwner_;
     GivesModelName givesName_ = GivesModelName::No;
     QPointer<QPushButton> extendControl_;  // the Extend Control of beginExtendControl
+    QSet<const QObject*> reported_;
+    QString reportedFor_;                  // selectedModuleKey() of the opening the values belong to
+    QHash<const QObject*, std::function<void()>> stepWrites_;
+    QList<const QObject*> stepOrder_;
+    bool stepWritesScheduled_ = false;
 };
 
 }  // namespace zr
