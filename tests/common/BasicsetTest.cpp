@@ -9,6 +9,7 @@
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/SimFixtures.h"
 
+#include <QComboBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -191,14 +192,43 @@ TEST_F(BasicsetTest, AcceptedSettingRewritesTheRowAndHides)
     }
 }
 
+// A row rate that is none of the eight: the list shows the rate the module
+// reports, and the Setting writes that one, never a default.
 TEST_F(BasicsetTest, UnknownBaudTextLeavesListAndPort)
 {
     sim.select(sim.add("6050", 10, 19200));
     sim.host.selected.tosetupbaudrate = "fast";
     sim.port().setSettings("19200,n,8,1");
-    run([&] { EXPECT_EQ(textOf(dlg, "cmbBaudrate"), "9600"); });
+    run([&] {
+        EXPECT_EQ(textOf(dlg, "cmbBaudrate"), "19200");
+        click(dlg, "cmdset");
+    });
     EXPECT_TRUE(dlg.configurationRead());
-    EXPECT_EQ(sim.port().transcript(), QStringList{line("$0A2", "19200,n,8,1")});
+    ASSERT_EQ(sim.port().transcript().size(), 3);
+    EXPECT_EQ(sim.port().transcript()[0], line("$0A2", "19200,n,8,1"));
+    const QString write = sim.port().transcript()[2];
+    EXPECT_TRUE(write.startsWith("19200,n,8,1|%0A0A")) << write.toStdString();
+    EXPECT_EQ(write.mid(QString("19200,n,8,1|%0A0A").size() + 2, 2), "07") << write.toStdString();  // 19200
+}
+
+// A row rate that is none of the eight, and a configuration whose baud code
+// is none either (or no configuration at all): the list shows no rate and
+// the Setting asks for one before it sends anything.
+TEST_F(BasicsetTest, BaudRateNobodyReportedIsNotWritten)
+{
+    sim::Module& m = add();
+    m.setGarbleWith([](const QByteArray&) { return QByteArray("!0A00990A\r"); });
+    sim.host.selected.tosetupbaudrate = "fast";
+    run([&] {
+        EXPECT_EQ(static_cast<QComboBox*>(dlgtest::find(dlg, "cmbBaudrate"))->currentIndex(), -1);
+        click(dlg, "cmdset");
+        EXPECT_TRUE(dlg.isVisible());
+        click(dlg, "cmdexit");
+    });
+    EXPECT_EQ(sim.port().transcript(), QStringList{line("$0A2")});
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].title, "Error message!");
+    EXPECT_EQ(boxes.boxes[0].text, "Sorry! The module's baud rate is unknown, please choose the baud rate first!");
 }
 
 TEST_F(BasicsetTest, GarbledTypeCodeIsNotSentBack)

@@ -9,6 +9,7 @@
 #include "tests/support/SimFixtures.h"
 
 #include <QComboBox>
+#include <QTest>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -421,6 +422,62 @@ TEST_F(ConverterTest, ExtendedSettingSendsAnEmptyIdString)
     EXPECT_EQ(sim.port().transcript().first(), line("$056"));
     EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
     EXPECT_EQ(conv.idString(), "");
+}
+
+// An ID string the converter did not report (no reply, refused, no
+// acknowledgement) is not written back as an empty one: the Setting says so
+// and sends nothing, until the user types an ID of his own.
+TEST_F(ConverterTest, AnIdStringTheConverterDidNotReportIsNotErased)
+{
+    const std::optional<QString> failures[] = {std::nullopt, QString("?05\r"), QString("#05LINE-A\r")};
+    for (const std::optional<QString>& failure : failures) {
+        SCOPED_TRACE(failure.value_or("no reply").toStdString());
+        auto& conv = addScripted(5, "$057", failure);
+        configure(conv);
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            EXPECT_EQ(textOf(d, "txtIDstring"), "");
+            EXPECT_EQ(textOf(d, "cmbStopbitset"), "2");
+            sim.port().clearTranscript();
+            choose(d, "cmbStopbitset", "1");
+            click(d, "cmdExtSet");
+            EXPECT_TRUE(d.isVisible());
+            EXPECT_TRUE(sim.port().transcript().isEmpty());
+            // The user's own ID goes.
+            QTest::keyClicks(dlgtest::find(d, "txtIDstring"), "LINE-B");
+            click(d, "cmdExtSet");
+        });
+        ASSERT_FALSE(sim.port().transcript().isEmpty());
+        EXPECT_EQ(sim.port().transcript().first(), line("$056LINE-B"));
+        EXPECT_EQ(conv.idString(), "LINE-B");
+        EXPECT_EQ(conv.stopBits(), 1);
+        ASSERT_EQ(boxes.boxes.size(), 2u);
+        EXPECT_EQ(boxes.boxes[0].title, "Error message!");
+        EXPECT_EQ(boxes.boxes[0].text, "Sorry! The converter did not report its ID string, so the Setting would erase "
+                                       "it. Please type the ID string, or open the Extend panel again!");
+        EXPECT_EQ(boxes.boxes[1].text, kSuccess);
+    }
+}
+
+// A row rate that is none of the eight: the converter's Setting writes no
+// rate it was never told, and asks for one.
+TEST_F(ConverterTest, SettingAsksForABaudRateTheRowDoesNotKnow)
+{
+    add(2, false);
+    sim.host.selected.tosetupbaudrate = "fast";
+    zr::ZR752N d(sim.host);
+    run(d, [&] {
+        EXPECT_EQ(static_cast<QComboBox*>(dlgtest::find(d, "cmbBaudrate"))->currentIndex(), -1);
+        click(d, "cmdset");
+        EXPECT_TRUE(d.isVisible());
+        choose(d, "cmbBaudrate", "19200");
+        click(d, "cmdset");
+    });
+    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$02A02"), line("$02K0"), line("$02B019200")}));
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, "Sorry! The module's baud rate is unknown, please choose the baud rate first!");
+    EXPECT_EQ(boxes.boxes[1].text, kSuccess);
 }
 
 TEST_F(ConverterTest, ExtendedSettingRefusesBadFieldsAndUnacknowledgedWrites)

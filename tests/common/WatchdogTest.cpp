@@ -420,6 +420,13 @@ TEST_F(WatchdogTest, AVanishedPortIsReported)
                 sim.port().clearTranscript();
                 dlgtest::setText(w, "txtTime", "10");
                 click(w, c.button);
+            } else {
+                // The device is gone: the buttons stay disabled, so no press
+                // tells the same again.
+                for (const char* b : {"cmdOn", "cmdOff", "cmdReset"}) {
+                    EXPECT_FALSE(dlgtest::isEnabled(w, b)) << b;
+                    click(w, b);
+                }
             }
             status = textOf(w, "lblStatus");
             time = textOf(w, "lblTime");
@@ -443,6 +450,38 @@ TEST_F(WatchdogTest, AVanishedPortIsReported)
         EXPECT_EQ(owner.wdtRequest(), c.marksCleared ? "" : "enable");
     }
     sim.port().setVanished(false);
+}
+
+// A row whose checksum text is neither Enable nor Disable frames nothing:
+// on, off and reset say why nothing was sent, and the module keeps its
+// watchdog.
+TEST_F(WatchdogTest, UnknownChecksumTextSaysWhyNothingIsSent)
+{
+    sim::WatchdogModule& m = add("6466");
+    m.watchdog().set(true, 0x32);
+    sim.host.selected.tosetupchecksum = "Yes";
+    for (const char* button : {"cmdOn", "cmdOff", "cmdReset"}) {
+        SCOPED_TRACE(button);
+        boxes.clear();
+        sim.port().clearTranscript();
+        bool closed = false;
+        openWatchdog("6466", [&](zr::Watchdogform& w) {
+            dlgtest::setText(w, "txtTime", "10");
+            click(w, button);
+            closed = !w.isVisible();
+            if (!closed)
+                w.close();
+        });
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(sim.port().transcript().isEmpty());
+        ASSERT_EQ(boxes.boxes.size(), 1u);
+        EXPECT_EQ(boxes.boxes[0].title, "Error message!");
+        EXPECT_EQ(boxes.boxes[0].icon, zr::Icon::Error);
+        EXPECT_EQ(boxes.boxes[0].text, "Sorry! The module's checksum status \"Yes\" is neither Enable nor Disable, so "
+                                       "nothing was sent. Please research again!");
+        EXPECT_TRUE(m.watchdog().enabled());
+        EXPECT_EQ(m.watchdog().tenths(), 0x32);
+    }
 }
 
 TEST_F(WatchdogTest, OnOffAndResetTellWhatTheModuleDidNotAcknowledge)

@@ -219,6 +219,18 @@ ModuleDialog::Framing ModuleDialog::framingOf(const QString& checksumText)
     return Framing::None;
 }
 
+bool ModuleDialog::framingKnownOrTell(QWidget* parent, const QString& checksumText, const QString& whose)
+{
+    if (framingOf(checksumText) != Framing::None)
+        return true;
+    // No frame can be built without knowing whether the device expects the
+    // checksum.
+    Messages::error(parent, QStringLiteral("Error message!"),
+                    "Sorry! The " + whose + " checksum status \"" + checksumText +
+                        "\" is neither Enable nor Disable, so nothing was sent. Please research again!");
+    return false;
+}
+
 ModuleDialog::Framing ModuleDialog::framing() const { return framingOf(lblstatus[3]->text()); }
 
 QString ModuleDialog::replyData(const QString& reply, bool checksum)
@@ -499,14 +511,18 @@ bool ModuleDialog::checkSettingInput()
         Messages::cantFindModule(this);
         return false;
     }
-    if (!protocol::isKnownBaud(cmbBaudrate->currentText())) {
-        // Neither the row nor the module told the baud rate, and the user
-        // chose none: no rate is written on a guess.
-        Messages::error(this, QStringLiteral("Error message!"),
-                        QStringLiteral("Sorry! The module's baud rate is unknown, please choose the baud rate first!"));
-        return false;
-    }
-    return true;
+    return checkBaudChoice();
+}
+
+bool ModuleDialog::checkBaudChoice()
+{
+    if (protocol::isKnownBaud(cmbBaudrate->currentText()))
+        return true;
+    // Neither the row nor the module told the baud rate, and the user chose
+    // none.
+    Messages::error(this, QStringLiteral("Error message!"),
+                    QStringLiteral("Sorry! The module's baud rate is unknown, please choose the baud rate first!"));
+    return false;
 }
 
 bool ModuleDialog::beginSetting(const ExchangeScope& scope)

@@ -80,6 +80,9 @@ public:
     // the checksum, any other text: nothing is sent.
     enum class Framing { Plain, Checksum, None };
     static Framing framingOf(const QString& checksumText);
+    // Whether `checksumText` frames a command; otherwise tells the user why
+    // nothing is sent (`whose`: "module's", "converter's").
+    static bool framingKnownOrTell(QWidget* parent, const QString& checksumText, const QString& whose);
 
     // ---- Replies.
     // The data of a reply: the text before its first CR, without the two
@@ -276,10 +279,14 @@ protected:
     // Validates the name box (printable ASCII, else a message; empty is
     // allowed); true when ok.
     bool checkNameText();
-    // checkNameText, and the type code read at activation (two hex digits,
-    // else "Can't find this module..."): what the Setting needs before it
-    // may send anything.
+    // checkNameText, the type code read at activation (two hex digits,
+    // else "Can't find this module...") and checkBaudChoice: what the
+    // Setting needs before it may send anything.
     bool checkSettingInput();
+    // Whether the baud list holds one of the eight rates (the row's, the
+    // one the module reported, or the user's choice); otherwise says so and
+    // returns false: no rate is written on a guess.
+    bool checkBaudChoice();
     // SetModuleName with the name box's text (fixed wait 500 ms), its reply
     // kept in Label4.  The reply is never judged and shows nothing: the
     // Setting goes on whatever it is.  Returns (and notes, see noteNameReply)

@@ -163,12 +163,21 @@ void Watchdogform::activate()
     const QString t = timeText(mid(timeReply, pos, 2));
     lblTime->setText(t);
     txtTime->setText(t);
-    if (lost)
-        Messages::cantFindModule(this);
     busy_ = false;
+    if (lost) {
+        // The device is gone: nothing can be sent any more, so the buttons
+        // stay disabled rather than tell the same again at each press.
+        Messages::cantFindModule(this);
+        return;
+    }
     cmdReset->setEnabled(true);
     cmdOn->setEnabled(!set);
     cmdOff->setEnabled(!set);
+}
+
+bool Watchdogform::framingKnown()
+{
+    return ModuleDialog::framingKnownOrTell(this, host_.selected.tosetupchecksum, QStringLiteral("module's"));
 }
 
 void Watchdogform::switchWatchdog(const QString& e)
@@ -200,6 +209,10 @@ void Watchdogform::reset()
 
 bool Watchdogform::writeAndClose(const QString& command)
 {
+    if (!framingKnown()) {
+        reject();
+        return false;
+    }
     busy_ = true;
     QString reply;
     try {

@@ -61,6 +61,9 @@ private:
     // (also a vanished port), and ends the dialog.  Returns whether the
     // module acknowledged the write ("!").
     bool writeAndClose(const QString& command);
+    // Whether the module's checksum text frames a command ("Enable" or
+    // "Disable"); otherwise tells the user that nothing can be sent.
+    bool framingKnown();
 
     Host& host_;
     QString msgName_;

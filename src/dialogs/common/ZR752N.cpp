@@ -90,6 +90,7 @@ ZR752N::ZR752N(Host& host, QWidget* parent) : ModuleDialog(host, parent)
     Label5_2->setFont(heading);
     controls::label(extendPanel, "Label1(17)", "ID's string:", inPanel(4200), 840, 1455, 255);
     txtIDstring = controls::textBox(extendPanel, "txtIDstring", "ID string", inPanel(5280), 840, 1815, 270);
+    knownWhenUserSets(txtIDstring);
     controls::label(extendPanel, "Label1(9)", "Baudrate:", inPanel(7200), 840, 975, 255);
     cmbBaudrateset = panelList(extendPanel, "cmbBaudrateset", "baudrate", 8160, 840, 975, 330);
     controls::label(extendPanel, "Label1(10)", "Databit:", inPanel(4200), 1200, 855, 255);
@@ -282,14 +283,7 @@ void ZR752N::reportPartial(const QStringList& writes, int taken, Ack ack)
 
 bool ZR752N::framingKnown()
 {
-    if (canSend())
-        return true;
-    // No frame can be built without knowing whether the converter expects the
-    // checksum: say why nothing goes out.
-    Messages::error(this, kErrorTitle,
-                    "Sorry! The converter's checksum status \"" + lblstatus[3]->text() +
-                        "\" is neither Enable nor Disable, so nothing was sent. Please research again!");
-    return false;
+    return framingKnownOrTell(this, lblstatus[3]->text(), QStringLiteral("converter's"));
 }
 
 // ---------------------------------------------------------------------------
@@ -338,7 +332,10 @@ void ZR752N::ExtendControl()
     if (framingKnown()) {
         try {
             const QString id = readPanel(protocol::ReadConverterId(oldID));
+            // An ID the converter did not report is unknown: the box shows
+            // nothing, and the panel's Setting will not write it.
             txtIDstring->setText(id.startsWith('!') ? mid(id, 4) : QString());
+            markReported(txtIDstring, id.startsWith('!'));
             if (framing() == Framing::Plain)
                 WaitMs(500);
             if (isClosing())
@@ -372,6 +369,13 @@ bool ZR752N::checkDelimiter(const QString& d)
 bool ZR752N::checkExtendedFields()
 {
     const QString id = txtIDstring->text();
+    // The ID goes back only when the converter reported it (an empty one
+    // too) or the user typed it: an ID that could not be read would be
+    // erased.
+    if (!requireReported({txtIDstring},
+                         QStringLiteral("Sorry! The converter did not report its ID string, so the Setting would erase "
+                                        "it. Please type the ID string, or open the Extend panel again!")))
+        return false;
     // An empty ID string goes as it is: the module then has none.
     if (!isPrintableAscii(id)) {
         Messages::error(this, kErrorTitle, QStringLiteral("Sorry! The ID's string must be printable ASCII characters"));

@@ -26,8 +26,9 @@ protected:
     QList<QPushButton*> activationButtons() const override;
     void activationSteps() override;
     void BasicSetting() override;
-    // The converter's Setting sends no name and no type code: nothing to check.
-    bool settingInputAccepted() override { return true; }
+    // The converter's Setting sends no name and no type code: only its baud
+    // rate must be one of the eight.
+    bool settingInputAccepted() override { return checkBaudChoice(); }
     QString protocolText() const override { return QStringLiteral("ASCII"); }
 
 private:
