@@ -4,10 +4,12 @@
 // (and dropped) the waiting bytes, so the notifier reads nothing.  The device
 // is still there, so the port stays open and the next exchange works.
 #include "dialogs/common/Watchdogform.h"
+#include "dialogs/output/AnalogOutputDialog.h"
 #include "link/Link.h"
 #include "platform/DevicePort.h"
 #include "platform/Messages.h"
 #include "tests/support/DialogFixtures.h"
+#include "tests/support/DispatchFixtures.h"
 #include "tests/support/PtyHost.h"
 #include "tests/support/SimFixtures.h"
 
@@ -16,6 +18,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -215,6 +219,57 @@ TEST(LateReply, WatchdogFormActivationThenOff)
     EXPECT_FALSE(form.lostPort());
     EXPECT_TRUE(port.isOpen());
     port.close();
+}
+
+// The emergency options of the 6424H and 6424HM, chosen by keyboard while
+// the Extend panel polls: the arrow key's choice is written by a posted
+// handler, and a late reply lands just before it.  The module takes the
+// choice, the option shows it, and the port stays open.
+TEST(LateReply, EmergencyOptionChosenByKeyboard)
+{
+    for (const QString model : {"6424H", "6424HM"}) {
+        SCOPED_TRACE(model.toStdString());
+        simtest::PtySim pty(model + " 1 9600 off ascii\n");
+        ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+        DeviceWatch watch(QFileInfo(pty.linkPath()).symLinkTarget());
+        ASSERT_TRUE(watch.ok());
+        ptytest::PtyHost h(pty.dir(), model);
+        auto d = dlgtest::openDispatchedOn<zr::AnalogOutputDialog>(h.host);
+        ASSERT_TRUE(d);
+        ASSERT_TRUE(h.boxes.boxes.empty()) << h.said().toStdString();
+
+        auto* enable = dlgtest::child<QRadioButton>(*d, "optInputEnable(2)");
+        auto* disable = dlgtest::child<QRadioButton>(*d, "optInputDisable(2)");
+        bool wasOn = false;
+        QString command;
+        const auto written = [&] { return h.port().written.contains(command); };
+        dlgtest::clickLooping(
+            *d, dlgtest::child<QPushButton>(*d, "cmdControl"),
+            {{[&] { return d->pollPasses() >= 1; },
+              [&] {
+                  wasOn = enable->isChecked();
+                  command = QString("~0182%1").arg(wasOn ? 0 : 1);
+                  QRadioButton* shown = wasOn ? enable : disable;
+                  d->activateWindow();
+                  shown->setFocus();
+                  ASSERT_TRUE(dlgtest::pumpUntil([&] { return shown->hasFocus(); }));
+                  // A reply to an earlier command reaches the device; then
+                  // the key (Enable stands above Disable).
+                  h.port().output("$01M\r");
+                  ASSERT_TRUE(watch.readable());
+                  QTest::keyClick(shown, wasOn ? Qt::Key_Down : Qt::Key_Up);
+              }},
+             {[&] { return written() && !d->isBusy(); },
+              [&] { dlgtest::child<QPushButton>(*d, "cmdextralexit")->click(); }}},
+            {QStringLiteral("cmdAILOOPstop"), 120000, false});
+
+        EXPECT_TRUE(written()) << h.port().written.join(' ').toStdString();
+        EXPECT_TRUE(h.boxes.boxes.empty()) << h.said().toStdString();
+        EXPECT_TRUE(h.host.port().isOpen());
+        EXPECT_EQ(enable->isChecked(), !wasOn);
+        EXPECT_EQ(disable->isChecked(), wasOn);
+        dlgtest::click(*d, "cmdexit");
+    }
 }
 
 }  // namespace
