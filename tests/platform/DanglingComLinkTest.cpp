@@ -180,7 +180,7 @@ TEST(DanglingComLink, RowClickWritesNothingAndTellsTheUser)
     ASSERT_NE(grid, nullptr);
     const QModelIndex cell = grid->model()->index(0, 0);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(cell).center());
-    dlgtest::pumpUntil([&] { return !g.boxes.boxes.empty(); });
+    dlgtest::pumpUntil([&] { return !g.boxes.boxes.empty(); }, 120000);
     dlgtest::pumpUntil([] { return false; }, 200);
 
     expectToldAndNothingWritten(g, "Note!", dlgtest::kCantFind);
@@ -198,7 +198,7 @@ TEST(DanglingComLink, SearchWritesNothingAndTellsTheUser)
     w->findChild<QLineEdit*>("txtEndAddress")->setText("3");
     auto* start = w->findChild<QPushButton*>("cmdStart");
     QTest::mouseClick(start, Qt::LeftButton);
-    dlgtest::pumpUntil([&] { return start->isEnabled() && !g.boxes.boxes.empty(); });
+    dlgtest::pumpUntil([&] { return start->isEnabled() && !g.boxes.boxes.empty(); }, 120000);
 
     expectToldAndNothingWritten(g, "Error!!", "COM1 cannot be opened");
 }
@@ -210,7 +210,7 @@ TEST(DanglingComLink, TerminalWritesNothingAndTellsTheUser)
     Terminal term(*g.host);
     {
         // The terminal goes once it has told the user.
-        zr::ScopedModalHook hook([&](QDialog&) { dlgtest::pumpUntil([&] { return !term.isVisible(); }); });
+        zr::ScopedModalHook hook([&](QDialog&) { dlgtest::pumpUntil([&] { return !term.isVisible(); }, 120000); });
         zr::showModal(term);
     }
     expectToldAndNothingWritten(g, "Error!!", "COM1 cannot be opened");

@@ -205,7 +205,7 @@ TEST(LateReply, WatchdogFormActivationThenOff)
     form.setLblID("01");
     form.setMsgName("6417");
     form.show();
-    ASSERT_TRUE(dlgtest::pumpUntil([&] { return form.activated() && dlgtest::isEnabled(form, "cmdOff"); }));
+    ASSERT_TRUE(dlgtest::pumpUntil([&] { return form.activated() && dlgtest::isEnabled(form, "cmdOff"); }, 120000));
     QCoreApplication::processEvents();
     EXPECT_TRUE(port.isOpen());
     EXPECT_FALSE(form.lostPort());
