@@ -10,6 +10,12 @@
 
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <poll.h>
+#include <termios.h>
+#endif
+
 namespace zr {
 
 DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::make_unique<QSerialPort>())
@@ -21,7 +27,7 @@ DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::
         case QSerialPort::ResourceError:
         case QSerialPort::DeviceNotFoundError:
         case QSerialPort::PermissionError:
-            deviceFailed(port_->errorString());
+            errorSeen();
             break;
         default:
             break;  // a time-out, a setting the device does not take: the port is still there
@@ -43,8 +49,11 @@ QString DevicePort::deviceName(int n, const QString& folder)
 #else
     const QString dir = folder.isEmpty() ? QCoreApplication::applicationDirPath() : folder;
     const QString link = QDir(dir).filePath(QString("COM%1").arg(n));
-    if (QFileInfo::exists(link))
-        return QFileInfo(link).absoluteFilePath();
+    // The name itself, not what it leads to: a link whose target is gone is
+    // still COM n, and opening it fails.
+    const QFileInfo info(link);
+    if (info.exists() || info.isSymLink())
+        return info.absoluteFilePath();
     return QString("/dev/ttyS%1").arg(n - 1);
 #endif
 }
@@ -89,7 +98,6 @@ void DevicePort::open()
     if (port_->isOpen())
         throw PortError("Port already open");
     lost_ = false;
-    lostWhy_.clear();
     port_->setPortName(deviceName(number_, folder_));
     if (!port_->open(QIODevice::ReadWrite))
         throw PortError(QString("Port COM%1 cannot be opened (%2): %3")
@@ -98,8 +106,7 @@ void DevicePort::open()
                             .toStdString());
     apply();
     port_->clear();
-    if (lost_)
-        throw PortError("The serial port is no longer available: " + lostWhy_.toStdString());
+    checkUsable("Open");
 }
 
 void DevicePort::close() { shut(); }
@@ -116,19 +123,50 @@ void DevicePort::shut()
     port_->close();
 }
 
-void DevicePort::deviceFailed(const QString& why)
+void DevicePort::errorSeen()
+{
+    if (shutting_ || !port_->isOpen())
+        return;
+    if (deviceGone())
+        deviceFailed();
+    // Else the device is still there: an empty read (its errno left over
+    // from an earlier call) or a write the device will take later.
+}
+
+bool DevicePort::deviceGone() const
+{
+#ifdef Q_OS_UNIX
+    const int fd = static_cast<int>(port_->handle());
+    if (fd < 0)
+        return true;
+    pollfd p{fd, POLLIN, 0};
+    int r = 0;
+    do
+        r = ::poll(&p, 1, 0);
+    while (r < 0 && errno == EINTR);
+    if (r < 0 || (p.revents & (POLLHUP | POLLERR | POLLNVAL)))
+        return true;
+    termios t;
+    return ::tcgetattr(fd, &t) != 0;
+#else
+    return true;
+#endif
+}
+
+void DevicePort::deviceFailed()
 {
     if (shutting_ || !port_->isOpen())
         return;
     lost_ = true;
-    lostWhy_ = why;
     shut();
 }
 
 void DevicePort::checkUsable(const char* what)
 {
     if (lost_)
-        throw PortError("The serial port is no longer available: " + lostWhy_.toStdString());
+        throw PortError(QString("The serial port is no longer available: the device of COM%1 is gone")
+                            .arg(number_)
+                            .toStdString());
     if (!port_->isOpen())
         throw PortError(std::string("Operation not valid: port is closed (") + what + ")");
 }
@@ -154,7 +192,7 @@ void DevicePort::output(const QByteArray& bytes)
 {
     checkUsable("Output");
     if (port_->write(bytes) != bytes.size()) {
-        deviceFailed(port_->errorString());
+        errorSeen();
         checkUsable("Output");
     }
     port_->waitForBytesWritten(1000);

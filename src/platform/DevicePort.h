@@ -2,8 +2,15 @@
 // The serial port on a real device, over QSerialPort.
 //
 // COM n names the device: on Windows "COMn"; elsewhere the file or link named
-// "COMn" in the program's folder when it exists (ln -s /dev/ttyUSB0 COM1),
-// else /dev/ttyS<n-1>.
+// "COMn" in the program's folder when there is one (ln -s /dev/ttyUSB0 COM1),
+// even a link whose target is gone (opening it then fails), else
+// /dev/ttyS<n-1>.
+//
+// The port is lost only when its device is gone (hung up, unplugged,
+// removed).  A read that finds nothing on a live device is nothing to read,
+// whatever error the serial layer reports with it: the event loop may run the
+// port's read notifier after a handler has already taken the bytes that woke
+// it.
 #include "platform/SerialPort.h"
 
 #include <QString>
@@ -38,11 +45,15 @@ public:
 private:
     void apply();
     void checkUsable(const char* what);
-    // A read or write error of the device, or the device gone (a pseudo-
-    // terminal whose other end closed reports a read error): the port is
-    // lost at once and closed, so that no read waits on it and no event
-    // loop is woken by it again.
-    void deviceFailed(const QString& why);
+    // A read, write or resource error: the device is looked at, and only a
+    // device that is gone loses the port.
+    void errorSeen();
+    // Whether the open device has gone: a tty that hung up polls as hung up
+    // or in error, and no longer gives its settings.
+    bool deviceGone() const;
+    // The device is gone: the port is lost at once and closed, so that no
+    // read waits on it and no event loop is woken by it again.
+    void deviceFailed();
     void shut();
 
     QString folder_;
@@ -50,8 +61,7 @@ private:
     QString settings_ = "9600,n,8,1";
     InputMode mode_ = InputMode::Text;
     std::unique_ptr<QSerialPort> port_;
-    bool lost_ = false;  // the device failed since the port was opened
-    QString lostWhy_;
+    bool lost_ = false;  // the device went since the port was opened
     bool shutting_ = false;
 };
 
