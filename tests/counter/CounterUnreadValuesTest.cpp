@@ -169,12 +169,15 @@ TEST(CounterUnreadValues, ASignalModeTheModuleDidNotTellIsNotWritten)
 const QString kCountUnknown =
     QStringLiteral("Sorry! The module did not tell this count, please type the preset count and the max count first!");
 const QString kWidthUnknown = QStringLiteral("Sorry! The module did not tell this width, please type it first!");
+const QString kLimitUnknown =
+    QStringLiteral("Sorry! The module did not tell this alarm value, please type it first!");
 
-TEST(CounterUnreadValues, CountsAndWidthsTheModuleDidNotTellAreSetOnlyOnceTyped)
+TEST(CounterUnreadValues, CountsWidthsAndLimitsTheModuleDidNotTellAreSetOnlyOnceTyped)
 {
     // Channel 0: preset 100, max 5000; channel 1: preset 7, max 65536;
-    // widths 40 and 60.  One read fails; its box shows no number, its Set
-    // sends nothing; once the user types the number, the Set writes it.
+    // widths 40 and 60; alarm mode 0, the first limit 100.  One read fails;
+    // its box shows no number, its Set sends nothing; once the user types
+    // the number, the Set writes it.
     struct Case {
         const char* label;
         QString read;     // the read that fails
@@ -190,6 +193,7 @@ TEST(CounterUnreadValues, CountsAndWidthsTheModuleDidNotTellAreSetOnlyOnceTyped)
          {"@01P100000007", "$013100001B58"}},
         {"high width", "$010H", "!0112x45", "txtHighWidth", "cmdHighLevelWidthSet", "25", {"$010H00025"}},
         {"low width", "$010L", "!01007", "txtLowWidth", "cmdLowLevelWidthSet", "3", {"$010L00003"}},
+        {"first alarm limit", "@01RP", "!0100000", "txtAlarmValue0", "cmdAlarmSet0", "300", {"@01PA0000012C"}},
     };
     for (const bool atReload : {false, true}) {
         for (const Case& c : cases) {
@@ -204,6 +208,7 @@ TEST(CounterUnreadValues, CountsAndWidthsTheModuleDidNotTellAreSetOnlyOnceTyped)
                 m.setPresetCount(0, 100), m.setMaxCount(0, 5000);
                 m.setPresetCount(1, 7), m.setMaxCount(1, 65536);
                 m.setWidths(40, 60);
+                m.setLimit(0, 100);
                 auto d = openCounter(b);
                 QString shown;
                 bool boxEnabled = false, buttonEnabled = false;
@@ -229,7 +234,11 @@ TEST(CounterUnreadValues, CountsAndWidthsTheModuleDidNotTellAreSetOnlyOnceTyped)
                 // No number of an earlier loading, no design "0", no leading
                 // digits of a garbled reply.
                 EXPECT_EQ(shown, "");
-                const Box unknown{"Error message!", width ? kWidthUnknown : kCountUnknown, zr::Icon::Error};
+                const Box unknown{"Error message!",
+                                  width                       ? kWidthUnknown
+                                  : c.box.contains("Alarm") ? kLimitUnknown
+                                                              : kCountUnknown,
+                                  zr::Icon::Error};
                 EXPECT_EQ(untyped.boxes, std::vector<Box>{unknown});
                 EXPECT_EQ(writesOf(typed.sent), frames(c.sent));
                 EXPECT_EQ(typed.boxes, std::vector<Box>{});
