@@ -12,8 +12,10 @@
 #include "tests/support/SliderFixtures.h"
 
 #include <QCheckBox>
+#include <QLineEdit>
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScopeGuard>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTest>
@@ -207,6 +209,17 @@ inline void chooseIndex(QObject& d, const QString& name, int index)
     child<QComboBox>(d, name)->setCurrentIndex(index);
 }
 
+// Types `text` into a box as the user does: the box's text selected, then
+// the keys (a disabled box takes none).
+inline void typeInto(QObject& d, const QString& name, const QString& text)
+{
+    auto* box = child<QLineEdit>(d, name);
+    if (!box)
+        return;
+    box->selectAll();
+    QTest::keyClicks(box, text);
+}
+
 // A click on a control that is no button (lamps, text boxes).
 inline void clickOn(QObject& d, const QString& name)
 {
@@ -237,6 +250,11 @@ inline QSlider* levelSlider(QObject& d, const QString& name)
     return s;
 }
 
+// A level slider's step writes once the window's queued events have run
+// (keys queued behind it merge into that one write): lets it go out, as the
+// window's event processing does after the user's input.
+inline void stepWritesGoOut() { QCoreApplication::processEvents(); }
+
 // Drags a slider with the mouse from its handle to `value`: press on the
 // handle, one move, release.
 inline void dragSlider(QObject& d, const QString& name, int value)
@@ -253,6 +271,7 @@ inline void dragSlider(QObject& d, const QString& name, int value)
     send(QEvent::MouseButtonPress, press, Qt::LeftButton, Qt::LeftButton);
     send(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton);
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    stepWritesGoOut();
 }
 
 // How the user moves a slider.
@@ -264,10 +283,11 @@ enum class Move {
     Wheel,       // one wheel notch towards the value
 };
 
-// Moves a slider towards `value` as `how` says; false when the style has no
-// button for the click asked for.
+// Moves a slider towards `value` as `how` says, and lets its write go out;
+// false when the style has no button for the click asked for.
 inline bool moveSlider(QObject& d, const QString& name, Move how, int value)
 {
+    const auto goOut = qScopeGuard([] { stepWritesGoOut(); });
     QSlider* s = levelSlider(d, name);
     if (!s)
         return false;

@@ -206,9 +206,11 @@ TEST(CounterLimits, HighAndHighHighCompareAsNumbersWithAnEmptyOrLetteredOtherBox
 
 TEST(CounterReads, WidthAndLevelRepliesAreMeasuredAsRead)
 {
-    // The reply as read, CR included: a value needs a fourth character, so a
-    // bare "!01" or "?01" still leaves the controls usable; only a reply cut
-    // before its fourth character, or none, disables them.
+    // The reply as read, CR included: a width needs a fourth character, so
+    // after a bare "!01" or "?01" its box stays usable, showing no number
+    // (a field of fewer than five digits is no width either); only a reply
+    // cut before its fourth character, or none, disables it.  A level needs
+    // its two digits: without them its slider and box are out of reach.
     struct Level {
         bool open;  // the reply holds no level: the value shown is not fixed
         int slider;
@@ -217,17 +219,17 @@ TEST(CounterReads, WidthAndLevelRepliesAreMeasuredAsRead)
     const struct {
         const char* label;
         std::optional<QString> width, level;  // replies to $010H/$010L and $011H/$011L
-        bool usable;
+        bool usable;  // the widths
         QString widthShown;
         Level levelShown;
     } cases[] = {
         {"whole fields", "!0100010", "!0125", true, "10", {false, 25, "2.50"}},
-        {"refused", "?01", "?01", true, "0", {true, 0, ""}},
-        {"bare acknowledgement", "!01", "!01", true, "0", {true, 0, ""}},
-        {"width of three digits", "!01123", "!0130", true, "123", {false, 30, "3.00"}},
-        {"width of one digit", "!017", "!0105", true, "7", {false, 5, "0.50"}},
-        {"cut before the fourth character", "!0", "!0", false, "", {}},
-        {"no reply", std::nullopt, std::nullopt, false, "", {}},
+        {"refused", "?01", "?01", true, "", {true, 0, ""}},
+        {"bare acknowledgement", "!01", "!01", true, "", {true, 0, ""}},
+        {"width of three digits", "!01123", "!0130", true, "", {false, 30, "3.00"}},
+        {"width of one digit", "!017", "!0105", true, "", {false, 5, "0.50"}},
+        {"cut before the fourth character", "!0", "!0", false, "", {true, 0, ""}},
+        {"no reply", std::nullopt, std::nullopt, false, "", {true, 0, ""}},
     };
     const char* const widthControls[] = {"txtHighWidth", "cmdHighLevelWidthSet", "txtLowWidth", "cmdLowLevelWidthSet"};
     const char* const levelControls[] = {"Slider1", "txtHighLevel", "Slider2", "txtLowLevel"};
@@ -257,16 +259,16 @@ TEST(CounterReads, WidthAndLevelRepliesAreMeasuredAsRead)
         EXPECT_EQ(loadingOf(b.sim.port().transcript()), framed(kCounterReads));
         EXPECT_EQ(actionsOf(b.sim.port().transcript()), QStringList{});
         EXPECT_TRUE(b.boxes.boxes.empty());
-        if (!c.usable) {
-            QStringList all;
+        QStringList out;
+        if (!c.usable)
             for (const char* n : widthControls)
-                all << n;
+                out << n;
+        if (c.levelShown.open)
             for (const char* n : levelControls)
-                all << n;
-            EXPECT_EQ(disabled, all);
+                out << n;
+        EXPECT_EQ(disabled, out);
+        if (!c.usable)
             continue;
-        }
-        EXPECT_EQ(disabled, QStringList{});
         EXPECT_EQ(widths, (QStringList{c.widthShown, c.widthShown}));
         if (!c.levelShown.open) {
             EXPECT_EQ(sliders, (QList<int>{c.levelShown.slider, c.levelShown.slider}));

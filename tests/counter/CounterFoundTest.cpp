@@ -75,10 +75,12 @@ TEST(CounterFound, HiHiComparisonCountsAnEmptyOrNonNumericBoxAsZero)
 // ---------------------------------------------------------------------------
 // Width and level replies without a value
 
-TEST(CounterFound, WidthAndLevelRepliesOfFourCharactersKeepTheirControls)
+TEST(CounterFound, WidthAndLevelRepliesWithoutTheirValue)
 {
     // The replies to $AA0H, $AA0L, $AA1H, $AA1L; each is measured as read, its
-    // CR (and checksum) included.
+    // CR (and checksum) included.  A reply of four characters or more keeps
+    // a width in reach, showing no number until one is read or typed; a
+    // level that no reply told is out of reach.
     const char* const kControls[] = {"txtHighWidth", "cmdHighLevelWidthSet", "txtLowWidth", "cmdLowLevelWidthSet",
                                      "Slider1",      "txtHighLevel",         "Slider2",     "txtLowLevel"};
     struct Case {
@@ -90,15 +92,17 @@ TEST(CounterFound, WidthAndLevelRepliesOfFourCharactersKeepTheirControls)
         QList<int> sliders;
         QStringList disabled;
     };
+    const QStringList kLevels = {"Slider1", "txtHighLevel", "Slider2", "txtLowLevel"};
     const std::vector<Case> cases = {
-        {"refused", false, {}, {"$0H", "$0L", "$1H", "$1L"}, {"0", "0", "high", "low"}, {0, 0}, {}},
-        {"refused, checksum", true, {}, {"$0H", "$0L", "$1H", "$1L"}, {"0", "0", "high", "low"}, {0, 0}, {}},
+        {"refused", false, {}, {"$0H", "$0L", "$1H", "$1L"}, {"", "", "high", "low"}, {0, 0}, kLevels},
+        {"refused, checksum", true, {}, {"$0H", "$0L", "$1H", "$1L"}, {"", "", "high", "low"}, {0, 0}, kLevels},
         {"acknowledged without a value", false,
          {{"$010H", "!01"}, {"$010L", "!01"}, {"$011H", "!01"}, {"$011L", "!01"}}, {},
-         {"0", "0", "high", "low"}, {0, 0}, {}},
-        {"fields shorter than the Part's", false,
+         {"", "", "high", "low"}, {0, 0}, kLevels},
+        // A field cut short may be the start of another number.
+        {"fields shorter than theirs", false,
          {{"$010H", "!0110"}, {"$010L", "!017"}, {"$011H", "!017"}, {"$011L", "!01"}}, {},
-         {"10", "7", "0.70", "low"}, {7, 0}, {}},
+         {"", "", "high", "low"}, {0, 0}, kLevels},
         {"cut short", false, {{"$010H", "!0"}, {"$010L", "!"}, {"$011H", "?0"}, {"$011L", "!0125"}}, {},
          {"0", "0", "high", "2.50"}, {0, 25},
          {"txtHighWidth", "cmdHighLevelWidthSet", "txtLowWidth", "cmdLowLevelWidthSet", "Slider1", "txtHighLevel"}},
@@ -138,7 +142,7 @@ TEST(CounterFound, AWidthKeptInReachAfterARefusedReadIsSetAsUsual)
     Outcome set;
     inPanel(b, *d, [&] {
         m.refused.clear();
-        dlgtest::setText(*d, "txtHighWidth", "25");
+        typeInto(*d, "txtHighWidth", "25");
         set = outcomeOf(b, [&] { dlgtest::click(*d, "cmdHighLevelWidthSet"); });
     });
     EXPECT_EQ(set.sent, frames({"$010H00025"}));

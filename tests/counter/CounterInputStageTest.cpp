@@ -160,13 +160,10 @@ TEST(CounterLevels, LowAboveHighIsRefusedWithABoxThatHoldsNoNumberCountingAsZero
              {"low dragged to 4.0 V", "Slider2", Move::Drag, 40, {}, {kLevelBox}, {"0", "high", "8", "0.80"}},
              {"low one key step down", "Slider2", Move::Key, 0, {}, {kLevelBox}, {"0", "high", "8", "0.80"}},
              {"low by the wheel", "Slider2", Move::Wheel, 50, {}, {kLevelBox}, {"0", "high", "8", "0.80"}},
-             // The high slider's own box goes back to what it showed.
-             {"high one key step, below the low", "Slider1", Move::Key, 50, {}, {kLevelBox},
-              {"0", "high", "8", "0.80"}},
-             {"high dragged to 3.0 V", "Slider1", Move::Drag, 30, {"$011H30"}, {}, {"30", "3.00", "8", "0.80"}},
-             {"low dragged above it", "Slider2", Move::Drag, 40, {}, {kLevelBox}, {"30", "3.00", "8", "0.80"}},
-             {"low to the high level", "Slider2", Move::GrooveJump, 30, {"$011L30"}, {},
-              {"30", "3.00", "30", "3.00"}},
+             // The unread high slider takes no step: its level was never told.
+             {"high one key step", "Slider1", Move::Key, 50, {}, {}, {"0", "high", "8", "0.80"}},
+             {"high dragged to 3.0 V", "Slider1", Move::Drag, 30, {}, {}, {"0", "high", "8", "0.80"}},
+             {"low to 3.0 V", "Slider2", Move::GrooveJump, 30, {}, {kLevelBox}, {"0", "high", "8", "0.80"}},
          }},
         {"low level unread",
          "$1L",
@@ -175,7 +172,8 @@ TEST(CounterLevels, LowAboveHighIsRefusedWithABoxThatHoldsNoNumberCountingAsZero
          {
              // "low" counts as 0: the high level may go down to 0.
              {"high dragged to 0", "Slider1", Move::Drag, 0, {"$011H00"}, {}, {"0", "0.00", "0", "low"}},
-             {"low one key step up", "Slider2", Move::Key, 50, {}, {kLevelBox}, {"0", "0.00", "0", "low"}},
+             // The unread low slider takes no step.
+             {"low one key step up", "Slider2", Move::Key, 50, {}, {}, {"0", "0.00", "0", "low"}},
          }},
     };
     for (const Case& c : cases) {

@@ -47,6 +47,7 @@ QStringList levelWrites(const QStringList& sent)
 void keyOn(zr::ZR6480setup& d, const QString& slider, Qt::Key key)
 {
     QTest::keyClick(levelSlider(d, slider), key);
+    stepWritesGoOut();
 }
 
 // ---------------------------------------------------------------------------
@@ -203,6 +204,7 @@ TEST(CounterOutsideReading, ALongDragWritesOnceWhenLetGo)
                 }
                 sentDuring = levelWrites(b.sim.port().transcript().mid(start));
                 send(QEvent::MouseButtonRelease, pointOf(*s, 38), Qt::LeftButton, Qt::NoButton);
+                stepWritesGoOut();
             });
             shown = levelShown(*d, slider);
         });
@@ -231,6 +233,7 @@ TEST(CounterOutsideReading, AClickOnTheHandleThatDoesNotMoveItChangesNothing)
         o = outcomeOf(b, [&] {
             QTest::mousePress(s, Qt::LeftButton, {}, at);
             QTest::mouseRelease(s, Qt::LeftButton, {}, at);
+            stepWritesGoOut();
         });
         shown = levelShown(*d, "Slider1");
     });

@@ -210,14 +210,16 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
           "txtLowLevel", "cmbLed", "cmdLEDSET"},
          {true, false, true, false}},
         {"refused reads", "6480RD", {}, {"$8", "$51", "$31", "$0L", "$1H", "$B", "$A"}, {},
-         // A refused read is no value: the boxes keep their design texts.
-         {{"lblCheck", "ZAMBRIX"}, {"cmbLed", "Channel 0"}, {"txtMaxCount1", "0"}, {"txtLowWidth", "0"}},
-         {"chkCountingStatus10", "chkCountingStatus11", "cmdLEDSET"},
+         // A refused read is no value: the list and the boxes show none, and
+         // the level slider and the signal-mode boxes are out of reach.
+         {{"lblCheck", "ZAMBRIX"}, {"cmbLed", ""}, {"txtMaxCount1", ""}, {"txtLowWidth", ""}},
+         {"chkCountingStatus10", "chkCountingStatus11", "cmdLEDSET", "Slider1", "txtHighLevel",
+          "chkCounterSingnalMode00", "chkCounterSingnalMode01", "chkCounterSingnalMode10", "chkCounterSingnalMode11"},
          {true, true, true, true}},
         // The maximum count of a reply that does not begin with "!" stands at
-        // characters 2-9; a field that is no hex number changes nothing.
+        // characters 2-9; a field that is no hex number is no count.
         {"odd replies", "6480S", {}, {}, {{"$0131", ">0000000A"}, {"@01G0", "!01ZZZZ00FF"}, {"@01RP", "!01000"}},
-         {{"txtMaxCount1", "10"}, {"txtPresetCount0", "0"}},
+         {{"txtMaxCount1", "10"}, {"txtPresetCount0", ""}},
          {},
          {true, true, true, true}},
     };

@@ -39,6 +39,10 @@ constexpr double kMaxCount = 4294967295.0;
 
 const QString kError = QStringLiteral("Error message!");
 const QString kAlarm = QStringLiteral("Alarm");
+const QString kCountUnknown =
+    QStringLiteral("Sorry! The module did not tell this count, please type the preset count and the max count first!");
+const QString kWidthUnknown = QStringLiteral("Sorry! The module did not tell this width, please type it first!");
+const QString kAlarmUnknown = QStringLiteral("Sorry! The module did not tell this alarm value, please type it first!");
 
 QLineEdit* valueBox(QWidget* parent, const QString& name, const QString& text, int l, int t, int w)
 {
@@ -77,13 +81,19 @@ int replyDigit(const QString& data, const char* digits)
     return d.toInt();
 }
 
-// The decimal digits that `text` begins with.
-QString leadingDigits(const QString& text)
+// The whole number of the `length` decimal digits at `start` (1-based) of an
+// acknowledgement's data; empty when the data is no "!" reply or the field is
+// not all there, every character a digit (a reply cut short or garbled
+// carries no value, whatever digits it begins with).
+std::optional<int> decimalField(const QString& data, int start, int length)
 {
-    qsizetype n = 0;
-    while (n < text.size() && text[n] >= u'0' && text[n] <= u'9')
-        ++n;
-    return text.left(n);
+    const QString field = mid(data, start, length);
+    if (!data.startsWith('!') || field.size() != length)
+        return std::nullopt;
+    for (const QChar c : field)
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+    return field.toInt();
 }
 
 }  // namespace
@@ -313,6 +323,8 @@ void ZR6480setup::buildCounterTab()
         const QString n = QString::number(c);
         txtPresetCount[c] = valueBox(page, "txtPresetCount" + n, "0", x, 450, 1455);
         txtMaxCount[c] = valueBox(page, "txtMaxCount" + n, "0", x, 810, 1455);
+        knownWhenUserSets(txtPresetCount[c]);
+        knownWhenUserSets(txtMaxCount[c]);
         cmdCounterSet[c] = controls::button(page, "cmdCounterSet" + n, "set", x + 840, 1170, 615, 300);
         connect(cmdCounterSet[c], &QPushButton::clicked, this, [this, c] { CounterSetButton(c); });
 
@@ -354,7 +366,7 @@ void ZR6480setup::buildFilterTab()
         (r.high ? lblHighBuffer : lblLowBuffer) = buffer;
         const bool high = r.high;
         connect(slider, &QSlider::valueChanged, this, [this, high] { LevelChange(high); });
-        connect(slider, &LevelSlider::released, this, [this, high] { LevelRelease(high); });
+        connect(slider, &LevelSlider::released, this, [this, high] { stepLevel(high); });
     }
 
     controls::label(page, "lblMinWidth", "Min width", 120, 1620, 1095, 255);
@@ -364,6 +376,7 @@ void ZR6480setup::buildFilterTab()
         controls::label(page, high ? "lblHighWidth" : "lblLowWidth", high ? "High:" : "Low:", 1200, top + 30, 615, 255);
         QLineEdit* box = valueBox(page, high ? "txtHighWidth" : "txtLowWidth", "0", 1860, top, 975);
         box->setMaxLength(5);
+        knownWhenUserSets(box);
         controls::label(page, high ? "lblHighUsec" : "lblLowUsec", "usec", 2880, top + 30, 495, 255);
         QPushButton* set = controls::button(page, high ? "cmdHighLevelWidthSet" : "cmdLowLevelWidthSet", "set", 3420,
                                             top, 615, 300);
@@ -393,6 +406,7 @@ void ZR6480setup::buildAlarmTab()
         const int x = l == 0 ? 1380 : 2880;
         txtAlarmValue[l] = valueBox(page, "txtAlarmValue" + QString::number(l), QString(), x, 1230, 1035);
         txtAlarmValue[l]->installEventFilter(this);
+        knownWhenUserSets(txtAlarmValue[l]);
         cmdAlarmSet[l] = controls::button(page, "cmdAlarmSet" + QString::number(l), "set", x + 1050, 1230, 420, 300);
         connect(cmdAlarmSet[l], &QPushButton::clicked, this, [this, l] { AlarmSetButton(l); });
         lblAlarmValueBuffer[l] =
@@ -481,8 +495,12 @@ void ZR6480setup::selectFromModule(QComboBox* list, int index)
         list->setCurrentIndex(index);
 }
 
+const QObject* ZR6480setup::signalGroup() const { return chkCounterSingnalMode[0][0]; }
+
 void ZR6480setup::clearExtendLists()
 {
+    // A level step that waits for its write belongs to the panel that closes.
+    dropStepWrites();
     AioSetupDialog::clearExtendLists();
     for (QComboBox* c : {cmbCounterGateMode, cmbFrequencyGateTime, cmbAlarm0, cmbAlarm1, cmbAlarmMode, cmbLed})
         c->clear();
@@ -512,6 +530,9 @@ bool ZR6480setup::openExtendPanel()
     actionFailed_ = false;
     portFailed_ = false;
     const auto done = qScopeGuard([this] { loading_ = false; });
+    // A level step still waiting for its write belongs to what the panel
+    // showed before; the loading shows the module's own levels.
+    dropStepWrites();
     setPanelWidth(kExtendWidth);
     fillList(cmbMode, {QStringLiteral("Counter"), QStringLiteral("Frequency")});
     fillList(cmbFrequencyGateTime, {QStringLiteral("0.1 sec"), QStringLiteral("1.0 sec")});
@@ -575,16 +596,18 @@ void ZR6480setup::loadFrequencyMode()
 void ZR6480setup::loadCount(QLineEdit* box, const QString& command, bool maxCount)
 {
     const QString data = readData(command);
-    if (data.isEmpty()) {
-        box->clear();
-        return;
-    }
     // The maximum count also comes as ">" and eight digits.
     const bool bang = data.startsWith('!');
-    if (!bang && !(maxCount && data.startsWith('>')))
-        return;
-    if (const std::optional<double> v = counter::hexField(data, bang ? 4 : 2))
+    std::optional<double> v;
+    if (bang || (maxCount && data.startsWith('>')))
+        v = counter::hexField(data, bang ? 4 : 2);
+    markReported(box, v.has_value());
+    // A count the module did not tell (no reply, a refusal, a reply without
+    // its number) shows empty: its Set waits for the user's own number.
+    if (v)
         box->setText(counter::numberText(*v));
+    else
+        box->clear();
 }
 
 void ZR6480setup::loadAlarmBlock(bool limits)
@@ -612,10 +635,11 @@ void ZR6480setup::loadAlarmBlock(bool limits)
         SSTab1->setTabVisible(3, false);
         cmbLed->setEnabled(false);
         cmdLEDSET->setEnabled(false);
-    } else if (led.startsWith('?')) {
-        selectFromModule(cmbLed, 0);
     } else {
-        selectFromModule(cmbLed, replyDigit(led, "012"));
+        // A refused or unusable reply leaves the list without a choice.
+        const int source = replyDigit(led, "012");
+        selectFromModule(cmbLed, source);
+        markReported(cmbLed, source >= 0);
     }
 
     if (!limits)
@@ -630,21 +654,34 @@ void ZR6480setup::loadWidth(bool high)
     // characters (none at all, or cut short) leaves the width out of reach.
     const QString reply = exchangeUntilCr(protocol::ReadMinPulseWidth(oldID, high));
     QLineEdit* box = high ? txtHighWidth : txtLowWidth;
+    QPushButton* set = high ? cmdHighLevelWidthSet : cmdLowLevelWidthSet;
+    // The width: the five digits at characters 4-8 of an acknowledgement.
+    const std::optional<int> width = decimalField(bareReply(reply), 4, 5);
+    markReported(box, width.has_value());
     if (reply.size() < 4) {
         box->setEnabled(false);
-        (high ? cmdHighLevelWidthSet : cmdLowLevelWidthSet)->setEnabled(false);
+        set->setEnabled(false);
         return;
     }
-    // The width is the number that characters 4-8 of the data begin with;
-    // without one ("?AA", "!AA") the box keeps what it shows.
-    const QString digits = leadingDigits(mid(bareReply(reply), 4, 5));
-    if (!digits.isEmpty())
-        box->setText(QString::number(digits.toInt()));
+    box->setEnabled(true);
+    set->setEnabled(true);
+    // Without a width ("?AA", "!AA", a garbled field) the box shows none:
+    // its Set waits for the user's own number.
+    if (width)
+        box->setText(QString::number(*width));
+    else
+        box->clear();
 }
 
 void ZR6480setup::loadSignalMode()
 {
     const int code = replyDigit(readData(protocol::ReadSignalMode(oldID)), "0123");
+    // The four boxes stand for one value: until a read tells it, a click
+    // would write a mode nobody chose, so they stay out of reach.
+    markReported(signalGroup(), code >= 0);
+    for (const auto& pair : chkCounterSingnalMode)
+        for (QCheckBox* box : pair)
+            box->setEnabled(code >= 0);
     if (code < 0)
         return;
     const bool ttl0 = code == 0 || code == 2;
@@ -691,19 +728,20 @@ void ZR6480setup::loadTriggerLevel(bool high)
     const auto shown = qScopeGuard([this, high] { settleLevel(high); });
     LevelSlider* slider = high ? Slider1 : Slider2;
     QLineEdit* box = high ? txtHighLevel : txtLowLevel;
-    if (reply.size() < 4) {
-        slider->setEnabled(false);
-        box->setEnabled(false);
+    // The level in tenths of a volt: the two digits at characters 4-5 of an
+    // acknowledgement, on the slider's scale.  Without it (no reply, a
+    // refusal, a garbled field) the slider and its box keep what they show,
+    // out of reach: a step would start from a level the module never told.
+    std::optional<int> level = decimalField(bareReply(reply), 4, 2);
+    if (level && *level > slider->maximum())
+        level.reset();
+    markReported(slider, level.has_value());
+    slider->setEnabled(level.has_value());
+    box->setEnabled(level.has_value());
+    if (!level)
         return;
-    }
-    // The level in tenths of a volt is the number that characters 4-5 of
-    // the data begin with; without one, or above the scale, the slider and
-    // its box keep what they show.
-    const QString digits = leadingDigits(mid(bareReply(reply), 4, 2));
-    if (digits.isEmpty() || digits.toInt() > slider->maximum())
-        return;
-    slider->setValue(digits.toInt());
-    box->setText(FormatDot(digits.toInt() / 10.0, QStringLiteral("0.00")));
+    slider->setValue(*level);
+    box->setText(FormatDot(*level / 10.0, QStringLiteral("0.00")));
 }
 
 // ---------------------------------------------------------------------------
@@ -892,6 +930,9 @@ void ZR6480setup::CountingStatusClick(int channel, int box)
 void ZR6480setup::CounterSetButton(int channel)
 {
     userAction([&] {
+        // Both counts go out: each must be the module's own or the user's.
+        if (!requireReported({txtPresetCount[channel], txtMaxCount[channel]}, kCountUnknown))
+            return;
         for (QLineEdit* box : {txtPresetCount[channel], txtMaxCount[channel]})
             if (const std::optional<double> v = counter::boxNumber(box->text()))
                 box->setText(counter::numberText(*v));
@@ -926,6 +967,13 @@ void ZR6480setup::SignalModeClick(int input, int box)
         return;
     }
     const bool partner = y->isChecked();
+    if (!isReported(signalGroup())) {
+        // The code carries both inputs: without the module's own, a click
+        // would set the other input to whatever the boxes happen to show.
+        revertBox(x, !checked);
+        revertBox(y, partner);
+        return;
+    }
     if (actionDepth_ == 0)
         signalModeTaken_.clear();
     // The partner's handler sends first, then this one sends the same code.
@@ -954,7 +1002,28 @@ void ZR6480setup::LevelChange(bool high)
     // The loading shows what the module holds; a held slider writes when it
     // is let go.
     if (!loading_ && !slider->held())
-        LevelRelease(high);
+        stepLevel(high);
+}
+
+void ZR6480setup::stepLevel(bool high)
+{
+    LevelSlider* slider = high ? Slider1 : Slider2;
+    if (!isReported(slider)) {
+        // A level the module did not tell is no place to step from.
+        restoreLevel(high);
+        return;
+    }
+    // The slider and its box have moved; the write of the level they show
+    // follows once no exchange runs, one for all the steps made meanwhile.
+    requestStepWrite(slider, [this, high] { LevelRelease(high); });
+}
+
+void ZR6480setup::restoreLevel(bool high)
+{
+    LevelSlider* slider = high ? Slider1 : Slider2;
+    const QSignalBlocker block(slider);
+    slider->setValue(levelShown_[high ? 0 : 1]);
+    (high ? txtHighLevel : txtLowLevel)->setText((high ? lblHighBuffer : lblLowBuffer)->text());
 }
 
 void ZR6480setup::settleLevel(bool high)
@@ -967,18 +1036,21 @@ void ZR6480setup::LevelRelease(bool high)
 {
     LevelSlider* slider = high ? Slider1 : Slider2;
     QLineEdit* box = high ? txtHighLevel : txtLowLevel;
-    auto restore = [&] {
-        const QSignalBlocker block(slider);
-        slider->setValue(levelShown_[high ? 0 : 1]);
-        box->setText((high ? lblHighBuffer : lblLowBuffer)->text());
-    };
+    if (!isReported(slider)) {
+        restoreLevel(high);
+        return;
+    }
     bool taken = false;
     const Outcome done = userAction([&] {
         // The box shows the level the slider shows, and that is what goes out.
         box->setText(FormatDot(slider->value() / 10.0, QStringLiteral("0.00")));
-        // Both boxes as numbers; one that holds no number counts as 0.
-        const double low = counter::boxNumber(txtLowLevel->text()).value_or(0);
-        const double highLevel = counter::boxNumber(txtHighLevel->text()).value_or(0);
+        // Both boxes as numbers; one that holds no number, or the level the
+        // module did not tell, counts as 0.
+        const auto levelOf = [this](LevelSlider* s, QLineEdit* b) {
+            return isReported(s) ? counter::boxNumber(b->text()).value_or(0) : 0.0;
+        };
+        const double low = levelOf(Slider2, txtLowLevel);
+        const double highLevel = levelOf(Slider1, txtHighLevel);
         if (low > highLevel) {
             Messages::error(this, kError, QStringLiteral("Sorry! The High level voltage must greater than Low level voltage "));
             return;
@@ -989,13 +1061,15 @@ void ZR6480setup::LevelRelease(bool high)
     if (done == Outcome::Done && taken)
         settleLevel(high);
     else
-        restore();
+        restoreLevel(high);
 }
 
 void ZR6480setup::WidthSetButton(bool high)
 {
     QLineEdit* box = high ? txtHighWidth : txtLowWidth;
     userAction([&] {
+        if (!requireReported({box}, kWidthUnknown))
+            return;
         if (const std::optional<double> v = counter::boxNumber(box->text()))
             box->setText(counter::numberText(*v));
         const std::optional<QString> field = counter::widthField(box->text());
@@ -1183,6 +1257,8 @@ void ZR6480setup::AlarmSetButton(int limit)
         if (mode < 0)
             return;
         QLineEdit* box = txtAlarmValue[limit];
+        if (!requireReported({box}, kAlarmUnknown))
+            return;
         if (mode == 1) {
             // Both boxes as numbers; an empty box, or one that holds no
             // number, counts as 0.
@@ -1243,8 +1319,11 @@ void ZR6480setup::LedSourceChange(int index)
     if (index < 0)
         return;
     const Outcome done = userAction([&] {
-        if (acknowledged(protocol::SetLedSource(oldID, index)))
+        if (acknowledged(protocol::SetLedSource(oldID, index))) {
             cmdLEDSET->setEnabled(index == 2);
+            if (!loading_)
+                markReported(cmbLed);
+        }
     });
     if (done != Outcome::Done)
         revertList(cmbLed);

@@ -18,7 +18,11 @@
 // changes write, one exchange at a time, whatever a failed loading left;
 // every value is checked before anything is sent, and a change that the
 // window shows (a list, a box, a slider, a lamp) stays only once the module
-// acknowledged it.
+// acknowledged it.  A value the loading could not read (no reply, a refusal,
+// a garbled reply) is unknown: the level sliders and the signal-mode boxes,
+// which would step from it, stay out of reach until a loading reads it; a
+// count or width box shows no number, and its Set waits for the user's own;
+// the LED source list shows no choice.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 #include "dialogs/analog/generic/AioSetupDialog.h"
 
@@ -119,6 +123,8 @@ private:
 
     // ---- Loading the panel.
     bool loaded() const;
+    // The one object that stands for the signal mode (the four boxes).
+    const QObject* signalGroup() const;
     QString readData(const QString& command);
     void loadCounterMode();
     void loadFrequencyMode();
@@ -135,9 +141,16 @@ private:
     void CounterSetButton(int channel);
     void ClearCounterButton(int channel);
     void SignalModeClick(int input, int box);
-    // The level box follows its slider; a move that is not held writes at
-    // once, a held one when it is let go.
+    // The level box follows its slider; a move that is not held is a step
+    // (stepLevel), a held one becomes one when it is let go.
     void LevelChange(bool high);
+    // A step of a level slider (a key, the wheel, a click on its track, the
+    // end of a drag): the write of the level shown follows as soon as no
+    // exchange runs, steps made meanwhile merged into it.  A level the
+    // module did not tell is stepped from nowhere: the slider goes back.
+    void stepLevel(bool high);
+    // The slider and its box show the level last known again.
+    void restoreLevel(bool high);
     // Writes the level the slider shows; after a refusal (of the module, or
     // of a low level above the high one) the slider and its box go back.
     void LevelRelease(bool high);
