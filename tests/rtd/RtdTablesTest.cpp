@@ -108,8 +108,10 @@ TEST(RtdOffsets, ScrollReplyAndWire)
         std::optional<QString> wire;
     } boxes[] = {
         {"+0.25", "+25"}, {"-0.07", "-07"}, {"+0.00", "+00"}, {"-0.99", "-99"}, {"+0.05", "+05"},
-        {"+0.5", "+50"}, {"+0.255", "+25"}, {"+0.29", "+29"}, {"+0.99", "+99"},
-        {"+0.995", "+99"},  // characters 2 to 5 only
+        {"+0.5", "+50"}, {"+0.29", "+29"}, {"+0.99", "+99"},
+        // The whole number after the sign, leading zeros and all, rounded half to even.
+        {"+00.99", "+99"}, {"+000.5", "+50"}, {"-00.25", "-25"}, {"+0.255", "+26"}, {"+0.125", "+12"},
+        {"-0.135", "-14"}, {"+0.250000", "+25"}, {"-0.995", std::nullopt}, {"+0.994", std::nullopt},
         // Beyond the module's two digits of hundredths: nothing goes on the line.
         {"+1.50", std::nullopt}, {"-12.5", std::nullopt}, {"+1", std::nullopt}, {"+1.00", std::nullopt},
         {"-1.01", std::nullopt}, {"+99", std::nullopt},
@@ -119,6 +121,14 @@ TEST(RtdOffsets, ScrollReplyAndWire)
     };
     for (const auto& c : boxes)
         EXPECT_EQ(offsetForWire(c.box), c.wire) << c.box.toStdString();
+
+    // What the box shows of a line form.
+    struct {
+        QString wire, box;
+    } back[] = {{"+25", "+0.25"}, {"-07", "-0.07"}, {"+00", "+0.00"}, {"-99", "-0.99"},
+                {"+5", "+0.05"},  {"25", ""},       {"+2.5", ""},     {"", ""}};
+    for (const auto& c : back)
+        EXPECT_EQ(offsetFromWire(c.wire), c.box) << c.wire.toStdString();
 }
 
 TEST(RtdCommands, Texts)

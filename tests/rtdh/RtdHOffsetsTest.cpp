@@ -22,6 +22,10 @@ TEST(RtdHOffsets, FieldsFromBoxes)
         {"12.3", kNone, "123"},    {"20.0", kNone, "200"},   {"20.1", kNone, kNone},
         {"00.0", kNone, "000"},    {"", kNone, kNone},       {"abc", kNone, kNone},
         {"+-1.5", kNone, kNone},   {"+0.05", "+000", kNone}, {"+0.15", "+002", kNone},
+        // The whole box is the number: leading zeros change nothing.
+        {"+001.5", "+015", kNone}, {"-00.25", "-002", kNone}, {"+010.0", "+100", kNone},
+        {"+010.01", kNone, kNone}, {"005.5", kNone, "055"},   {"0012.3", kNone, "123"},
+        {"020.01", kNone, kNone},  {"1.5.0", kNone, kNone},   {"+1.5.0", kNone, kNone},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.box.toStdString());

@@ -429,15 +429,28 @@ void AioSetupDialog::readChannelEnables()
 {
     if (!canSend())
         return;
-    const QString reply = bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500));
+    showChannelMask(bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500)), 8);
+}
+
+const QObject* AioSetupDialog::channelEnables() const { return checkAI[0]; }
+
+void AioSetupDialog::showChannelMask(const QString& reply, int channels)
+{
     const QString field = mid(reply, 4, 2);
-    if (field.size() != 2 || !isHexText(field))
-        return;  // no mask in the reply: the boxes stay as they are
+    if (!reply.startsWith('!') || field.size() != 2 || !isHexText(field)) {
+        // No mask in the reply: the boxes stay as they are, and until a read
+        // tells the mask no box click writes one.
+        markUnknown(channelEnables());
+        return;
+    }
     const int mask = field.toInt(nullptr, 16);
-    filling_ = true;
-    for (int i = 0; i < 8; ++i)
-        checkAI[i]->setChecked((mask >> i) & 1);
-    filling_ = false;
+    // Showing what the module holds writes nothing back.
+    const QScopedValueRollback filling(filling_, true);
+    for (int i = 0; i < channels && i < int(checkAI.size()); ++i) {
+        const QSignalBlocker block(checkAI[std::size_t(i)]);
+        checkAI[std::size_t(i)]->setChecked((mask >> i) & 1);
+    }
+    markReported(channelEnables());
 }
 
 void AioSetupDialog::StopDetect()
@@ -519,10 +532,23 @@ void AioSetupDialog::ChannelEnableClick(int channel, bool on)
         const QSignalBlocker block(checkAI[std::size_t(channel)]);
         checkAI[std::size_t(channel)]->setChecked(!on);
     };
+    // The write carries every box: while the module has not told its mask
+    // in this opening, the other boxes are guesses and nothing is sent.
+    if (!isReported(channelEnables())) {
+        undo();
+        requireReported({channelEnables()}, channelMaskUnknownText());
+        return;
+    }
     bool enabled[8];
     for (int i = 0; i < 8; ++i)
         enabled[i] = checkAI[std::size_t(i)]->isChecked();
     writeShownAlone(protocol::SetChannelEnable(oldID, protocol::channelMask(enabled)), undo);
+}
+
+QString AioSetupDialog::channelMaskUnknownText()
+{
+    return QStringLiteral("Sorry! The module did not report which channels are enabled, please read it again (Detect) "
+                          "first!");
 }
 
 // ---------------------------------------------------------------------------

@@ -68,7 +68,10 @@ protected:
     virtual void ExtendedSetting();
     // A user's tick or untick of a channel box: writes the mask of all eight
     // boxes; the box keeps its new state once the module has acknowledged it.
+    // Until a read of this opening has shown the module's mask, the box goes
+    // back with channelMaskUnknownText() and nothing is sent.
     void ChannelEnableClick(int channel, bool on);
+    static QString channelMaskUnknownText();
     // A user's choice of the LED source: the option and the value box show
     // it once the module has acknowledged it.
     void LedSourceClick(int index);
@@ -138,6 +141,14 @@ protected:
     // Puts the design's channel rows out of sight and reach and takes their
     // names away, for panels that lay out controls of their own.
     void retireChannelRows();
+    // Shows the mask of a ReadChannelEnable reply (checksum removed) in boxes
+    // 0..channels-1, writing nothing back, and notes that the module reported
+    // it; a reply without a mask ("?", garbled, none) leaves the boxes as
+    // they are and the mask unknown.
+    void showChannelMask(const QString& reply, int channels);
+    // What stands for the channel boxes' mask in the record of what the
+    // module reported: the mask is one value, read and written whole.
+    const QObject* channelEnables() const;
 
     // Extend panel controls.
     QWidget* extendPanel = nullptr;

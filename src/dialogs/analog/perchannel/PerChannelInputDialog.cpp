@@ -255,6 +255,7 @@ void PerChannelInputDialog::buildChannelPanel()
         lblUnit[n] = controls::hiddenLabel(this, indexed("lblType", i), QString());
         if (tc) {
             txtOffset[n] = controls::textBox(p, indexed("txtOffset", i), QStringLiteral("+00.00"), 0, 0, 0, 0);
+            knownWhenUserSets(txtOffset[n]);
             inPanel(txtOffset[n], 9360, top, 615, 270);
             cmdOffset[n] = controls::button(p, indexed("cmdOffset", i), QStringLiteral("set"), 0, 0, 0, 0);
             inPanel(cmdOffset[n], 9960, top, 495, 255);
@@ -285,6 +286,7 @@ void PerChannelInputDialog::buildChannelPanel()
         controls::label(p, QStringLiteral("Label1(23)"), QStringLiteral("Cold junction offset to all channels:"),
                         5280 - kPanelLeft, 4320, 3135, 255);
         txtCJCoffset = controls::textBox(p, QStringLiteral("txtCJCoffset"), QString(), 8520 - kPanelLeft, 4320, 735, 270);
+        knownWhenUserSets(txtCJCoffset);
         cmdCJCset = controls::button(p, QStringLiteral("cmdCJCset"), QStringLiteral("set"), 9240 - kPanelLeft, 4320, 495, 255);
         connect(cmdCJCset, &QPushButton::clicked, this, [this] { CjcOffsetSet(); });
         txtCJCoffsettemp = controls::hiddenLabel(this, QStringLiteral("txtCJCoffsettemp"), QString());
@@ -533,35 +535,32 @@ void PerChannelInputDialog::readChannelTypes()
 
 void PerChannelInputDialog::readEnables()
 {
-    const QString field = mid(bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500)), 4, 2);
-    if (field.size() != 2 || !isHexText(field))
-        return;  // no mask in the reply: the boxes stay as they are
-    const int mask = field.toInt(nullptr, 16);
-    // Showing what the module holds writes nothing back.
-    for (int i = 0; i < kChannels; ++i) {
-        const QSignalBlocker block(checkAI[std::size_t(i)]);
-        checkAI[std::size_t(i)]->setChecked((mask >> i) & 1);
-    }
+    showChannelMask(bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500)), kChannels);
 }
 
 void PerChannelInputDialog::readOffsets()
 {
     const QString offsets = mid(bareReply(exchangeUntilCr(protocol::ReadChannelOffsets(oldID), 500)), 4, 40);
+    // A box the module did not fill is not written until the user sets it.
     for (int i = 0; i < kChannels; ++i) {
-        if (const auto text = perchan::offsetFromField(mid(offsets, 5 * i + 1, 5))) {
+        const auto text = perchan::offsetFromField(mid(offsets, 5 * i + 1, 5));
+        if (text) {
             txtOffset[std::size_t(i)]->setText(*text);
             txtCJCtemp[std::size_t(i)]->setText(*text);
         }
+        markReported(txtOffset[std::size_t(i)], text.has_value());
     }
     const QString cjc = charAt(exchangeUntilCr(protocol::ReadCjcEnable(oldID), 500), 4);
     if (cjc == QLatin1String("0") || cjc == QLatin1String("1")) {
         const QSignalBlocker block(chkCJC);
         chkCJC->setChecked(cjc == QLatin1String("1"));
     }
-    if (const auto text = perchan::offsetFromField(mid(exchangeUntilCr(protocol::ReadCjcOffset(oldID), 500), 4, 5))) {
-        txtCJCoffset->setText(*text);
-        txtCJCoffsettemp->setText(*text);
+    const auto cjcOffset = perchan::offsetFromField(mid(exchangeUntilCr(protocol::ReadCjcOffset(oldID), 500), 4, 5));
+    if (cjcOffset) {
+        txtCJCoffset->setText(*cjcOffset);
+        txtCJCoffsettemp->setText(*cjcOffset);
     }
+    markReported(txtCJCoffset, cjcOffset.has_value());
 }
 
 void PerChannelInputDialog::statusPass() { GetAIOFromPerChannel(); }
@@ -668,10 +667,14 @@ void PerChannelInputDialog::offsetSet(QLineEdit* box, QLabel* store, const std::
     ExchangeScope scope(*this);
     if (!scope)
         return;
+    if (!requireReported({box}, QStringLiteral("Sorry! The module did not report this offset, please type the offset first!")))
+        return;
     const std::optional<perchan::OffsetEntry> entry = perchan::offsetEntry(box->text());
     if (!entry) {
         Messages::error(this, QStringLiteral("Note!"), kOffsetMessage);
+        // Back to the offset last read or set; without one the box is unknown again.
         box->setText(store->text());
+        markReported(box, !store->text().isEmpty());
         return;
     }
     box->setText(entry->text);

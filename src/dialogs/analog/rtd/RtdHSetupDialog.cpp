@@ -71,11 +71,14 @@ std::optional<QString> temperatureField(const QString& box)
 
 std::optional<QString> resistanceField(const QString& box)
 {
-    // The box has no sign: it starts with a digit.
+    // The box has no sign: it starts with a digit, and the whole box is the number.
     const QString first = charAt(box, 1);
-    if (first.isEmpty() || !isDigits(first))
+    if (first.isEmpty() || !isDigits(first) || box.count('.') > 1)
         return std::nullopt;
-    const std::optional<double> value = parseNumber(mid(box, 1, 4));
+    for (QChar c : box)
+        if (c != QLatin1Char('.') && !isDigits(QString(c)))
+            return std::nullopt;
+    const std::optional<double> value = parseNumber(box);
     if (!value || !rtd::withinLimit(*value, kResistanceLimit))
         return std::nullopt;
     return threeDigits(tenthsOf(*value));
@@ -352,6 +355,7 @@ void RtdHSetupDialog::buildOffsetColumns()
 
         // Resistance column.
         txtOffsetO[n] = controls::textBox(p, indexed("txtOffsetO", i), "00.0", 0, 0, 0, 0);
+        knownWhenUserSets(txtOffsetO[n]);
         inPanel(txtOffsetO[n], s.offsetO, t, 495, 270);
         VsOffsetO[n] = new QScrollBar(Qt::Vertical, p);
         VsOffsetO[n]->setObjectName(indexed("VsOffsetO", i));
@@ -553,24 +557,24 @@ void RtdHSetupDialog::readEnablesAndOffsetsH()
 {
     if (!canSend() || isClosing())
         return;
-    const QString enables = bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500));
-    const QString field = mid(enables, 4, 2);
-    if (field.size() == 2 && isHexText(field)) {
-        const int mask = field.toInt(nullptr, 16);
-        for (int n = 0; n < kChannels; ++n) {
-            // Filling the panel writes nothing back to the module.
-            const QSignalBlocker block(checkAI[std::size_t(n)]);
-            checkAI[std::size_t(n)]->setChecked((mask >> n) & 1);
-        }
-    }
+    showChannelMask(bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500)), kChannels);
+    // A box the module did not fill is not written until the user sets it.
     const QString temperatures = bareReply(exchangeUntilCr(protocol::ReadTemperatureOffsets(oldID), 500));
-    for (int n = 0; n < kChannels; ++n)
-        if (const std::optional<QString> text = rtdh::temperatureFromReply(temperatures, n))
+    for (int n = 0; n < kChannels; ++n) {
+        const std::optional<QString> text =
+            temperatures.startsWith('!') ? rtdh::temperatureFromReply(temperatures, n) : std::nullopt;
+        if (text)
             txtOffset[std::size_t(n)]->setText(*text);
+        markReported(txtOffset[std::size_t(n)], text.has_value());
+    }
     const QString resistances = bareReply(exchangeUntilCr(protocol::ReadResistanceOffsets(oldID), 500));
-    for (int n = 0; n < kChannels; ++n)
-        if (const std::optional<QString> text = rtdh::resistanceFromReply(resistances, n))
+    for (int n = 0; n < kChannels; ++n) {
+        const std::optional<QString> text =
+            resistances.startsWith('!') ? rtdh::resistanceFromReply(resistances, n) : std::nullopt;
+        if (text)
             txtOffsetO[std::size_t(n)]->setText(*text);
+        markReported(txtOffsetO[std::size_t(n)], text.has_value());
+    }
 }
 
 void RtdHSetupDialog::clearExtendLists()
@@ -620,13 +624,23 @@ void RtdHSetupDialog::setOffset(bool temperature, int channel)
     if (!scope)
         return;
     const auto n = std::size_t(channel);
+    QLineEdit* box = temperature ? txtOffset[n] : txtOffsetO[n];
+    if (!requireReported({box}, offsetUnknownText()))
+        return;
     const std::optional<QString> field =
-        temperature ? rtdh::temperatureField(txtOffset[n]->text()) : rtdh::resistanceField(txtOffsetO[n]->text());
+        temperature ? rtdh::temperatureField(box->text()) : rtdh::resistanceField(box->text());
     if (!field) {
         Messages::error(this, QStringLiteral("Error message!"),
                         rtd::outOfRangeText(temperature ? QStringLiteral("-10.0 ~ +10.0")
                                                         : QStringLiteral("00.0 ~ 20.0")));
         return;
+    }
+    // A number the field rounded is shown as it goes out.
+    const double typed = temperature ? rtd::readSignedOffset(box->text())->magnitude : parseNumber(box->text()).value_or(0);
+    if (std::fabs(roundHalfEven(typed, 1) - typed) > 1e-12) {
+        const double sent = mid(*field, temperature ? 2 : 1).toInt() / 10.0;
+        box->setText(temperature ? field->left(1) + FormatDot(sent, QStringLiteral("00.0"))
+                                 : rtdh::resistanceBoxText(sent));
     }
     panelExchange(temperature ? protocol::SetTemperatureOffset(oldID, channel, *field)
                               : protocol::SetResistanceOffset(oldID, channel, *field));
@@ -651,10 +665,9 @@ void RtdHSetupDialog::resetOffsets(bool temperature)
             return;
         // A box shows zero only once the module took it.
         if (reply->startsWith('!')) {
-            if (temperature)
-                txtOffset[std::size_t(n)]->setText(QStringLiteral("+00.0"));
-            else
-                txtOffsetO[std::size_t(n)]->setText(QStringLiteral("00.0"));
+            QLineEdit* box = temperature ? txtOffset[std::size_t(n)] : txtOffsetO[std::size_t(n)];
+            box->setText(temperature ? QStringLiteral("+00.0") : QStringLiteral("00.0"));
+            markReported(box);
         }
     }
 }
@@ -666,8 +679,10 @@ void RtdHSetupDialog::ResistanceAllResetButton() { resetOffsets(false); }
 void RtdHSetupDialog::TemperatureOffsetScroll(int channel)
 {
     const auto n = std::size_t(channel);
-    if (const std::optional<QString> text = rtdh::stepTemperature(txtOffset[n]->text(), VsOffset[n]->value()))
-        txtOffset[n]->setText(*text);
+    // A step starts from the box: from a value the module did not report, none is made.
+    if (isReported(txtOffset[n]))
+        if (const std::optional<QString> text = rtdh::stepTemperature(txtOffset[n]->text(), VsOffset[n]->value()))
+            txtOffset[n]->setText(*text);
     // The spinner rests at 0; the return runs this once more with no step.
     if (VsOffset[n]->value() != 0)
         VsOffset[n]->setValue(0);
@@ -676,8 +691,9 @@ void RtdHSetupDialog::TemperatureOffsetScroll(int channel)
 void RtdHSetupDialog::ResistanceOffsetScroll(int channel)
 {
     const auto n = std::size_t(channel);
-    if (const std::optional<QString> text = rtdh::stepResistance(txtOffsetO[n]->text(), VsOffsetO[n]->value()))
-        txtOffsetO[n]->setText(*text);
+    if (isReported(txtOffsetO[n]))
+        if (const std::optional<QString> text = rtdh::stepResistance(txtOffsetO[n]->text(), VsOffsetO[n]->value()))
+            txtOffsetO[n]->setText(*text);
     if (VsOffsetO[n]->value() != 0)
         VsOffsetO[n]->setValue(0);
 }

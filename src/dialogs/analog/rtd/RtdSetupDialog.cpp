@@ -18,6 +18,9 @@
 #include <QScrollBar>
 #include <QSignalBlocker>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zr {
 
 namespace {
@@ -54,6 +57,7 @@ RtdSetupDialog::RtdSetupDialog(Host& host, const RtdOptions& options, QWidget* p
     for (const rtd::Parity& p : rtd::parityTable())
         cmbParity->addItem(QString::fromLatin1(p.text));
     cmbParity->setCurrentIndex(0);
+    knownWhenUserSets(cmbParity);
     lblParity = controls::hiddenLabel(this, "lblParity", "");
     lblParity1 = controls::hiddenLabel(this, "lblParity1", "");
     lblInputType = controls::hiddenLabel(this, "lblInputType", "input type");
@@ -144,6 +148,7 @@ void RtdSetupDialog::buildRtdPanel()
             connect(cmdTypeSet[i], &QPushButton::clicked, this, [this, i] { TypeSetButton(i); });
         }
         txtOffset[i] = controls::textBox(p, indexed("txtOffset", i), "+0.00", 0, 0, 0, 0);
+        knownWhenUserSets(txtOffset[i]);
         inPanel(txtOffset[i], offsetLeft, t, 615, 270);
         VsOffset[i] = new QScrollBar(Qt::Vertical, p);
         VsOffset[i]->setObjectName(indexed("VsOffset", i));
@@ -201,6 +206,9 @@ QString RtdSetupDialog::rowParityLineSettings(const QString& baud) const
 const rtd::Parity* RtdSetupDialog::applyParity()
 {
     const int p = rtd::parityIndexOfLetter(charAt(host_.selected.tosetupdataformat, 1));
+    // The parity the module talks at is known from its row only; the list
+    // may show another, which the Setting must not write for it.
+    markReported(cmbParity, p >= 0);
     if (p < 0)
         return nullptr;
     const rtd::Parity& parity = rtd::parityTable()[std::size_t(p)];
@@ -251,6 +259,13 @@ bool RtdSetupDialog::settingInputAccepted()
         return false;
     }
     if (rtdOptions_.perChannel) {
+        // Without a parity of the module's row, nor one the user chose, TT
+        // would set a parity nobody asked for.
+        if (!requireReported({cmbParity}, rtdOptions_.parityShown ? parityUnknownText()
+                                                                  : QStringLiteral("Sorry! The module's parity is "
+                                                                                   "unknown, please search the "
+                                                                                   "module again!")))
+            return false;
         const rtd::Parity& parity = rtd::parityTable()[std::size_t(std::max(0, cmbParity->currentIndex()))];
         lblParity->setText(QString::fromLatin1(parity.code));
         lblParity1->setText(QString::fromLatin1(parity.dataFormat));
@@ -357,20 +372,14 @@ void RtdSetupDialog::readChannelTypes(int channels)
 
 void RtdSetupDialog::readEnablesAndOffsets(int channels)
 {
-    const QString reply = bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500));
-    const QString field = mid(reply, 4, 2);
-    // Without a mask in the reply the boxes stay as they are.
-    const bool haveMask = field.size() == 2 && isHexText(field);
-    const int mask = haveMask ? field.toInt(nullptr, 16) : 0;
+    showChannelMask(bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500)), std::min(channels, kChannels));
     for (int n = 0; n < channels && n < kChannels; ++n) {
-        if (haveMask) {
-            // Filling the panel writes nothing back to the module.
-            const QSignalBlocker block(checkAI[std::size_t(n)]);
-            checkAI[std::size_t(n)]->setChecked((mask >> n) & 1);
-        }
         const QString offset = bareReply(exchangeUntilCr(protocol::ReadRtdOffset(oldID, n), 500));
-        if (const std::optional<QString> text = rtd::offsetFromReply(offset))
+        const std::optional<QString> text = rtd::offsetFromReply(offset);
+        if (text)
             txtOffset[std::size_t(n)]->setText(*text);
+        // A box the module did not fill is not written until the user sets it.
+        markReported(txtOffset[std::size_t(n)], text.has_value());
     }
 }
 
@@ -413,7 +422,19 @@ void RtdSetupDialog::TypeSetButton(int channel)
 
 void RtdSetupDialog::OffsetScroll(int channel)
 {
+    // The scroll bar's position is the user's own choice of the offset.
     txtOffset[std::size_t(channel)]->setText(rtd::offsetFromScroll(VsOffset[std::size_t(channel)]->value()));
+    markReported(txtOffset[std::size_t(channel)]);
+}
+
+QString RtdSetupDialog::parityUnknownText()
+{
+    return QStringLiteral("Sorry! The module's parity is unknown, please choose the parity first!");
+}
+
+QString RtdSetupDialog::offsetUnknownText()
+{
+    return QStringLiteral("Sorry! The module did not report this offset, please type the offset first!");
 }
 
 void RtdSetupDialog::OffsetSetButton(int channel)
@@ -423,16 +444,22 @@ void RtdSetupDialog::OffsetSetButton(int channel)
     ExchangeScope scope(*this);
     if (!scope)
         return;
-    const QString box = txtOffset[std::size_t(channel)]->text();
-    const std::optional<QString> offset = rtd::offsetForWire(box);
+    QLineEdit* box = txtOffset[std::size_t(channel)];
+    if (!requireReported({box}, offsetUnknownText()))
+        return;
+    const std::optional<QString> offset = rtd::offsetForWire(box->text());
     if (!offset) {
         // A number beyond what the module's field holds is refused as out of range.
         Messages::error(this, QStringLiteral("Error message!"),
-                        rtd::readSignedOffset(box)
+                        rtd::readSignedOffset(box->text())
                             ? rtd::offsetRangeText()
                             : QStringLiteral("Sorry! The offset must be a sign and a number, such as +0.25"));
         return;
     }
+    // A number the field rounded is shown as it goes out.
+    const double typed = rtd::readSignedOffset(box->text())->magnitude;
+    if (std::fabs(roundHalfEven(typed, 2) - typed) > 1e-12)
+        box->setText(rtd::offsetFromWire(*offset));
     panelExchange(protocol::SetRtdOffset(oldID, channel, *offset));
 }
 
@@ -449,8 +476,10 @@ void RtdSetupDialog::AllResetButton()
         if (!reply)
             return;
         // A box shows zero only once the module took it.
-        if (reply->startsWith('!'))
+        if (reply->startsWith('!')) {
             txtOffset[std::size_t(n)]->setText(QStringLiteral("+0.00"));
+            markReported(txtOffset[std::size_t(n)]);
+        }
     }
 }
 

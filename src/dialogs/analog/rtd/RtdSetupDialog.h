@@ -63,6 +63,12 @@ protected:
     void OffsetSetButton(int channel);
     void AllResetButton();
     void ExtendedSetting() override;
+    // The refusal of an offset "set" whose box the module did not fill in
+    // this opening and the user did not set.
+    static QString offsetUnknownText();
+    // The refusal of a Setting while neither the row nor the user told the
+    // module's parity (the dialogs whose parity list is on the window).
+    static QString parityUnknownText();
 
     // ---- The configuration panel's Setting: the frame's, with SetProtocol
     // (while the protocol list is enabled) before WriteConfiguration; the

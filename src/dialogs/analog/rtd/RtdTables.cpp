@@ -171,7 +171,18 @@ std::optional<QString> offsetForWire(const QString& boxText)
     const std::optional<SignedOffset> offset = readSignedOffset(boxText);
     if (!offset || !withinLimit(offset->magnitude, kOffsetLimit))
         return std::nullopt;
-    return offset->sign + QString::number(roundToInt(offset->magnitude * 100)).rightJustified(2, '0');
+    // Halves are judged on the number as typed (0.125 is a half).
+    const long long hundredths = roundToInt(roundHalfEven(offset->magnitude, 2) * 100);
+    return offset->sign + QString::number(hundredths).rightJustified(2, '0');
+}
+
+QString offsetFromWire(const QString& wire)
+{
+    const QString sign = charAt(wire, 1);
+    const QString digits = mid(wire, 2);
+    if (!isSign(sign) || digits.isEmpty() || digits.size() > 3 || digits.contains('.') || !isDecimalText(digits))
+        return QString();
+    return offsetText(sign, digits.toInt());
 }
 
 QString offsetRangeText() { return outOfRangeText(QStringLiteral("-0.99 ~ +0.99")); }
@@ -179,8 +190,8 @@ QString offsetRangeText() { return outOfRangeText(QStringLiteral("-0.99 ~ +0.99"
 std::optional<SignedOffset> readSignedOffset(const QString& boxText)
 {
     const QString sign = charAt(boxText, 1);
-    const QString number = mid(boxText, 2, 4);
-    if (!isSign(sign) || !isDecimalText(number))
+    const QString number = mid(boxText, 2);
+    if (!isSign(sign) || !isDecimalText(number) || number.count('.') > 1)
         return std::nullopt;
     const std::optional<double> value = parseNumber(number);
     if (!value)

@@ -82,11 +82,13 @@ QString offsetFromScroll(int hundredths);
 // reply holds no such offset.
 std::optional<QString> offsetFromReply(const QString& reply);
 // The line form of an offset box text: its first character, "+" or "-",
-// then the number in characters 2 to 5 in hundredths, rounded half to even,
-// with at least two digits ("+0.25" -> "+25", "-0.07" -> "-07").  Empty when
-// the box does not hold a sign and a number of 0 to kOffsetLimit: the
-// module's field holds two digits.
+// then the number after it in hundredths, rounded half to even, with at
+// least two digits ("+0.25" -> "+25", "-0.07" -> "-07", "+00.99" -> "+99").
+// Empty when the box does not hold a sign and a number of 0 to kOffsetLimit:
+// the module's field holds two digits.
 std::optional<QString> offsetForWire(const QString& boxText);
+// The box text of a line form: "+25" -> "+0.25"; empty for another text.
+QString offsetFromWire(const QString& wire);
 inline constexpr double kOffsetLimit = 0.99;
 // The refusal of an offset beyond kOffsetLimit.
 QString offsetRangeText();
@@ -96,8 +98,8 @@ struct SignedOffset {
     QString sign;      // "+" or "-"
     double magnitude;  // 0 or more
 };
-// A box text's first character "+" or "-", then in characters 2 to 5 a
-// number of decimal digits and points; empty for any other text.
+// A box text's first character "+" or "-", then the rest of the box a
+// number of decimal digits and at most one point; empty for any other text.
 std::optional<SignedOffset> readSignedOffset(const QString& boxText);
 // Whether a magnitude lies within its field's limit (the limit itself allowed).
 bool withinLimit(double magnitude, double limit);

@@ -1,0 +1,168 @@
+// The channel boxes write the module's whole mask, so a click is only as good
+// as the mask the panel read.  When that read went unanswered, was refused
+// or came back garbled, the boxes show no module's state: a click (or Space
+// on a box) puts the box back, tells the user, and sends nothing, in every
+// dialog that shows the boxes.
+#include "AnalogBench.h"
+
+#include "dialogs/analog/perchannel/ZR6417HMsetup.h"
+#include "dialogs/analog/perchannel/ZR6418setup.h"
+#include "dialogs/analog/rtd/ZR643336Psetup.h"
+#include "dialogs/analog/rtd/ZR643336setup.h"
+#include "dialogs/analog/rtd/ZR6415Hsetup.h"
+#include "dialogs/analog/rtd/ZR6415setup.h"
+#include "dialogs/analog/rtd/ZR6436Hsetup.h"
+#include "dialogs/analog/rtd/ZR6436Msetup.h"
+#include "sim/PerChannelModule.h"
+#include "sim/RtdHModule.h"
+#include "sim/RtdModule.h"
+#include "tests/support/ReplyFixtures.h"
+
+#include <QTest>
+
+using namespace analogtest;
+using namespace replytest;
+
+namespace {
+
+struct Module {
+    sim::ChannelEnables& enables;
+    Replies& replies;
+};
+
+template <class M>
+Module addModule(Bench& b, const QString& model)
+{
+    auto& m = addScripted<M>(b.sim, model);
+    return {m, m.replies};
+}
+
+template <class D>
+std::unique_ptr<zr::AioSetupDialog> openAs(Bench& b)
+{
+    return b.open<D>();
+}
+
+struct Dialog {
+    QString model;
+    std::function<Module(Bench&, const QString&)> add;
+    std::function<std::unique_ptr<zr::AioSetupDialog>(Bench&)> open;
+};
+
+const Dialog kDialogs[] = {
+    {"6417", addModule<sim::AnalogModule>, openAs<zr::AIOsetup>},
+    {"6417M", addModule<sim::AnalogModule>, openAs<zr::ZR6417setup>},
+    {"6419", addModule<sim::PerChannelModule>, openAs<zr::ZR6418setup>},
+    {"6417H", addModule<sim::PerChannelModule>, openAs<zr::ZR6417HMsetup>},
+    {"6415H", addModule<sim::RtdHModule>, openAs<zr::ZR6415Hsetup>},
+    {"6436H", addModule<sim::RtdHModule>, openAs<zr::ZR6436Hsetup>},
+    {"6436M", addModule<sim::RtdHModule>, openAs<zr::ZR6436Msetup>},
+    {"6433", addModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
+    {"6436", addModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
+    {"6433P", addModule<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
+    {"6436P", addModule<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
+    {"6415", addModule<sim::RtdModule>, openAs<zr::ZR6415setup>},
+};
+
+// How the mask read "$016" fails.
+struct FailedRead {
+    const char* name;
+    std::optional<QString> reply;
+};
+const FailedRead kFailedReads[] = {
+    {"unanswered", std::nullopt},
+    {"refused", QStringLiteral("?01")},
+    {"garbled", QStringLiteral("!01Z3")},
+    {"cut short", QStringLiteral("!010")},
+};
+
+QCheckBox* box(QDialog& d, int i) { return child<QCheckBox>(d, QString("checkAI(%1)").arg(i)); }
+
+QString boxes(QDialog& d)
+{
+    QString s;
+    for (int i = 0; i < 3; ++i)
+        s += box(d, i)->isChecked() ? '1' : '0';
+    return s;
+}
+
+const QString kUnknownBox = QStringLiteral(
+    "Sorry! The module did not report which channels are enabled, please read it again (Detect) first! | "
+    "Error message! | error");
+
+TEST(AioChannelMaskUnread, BoxClickSendsNothingUntilTheMaskIsRead)
+{
+    for (const Dialog& dialog : kDialogs) {
+        for (const FailedRead& read : kFailedReads) {
+            SCOPED_TRACE(QString("%1 %2").arg(dialog.model, read.name).toStdString());
+            Bench b;
+            Module m = dialog.add(b, dialog.model);
+            // Channels 0 and 1 on: a box 2 ticked over unticked guesses would
+            // send $01504 and switch both off.
+            m.enables.setChannelMask(0x03);
+            m.replies["$016"] = read.reply;
+            auto d = dialog.open(b);
+            QString before, afterClick, afterKey;
+            QStringList sentByClick, sentByKey, told;
+            b.whileDetecting(*d, [&] {
+                before = boxes(*d);
+                b.sim.port().clearTranscript();
+                box(*d, 2)->click();
+                sentByClick = b.sim.port().transcript();
+                afterClick = boxes(*d);
+                // The keyboard's way: the box with the focus, and Space.
+                b.sim.port().clearTranscript();
+                box(*d, 0)->setFocus();
+                QTest::keyClick(box(*d, 0), Qt::Key_Space);
+                sentByKey = b.sim.port().transcript();
+                afterKey = boxes(*d);
+                told = boxTexts(b.boxes);
+            });
+            EXPECT_EQ(before, "000");
+            EXPECT_EQ(sentByClick, QStringList());
+            EXPECT_EQ(afterClick, "000");
+            EXPECT_EQ(sentByKey, QStringList());
+            EXPECT_EQ(afterKey, "000");
+            EXPECT_EQ(told, QStringList({kUnknownBox, kUnknownBox}));
+            EXPECT_EQ(m.enables.channelMask(), 0x03);
+            EXPECT_FALSE(d->isClosing());
+        }
+    }
+}
+
+// Detect reads the mask again: once the module answers, the boxes show it
+// and a click writes the mask of the boxes.
+TEST(AioChannelMaskUnread, DetectThatReadsTheMaskLetsTheBoxesWrite)
+{
+    for (const Dialog& dialog : kDialogs) {
+        SCOPED_TRACE(dialog.model.toStdString());
+        Bench b;
+        Module m = dialog.add(b, dialog.model);
+        m.enables.setChannelMask(0x03);
+        m.replies["$016"] = std::nullopt;
+        auto d = dialog.open(b);
+        QStringList sent;
+        QString shown;
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->readerPasses() >= 1; },
+                         [&] {
+                             child<QPushButton>(*d, "cmdStopDetect")->click();  // stops the loop
+                             m.replies.erase("$016");
+                             child<QPushButton>(*d, "cmdStopDetect")->click();  // Detect: reads again
+                         }},
+                        {[&] { return d->readerPasses() >= 2; },
+                         [&] {
+                             shown = boxes(*d);
+                             b.sim.port().clearTranscript();
+                             box(*d, 2)->click();
+                             sent = b.sim.port().transcript();
+                             child<QPushButton>(*d, "cmdextralexit")->click();
+                         }}});
+        EXPECT_EQ(shown, "110");
+        EXPECT_EQ(sent, frames({"$01507"}));
+        EXPECT_EQ(boxTexts(b.boxes), QStringList());
+        EXPECT_EQ(m.enables.channelMask(), 0x07);
+    }
+}
+
+}  // namespace
