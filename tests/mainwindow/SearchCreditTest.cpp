@@ -238,12 +238,16 @@ TEST(SearchCredit, TheFirstSeenCases)
     const Module late2{"6450", 2, false, int(2.5 * T)};
     const Module late2Pass{"6450", 2, false, int(4.5 * T)};
     const Module prompt3{"6417", 3, false};
+    const Module prompt3Summed{"6417", 3, true};
+    const Module late2PassSummed{"6450", 2, true, int(4.5 * T)};
     const Module late0{"6450", 0, false, int(4.5 * T)};
     const Module prompt1{"6417", 1, false};
     const Module late7{"6450", 7, true, int(4.5 * T)};
     const Case cases[] = {
         {{late2, prompt3}, false, false, 2, 3, {rowOf(prompt3, "9600,n,8,1")}},
         {{late2Pass, prompt3}, true, false, 2, 3, {rowOf(prompt3, "9600,n,8,1")}},
+        {{late2Pass, prompt3Summed}, true, false, 2, 3, {rowOf(prompt3Summed, "9600,n,8,1")}},
+        {{late2PassSummed, prompt3Summed}, true, false, 2, 3, {rowOf(prompt3Summed, "9600,n,8,1")}},
         {{late0, prompt1}, false, false, 0, 1, {rowOf(prompt1, "9600,n,8,1")}},
         {{late0, prompt1}, true, false, 0, 1, {rowOf(prompt1, "9600,n,8,1")}},
         {{late7}, true, true, 7, 7, {}},
