@@ -1,8 +1,10 @@
 // The bus search through the real serial port layer against zr6400-sim on a
 // pseudo-terminal: 32 addresses at two baud rates with a 20 ms time-out and a
 // few modules on the bus, then as many addresses where nobody answers.  Prints
-// each search's wall time against the waits the search must make, and the
-// first one's processor time against its wall time.  Asserts nothing.
+// each search's wall time against the waits the search must make (each
+// command's time-out and the end steps; any wait the program adds counts
+// beyond them), and the first one's processor time against its wall time.
+// Asserts nothing.
 #include "mainwindow/MainWindow.h"
 #include "platform/DevicePort.h"
 #include "platform/Messages.h"
@@ -111,17 +113,15 @@ int main(int argc, char** argv)
         return Run{std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), processorMs() - cpu0};
     };
 
-    // The addresses with the modules; every probe that heard a module waits
-    // one time-out more, until the line has been quiet for it.
+    // The addresses with the modules (one of them at the second rate only).
     const Run run = search(0, kAddresses - 1);
     const int listed = window.rowBuffer();
     const int commands = kAddresses * kRates * kCommandsPerProbe;
-    const double mandatedMs = double(commands + listed) * kWaitMs + kEndStepsMs;
+    const double mandatedMs = double(commands) * kWaitMs + kEndStepsMs;
     std::printf("search of %d addresses at %d baud rates, %d ms time-out: %d modules listed, %zu messages\n",
                 kAddresses, kRates, kWaitMs, listed, messages.boxes.size());
-    std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d quiet waits x %d ms + %d ms end "
-                "steps): wall/waits %.3f\n",
-                run.wallMs, mandatedMs, commands, kWaitMs, listed, kWaitMs, kEndStepsMs, run.wallMs / mandatedMs);
+    std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d ms end steps): wall/waits %.3f\n",
+                run.wallMs, mandatedMs, commands, kWaitMs, kEndStepsMs, run.wallMs / mandatedMs);
     std::printf("beyond the waits: %.3f ms a command\n", (run.wallMs - mandatedMs) / commands);
     std::printf("processor %.1f ms over wall %.1f ms: processor/wall %.4f\n", run.cpuMs, run.wallMs,
                 run.cpuMs / run.wallMs);

@@ -3,6 +3,8 @@
 // bus search with its status strip, the result grid and the menus; it opens
 // every other window and re-reads comset.ini each time it becomes active
 // again (its activation).
+#include "mainwindow/SearchReplies.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -98,7 +100,10 @@ private:
 
     // Search steps.
     void runAddressLoop(int first, int last);
-    bool probePass(const QString& aa, int address, int rate, bool checksum, bool afterSilentChecksumPass = false);
+    void probePass(const QString& aa, int address, int rate, bool checksum);
+    // Reads for up to `limitMs` until one of the `expected` frames of `aa`
+    // comes; that frame, or "" when none came.
+    QString confirmingFrame(const QString& aa, const QStringList& expected, int limitMs);
     void writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,
                   const QString& aa);
     void setSearching(bool on);
@@ -151,6 +156,7 @@ private:
     int rowCount_ = 0;          // result rows written by the running or last search
     int rowBuffer_ = 0;         // rows that Save writes
     QString dataFormat_;        // settings text of the combination being probed
+    AddressLog searchLog_;      // what the search sent to the address it probes
     bool searchBusy_ = false;   // a search handler is on the stack (end steps included)
     bool clickBusy_ = false;    // a row click is on the stack
     QPointer<QDialog> moduleDialog_;  // the dialog the row click shows

@@ -7,12 +7,14 @@
 #include "link/Link.h"
 #include "mainwindow/Dispatch.h"
 #include "mainwindow/ModbusPanel.h"
+#include "mainwindow/SearchReplies.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "protocol/Common.h"
 #include "settings/Host.h"
 #include "settings/PortSettingsFile.h"
 
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -44,23 +46,24 @@ int searchWait(const QString& timeout)
 // The Modbus post-send: closes the ASCII window of a module in Modbus protocol.
 QString Send2X041(const QString& aa) { return "~" + aa + "2X041"; }
 
-// How many time-outs a pass waits at most for its line to go quiet.
-constexpr int kQuietTries = 10;
-
 // Whether a reply is a module's answer carrying the probed address.
 bool answersFor(const QString& reply, const QString& aa)
 {
     return charAt(reply, 1) == u"!" && mid(reply, 2, 2) == aa;
 }
 
-// Whether a reply ends in a valid checksum of its own (two hex digits, or
-// one for a sum below 16).
-bool carriesChecksum(const QString& reply)
+// Reads until a frame of `aa` has come or `limitMs` has passed (the Modbus
+// post-send's read: no window events); everything read.
+QString readUntilFrameOf(SerialPort& port, const QString& aa, int limitMs)
 {
-    for (int digits : {2, 1})
-        if (reply.size() > digits && AddChecksum(reply.chopped(digits)) == reply)
-            return true;
-    return false;
+    const QDeadlineTimer limit(std::max(limitMs, 0), Qt::PreciseTimer);
+    QString acc;
+    do {
+        acc += ReadUntil(port, QStringLiteral("\r"), int(std::max<qint64>(limit.remainingTime(), 0)));
+        if (!framesOf(acc, aa).isEmpty())
+            break;
+    } while (!limit.hasExpired());
+    return acc;
 }
 
 }  // namespace
@@ -136,6 +139,7 @@ void main::runAddressLoop(int first, int last)
         ProgressBar1_->setValue(n);
         ProgressBar1_->setUpdatesEnabled(true);
         const QString aa = hexAddress(n);
+        searchLog_.clear();
 
         for (int b = 0; b < 8; ++b) {
             if (!flagSet(host_.settings.baud[b]))
@@ -169,68 +173,87 @@ void main::Search(const QString& aa, int address, int rate)
         checkEnding();
     }
     lblChecksum_->setText("Enable");
-    bool checksumPassHeard = true;
     if (host_.settings.l2 == u"True")
-        checksumPassHeard = probePass(aa, address, rate, true);
+        probePass(aa, address, rate, true);
     lblChecksum_->setText("Disable");
-    probePass(aa, address, rate, false, !checksumPassHeard);
+    probePass(aa, address, rate, false);
 }
 
-// Whether anything was heard.
-bool main::probePass(const QString& aa, int address, int rate, bool checksum, bool afterSilentChecksumPass)
+void main::probePass(const QString& aa, int address, int rate, bool checksum)
 {
+    using Verdict = AddressLog::Verdict;
     SerialPort& port = host_.port();
-    auto strip = [checksum](const QString& reply) { return StripCr(checksum ? StripChecksum(reply) : reply); };
+    // A module hears both stop bits: the rate and parity name where it listens.
+    const QString setting = dataFormat_.section(',', 0, 1);
+    auto strip = [checksum](const QString& frame) { return StripCr(checksum ? StripChecksum(frame) : frame); };
 
+    // The name.  A frame that may be a late reply of a command at another
+    // rate or parity, or in the other framing, is confirmed by asking the
+    // name once more at once: it counts when the same frame comes back
+    // within the time-out.
     const QString nameBytes =
         ExchangeAfterWait(port, protocol::ReadModuleName(aa), checksum, searchWait(host_.settings.l3));
     checkEnding();
-    const QString protocolBytes =
-        ExchangeAfterWait(port, protocol::ReadProtocol(aa), checksum, searchWait(host_.settings.l3));
-    checkEnding();
-
-    // Waits a time-out at a time until one passes with nothing arriving;
-    // whether the first did.  A line that never goes quiet is given up on.
-    auto lineStaysQuiet = [&] {
-        for (int i = 0; i < kQuietTries; ++i) {
-            WaitMs(searchWait(host_.settings.l3));
-            checkEnding();
-            if (port.input().isEmpty())
-                return i == 0;
+    const QStringList nameFrames = framesOf(nameBytes, aa);
+    QString nameFrame = nameFrames.value(0);
+    // Nothing of the address came: the command went unanswered.
+    const Verdict nameVerdict = nameFrame.isEmpty() ? Verdict::Late : searchLog_.judge(setting, checksum, nameFrame);
+    const bool nameOwn = nameVerdict == Verdict::Own;
+    bool confirmed = false;
+    if (nameVerdict == Verdict::Unsure) {
+        QStringList names;
+        for (const QString& f : nameFrames)
+            if (f.startsWith(u'!') && searchLog_.mayConfirm(setting, checksum, f))
+                names << f;
+        if (!names.isEmpty()) {
+            sendCommand(port, protocol::ReadModuleName(aa), checksum);
+            nameFrame = confirmingFrame(aa, names, searchWait(host_.settings.l3));
+            confirmed = !nameFrame.isEmpty();
+            if (!confirmed)
+                searchLog_.confirmationFailed(setting, checksum);
+            searchLog_.record(setting, checksum, confirmed);
         }
-        return false;
-    };
-
-    // A pass that heard anything ends only once the line has been quiet for
-    // the time-out.  What arrives meanwhile answers a command whose time was
-    // up, so a module on the line is slower than the time-out: what the pass
-    // took may be an earlier command's reply, and no row is built from it.
-    // A pass that heard nothing goes on at once.
-    const bool heard = !nameBytes.isEmpty() || !protocolBytes.isEmpty();
-    if (heard && !lineStaysQuiet())
-        return heard;
-
-    const QString nameReply = strip(nameBytes);
-    if (!answersFor(nameReply, aa))
-        return heard;
-    // A module with its checksum on ignores the plain pass's commands, but
-    // its replies to the silent checksum pass before it, later than two
-    // time-outs, land in this pass and look alike.  Such a name is asked
-    // once more: that module stays silent, a module without checksum
-    // answers the same again.
-    if (afterSilentChecksumPass && carriesChecksum(nameReply)) {
-        const QString again =
-            ExchangeAfterWait(port, protocol::ReadModuleName(aa), false, searchWait(host_.settings.l3));
-        checkEnding();
-        if (strip(again) != nameReply || !lineStaysQuiet())
-            return heard;
     }
-    writeRow(address, rate, checksum, nameReply, strip(protocolBytes), aa);
+    searchLog_.record(setting, checksum, nameOwn || confirmed);
+
+    // The protocol, asked whether or not a module answered the name.
+    const QString protocolFrame = firstFrameOf(
+        ExchangeAfterWait(port, protocol::ReadProtocol(aa), checksum, searchWait(host_.settings.l3)), aa);
+    checkEnding();
+    bool protocolOwn = false;
+    if (!protocolFrame.isEmpty()) {
+        const Verdict v = searchLog_.judge(setting, checksum, protocolFrame);
+        protocolOwn = v == Verdict::Own || (v == Verdict::Unsure && confirmed);
+    }
+    searchLog_.record(setting, checksum, protocolOwn);
+
+    const QString nameReply = strip(nameFrame);
+    if (!(nameOwn || confirmed) || !answersFor(nameReply, aa))
+        return;
+    writeRow(address, rate, checksum, nameReply, protocolOwn ? strip(protocolFrame) : QString(), aa);
     if (host_.settings.lblCom_Modbus == u"1") {
-        Exchange(port, Send2X041(aa), checksum, 500);
-        lineStaysQuiet();
+        sendCommand(port, Send2X041(aa), checksum);
+        const bool answered = !framesOf(readUntilFrameOf(port, aa, 500), aa).isEmpty();
+        searchLog_.record(setting, checksum, answered);
     }
-    return heard;
+}
+
+QString main::confirmingFrame(const QString& aa, const QStringList& expected, int limitMs)
+{
+    // A millisecond at a time, so that the exchange ends with the reply; the
+    // windows' events are processed as in the probe's other waits.
+    SerialPort& port = host_.port();
+    QString bytes;
+    for (int waited = 0;; ++waited) {
+        bytes += fromLine(port.input());
+        for (const QString& f : framesOf(bytes, aa))
+            if (expected.contains(f))
+                return f;
+        if (waited >= limitMs)
+            return {};
+        WaitMs(1);
+        checkEnding();
+    }
 }
 
 void main::writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,

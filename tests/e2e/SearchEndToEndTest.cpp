@@ -94,3 +94,22 @@ TEST(SearchEndToEnd, AModuleSlowerThanTheTimeOutIsNotListed)
     EXPECT_EQ(t.row(2)[0], QString());
     EXPECT_EQ(t.window->rowBuffer(), 1);
 }
+
+TEST(SearchEndToEnd, ALateFrameIsNotPartOfTheNextAddressRow)
+{
+    simtest::PtySim pty("6450  2 9600  off ascii late=5000\n"
+                        "6417  3 9600  off ascii\n");
+    ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+    PtySearch t(pty);
+
+    // Module 2 answers each frame 2.5 time-outs after it: its name lands in
+    // the middle of the window of $03M, beside module 3's own reply, and its
+    // protocol in the window of $03P; a second either way holds on a busy
+    // machine.
+    t.search(2000, {9600}, "2", "3");
+
+    EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
+    EXPECT_EQ(t.row(1), QStringList({"3[3]", "6417", "ASCII", "9600", "Disable", "n,8,1"}));
+    EXPECT_EQ(t.row(2)[0], QString());
+    EXPECT_EQ(t.window->rowBuffer(), 1);
+}

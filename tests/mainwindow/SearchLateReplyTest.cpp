@@ -28,6 +28,9 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
         bool checksumPass;
         bool bothStopBits;      // the module hears two probes in a row: n,8,1 and n,8,2
         QList<QStringList> rows;  // from row 1 on
+        // The checksum pass's late summed reply lands in the plain pass's
+        // name window: the name is asked once more at once, in vain.
+        bool askedAgain = false;
     };
     const QString description = zr::ModelDescription("!016450");
     auto found = [&](const char* checksum, const char* format) {
@@ -35,8 +38,8 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
     };
     const Case cases[] = {
         // After each command, 150 ms; the time-out is 100 ms.
-        {150, true, true, false, {}},
-        {150, true, true, true, {}},
+        {150, true, true, false, {}, true},
+        {150, true, true, true, {}, true},
         {150, false, false, false, {}},
         {150, false, false, true, {}},
         {150, false, true, true, {}},
@@ -66,7 +69,10 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
             const QString at = "9600," + format + "|";
             if (c.checksumPass)
                 sent << at + zr::AddChecksum("$01M") + "\r" << at + zr::AddChecksum("$01P") + "\r";
-            sent << at + "$01M\r" << at + "$01P\r";
+            sent << at + "$01M\r";
+            if (c.askedAgain && format == u"n,8,1")
+                sent << at + "$01M\r";
+            sent << at + "$01P\r";
         }
         EXPECT_EQ(w.transcript(), sent) << label;
         for (int r = 0; r < c.rows.size(); ++r)

@@ -78,7 +78,7 @@ struct Search {
 
 // A module without checksum whose name happens to end in the checksum of the
 // rest of its reply looks like a late checksum reply: after a silent checksum
-// pass it is asked once more, answers the same, and is listed.
+// pass it is asked once more at once, answers the same, and is listed.
 TEST(SearchLateReply, APromptNameThatEndsInItsOwnChecksumIsStillFound)
 {
     for (const bool pass : {true, false}) {
@@ -99,8 +99,8 @@ TEST(SearchLateReply, APromptNameThatEndsInItsOwnChecksumIsStillFound)
         w.search("7", "7");
 
         QStringList sent = probe(7, "9600,n,8,1", pass, false);
-        if (pass)
-            sent << "9600,n,8,1|$07M\r";
+        if (pass)  // right after the name command
+            sent.insert(3, "9600,n,8,1|$07M\r");
         EXPECT_EQ(w.transcript(), sent) << "pass " << pass;
         const QStringList row = w.row(1);
         EXPECT_EQ(row.value(0), "7[7]") << "pass " << pass;
@@ -114,7 +114,8 @@ TEST(SearchLateReply, APromptNameThatEndsInItsOwnChecksumIsStillFound)
 
 // At 1200 baud a command and its reply take a good part of a short time-out:
 // a module of any family answering after the time-out is not found, whatever
-// the checksum settings, and nothing but the probe's commands goes out.
+// the checksum settings, and nothing but the probe's commands goes out (and
+// one confirming name command where a late reply looks like a reply in time).
 TEST(SearchOutsideReading, LateModulesOfOtherFamiliesAreNotFound)
 {
     struct Case {
@@ -132,7 +133,13 @@ TEST(SearchOutsideReading, LateModulesOfOtherFamiliesAreNotFound)
                                               (moduleChecksum ? "on" : "off") + ", pass " + (pass ? "on" : "off");
                     Search s({{c.model, 7, late, moduleChecksum, c.protocol}}, 100, pass, {1200}, c.modbusOption);
                     s.w.search("7", "7");
-                    EXPECT_EQ(s.w.transcript(), probe(7, "1200,n,8,1", pass, c.modbusOption)) << label;
+                    QStringList sent = probe(7, "1200,n,8,1", pass, c.modbusOption);
+                    // With its checksum on, the module's reply to the checksum
+                    // pass lands in the plain pass's name window: its name is
+                    // asked once more at once, in vain.
+                    if (moduleChecksum && pass)
+                        sent.insert(sent.indexOf("1200,n,8,1|$07M\r") + 1, "1200,n,8,1|$07M\r");
+                    EXPECT_EQ(s.w.transcript(), sent) << label;
                     EXPECT_EQ(s.rows(), QList<QStringList>{}) << label;
                     EXPECT_EQ(s.w.window->rowBuffer(), 0) << label;
                     EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
@@ -203,6 +210,10 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
                 p.insert(3, "1200,n,8,1|" + zr::AddChecksum(QString("~%1").arg(zr::hexAddress(a)) + "2X041") + "\r");
             if (modbusOption && (a == 4 || a == 6 || a == 10))  // found in the plain pass
                 p << "1200,n,8,1|~" + zr::hexAddress(a) + "2X041\r";
+            if (a == 1 || a == 9) {  // a late summed reply in the plain name window: asked once more
+                const QString name = "1200,n,8,1|$" + zr::hexAddress(a) + "M\r";
+                p.insert(p.indexOf(name) + 1, name);
+            }
             sent << p;
         }
         EXPECT_EQ(s.w.transcript(), sent) << "Modbus option " << modbusOption;
@@ -218,6 +229,8 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
 
 // Two modules at one address but different rates: the slow one answers late,
 // its reply lands in the next rate's probe, whose row is the prompt module's.
+// A frame there may be the late reply of a command at the first rate, so the
+// prompt module is confirmed by one more exchange.
 TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
 {
     for (const bool pass : {false, true}) {
@@ -225,8 +238,16 @@ TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
         const Module prompt{"6480", 3, 0, pass, 0, 2400};
         Search s({late, prompt}, 100, pass, {1200, 2400}, false);
         s.w.search("3", "3");
-        EXPECT_EQ(s.w.transcript(), probe(3, "1200,n,8,1", pass, false) + probe(3, "2400,n,8,1", pass, false))
-            << "pass " << pass;
+        // The first name frame at 2400 may be the 1200 module's late reply:
+        // the name is asked once more at once, and the 6480 answers it.  (With
+        // the checksum pass, the 1200 module's late summed reply in the plain
+        // name window is asked once more too, in vain.)
+        QStringList at1200 = probe(3, "1200,n,8,1", pass, false);
+        QStringList at2400 = probe(3, "2400,n,8,1", pass, false);
+        if (pass)
+            at1200.insert(3, at1200[2]);
+        at2400.insert(1, at2400[0]);
+        EXPECT_EQ(s.w.transcript(), at1200 + at2400) << "pass " << pass;
         EXPECT_EQ(s.rows(), QList<QStringList>{rowOf(prompt, pass)}) << "pass " << pass;
         EXPECT_EQ(s.w.window->rowBuffer(), 1);
     }
@@ -244,8 +265,8 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         bool moduleChecksum, pass, bothStopBits;
         int baud = 1200;
         // The checksum pass's name reply lands in the plain pass with a
-        // checksum of its own: the search asks the name once more, and the
-        // module, which ignores plain frames, stays silent.
+        // checksum of its own: the search asks the name once more at once,
+        // and the module, which ignores plain frames, stays silent.
         bool askedAgain = false;
     };
     const Case cases[] = {
@@ -274,8 +295,8 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
 
         const QString rate = QString::number(c.baud);
         QStringList sent = probe(7, rate + ",n,8,1", c.pass, false);
-        if (c.askedAgain)
-            sent << rate + ",n,8,1|$07M\r";
+        if (c.askedAgain)  // right after the plain name command
+            sent.insert(3, rate + ",n,8,1|$07M\r");
         if (c.bothStopBits)
             sent << probe(7, rate + ",n,8,2", c.pass, false);
         EXPECT_EQ(w.transcript(), sent) << label;

@@ -1,0 +1,348 @@
+// Whose reply is it: the search lists a module only from its own frames, up
+// to their CR, that answered the probe's commands within the time-out.  Late
+// modules beside prompt neighbours, stray bytes and frames of other
+// addresses, and modules at other rates and parities; each case checks the
+// rows, the frames on the line and the result file saved from the grid.
+//
+// The bus runs on its manual clock, moved on by every wait of the program, so
+// how late a reply comes is counted against the program's own waits.
+#include "catalogue/Catalogue.h"
+#include "link/Link.h"
+#include "mainwindow/ResultFile.h"
+#include "sim/DigitalModule.h"
+#include "tests/support/MainWindowFixtures.h"
+#include "tests/support/SimFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QFile>
+
+using mwtest::MainWindowSim;
+using simtest::WaitsMoveTheBus;
+
+namespace {
+
+constexpr int T = 20;  // the search's time-out in these cases, ms
+
+struct Module {
+    QString model;
+    int address;
+    bool checksum;
+    int lateMs = 0;  // 0: the bus's own short delay
+};
+
+struct Settings {
+    bool checksumPass;
+    bool bothStopBits;
+    QList<int> rates = {9600};
+    bool evenParity = false;  // parity e searched after n
+};
+
+QStringList formats(const Settings& s)
+{
+    QStringList out;
+    for (const int rate : s.rates)
+        for (const QString& parity : s.evenParity ? QStringList{"n", "e"} : QStringList{"n"})
+            for (const QString& stop : s.bothStopBits ? QStringList{"1", "2"} : QStringList{"1"})
+                out << QString("%1,%2,8,%3").arg(rate).arg(parity, stop);
+    return out;
+}
+
+// The frames one probe of address `a` sends at `settings`.
+QStringList probe(int a, const QString& settings, bool checksumPass)
+{
+    const QString aa = zr::hexAddress(a);
+    const QString at = settings + "|";
+    QStringList out;
+    if (checksumPass)
+        out << at + zr::AddChecksum("$" + aa + "M") + "\r" << at + zr::AddChecksum("$" + aa + "P") + "\r";
+    out << at + "$" + aa + "M\r" << at + "$" + aa + "P\r";
+    return out;
+}
+
+QStringList rowOf(const Module& m, const QString& settings)
+{
+    const QString aa = zr::hexAddress(m.address);
+    return {QString("%1[%2]").arg(m.address).arg(QString::number(m.address, 16).toUpper()),
+            m.model.left(6),
+            "ASCII",
+            settings.section(',', 0, 0),
+            m.checksum ? "Enable" : "Disable",
+            settings.section(',', 1),
+            zr::ModelDescription("!" + aa + m.model)};
+}
+
+// The result file of these rows, as the search result file holds them.
+QByteArray resultFile(const QList<QStringList>& rows)
+{
+    QByteArray out;
+    for (const QStringList& r : rows)
+        out += QString("[Address]:%1 [Name]:%2 [Protocol]:%3 [Baudrate]:%4 [Checksum]:%5 [Dataformat]:%6 "
+                       "[Description]:%7\r\n")
+                   .arg(r[0], r[1], r[2], r[3], r[4], r[5], r[6])
+                   .toLatin1();
+    return out;
+}
+
+// A search of first..last over a bus of modules, with the time-out T.
+struct Search {
+    MainWindowSim w;
+    WaitsMoveTheBus clock{w.sim.bus};
+    Settings settings;
+
+    Search(const std::vector<Module>& modules, const Settings& s) : settings(s)
+    {
+        for (const Module& m : modules)
+            w.sim.add(m.model, m.address, 9600, m.checksum).setLateReply(m.lateMs);
+        w.sim.useSettings(T, s.checksumPass, s.rates);
+        zr::PortSettings ps = w.sim.host.settings;
+        ps.lblStopbit = {"1", s.bothStopBits ? "1" : "0"};
+        ps.lblParity = {"1", s.evenParity ? "1" : "0", "0"};
+        w.writeComset(ps);
+        w.window->activate();
+    }
+    void run(int first, int last) { w.search(QString::number(first), QString::number(last)); }
+
+    QList<QStringList> rows()
+    {
+        QList<QStringList> out;
+        for (int r = 1; r <= 255 && !w.row(r)[0].isEmpty(); ++r)
+            out << w.row(r);
+        return out;
+    }
+    QByteArray savedFile()
+    {
+        const QString path = w.dir.filePath("result.txt");
+        zr::ScopedResultFileChooser chooser{[&](zr::FileDialogMode, const QString&) { return path; }};
+        w.action("mnuFileSaveSearchResult")->trigger();
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<no file>");
+    }
+    // The frames sent to address `a`, in order.
+    QStringList sentTo(int a)
+    {
+        const QString aa = zr::hexAddress(a);
+        QStringList out;
+        for (const QString& e : w.transcript())
+            if (e.section('|', 1).mid(1, 2) == aa)
+                out << e;
+        return out;
+    }
+};
+
+// The rows a search of `modules` must list: a prompt module at each probe of
+// its address, in the pass of its own framing.
+QList<QStringList> expectedRows(const std::vector<Module>& modules, const Settings& s, int first, int last)
+{
+    QList<QStringList> rows;
+    for (int a = first; a <= last; ++a)
+        for (const QString& f : formats(s))
+            for (const bool pass : s.checksumPass ? QList<bool>{true, false} : QList<bool>{false})
+                for (const Module& m : modules)
+                    if (m.address == a && m.lateMs == 0 && m.checksum == pass && f.startsWith("9600,n"))
+                        rows << rowOf(m, f);
+    return rows;
+}
+
+bool isNameCommand(const QString& entry) { return entry.section('|', 1).mid(3, 1) == u"M"; }
+
+// The frames to address `a`: its probes, and at most `confirmations` times
+// the name asked once more right after a name command.
+void expectProbesOf(Search& s, int a, int confirmations, const std::string& label)
+{
+    QStringList probes;
+    for (const QString& f : formats(s.settings))
+        probes << probe(a, f, s.settings.checksumPass);
+    const QStringList sent = s.sentTo(a);
+    QStringList left;
+    int matched = 0;
+    int asked = 0;
+    for (int i = 0; i < sent.size(); ++i) {
+        if (matched < probes.size() && sent[i] == probes[matched])
+            ++matched;
+        else if (i > 0 && sent[i] == sent[i - 1] && isNameCommand(sent[i]))
+            ++asked;
+        else
+            left << sent[i];
+    }
+    EXPECT_EQ(matched, probes.size()) << label << ", address " << a << ": " << sent.join(' ').toStdString();
+    EXPECT_EQ(left, QStringList()) << label << ", address " << a;
+    EXPECT_LE(asked, confirmations) << label << ", address " << a;
+}
+
+}  // namespace
+
+// A module slower than the time-out between two prompt neighbours: the
+// neighbours are listed each with its own row at every probe, the late one at
+// none, and the frames it sends late never reach a neighbour's row.  The
+// neighbours' replies to the checksum pass and the late module's replies
+// arrive in one window, in either order.
+class LateModule : public ::testing::TestWithParam<double> {};
+
+TEST_P(LateModule, BetweenPromptNeighbours)
+{
+    const double lateT = GetParam();
+    for (const bool lateChecksum : {false, true}) {
+        for (const bool pass : {false, true}) {
+            for (const bool both : {false, true}) {
+                const std::string label = "late " + std::to_string(lateT) + " T, its checksum " +
+                                          (lateChecksum ? "on" : "off") + ", checksum pass " +
+                                          (pass ? "on" : "off") + (both ? ", both stop bits" : "");
+                const std::vector<Module> modules = {
+                    {"6417", 4, false},
+                    {"6450", 5, lateChecksum, int(lateT * T)},
+                    {"6424", 6, true},
+                    {"6417", 7, false},
+                };
+                const Settings settings{pass, both};
+                Search s(modules, settings);
+                s.run(4, 7);
+
+                const QList<QStringList> rows = expectedRows(modules, settings, 4, 7);
+                EXPECT_EQ(s.rows(), rows) << label;
+                EXPECT_EQ(s.w.window->rowBuffer(), rows.size()) << label;
+                EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
+                EXPECT_EQ(s.savedFile(), resultFile(rows)) << label;
+                // The prompt neighbours cost no frame more; the late module
+                // at most one.
+                expectProbesOf(s, 4, 0, label);
+                expectProbesOf(s, 5, 1, label);
+                expectProbesOf(s, 6, 0, label);
+                expectProbesOf(s, 7, 0, label);
+                EXPECT_EQ(s.w.transcript().size(),
+                          s.sentTo(4).size() + s.sentTo(5).size() + s.sentTo(6).size() + s.sentTo(7).size())
+                    << label;
+            }
+        }
+    }
+}
+
+// Late by 1.5, 2.5, 3.5, 4.5, 6 and 10 time-outs.
+INSTANTIATE_TEST_SUITE_P(SearchCredit, LateModule, ::testing::Values(1.5, 2.5, 3.5, 4.5, 6.0, 10.0),
+                         [](const ::testing::TestParamInfo<double>& info) {
+                             return "Late" + std::to_string(int(info.param * 10)) + "TenthsT";
+                         });
+
+// The cases as they were first seen: a late 6450 before a prompt 6417, whose
+// late frame lands in the 6417's window, after or before the 6417's own.
+TEST(SearchCredit, TheFirstSeenCases)
+{
+    struct Case {
+        std::vector<Module> modules;
+        bool pass;
+        bool both;
+        int first, last;
+        QList<QStringList> rows;
+    };
+    const Module late2{"6450", 2, false, int(2.5 * T)};
+    const Module late2Pass{"6450", 2, false, int(4.5 * T)};
+    const Module prompt3{"6417", 3, false};
+    const Module prompt3Summed{"6417", 3, true};
+    const Module late2PassSummed{"6450", 2, true, int(4.5 * T)};
+    const Module late0{"6450", 0, false, int(4.5 * T)};
+    const Module prompt1{"6417", 1, false};
+    const Module late7{"6450", 7, true, int(4.5 * T)};
+    const Case cases[] = {
+        {{late2, prompt3}, false, false, 2, 3, {rowOf(prompt3, "9600,n,8,1")}},
+        {{late2Pass, prompt3}, true, false, 2, 3, {rowOf(prompt3, "9600,n,8,1")}},
+        {{late2Pass, prompt3Summed}, true, false, 2, 3, {rowOf(prompt3Summed, "9600,n,8,1")}},
+        {{late2PassSummed, prompt3Summed}, true, false, 2, 3, {rowOf(prompt3Summed, "9600,n,8,1")}},
+        {{late0, prompt1}, false, false, 0, 1, {rowOf(prompt1, "9600,n,8,1")}},
+        {{late0, prompt1}, true, false, 0, 1, {rowOf(prompt1, "9600,n,8,1")}},
+        {{late7}, true, true, 7, 7, {}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        Search s(c.modules, {c.pass, c.both});
+        s.run(c.first, c.last);
+        EXPECT_EQ(s.rows(), c.rows) << "case " << i;
+        EXPECT_EQ(s.savedFile(), resultFile(c.rows)) << "case " << i;
+        ++i;
+    }
+}
+
+namespace {
+
+// A device on the bus that answers nobody's command but sends `bytes`
+// `lateMs` after each frame of the PC's that begins with `trigger`: a stray byte or a frame of an
+// address nobody probes, at a time the test chooses.
+class Stray : public sim::DigitalModule {
+public:
+    Stray(const QString& trigger, QByteArray bytes, int lateMs)
+        : DigitalModule(sim::ModuleSetup{"6450", 0xEE, 9600, false, 0}), trigger_(trigger)
+    {
+        setGarbleWith([bytes](const QByteArray&) { return bytes; });
+        setLateReply(lateMs);
+    }
+
+protected:
+    bool isAddressedToMe(const QString& text) const override { return text.startsWith(trigger_); }
+    std::optional<QString> handleCommand(const QString&) override { return QString("x"); }
+
+private:
+    QString trigger_;
+};
+
+}  // namespace
+
+// A stray byte, or a frame of another address, comes after a prompt module's
+// pass (in the next command's window): the module stays listed, and so does
+// the module whose window it lands in.
+TEST(SearchCredit, AStrayByteOrFrameAfterAPromptModulesPass)
+{
+    for (const QByteArray& stray : {QByteArray("x"), QByteArray("\xFF"), QByteArray("!306450\r")}) {
+        for (const bool pass : {false, true}) {
+            for (const bool both : {false, true}) {
+                const std::string label = "stray " + stray.toHex().toStdString() + ", checksum pass " +
+                                          (pass ? "on" : "off") + (both ? ", both stop bits" : "");
+                const std::vector<Module> modules = {{"6417", 1, pass}, {"6424", 2, false}};
+                const Settings settings{pass, both};
+                Search s(modules, settings);
+                // Half a time-out after the pass: in the window of the command after it.
+                s.w.sim.bus.add(std::make_unique<Stray>("$01P", stray, T + T / 2));
+                s.run(1, 2);
+
+                const QList<QStringList> rows = expectedRows(modules, settings, 1, 2);
+                EXPECT_EQ(s.rows(), rows) << label;
+                EXPECT_EQ(s.savedFile(), resultFile(rows)) << label;
+                expectProbesOf(s, 1, 0, label);
+                expectProbesOf(s, 2, 0, label);
+            }
+        }
+    }
+}
+
+// A module slower than the time-out is not found at another rate or parity
+// either, where its late frames land; a prompt module there is, after one
+// more exchange at most.
+TEST(SearchCredit, ALateModuleIsNotFoundAtAnotherRateOrParity)
+{
+    for (const double lateT : {1.5, 2.5, 4.5, 6.0}) {
+        for (const bool pass : {false, true}) {
+            for (const bool withPrompt : {false, true}) {
+                const std::string label = "late " + std::to_string(lateT) + " T, checksum pass " +
+                                          (pass ? "on" : "off") + (withPrompt ? ", a prompt 6424 at 2400,e" : "");
+                MainWindowSim w;
+                WaitsMoveTheBus clock(w.sim.bus);
+                w.sim.add("6450", 3, 1200, false).setLateReply(int(lateT * T));
+                if (withPrompt)
+                    w.sim.add("6424", 3, 2400, false).setParity('e');
+                w.sim.useSettings(T, pass, {1200, 2400});
+                zr::PortSettings ps = w.sim.host.settings;
+                ps.lblParity = {"1", "1", "0"};
+                w.writeComset(ps);
+                w.window->activate();
+
+                w.search("3", "3");
+
+                QList<QStringList> rows;
+                if (withPrompt)
+                    rows << rowOf({"6424", 3, false}, "2400,e,8,1");
+                EXPECT_EQ(w.row(1), rows.value(0, QStringList(7, QString()))) << label;
+                EXPECT_EQ(w.row(2), QStringList(7, QString())) << label;
+                EXPECT_EQ(w.window->rowBuffer(), rows.size()) << label;
+            }
+        }
+    }
+}
