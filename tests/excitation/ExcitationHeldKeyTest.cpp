@@ -1,10 +1,11 @@
-// A held arrow key (or a spun wheel) on the excitation slider of a module
+// A held arrow key (a spun wheel, clicks on the track) on the excitation slider of a module
 // that answers 100 ms late: the repeats that queue up while a write is in
 // flight only move the slider; once the reply is in, one write of the
 // voltage shown follows, and the window takes a click in between.  The bus
 // runs on the program's own waits, so the verdict does not hang on the
 // machine's speed.
 #include "tests/alarm/AlarmBench.h"
+#include "tests/support/SliderFixtures.h"
 
 #include <QSlider>
 #include <QTabBar>
@@ -44,11 +45,11 @@ void postWheel(QWidget* w, int notches)
                                                    Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
 }
 
-void postClick(QWidget* w, QPoint at)
+void postClick(QWidget* w, QPoint at, Qt::MouseButton button = Qt::LeftButton)
 {
     for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease})
-        QCoreApplication::postEvent(w, new QMouseEvent(type, QPointF(at), QPointF(w->mapToGlobal(at)), Qt::LeftButton,
-                                                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+        QCoreApplication::postEvent(w, new QMouseEvent(type, QPointF(at), QPointF(w->mapToGlobal(at)), button,
+                                                       type == QEvent::MouseButtonPress ? button : Qt::NoButton,
                                                        Qt::NoModifier));
 }
 
@@ -56,26 +57,32 @@ TEST(ExcitationHeldKey, RepeatsQueuedBehindAWriteMergeIntoOneWriteOfTheValueShow
 {
     struct Way {
         const char* what;
-        std::function<void(QSlider*)> first;   // the step that starts the first write
-        std::function<void(QSlider*)> burst;   // what queues up while it is in flight
+        std::function<void(QSlider*)> burst;  // what queues up while the first write is in flight
+        int shown;                             // where the slider stands once it is taken
     } ways[] = {
-        {"arrow keys", [](QSlider* s) { QTest::keyClick(s, Qt::Key_Right); },
+        {"arrow keys",
          [](QSlider* s) {
              for (int i = 0; i < 30; ++i)
                  postKey(s, Qt::Key_Right);
              for (int i = 0; i < 3; ++i)
                  postKey(s, Qt::Key_Left);
-         }},
-        {"wheel",
-         [](QSlider* s) {
-             postWheel(s, 1);
          },
+         7},
+        {"wheel",
          [](QSlider* s) {
              for (int i = 0; i < 30; ++i)
                  postWheel(s, 1);
              for (int i = 0; i < 3; ++i)
                  postWheel(s, -1);
-         }},
+         },
+         7},
+        {"clicks on the track",
+         [](QSlider* s) {
+             const Qt::MouseButton step = slidertest::stepButton(*s);
+             for (int i = 0; i < 30; ++i)
+                 postClick(s, slidertest::pointOf(*s, 9), step != Qt::NoButton ? step : slidertest::jumpButton(*s));
+         },
+         9},
     };
     for (const QString& model : {QString("6416P"), QString("6416")}) {
         for (const Way& way : ways) {
@@ -115,12 +122,13 @@ TEST(ExcitationHeldKey, RepeatsQueuedBehindAWriteMergeIntoOneWriteOfTheValueShow
                     postClick(tabs->tabBar(), tabs->tabBar()->tabRect(1).center());
                 }
             };
-            way.first(slider);
+            // The first step: one arrow key.
+            QTest::keyClick(slider, Qt::Key_Right);
             for (int i = 0; i < 100; ++i)
                 QCoreApplication::processEvents();
 
             const QString shown = zr::excitation::voltageText(slider->value());
-            EXPECT_EQ(slider->value(), 7);
+            EXPECT_EQ(slider->value(), way.shown);
             EXPECT_EQ(writes, (QStringList{"$017+06.000", "$017" + shown}));
             EXPECT_EQ(b.sim.port().transcript(), frames({"$017+06.000", "$017" + shown}));
             EXPECT_EQ(tabAtWrite, (QList<int>{0, 1}));
