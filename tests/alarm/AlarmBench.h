@@ -23,6 +23,7 @@
 #include "tests/support/SimFixtures.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QSlider>
 #include <QTabWidget>
 
@@ -236,6 +237,32 @@ inline QStringList framed(const QStringList& texts, bool checksum, const QString
     return frames(out, settings);
 }
 
+// The write that a step of a slider asks for follows once the window has
+// taken its queued input: lets it go out, as the program's event loop does.
+inline void letStepWritesGo()
+{
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
+// The user sets the excitation slider to `position`, and its write goes out.
+inline void stepSliderTo(QObject& d, int position)
+{
+    child<QSlider>(d, "Slider1")->setValue(position);
+    letStepWritesGo();
+}
+
+// The user picks `entry` in a list: the choice, then the list's Activated,
+// as a click or a key does (a choice made by code is no user's).
+inline void pick(QObject& d, const QString& name, const QString& entry)
+{
+    auto* list = child<QComboBox>(d, name);
+    const int i = list->findText(entry, Qt::MatchExactly);
+    ASSERT_GE(i, 0) << name.toStdString() << " has no entry " << entry.toStdString();
+    list->setCurrentIndex(i);
+    emit list->activated(i);
+}
+
 inline QString text(QObject& d, const QString& name) { return dlgtest::textOf(static_cast<QWidget&>(d), name); }
 inline bool shown(QObject& d, const QString& name) { return !child<QWidget>(d, name)->isHidden(); }
 
@@ -413,7 +440,7 @@ inline LimitSet setLimit(Bench& b, zr::AIOAlarmSetup& d, bool high, const QStrin
         r.rangeBefore = child<QComboBox>(d, "cmbRANGE")->currentIndex();
         if (!picked.isEmpty())
             dlgtest::choose(d, "cmbRANGE", picked);
-        dlgtest::choose(d, high ? "cmbHigh" : "cmbLow", sign);
+        pick(d, high ? "cmbHigh" : "cmbLow", sign);
         dlgtest::setText(d, box, entry);
         b.sim.port().clearTranscript();
         dlgtest::click(d, high ? "cmdHighalarmSet" : "cmdLowalarmSet");

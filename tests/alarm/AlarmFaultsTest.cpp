@@ -21,6 +21,7 @@ void moveSlider(QObject& d, int position)
     slider->setSliderDown(true);
     slider->setValue(position);
     slider->setSliderDown(false);
+    letStepWritesGo();
 }
 
 // ---------------------------------------------------------------------------

@@ -108,7 +108,7 @@ std::vector<Case> cases()
     for (const QString& model : {QString("6416P"), QString("6416")})
         out.push_back({"voltage", model, "$017+07.000",
                        [](sim::AlarmModule& m) { excitationOf(m).setExcitation(3); },
-                       [](zr::AioSetupDialog& d) { child<QSlider>(d, "Slider1")->setValue(7); },
+                       [](zr::AioSetupDialog& d) { stepSliderTo(d, 7); },
                        [](zr::AioSetupDialog& d) {
                            return QStringList{text(d, "lblAO")};
                        }});

@@ -27,7 +27,7 @@ TEST(ExcitationVoltage, SliderSetsAndSetStoresTheStartUpValue)
         auto d = openAlarm(b, c.model, true);
         QString ao;
         b.whileDetecting(*d, [&] {
-            child<QSlider>(*d, "Slider1")->setValue(c.position);
+            stepSliderTo(*d, c.position);
             ao = text(*d, "lblAO");
             dlgtest::click(*d, "Command3");
         });

@@ -23,7 +23,7 @@ TEST(ExcitationWritesShown, Voltage)
         expectNotShown({"3 V to 7 V", model, "$017+07.000", [](sim::AlarmModule& m) {
                             excitationOf(m).setExcitation(3);
                         },
-                        [](zr::AioSetupDialog& d) { child<QSlider>(d, "Slider1")->setValue(7); }, excitationOutput});
+                        [](zr::AioSetupDialog& d) { stepSliderTo(d, 7); }, excitationOutput});
     }
 }
 
@@ -51,7 +51,7 @@ TEST(ExcitationWritesShown, LostPortIsToldOnce)
         std::function<void(zr::AioSetupDialog&)> act;
         std::function<QStringList(zr::AioSetupDialog&)> view;
     } cases[] = {
-        {"voltage", [](zr::AioSetupDialog& d) { child<QSlider>(d, "Slider1")->setValue(7); }, excitationOutput},
+        {"voltage", [](zr::AioSetupDialog& d) { stepSliderTo(d, 7); }, excitationOutput},
         {"power-on value", [](zr::AioSetupDialog& d) { dlgtest::click(d, "cmdPoweron"); },
          [](zr::AioSetupDialog& d) { return QStringList{text(d, "PP"), text(d, "SS")}; }},
         {"LED source", [](zr::AioSetupDialog& d) { dlgtest::click(d, "optLed(2)"); },
@@ -101,7 +101,7 @@ TEST(ExcitationWritesShown, ReadsSetThemAndAcknowledgedWritesShow)
     b.whileDetecting(*d, [&] {
         opened = excitationOutput(*d) + channel(*d);
         b.sim.port().clearTranscript();
-        child<QSlider>(*d, "Slider1")->setValue(2);
+        stepSliderTo(*d, 2);
         dlgtest::choose(*d, "cmbAIChannel", "Channel 0");
         written = excitationOutput(*d) + channel(*d);
         sent = withoutPolls(b.sim.port().transcript());

@@ -517,6 +517,9 @@ void AIOAlarmSetup::buildAlarmTab()
     cmbLow = controls::list(page, "cmbLow", 1260, 570, 615, 330);
     txtLowAlarm = controls::textBox(page, "txtLowAlarm", "low alarm", 1920, 570, 1215, 300);
     cmdLowalarmSet = controls::button(page, "cmdLowalarmSet", "set", 3240, 570, 735, 330);
+    // A sign the user picks is his value; otherwise only the limit read sets it.
+    knownWhenUserSets(cmbHigh);
+    knownWhenUserSets(cmbLow);
 
     chkMomentaryAlarm = new QCheckBox(QStringLiteral("Enable momentary alarm"), page);
     chkMomentaryAlarm->setObjectName(QStringLiteral("chkMomentaryAlarm"));
@@ -607,13 +610,15 @@ void AIOAlarmSetup::shownAgain()
         lamp->forget();
         lamp->setEnabled(false);
     }
-    // Likewise the stored values: a store writes both, so neither may be
-    // another module's.  The lamps of their tabs keep what they show.
+    // Shown again for the module it read, the panel keeps what it read.
+    if (isReported(panelValues()))
+        return;
+    // For another module: likewise the stored values (a store writes both,
+    // so neither may be another module's); the lamps of their tabs keep what
+    // they show.  The lists, limits and boxes keep what they show too, but
+    // no Set takes them until this module's values are read into the panel.
     PP->setText(QStringLiteral("PP"));
     SS->setText(QStringLiteral("SS"));
-    // The lists, limits and boxes keep what they show, but no Set takes them
-    // until this module's values are read into the panel.
-    panelRead_ = false;
     // A module without an LED display hid the group for its opening; this
     // opening asks its own module again.
     for (QWidget* w : ledGroupControls())
@@ -632,9 +637,12 @@ std::span<const analog::InputRange> AIOAlarmSetup::alarmRanges() const { return 
 
 QString AIOAlarmSetup::ledValueCommand(const QString& value) const { return protocol::SetLedValue(oldID, value); }
 
+// The tabs stand for the panel's values in the record of what was reported.
+const QObject* AIOAlarmSetup::panelValues() const { return SSTab1; }
+
 bool AIOAlarmSetup::checkPanelRead()
 {
-    if (panelRead_)
+    if (isReported(panelValues()))
         return true;
     Messages::error(this, QStringLiteral("Error message!"),
                     QStringLiteral("Sorry! The Extend panel still shows another module's values, "
@@ -672,7 +680,7 @@ bool AIOAlarmSetup::openExtendPanel()
         if (isClosing() || !cmdLoopStop->isEnabled())
             return false;
     }
-    panelRead_ = true;
+    markReported(panelValues());
     DoTabClick();
     return true;
 }
@@ -701,6 +709,9 @@ void AIOAlarmSetup::fillAlarmLists()
     cmbHigh->setCurrentIndex(0);
     cmbLow->addItems({QStringLiteral("+"), QStringLiteral("-")});
     cmbLow->setCurrentIndex(-1);
+    // The lists' first choice is no sign of the module's.
+    markUnknown(cmbHigh);
+    markUnknown(cmbLow);
 }
 
 void AIOAlarmSetup::readBackConfiguration()
@@ -775,9 +786,13 @@ void AIOAlarmSetup::readAlarmLimits()
         // A limit the module does not tell reads as "-" and empty.
         const QString reply = bareReply(exchangeUntilCr(l.command));
         const bool told = reply.startsWith('!');
-        l.sign->setCurrentIndex(told && charAt(reply, 4) == QLatin1String("+") ? 0 : 1);
+        const QString sign = charAt(reply, 4);
+        l.sign->setCurrentIndex(told && sign == QLatin1String("+") ? 0 : 1);
         l.box->setText(told ? mid(reply, 5, 6) : QString());
         l.buffer->setText(l.box->text());
+        // The "-" of a limit the module did not tell is no sign of its: the
+        // Set asks for one until the user picks it.
+        markReported(l.sign, told && (sign == QLatin1String("+") || sign == QLatin1String("-")));
     }
 }
 
@@ -968,7 +983,7 @@ void AIOAlarmSetup::AlarmSetButton(bool high)
     QLineEdit* box = high ? txtHighAlarm : txtLowAlarm;
     QLineEdit* buffer = high ? txtHighBuffer : txtLowBuffer;
     const analog::InputRange& range = *chosen;
-    if (sign->currentIndex() < 0) {
+    if (sign->currentIndex() < 0 || !isReported(sign)) {
         Messages::error(this, QStringLiteral("Error message!"),
                         QStringLiteral("Sorry! Please choose the sign of the alarm value first!"));
         return;
@@ -1245,6 +1260,12 @@ void AIOAlarmSetup::LedSourceClick(int index)
         }
         setFillingFromModule(false);
     };
+    // The options may still show what another module's panel read.
+    if (!isReported(panelValues())) {
+        undo();
+        checkPanelRead();
+        return;
+    }
     if (!writeShownAlone(protocol::SetLedSource(oldID, index), undo))
         return;
     ledChoice_ = index;

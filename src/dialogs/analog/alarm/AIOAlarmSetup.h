@@ -22,16 +22,20 @@
 // mode) show it once the module has acknowledged them; otherwise the window
 // shows again what it showed.
 //
-// A dialog of the design that a Setting only hid may be shown again for
-// another module: the outputs and the stored power-on and safe values it
-// shows then count as unread (shownAgain) until this module's reads paint
-// them, so that a lamp click or a store sends nothing of the other module's;
-// an LED group hidden for a module without a display shows again, to be
-// judged by this module's reply.  The panel keeps showing the range, data
-// format, limits, LED and mapping values it read of the other module, but
-// its Setting, the alarm limit and mapping Sets and the LED Set are refused
-// with a message until this module's Extend Control or Detect has read the
-// panel.
+// A dialog of the design that a Setting only hid may be shown again.  The
+// outputs it shows count as unread until the status loop paints them again.
+// Shown for another module, the stored power-on and safe values count as
+// unread too (shownAgain), so that a store sends nothing of the other
+// module's; an LED group hidden for a module without a display shows again,
+// to be judged by this module's reply.  The panel keeps showing the range,
+// data format, limits, LED and mapping values it read of the other module,
+// but its Setting, the alarm limit and mapping Sets, the LED source options
+// and the LED Set are refused with a message until this module's Extend
+// Control or Detect has read the panel.  Shown again for the same module, it
+// keeps what it read.
+//
+// An alarm limit's sign counts only once the module told it or the user
+// picked it: the "-" shown for a limit the module did not tell is not sent.
 #include "dialogs/analog/generic/AioSetupDialog.h"
 #include "protocol/Alarm.h"
 
@@ -246,6 +250,11 @@ protected:
 
     const AlarmOptions& alarmOptions() const { return alarmOptions_; }
 
+    // The panel's values as one: reported once an opening of the panel has
+    // read this module (its lists, limits, LED source and stored values).
+    // A kept form shown again for the same module keeps them; for another
+    // module they are unread until its Extend Control or Detect reads them.
+    const QObject* panelValues() const;
     // Whether what the panel shows was read of the module the dialog is
     // open for; when not, tells the user so (nothing may be sent).
     bool checkPanelRead();
@@ -333,10 +342,6 @@ private:
 
     AlarmOptions alarmOptions_;
     bool fromModule_ = false;
-    // False while the panel shows what was read of the module a kept form
-    // was open for before; true once an opening of the panel has read this
-    // module's (a fresh form shows nothing of another module).
-    bool panelRead_ = true;
     int ledChoice_ = 0;       // LED option now selected (1, 2; 0 none)
 };
 

@@ -150,6 +150,15 @@ void ExcitationDialog::layoutAnalogTab()
 
     connect(Slider1, &QSlider::valueChanged, this, [this](int p) { SliderChange(p); });
     connect(Command3, &QPushButton::clicked, this, [this] { StartupVoltageButton(); });
+    // Nothing to step from until the module's voltage is read.
+    showExcitationKnown();
+}
+
+void ExcitationDialog::showExcitationKnown()
+{
+    const bool known = isReported(Slider1);
+    Slider1->setEnabled(known);
+    Command3->setEnabled(known);
 }
 
 void ExcitationDialog::layoutDigitalTab()
@@ -186,6 +195,13 @@ void ExcitationDialog::readExtendedSettings()
 // A refused or unanswered Setting keeps the dialog, so that the user can try again.
 void ExcitationDialog::settingRefused() { ModuleDialog::settingRefused(); }
 
+void ExcitationDialog::shownAgain()
+{
+    AIOAlarmSetup::shownAgain();
+    // Shown for another module, the voltage shown is that module's.
+    showExcitationKnown();
+}
+
 // ---------------------------------------------------------------------------
 // Excitation output
 
@@ -194,8 +210,13 @@ void ExcitationDialog::readExcitationVoltage()
     const QString reply = bareReply(exchangeUntilCr(protocol::ReadExcitationVoltage(oldID)));
     const QString reading = mid(reply, 4, 7);
     const std::optional<int> position = excitation::sliderPosition(reading);
-    if (!reply.startsWith('!') || !position)
-        return;  // no usable reading: the slider and its label stay as they are
+    if (!reply.startsWith('!') || !position) {
+        // No usable reading: the slider and its label stay as they are, and
+        // nothing is written or stepped from them.
+        markUnknown(Slider1);
+        showExcitationKnown();
+        return;
+    }
     {
         // The module's own voltage is not written back.
         const QSignalBlocker block(Slider1);
@@ -203,16 +224,32 @@ void ExcitationDialog::readExcitationVoltage()
     }
     sliderShown_ = *position;
     lblAO->setText(reading);
+    markReported(Slider1);
+    showExcitationKnown();
 }
 
-void ExcitationDialog::SliderChange(int position)
+void ExcitationDialog::SliderChange(int)
 {
-    if (position == sliderShown_)
-        return;
+    // Each step (key, wheel notch, click on the track; a drag once let go)
+    // moves the slider at once; the write of the voltage shown follows when
+    // no exchange runs, steps made meanwhile merged into it.
+    requestStepWrite(Slider1, [this] { writeSliderShown(); });
+}
+
+void ExcitationDialog::writeSliderShown()
+{
     auto undo = [this] {
         const QSignalBlocker block(Slider1);
         Slider1->setValue(sliderShown_);
     };
+    // No step from a voltage this module did not report.
+    if (!isReported(Slider1)) {
+        undo();
+        return;
+    }
+    const int position = Slider1->value();
+    if (position == sliderShown_)
+        return;
     // The label shows a voltage once the module has taken it.
     const QString volts = excitation::voltageText(position);
     if (!writeShownAlone(protocol::SetExcitationVoltage(oldID, volts), undo))
@@ -223,7 +260,8 @@ void ExcitationDialog::SliderChange(int position)
 
 void ExcitationDialog::StartupVoltageButton()
 {
-    if (isClosing())
+    // The module stores the voltage it holds: only once that was read.
+    if (isClosing() || !isReported(Slider1))
         return;
     ExchangeScope scope(*this);
     if (scope)

@@ -12,7 +12,11 @@
 // Reads never write: the excitation voltage read when the panel opens moves
 // the slider without sending it back; only the user's own moves send, and
 // the label shows a voltage (and the slider keeps its place) once the module
-// has acknowledged it.
+// has acknowledged it.  The slider and the start-up voltage's "set" take
+// input only while this module's voltage has been read in this opening (a
+// failed read, or a kept form shown for another module, disables them).
+// The slider writes per step: steps made while a write is in flight merge
+// into one write of the voltage shown once its reply is in.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 
 #include <span>
@@ -56,6 +60,7 @@ protected:
     std::span<const analog::InputRange> alarmRanges() const override;
     void readExtendedSettings() override;
     void settingRefused() override;
+    void shownAgain() override;
 
     // ---- Handlers.
     void SliderChange(int position);
@@ -70,6 +75,10 @@ protected:
     QLabel* lblAIChannel = nullptr;      // at the head of the panel
 
 private:
+    // The slider and "set" take input only while the voltage is reported.
+    void showExcitationKnown();
+    // The step write: the voltage the slider shows now.
+    void writeSliderShown();
     void layoutAnalogTab();
     void layoutDigitalTab();
 

@@ -70,6 +70,12 @@ void ZR6416setup::ChannelClick(int index)
         const QSignalBlocker block(cmbAIChannel);
         cmbAIChannel->setCurrentIndex(channelShown_);
     };
+    // The list may still show what another module's panel read.
+    if (!isReported(panelValues())) {
+        undo();
+        checkPanelRead();
+        return;
+    }
     // The label names a channel once the module measures it.
     if (!writeShownAlone(protocol::SelectAiChannel(oldID, index), undo))
         return;

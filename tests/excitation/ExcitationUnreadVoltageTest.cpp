@@ -1,0 +1,73 @@
+// The excitation voltage read of the panel's opening fails (no reply, "?",
+// a reply without a number): the slider keeps showing 0, but nothing steps
+// from it and the start-up voltage's "set" stores nothing, whichever way the
+// user tries (arrow key, wheel, a click on the track, the button).
+#include "tests/alarm/AlarmBench.h"
+#include "tests/support/SliderFixtures.h"
+
+#include <QSlider>
+#include <QTest>
+#include <QWheelEvent>
+
+using namespace alarmtest;
+
+namespace {
+
+// Every way a user steps a slider or stores its voltage.
+void tryEveryWay(zr::ModuleDialog& d)
+{
+    auto* slider = child<QSlider>(d, "Slider1");
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_Up);
+    QWheelEvent wheel(QPointF(slider->rect().center()), QPointF(slider->mapToGlobal(slider->rect().center())),
+                      QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(slider, &wheel);
+    for (const Qt::MouseButton button : {slidertest::stepButton(*slider), slidertest::jumpButton(*slider)})
+        if (button != Qt::NoButton)
+            QTest::mouseClick(slider, button, {}, slidertest::pointOf(*slider, 8));
+    dlgtest::click(d, "Command3");
+    // Let any write that a step asked for go out.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+}
+
+TEST(ExcitationUnreadVoltage, NothingIsWrittenFromAVoltageNotRead)
+{
+    struct Failure {
+        const char* what;
+        std::optional<QString> reply;
+    } failures[] = {
+        {"unanswered", std::nullopt},
+        {"refused", QString("?01")},
+        {"garbled", QString("!01ZZZZ")},
+    };
+    for (const QString& model : {QString("6416P"), QString("6416"), QString("6416D")}) {
+        for (const Failure& f : failures) {
+            SCOPED_TRACE((model + " " + f.what).toStdString());
+            Bench b;
+            auto& m = addExcitation(b, model);
+            m.setExcitation(6);
+            m.replies["$016"] = f.reply;
+            auto d = openAlarm(b, model, true);
+            int shown = -1;
+            bool enabled = true;
+            QStringList sent;
+            b.whileDetecting(*d, [&] {
+                shown = child<QSlider>(*d, "Slider1")->value();
+                enabled = dlgtest::isEnabled(*d, "Slider1") || dlgtest::isEnabled(*d, "Command3");
+                b.sim.port().clearTranscript();
+                tryEveryWay(*d);
+                sent = withoutPolls(b.sim.port().transcript());
+            });
+            EXPECT_EQ(shown, 0);
+            EXPECT_FALSE(enabled);
+            EXPECT_EQ(sent, QStringList{});
+            EXPECT_EQ(m.excitation(), 6.0);
+            EXPECT_EQ(m.startupStores(), 0);
+            EXPECT_EQ(m.excitationWrites(), QStringList{});
+        }
+    }
+}
+
+}  // namespace
