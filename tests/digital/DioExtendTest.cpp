@@ -286,9 +286,10 @@ TEST(DioExtend, PowerOnAndSafeValuesAreReadAndStored)
         dlgtest::click(d, "cmdPoweron");
         dlgtest::click(d, "cmdSafe");
         const int n = c.lampsShown;
-        const QString on = bits(c.powerOn, n), safe = bits(c.safe, n);
-        EXPECT_EQ(seen, (QStringList{"Power on value DO Status:" + on + on + on, "Safe value DO Status:" + safe + safe + safe,
-                                     "DO Status:" + safe + safe + safe}));
+        const QString live = bits(c.outputs, n), on = bits(c.powerOn, n), safe = bits(c.safe, n), none = bits(0, n);
+        // Each stored value has its own row; the live row keeps the outputs.
+        EXPECT_EQ(seen, (QStringList{"Power on value DO Status:" + live + on + none,
+                                     "Safe value DO Status:" + live + on + safe, "DO Status:" + live + on + safe}));
         EXPECT_EQ(withoutReads(b.transcript()), lines({"~014P", "~014S", "~015P", "~015S"}, c.checksum));
         EXPECT_EQ(m.powerOnValue(), c.outputs ^ 0x3);
         EXPECT_EQ(m.safeValue(), c.outputs ^ 0x3);
@@ -318,6 +319,7 @@ TEST(DioExtend, ClickOnTheShownOutputTabReadsItsValueAgain)
     EXPECT_EQ(withoutReads(b.transcript()), lines({"~014S", "~014P"}));
 }
 
+// ... and the user is told why the row shows no value.
 TEST(DioExtend, ShortStoredValueReplyPaintsNothing)
 {
     for (const QString reply : {"!014", "?0145", "!01"}) {
@@ -330,7 +332,10 @@ TEST(DioExtend, ShortStoredValueReplyPaintsNothing)
         b.loop({b.after(1, [&] { dlgtest::click(d, "cmdDILOOPstop"); })});
         child<QTabWidget>(d, "tabDOStatus")->setCurrentIndex(1);
         EXPECT_EQ(b.lamps("imgDOled", 7), "1111111");
-        EXPECT_EQ(b.lamps("imgDOled1", 7), "1111111");
+        EXPECT_EQ(b.lamps("imgDOled1", 7), "0000000");
+        ASSERT_EQ(b.boxes.boxes.size(), 1u);
+        EXPECT_EQ(b.boxes.boxes[0].text, reply.startsWith("?") ? "The module refused the setting!"
+                                                                : "Can't find this module, please research again!");
     }
 }
 

@@ -165,9 +165,9 @@ TEST(ZR6450Hextend, OutputLampWritesTwoDigits)
     }
 }
 
-// The stored-value pages read the module's power-on and safe values; with the
-// loop stopped the live lamps keep the value read, and a click writes it with
-// one output toggled.
+// The stored-value pages read the module's power-on and safe values, each
+// into its own row; the live lamps keep the module's outputs, and a click
+// writes them with one output toggled.
 TEST(ZR6450Hextend, StoredValuePagesAndTheNextWrite)
 {
     for (const bool checksum : {false, true}) {
@@ -193,12 +193,12 @@ TEST(ZR6450Hextend, StoredValuePagesAndTheNextWrite)
         tabs->setCurrentIndex(0);
         look();
         b.clickLamp(3);
-        const QString on = bits(0xA5, 8), safe = bits(0x3C, 8);
-        EXPECT_EQ(seen, (QStringList{"Safe value DO Status:" + safe + safe + safe,
-                                     "Power on value DO Status:" + on + on + on,
-                                     "DO Status:" + on + on + on}));
-        EXPECT_EQ(b.transcript(), lines({"~014S", "~014P", "@01AD"}, checksum));
-        EXPECT_EQ(m.outputState(), 0xAD);
+        const QString live = bits(0xFF, 8), on = bits(0xA5, 8), safe = bits(0x3C, 8), none = bits(0, 8);
+        EXPECT_EQ(seen, (QStringList{"Safe value DO Status:" + live + none + safe,
+                                     "Power on value DO Status:" + live + on + safe,
+                                     "DO Status:" + live + on + safe}));
+        EXPECT_EQ(b.transcript(), lines({"~014S", "~014P", "@01F7"}, checksum));
+        EXPECT_EQ(m.outputState(), 0xF7);
         EXPECT_EQ(dlgtest::textOf(d, "Label21"), "The status will enable after power on....");
         EXPECT_EQ(dlgtest::textOf(d, "Label23"), "The status will enable after Host Watchdog timeout enable...");
     }

@@ -129,8 +129,9 @@ TEST(ZR6465Hextend, InputTabsLatchesCountersAndPanelButtons)
                                     "11111"});
 }
 
-// A relay click writes two digits, DO7-DO4 first, built from all lamps as
-// they stand; the stored-value pages read the module's values.
+// A relay click writes two digits, DO7-DO4 first, built from the relays the
+// module reported; the stored-value pages read the module's values into
+// their own rows.
 TEST(ZR6465Hextend, RelayLampsAndStoredValues)
 {
     struct Case {
@@ -145,9 +146,9 @@ TEST(ZR6465Hextend, RelayLampsAndStoredValues)
         {false, 0x00, {}, {0, 0}, {"@0101", "@0100"}, "00000000"},
         {false, 0x0F, {}, {4}, {"@011F"}, "11111000"},
         {true, 0x10, {}, {1}, {"@0112"}, "01001000"},
-        // A stored value with a hidden relay set goes back with the next write.
-        {false, 0x00, QString("!0180"), {0}, {"~014P", "@0181"}, "10000001"},
-        {true, 0x00, QString("!011F"), {}, {"~014P"}, "11111000"},
+        // A stored value never reaches the live relays, nor the next write.
+        {false, 0x00, QString("!0180"), {0}, {"~014P", "@0101"}, "10000000"},
+        {true, 0x00, QString("!011F"), {}, {"~014P"}, "00000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.frames.join(" ").toStdString());
@@ -166,8 +167,9 @@ TEST(ZR6465Hextend, RelayLampsAndStoredValues)
         if (c.powerOn) {
             doTabs->setCurrentIndex(1);
             EXPECT_EQ(dlgtest::textOf(d, "Label6"), "Power on value DO Status");
-            EXPECT_EQ(b.lamps("imgDOled1"), b.lamps("imgDOled"));
-            EXPECT_EQ(b.lamps("imgDOled2"), b.lamps("imgDOled"));
+            EXPECT_EQ(b.lamps("imgDOled1"), bits(c.powerOn->mid(3).toInt(nullptr, 16), 16));
+            EXPECT_EQ(b.lamps("imgDOled2"), QString(16, '0'));
+            EXPECT_EQ(b.lamps("imgDOled"), bits(c.relays, 16));
             doTabs->setCurrentIndex(0);
             EXPECT_EQ(dlgtest::textOf(d, "Label6"), "DO Status");
         }

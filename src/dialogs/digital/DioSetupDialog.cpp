@@ -39,6 +39,11 @@ constexpr int kRightmostLamp = 7320;
 constexpr int kNarrowWidth = 4020;
 constexpr int kWideWidth = 11955;
 
+// The holder of the Extend panel reaches to the right and lower edges of the
+// widest and highest window of the design.
+constexpr int kPanelWidth = 12135 - DioSetupDialog::kPanelLeft;
+constexpr int kPanelHeight = 5775;
+
 const QString kOutputTip = QStringLiteral("You can click here to change the Digital output status");
 const QString kDelTip = QStringLiteral("You can click here to delete the Digital input channel's  counter");
 
@@ -82,6 +87,21 @@ void makeLampLabels(QWidget* page, std::array<QLabel*, 16>& labels, const char* 
         labels[i]->hide();
     }
 }
+
+// Whether a text is one or more upper-case hexadecimal digits, the only
+// form in which the modules report outputs.
+bool upperHex(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
+            return false;
+    return true;
+}
+
+const QString kOutputsUnread =
+    QStringLiteral("The module has not reported its outputs yet, so nothing was sent.");
 
 bool allDigits(const QString& text)
 {
@@ -148,10 +168,19 @@ void DioSetupDialog::buildPanel()
 
 void DioSetupDialog::buildExtendPanel()
 {
+    // Everything right of the configuration panel stands on one holder,
+    // placed at kPanelLeft; the places below are the window's own.
+    extendPanel = new QWidget(this);
+    extendPanel->setObjectName(QStringLiteral("extendPanel"));
+    placeTwips(extendPanel, kPanelLeft, 0, kPanelWidth, kPanelHeight);
+    extendPanel->hide();
+    QWidget* const p = extendPanel;
+    const auto x = [](int windowLeft) { return windowLeft - kPanelLeft; };
+
     // Inputs.
-    lblDICaption = label(this, "Label1(8)", "DI Status", 3960, 120, 2895, 255);
+    lblDICaption = label(p, "Label1(8)", "DI Status", x(3960), 120, 2895, 255);
     std::array<QWidget*, 3> diPages{};
-    tabDIStatus = tabControl(this, "tabDIStatus", 3960, 360, 7815, 1215,
+    tabDIStatus = tabControl(p, "tabDIStatus", x(3960), 360, 7815, 1215,
                              {"DI Status", "Latch High Status", "Latch Low Status"}, diPages);
     imgDIled.create(diPages[0], "imgDIled", kRightmostLamp, kDiLampTop);
     imgDIled1.create(diPages[1], "imgDIled1", kRightmostLamp, kDiLampTop);
@@ -163,27 +192,27 @@ void DioSetupDialog::buildExtendPanel()
     Command5 = button(diPages[2], "Command5", "Clear Latch", 5300, 0, 2415, 255);
 
     // Counters.
-    counterFrame = new QFrame(this);
+    counterFrame = new QFrame(p);
     counterFrame->setObjectName(QStringLiteral("counterFrame"));
     counterFrame->setFrameShape(QFrame::Box);
-    place(counterFrame, 3960, 1680, 7800, 720);
-    Label20 = label(this, "Label20", "Counter", 10950, 2400, 735, 255);
+    place(counterFrame, x(3960), 1680, 7800, 720);
+    Label20 = label(p, "Label20", "Counter", x(10950), 2400, 735, 255);
     for (int i = 0; i < 16; ++i) {
-        txtCounter[i] = controls::textBox(this, indexed("txtCounter", i), QString(), 11280 - 480 * i, 1800, 375, 270);
+        txtCounter[i] = controls::textBox(p, indexed("txtCounter", i), QString(), x(11280 - 480 * i), 1800, 375, 270);
         txtCounter[i]->setReadOnly(true);
         txtCounter[i]->hide();
         // As high as the counter box above it, so that "del" fits at the
         // taller fonts; it still ends inside the counter frame.
-        cmdDel[i] = button(this, indexed("cmdDel", i), "del", 11280 - 480 * i, 2100, 385, 270);
+        cmdDel[i] = button(p, indexed("cmdDel", i), "del", x(11280 - 480 * i), 2100, 385, 270);
         cmdDel[i]->setToolTip(kDelTip);
         cmdDel[i]->hide();
         connect(cmdDel[i], &QPushButton::clicked, this, [this, i] { CounterDelButton(i); });
     }
 
     // Outputs.
-    Label6 = label(this, "Label6", "DO Status", 3960, 3000, 2895, 255);
+    Label6 = label(p, "Label6", "DO Status", x(3960), 3000, 2895, 255);
     std::array<QWidget*, 3> doPages{};
-    tabDOStatus = tabControl(this, "tabDOStatus", 3960, 3240, 7815, 1575,
+    tabDOStatus = tabControl(p, "tabDOStatus", x(3960), 3240, 7815, 1575,
                              {"DO Stastus", "Power on Value", "Safe Value"}, doPages);
     imgDOled.create(doPages[0], "imgDOled", kRightmostLamp, kDoLampTop, kOutputTip);
     imgDOled1.create(doPages[1], "imgDOled1", kRightmostLamp, kDoLampTop, kOutputTip);
@@ -197,9 +226,9 @@ void DioSetupDialog::buildExtendPanel()
     label(doPages[2], "Label9(1)", "The status will enable after Host Watchdog timeout enable...", 240,
               1275 - kTabStrip, 7200, 255);
 
-    Command1 = button(this, "Command1", "Watchdog", 8640, 4440, 1335, 255);
+    Command1 = button(p, "Command1", "Watchdog", x(8640), 4440, 1335, 255);
     Command1->setEnabled(false);
-    cmdextralexit = button(this, "cmdextralexit", "Close extend", 10080, 4440, 1575, 255);
+    cmdextralexit = button(p, "cmdextralexit", "Close extend", x(10080), 4440, 1575, 255);
 
     for (int i = 0; i < 16; ++i)
         connect(imgDOled.lamp(i), &Lamp::clicked, this, [this, i] { DoLampClick(i); });
@@ -362,6 +391,17 @@ int DioSetupDialog::narrowWidthTwips() const { return kNarrowWidth; }
 
 int DioSetupDialog::wideWidthTwips() const { return kWideWidth; }
 
+void DioSetupDialog::setPanelWidth(int twipsWidth)
+{
+    setWindowWidthTwips(twipsWidth);
+    extendPanel->setVisible(twipsWidth > narrowWidthTwips());
+}
+
+void DioSetupDialog::placeOnPanel(QWidget* w, int l, int t, int wd, int h)
+{
+    placeTwips(w, l - kPanelLeft, t, wd, h);
+}
+
 void DioSetupDialog::ExtendControl()
 {
     if (isClosing() || loopRunning())
@@ -372,7 +412,7 @@ void DioSetupDialog::ExtendControl()
         if (!scope)
             return;
         beginExtendControl(cmdControl, DI);
-        setWindowWidthTwips(wideWidthTwips());
+        setPanelWidth(wideWidthTwips());
         try {
             checkWatchdogTimeout(QStringLiteral("4"));
             if (!isClosing())
@@ -405,7 +445,7 @@ void DioSetupDialog::CloseExtend()
     stopLoop();
     cmdset->setEnabled(configurationRead());
     cmdControl->setEnabled(true);
-    setWindowWidthTwips(narrowWidthTwips());
+    setPanelWidth(narrowWidthTwips());
 }
 
 void DioSetupDialog::runReader(const DioLayout& layout)
@@ -443,12 +483,18 @@ void DioSetupDialog::readerPass(const DioLayout& layout)
         const bool cs = framing() == Framing::Checksum;
         const QString data = replyData(exchangeUntilCr(command), cs);
         // Only an acknowledged reply that holds the whole of its fields paints.
-        if (data.startsWith(QLatin1Char('!')) && data.size() >= layout.fieldsEnd()) {
+        const bool whole = data.startsWith(QLatin1Char('!')) && data.size() >= layout.fieldsEnd();
+        if (whole) {
             if (layout.diField.present())
                 CheckDIStatus(mid(data, layout.diField.start, layout.diField.length));
             if (layout.doField.present())
                 CheckDOStatus(mid(data, layout.doField.start, layout.doField.length));
         }
+        // The live outputs count as reported only while the last state read
+        // gave all of their digits; a lost, refused or garbled reply leaves
+        // the row as it was, but no write starts from it.
+        if (layout.doField.present())
+            markReported(liveOutputs(), whole && upperHex(mid(data, layout.doField.start, layout.doField.length)));
         for (int n = 0; n < layout.counters() && n < 16; ++n) {
             const QString reply = exchangeUntilCr(protocol::ReadDiCounter(oldID, n));
             if (const std::optional<QString> value = counterValue(reply, cs))
@@ -506,12 +552,22 @@ int DioSetupDialog::storedValueDigits() const
     return layout ? layout->storedDigits : 2;
 }
 
+const QObject* DioSetupDialog::liveOutputs() const { return tabDOStatus->widget(0); }
+
+const QObject* DioSetupDialog::storedValue(int tab) const { return tabDOStatus->widget(tab); }
+
+bool DioSetupDialog::requireOutputsReported() { return requireReported({liveOutputs()}, kOutputsUnread); }
+
 void DioSetupDialog::DoLampClick(int i)
 {
     if (isClosing() || isBusy() || i < 0 || i >= LampRow::Size)
         return;
     if (tabDIStatus->currentIndex() != 0)
         tabDIStatus->setCurrentIndex(0);
+    // The word is built from the outputs the module last reported: before
+    // any state read has reported them, nothing is sent.
+    if (!requireOutputsReported())
+        return;
     // The watchdog question, and the activation it asks for, come before the
     // outputs are written.
     if (!askWatchdogBeforeWrite())
@@ -535,34 +591,50 @@ void DioSetupDialog::DoTabClick(int tab)
     static const char* const captions[3] = {"DO Status", "Power on value DO Status", "Safe value DO Status"};
     if (tab >= 0 && tab < 3)
         Label6->setText(QLatin1String(captions[tab]));
-    QString digits;
-    if (tab == 1 || tab == 2) {
-        ExchangeScope scope(*this);
-        if (!scope) {
-            // Another exchange runs: read the chosen tab once it has ended.
-            if (!tabReadQueued_) {
-                tabReadQueued_ = true;
-                QTimer::singleShot(50, this, [this] {
-                    tabReadQueued_ = false;
-                    DoTabClick(tabDOStatus->currentIndex());
-                });
-            }
-            return;
+    if (tab != 1 && tab != 2)
+        return;
+    ExchangeScope scope(*this);
+    if (!scope) {
+        // Another exchange runs: read the chosen tab once it has ended.
+        if (!tabReadQueued_) {
+            tabReadQueued_ = true;
+            QTimer::singleShot(50, this, [this] {
+                tabReadQueued_ = false;
+                DoTabClick(tabDOStatus->currentIndex());
+            });
         }
-        QString reply;
-        try {
-            reply = exchangeUntilCr(tab == 1 ? protocol::ReadPowerOnDo(oldID) : protocol::ReadSafeDo(oldID));
-        } catch (const PortError&) {
-            portLost();
-        }
-        const QString data = replyData(reply, framing() == Framing::Checksum);
-        const int n = storedValueDigits();
-        if (data.startsWith(QLatin1Char('!')) && data.size() >= 3 + n)
-            digits = mid(data, 4, n);
+        return;
     }
-    CheckDOStatus(digits);
-    imgDOled1.copyFrom(imgDOled);
-    imgDOled2.copyFrom(imgDOled);
+    // Each stored value has its own row; the live row is never painted
+    // from it.  A read that brings no value leaves the row as it was, no
+    // longer counted as this module's, and says why.
+    const QObject* value = storedValue(tab);
+    LampRow& row = tab == 1 ? imgDOled1 : imgDOled2;
+    QString reply;
+    try {
+        reply = exchangeUntilCr(tab == 1 ? protocol::ReadPowerOnDo(oldID) : protocol::ReadSafeDo(oldID));
+    } catch (const PortError&) {
+        markUnknown(value);
+        portLost();
+        return;
+    }
+    if (!canSend()) {
+        markUnknown(value);
+        return;
+    }
+    const QString data = replyData(reply, framing() == Framing::Checksum);
+    const int n = storedValueDigits();
+    const QString digits = mid(data, 4, n);
+    if (data.startsWith(QLatin1Char('!')) && digits.size() == n && upperHex(digits)) {
+        row.paintHex(digits);
+        markReported(value);
+        return;
+    }
+    markUnknown(value);
+    if (data.startsWith(QLatin1Char('?')))
+        Messages::moduleRefused(this);
+    else
+        Messages::cantFindModule(this);
 }
 
 void DioSetupDialog::DiTabClick(int tab)
@@ -590,8 +662,17 @@ void DioSetupDialog::CounterDelButton(int i) { FixedCommandButton(protocol::Clea
 
 void DioSetupDialog::ClearLatchButton() { FixedCommandButton(protocol::ClearDiLatch(oldID)); }
 
-void DioSetupDialog::PowerOnValueButton() { FixedCommandButton(protocol::StorePowerOnDo(oldID)); }
+// The module stores its outputs as they are: the user must have seen them.
+void DioSetupDialog::PowerOnValueButton()
+{
+    if (!isClosing() && !isBusy() && requireOutputsReported())
+        FixedCommandButton(protocol::StorePowerOnDo(oldID));
+}
 
-void DioSetupDialog::SafeValueButton() { FixedCommandButton(protocol::StoreSafeDo(oldID)); }
+void DioSetupDialog::SafeValueButton()
+{
+    if (!isClosing() && !isBusy() && requireOutputsReported())
+        FixedCommandButton(protocol::StoreSafeDo(oldID));
+}
 
 }  // namespace zr

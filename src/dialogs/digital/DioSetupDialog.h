@@ -28,6 +28,9 @@ class DioSetupDialog : public ModuleDialog {
 public:
     explicit DioSetupDialog(Host& host, QWidget* parent = nullptr);
 
+    // Where the Extend panel starts (twips from the window's left edge).
+    static constexpr int kPanelLeft = 3960;
+
     // ---- Readers: one polling pass each (state command by the input tab,
     // lamps, counters, latch-tab copies).  Each returns at once while the
     // loop's read permission (the hidden button "DI") is off.
@@ -85,9 +88,16 @@ protected:
     virtual void readOnExtend() {}
     void CloseExtend();
     // The window's width with the Extend panel closed and open (twips);
-    // Extend Control and Close extend set them.
+    // Extend Control and Close extend set them through setPanelWidth.
     virtual int narrowWidthTwips() const;
     virtual int wideWidthTwips() const;
+    // Sets the window's width; the panel shows only when the window is wider
+    // than narrowWidthTwips().  While it is narrow, no control of the panel
+    // is seen, takes the focus or a key: a hidden "Set Power on value" or DI
+    // logic option must not write.
+    void setPanelWidth(int twipsWidth);
+    // Places a control of the panel by the window's own twips.
+    static void placeOnPanel(QWidget* w, int l, int t, int wd, int h);
     void LoopStopButton();
     // The layout the dialog shows for a model code; nullptr when it shows none.
     virtual const DioLayout* channelLayout(const QString& code) const;
@@ -120,7 +130,20 @@ protected:
     QString outputValueText(int switched = -1) const;
     int storedValueDigits() const;
 
+    // What the module reported in this opening, one object for each read:
+    // the live outputs (the state reads of the DI status loop) and the
+    // power-on and safe values (the reads of their tabs).  The live row
+    // shows only what a state read reported, each stored value its own row.
+    const QObject* liveOutputs() const;
+    const QObject* storedValue(int tab) const;
+    // Before a write that starts from the live outputs (a lamp click, the
+    // power-on and safe-value buttons, which store the outputs as they are):
+    // true once a state read has reported them, else the user is told and
+    // nothing is sent.
+    bool requireOutputsReported();
+
     // ---- Controls.
+    QWidget* extendPanel = nullptr;       // holds the Extend panel's controls
     QLabel* Label3 = nullptr;             // "Protocol:"
     QPushButton* cmdControl = nullptr;    // "Extend Control"
     QPushButton* Command1 = nullptr;      // "Watchdog"

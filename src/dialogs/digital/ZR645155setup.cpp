@@ -61,6 +61,9 @@ std::optional<int> logicValue(const QString& reply)
     return c[0] == QLatin1Char('0') ? 0 : 1;
 }
 
+const QString kLogicUnread =
+    QStringLiteral("The module has not reported this DI setting yet, so nothing was sent.");
+
 }  // namespace
 
 ZR645155setup::ZR645155setup(Host& host, QWidget* parent) : DioSetupDialog(host, parent)
@@ -100,15 +103,17 @@ void ZR645155setup::buildDiLogicControls()
 {
     // The output side of the panel sits higher than in the design, to leave
     // room for the two DI logic frames below it.
-    place(Label6, 3960, 2520, 2895, 255);
-    place(tabDOStatus, 3960, 2760, 7815, 1575);
-    place(Command1, 9720, 4680, 2055, 375);
-    place(cmdextralexit, 9720, 5280, 2055, 375);
+    placeOnPanel(Label6, 3960, 2520, 2895, 255);
+    placeOnPanel(tabDOStatus, 3960, 2760, 7815, 1575);
+    placeOnPanel(Command1, 9720, 4680, 2055, 375);
+    placeOnPanel(cmdextralexit, 9720, 5280, 2055, 375);
 
-    fraDIActive = frame(this, "fraDIActive", "DI channel active setting", 4080, 4560, 3015, 1095);
+    // The two DI logic frames stand on the panel: out of sight and reach
+    // while the window is narrow.
+    fraDIActive = frame(extendPanel, "fraDIActive", "DI channel active setting", 4080 - kPanelLeft, 4560, 3015, 1095);
     optDI_on = option(fraDIActive, "optDI_on", "Input value 1(ON) for DI active", 360);
     optDI_off = option(fraDIActive, "optDI_off", "Input value 0(OFF) for DI active", 720);
-    fraDILed = frame(this, "fraDILed", "DI LED display active setting", 7200, 4560, 2415, 1095);
+    fraDILed = frame(extendPanel, "fraDILed", "DI LED display active setting", 7200 - kPanelLeft, 4560, 2415, 1095);
     optDI_Ledon = option(fraDILed, "optDI_Ledon", "LED-ON for DI active", 360);
     optDI_Ledoff = option(fraDILed, "optDI_Ledoff", "LED-OFF for DI active", 720);
 
@@ -120,8 +125,10 @@ void ZR645155setup::buildDiLogicControls()
     optRising = option(fraCountEdge, "optRising", "Rising edge", 720);
     fraCountEdge->hide();
 
-    ledLogic_ = {optDI_Ledoff, optDI_Ledon, std::nullopt, &protocol::ReadDiLedLogic, &protocol::SetDiLedLogic};
-    activeLevel_ = {optDI_off, optDI_on, std::nullopt, &protocol::ReadDiActiveLogic, &protocol::SetDiActiveLogic};
+    ledLogic_ = {fraDILed, optDI_Ledoff, optDI_Ledon, std::nullopt, &protocol::ReadDiLedLogic,
+                 &protocol::SetDiLedLogic};
+    activeLevel_ = {fraDIActive, optDI_off, optDI_on, std::nullopt, &protocol::ReadDiActiveLogic,
+                    &protocol::SetDiActiveLogic};
     for (LogicPair* pair : {&ledLogic_, &activeLevel_})
         for (int value : {0, 1})
             connect(value ? pair->one : pair->zero, &QRadioButton::toggled, this, [this, pair, value](bool on) {
@@ -198,12 +205,17 @@ void ZR645155setup::readLogicSettings()
 void ZR645155setup::readLogic(LogicPair& pair)
 {
     // These commands follow the row's checksum text itself.
+    // A read that brings no value leaves the options as they are, but no
+    // longer as the module's: a pick then writes nothing until a read has
+    // reported the setting.
+    markUnknown(pair.group);
     const Framing f = framingOf(host_.selected.tosetupchecksum);
     if (f == Framing::None)
         return;
     if (const std::optional<int> value = logicValue(Exchange(host_.port(), pair.read(oldID), f == Framing::Checksum))) {
-        pair.known = value;
+        pair.shown = value;
         showLogic(pair, value);
+        markReported(pair.group);
     }
 }
 
@@ -240,11 +252,18 @@ void ZR645155setup::LogicOptionClick(LogicPair& pair, int value)
 {
     if (showingLogic_ || isClosing())
         return;
+    // A setting the module has not reported in this opening is not written
+    // over: the options go back to what they showed.
+    if (!isReported(pair.group)) {
+        showLogic(pair, pair.shown);
+        requireReported({pair.group}, kLogicUnread);
+        return;
+    }
     // These writes follow the row's checksum text itself.  The options show
     // what the module holds again before a refusal or silence is told.
     if (writeShownAlone(framingOf(host_.selected.tosetupchecksum), pair.write(oldID, value == 1),
-                        [this, &pair] { showLogic(pair, pair.known); }))
-        pair.known = value;
+                        [this, &pair] { showLogic(pair, pair.shown); }))
+        pair.shown = value;
 }
 
 }  // namespace zr

@@ -56,12 +56,14 @@ protected:
     const DioLayout* channelLayout(const QString& code) const override;
 
 private:
-    // A pair of options standing for one DI logic setting (0 or 1), and the
-    // value the module was last known to hold.
+    // A pair of options standing for one DI logic setting (0 or 1), in
+    // their frame (which stands for the setting in the record of what the
+    // module reported), and the value the options show from the module.
     struct LogicPair {
+        QGroupBox* group = nullptr;
         QRadioButton* zero = nullptr;
         QRadioButton* one = nullptr;
-        std::optional<int> known;
+        std::optional<int> shown;
         QString (*read)(const QString& aa) = nullptr;
         QString (*write)(const QString& aa, bool one) = nullptr;
     };
