@@ -66,6 +66,17 @@ inline QStringList sentFrames(Bench& b, const QStringList& pollPrefixes)
 
 using dlgtest::texts;
 
+// Lets the slider writes that the moves asked for go out (they leave from
+// the event queue, one for the steps made meanwhile) and their replies
+// come in.
+inline void settleWrites(zr::AnalogOutputDialog& d)
+{
+    dlgtest::pumpUntil([&] {
+        QCoreApplication::processEvents();
+        return !d.isBusy() && !d.outputWritePending();
+    });
+}
+
 using slidertest::buttonOf;
 inline QRect handleRect(QSlider& s) { return slidertest::handleOf(s); }
 

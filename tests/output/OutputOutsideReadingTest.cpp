@@ -157,13 +157,14 @@ TEST(OutputOutsideReading, AnOutputOfUnknownRangeIsNeverDriven)
             openingWrites = outputWrites(b.sim.port().transcript(), c.unknownPrefix);
             b.sim.port().clearTranscript();
             everyMove(*s);
-            dlgtest::pumpUntil([&] { return !d->isBusy(); });
+            settleWrites(*d);
             userWrites = outputWrites(b.sim.port().transcript(), c.unknownPrefix);
             if (!c.knownSlider.isEmpty()) {
                 b.sim.port().clearTranscript();
                 QSlider* k = child<QSlider>(*d, c.knownSlider);
                 k->setFocus();
                 QTest::keyClick(k, Qt::Key_Right);
+                settleWrites(*d);
                 knownWrites = outputWrites(b.sim.port().transcript(), c.knownPrefix);
             }
         });
@@ -190,7 +191,7 @@ TEST(OutputOutsideReading, ARangeChosenInTheListDoesNotLetTheSliderSendBeyondIt)
         b.sim.port().clearTranscript();
         for (int ch = 0; ch < 4; ++ch)
             everyMove(*child<QSlider>(*d, QString("Slider(%1)").arg(ch)));
-        dlgtest::pumpUntil([&] { return !d->isBusy(); });
+        settleWrites(*d);
         writes = outputWrites(b.sim.port().transcript(), "#01");
     });
     for (const QString& w : writes) {
@@ -220,6 +221,7 @@ TEST(OutputOutsideReading, TheHiddenSliderOfChannelOneDoesNotDriveAnUnknownRange
         if (reachable) {
             QTest::keyClick(hidden, Qt::Key_End);
             QTest::keyClick(hidden, Qt::Key_Left);
+            settleWrites(*d);
         }
         writes = outputWrites(b.sim.port().transcript(), "#011");
     });

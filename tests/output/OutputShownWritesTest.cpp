@@ -50,6 +50,7 @@ TEST(OutputShownWrites, SliderKeepsItsPlaceOnceAcknowledged)
                 before = view();
                 b.sim.port().clearTranscript();
                 child<QSlider>(*d, c.slider)->setValue(7);
+                settleWrites(*d);
                 sent = b.sim.port().transcript();
                 after = view();
             });

@@ -136,6 +136,7 @@ TEST(OutputUnknownRange, SliderSendsNothingUntilTheRangeIsRead)
             for (const auto& [way, position] : kMoves) {
                 b.sim.port().clearTranscript();
                 move(*s, way);
+                settleWrites(*d);
                 unknownSent.emplace_back(way, b.sim.port().transcript());
                 EXPECT_EQ((QStringList{QString::number(s->value()), dlgtest::textOf(*d, "lblSend(0)")}), shown)
                     << wayName(way);
@@ -173,6 +174,7 @@ TEST(OutputUnknownRange, SliderSendsNothingUntilTheRangeIsRead)
             for (const auto& [way, position] : kMoves) {
                 b.sim.port().clearTranscript();
                 move(*s, way);
+                settleWrites(*d);
                 knownSent.emplace_back(way, b.sim.port().transcript());
                 EXPECT_EQ(s->value(), position) << wayName(way);
             }

@@ -69,14 +69,17 @@ TEST(OutputWatchdogOrder, SliderMoveWritesAfterTheQuestionsActivation)
                                  s->setSliderDown(true);  // the press on the handle
                                  s->setValue(7);          // the move
                                  s->setSliderDown(false);
+                                 settleWrites(*d);
                                  sent = b.sim.port().transcript();
                                  windows = b.modals.opened;
                                  dlgtest::click(*d, "cmdextralexit");
                              }}});
             EXPECT_EQ(windows, a.windows);
             EXPECT_EQ(sentWhenAsked, "");
-            // The question's activation (and the watchdog dialog) before the write.
-            EXPECT_EQ(sent, frames(c.activation + a.watchdog + QStringList{c.write}));
+            // The question's activation (and the watchdog dialog, and the
+            // activation its closing brings) before the write.
+            EXPECT_EQ(sent, frames(c.activation + a.watchdog + (a.watchdog.isEmpty() ? QStringList{} : c.activation)
+                                   + QStringList{c.write}));
             EXPECT_DOUBLE_EQ(m.output(0), a.output);
             EXPECT_EQ(dlgtest::textOf(*d, "WDT"), a.mark);
             EXPECT_TRUE(b.boxes.boxes.empty());
@@ -195,6 +198,7 @@ void checkSliderAct(const SliderModel& c, SliderAct act, int value, const Module
                   if (held)
                       QTest::mouseRelease(s, button, {}, at);
               }
+              settleWrites(*d);
               sent = b.sim.port().transcript();
               windows = b.modals.opened;
               valueAfter = s->value();
@@ -210,8 +214,10 @@ void checkSliderAct(const SliderModel& c, SliderAct act, int value, const Module
     EXPECT_EQ(valueBefore, 0);
     EXPECT_EQ(windows, asks ? mod.windows : QStringList{});
     EXPECT_EQ(sentWhenAsked, asks ? QString() : QString("-"));
-    // The question's activation (and the watchdog dialog) before the write.
-    EXPECT_EQ(sent, frames((asks ? c.activation + mod.watchdog : QStringList{})
+    // The question's activation (and the watchdog dialog, and the activation
+    // its closing brings) before the write.
+    const QStringList again = mod.watchdog.isEmpty() ? QStringList{} : c.activation;
+    EXPECT_EQ(sent, frames((asks ? c.activation + mod.watchdog + again : QStringList{})
                            + (writes ? QStringList{write} : QStringList{})));
     // The slider shows the value once the module has acknowledged it (a
     // timed-out module acknowledges, and keeps its output).

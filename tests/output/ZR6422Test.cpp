@@ -131,6 +131,7 @@ TEST(ZR6422, SliderMovesStoresAndPanelSetting)
     auto d = openFor(b, true);
     whileDetecting(b, *d, [&] {
         child<QSlider>(*d, "Slider2")->setValue(7);
+        settleWrites(*d);
         EXPECT_EQ(dlgtest::textOf(*d, "lblSend(1)"), "07.000");
         dlgtest::click(*d, "cmdPoweron");
         dlgtest::choose(*d, "cmbChecksum", "Enable");

@@ -87,6 +87,7 @@ TEST(ZR6424HM, ExtendPanelEmergencyInputsAndLamps)
         QTest::mouseClick(child<QRadioButton>(*d, "optInputEnable(1)"), Qt::LeftButton);
         dlgtest::pumpUntil([&] { return m.emergency(1); }, 3000);
         s2->setValue(-7);
+        settleWrites(*d);
     });
     EXPECT_EQ(sentFrames(b, kPoll),
               (QStringList{"~010", "$0160", "$0161", "$0162", "$0163", "$0170", "~0140", "$0171", "~0141", "$0172",

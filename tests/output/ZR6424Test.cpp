@@ -94,6 +94,7 @@ TEST(ZR6424, FourOutputPanel)
         EXPECT_EQ(texts(*d, "lblMin", 4), QStringList(4, "-10V"));
         s3->setValue(-5);
         child<QSlider>(*d, "Slider(0)")->setValue(7);
+        settleWrites(*d);
         dlgtest::click(*d, "cmdSafe");
         dlgtest::click(*d, "cmdExtSet");
     });
@@ -124,6 +125,7 @@ TEST(ZR6424, OneOutputPanel)
         EXPECT_FALSE(child<QSlider>(*d, "Slider(1)")->isVisible());
         EXPECT_EQ(dlgtest::textOf(*d, "lblReceive(0)"), "+12.500");
         s0->setValue(13);
+        settleWrites(*d);
         dlgtest::click(*d, "cmdPoweron");
     }, 2);
     EXPECT_EQ(sentFrames(b, {"$018"}), (QStringList{"~010", "$016", "#0113.000", "$014"}));

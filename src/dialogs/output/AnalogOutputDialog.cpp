@@ -10,6 +10,8 @@
 #include "protocol/Output.h"
 #include "settings/Host.h"
 
+#include <climits>
+
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -243,15 +245,34 @@ void AnalogOutputDialog::applyRange(int channel, const output::OutputRange& rang
     lblMin[channel]->setText(range.minText);
     lblMax[channel]->setText(range.maxText);
     rangeKnown_[std::size_t(channel)] = true;
-    s->setEnabled(true);
+    // The value follows (loadSlider).
+    markUnknown(s);
+    s->setEnabled(false);
 }
 
 void AnalogOutputDialog::forgetRanges()
 {
+    dropStepWrites();
     rangeKnown_.fill(false);
-    for (QSlider* s : Slider)
-        if (s)
+    for (QSlider* s : Slider) {
+        if (s) {
+            markUnknown(s);
             s->setEnabled(false);
+        }
+    }
+}
+
+bool AnalogOutputDialog::outputKnown(int channel) const
+{
+    return rangeKnown_[std::size_t(channel)] && isReported(Slider[channel]);
+}
+
+bool AnalogOutputDialog::outputWritePending() const
+{
+    for (QSlider* s : Slider)
+        if (s && stepWritePending(s))
+            return true;
+    return false;
 }
 
 QString AnalogOutputDialog::answeredField(const QString& reply, int start, int length)
@@ -262,11 +283,17 @@ QString AnalogOutputDialog::answeredField(const QString& reply, int start, int l
 void AnalogOutputDialog::loadSlider(int channel, const QString& valueRead)
 {
     QSlider* s = Slider[channel];
-    if (const auto pos = output::sliderPosition(valueRead, s->minimum(), s->maximum())) {
+    // The nearest whole number, when it lies within the slider's limits.
+    const auto pos = output::sliderPosition(valueRead, INT_MIN, INT_MAX);
+    const bool inRange = rangeKnown_[std::size_t(channel)] && pos && *pos >= s->minimum() && *pos <= s->maximum();
+    if (inRange) {
         filling_ = true;
         s->setValue(*pos);
         filling_ = false;
+        sliderShown_[std::size_t(channel)] = *pos;
     }
+    markReported(s, inRange);
+    s->setEnabled(inRange);
     lblSend[channel]->setText(valueRead);
 }
 
@@ -404,6 +431,7 @@ void AnalogOutputDialog::StopDetect()
 
 void AnalogOutputDialog::CloseExtend()
 {
+    dropStepWrites();
     clearExtendLists();
     stopLoop();
     cmdset->setEnabled(configurationRead());
@@ -434,6 +462,32 @@ void AnalogOutputDialog::SliderChange(int channel, int position)
                         QStringLiteral("Sorry! The output range of CH:%1 is unknown, nothing was sent!").arg(channel));
         return;
     }
+    if (!outputKnown(channel)) {
+        // A step from a value the module did not report.
+        undo();
+        Messages::error(this, QStringLiteral("Error message!"),
+                        QStringLiteral("Sorry! The output value of CH:%1 is unknown, nothing was sent!").arg(channel));
+        return;
+    }
+    // The slider shows the step at once; the write follows when no exchange
+    // runs, one for all the steps made until then.
+    requestStepWrite(Slider[ch], [this, channel] { writeOutput(channel); });
+}
+
+void AnalogOutputDialog::writeOutput(int channel)
+{
+    const auto ch = std::size_t(channel);
+    QSlider* s = Slider[ch];
+    if (isClosing() || !outputKnown(channel))
+        return;
+    const int position = s->value();
+    if (position == sliderShown_[ch])
+        return;  // back where the module stands
+    const QString text = valueText(position);
+    auto undo = [this, ch] {
+        const QSignalBlocker block(Slider[ch]);
+        Slider[ch]->setValue(sliderShown_[ch]);
+    };
     // The value shows once the module has taken it; an output module
     // acknowledges its output write with ">".
     if (!writeShownAlone(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo, QStringLiteral(">!")))

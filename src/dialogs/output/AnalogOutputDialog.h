@@ -21,11 +21,19 @@
 // watchdog question while WDT reads "enable" before the slider sees the press
 // (pressSlider): a press on the groove moves the slider, and writes, at once.
 //
-// A slider drives its output only while the panel knows the output's range:
-// each opening of the panel counts every range as unknown until it has set
-// the slider's limits from a range it read (applyRange).  Until then the
-// slider is disabled, so no drag, click, key or wheel moves it, and a move
-// made by code is refused: nothing is sent beyond the module's range.
+// A slider drives its output only while the panel knows the output's range
+// and the value the output holds: each opening of the panel counts every
+// range and every output as unknown until it has set the slider's limits
+// from a range it read (applyRange) and put the slider at a value read within
+// them (loadSlider).  Until then the slider is disabled, so no drag, click,
+// key or wheel moves it, and a move made by code is refused: nothing is sent
+// beyond the module's range, and no step starts from a value the module did
+// not report.
+//
+// The user's moves write through the frame's per-step writes: a step moves
+// the slider at once, the write of the value it shows follows when no
+// exchange runs, and the steps made while a write is under way (a held
+// key's repeats) end in one write of the value shown.
 #include "dialogs/common/ModuleDialog.h"
 #include "dialogs/output/OutputTables.h"
 
@@ -62,6 +70,8 @@ public:
     // ---- For tests.
     int pollPasses() const { return pollPasses_; }
     bool extendOpen() const { return extendOpen_; }
+    // Whether a slider's write waits to go out.
+    bool outputWritePending() const;
 
 protected:
     // ---- Handlers.
@@ -69,11 +79,14 @@ protected:
     virtual void StopDetect();
     virtual void CloseExtend();
     virtual void ExtendedSetting() = 0;
-    // A move of the user's (a drag once, when it is let go): writes the value;
-    // the slider keeps its place, and lblSend shows the value, once the
-    // module has acknowledged it, else the slider goes back.  An output whose
-    // range is unknown is not written: the slider goes back with a message.
+    // A move of the user's (a drag once, when it is let go): asks for the
+    // write of the value shown (writeOutput).  An output whose range or value
+    // is unknown is not written: the slider goes back with a message.
     void SliderChange(int channel, int position);
+    // The write of what the slider shows now, when it differs from what the
+    // module holds: the slider keeps its place, and lblSend shows the value,
+    // once the module has acknowledged it, else the slider goes back.
+    void writeOutput(int channel);
     // A press on a slider: the watchdog question while WDT reads "enable",
     // and the activation it asks for, before any move is written.  False
     // when the press must not go on: another exchange runs, or the dialog
@@ -123,12 +136,18 @@ protected:
     // Slider limits and end labels from a range row (sends nothing); the
     // output's range is known from then on, and its slider enabled.
     void applyRange(int channel, const output::OutputRange& range);
-    // Every output's range counts as unknown, its slider disabled, until
-    // applyRange; the limits and end labels stay as they were.
+    // Every output's range and value count as unknown, its slider disabled,
+    // until applyRange and loadSlider; the limits and end labels stay as they
+    // were.  Writes still waiting to go out are dropped.
     void forgetRanges();
-    // Moves a slider to a value read from the module without sending it;
-    // an unreadable value leaves it where it is.
+    // Moves a slider to a value read from the module without sending it; the
+    // slider drives its output from then on.  A value that is unreadable, or
+    // lies outside the output's range, leaves the slider where it is and
+    // disabled: the module holds no value the slider could show.
     void loadSlider(int channel, const QString& valueRead);
+    // Whether the slider shows the value its output holds, within a range
+    // read by this opening of the panel.
+    bool outputKnown(int channel) const;
     // Fills a slew list for a range and selects "Immediate"; empty without a range.
     void fillSlewList(QComboBox* slew, const std::optional<output::OutputRange>& range, int entries);
     // The value of one hex digit; -1 for anything else (also "").

@@ -45,7 +45,16 @@ ZR6422setup::ZR6422setup(Host& host, QWidget* parent) : AnalogOutputDialog(host,
         connect(cmbRANGE[i], &QComboBox::currentIndexChanged, this, [this, i](int index) {
             fillSlewList(cmbSlew[i], output::outputRange(kRanges, index), kSlewEntries);
         });
+        // What the user picks is his to write; a range he picks starts its
+        // slew list at the rate it shows.
+        knownWhenUserSets(cmbRANGE[i]);
+        knownWhenUserSets(cmbSlew[i]);
+        connect(cmbRANGE[i], &QComboBox::activated, this, [this, i] {
+            if (cmbSlew[i]->currentIndex() >= 0)
+                markReported(cmbSlew[i]);
+        });
     }
+    knownWhenUserSets(cmbDATAFORMAT);
     connect(cmdExtSet, &QPushButton::clicked, this, [this] { ExtendedSetting(); });
 }
 
@@ -70,13 +79,18 @@ void ZR6422setup::openExtendPanel()
     for (int i = 0; i < 2; ++i) {
         const QString type = lbl6422type[i]->text();
         const int range = hexDigitValue(charAt(type, 1));
+        markUnknown(cmbRANGE[i]);
+        markUnknown(cmbSlew[i]);
         if (range < 0 || range > 2)
             continue;
         cmbRANGE[i]->setCurrentIndex(range);
-        const int slew = std::max(0, hexDigitValue(charAt(type, 2)));
-        // A slew digit past the list's last entry is not shown as another rate.
-        if (!selectIndex(cmbSlew[i], slew))
+        markReported(cmbRANGE[i]);
+        // A slew digit that is missing, no hex digit, or past the list's last
+        // entry is not shown as a rate: the list is left without a choice.
+        const bool slewRead = selectIndex(cmbSlew[i], hexDigitValue(charAt(type, 2)));
+        if (!slewRead)
             cmbSlew[i]->setCurrentIndex(-1);
+        markReported(cmbSlew[i], slewRead);
         applyRange(i, *output::outputRange(kRanges, range));
         if (range == 2) {
             lblReceive[i]->hide();
@@ -84,8 +98,10 @@ void ZR6422setup::openExtendPanel()
         }
     }
     const int format = hexDigitValue(charAt(config(), 9));
-    if (format >= 0 && format <= 2)
+    const bool formatRead = format >= 0 && format <= 2;
+    if (formatRead)
         cmbDATAFORMAT->setCurrentIndex(format);
+    markReported(cmbDATAFORMAT, formatRead);
     for (int i = 0; i < 2 && !isClosing(); ++i) {
         const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)), 650);
         loadSlider(i, answeredField(reply, 4, 6));
@@ -110,10 +126,12 @@ void ZR6422setup::ExtendedSetting()
     ExchangeScope scope(*this);
     if (!scope || isClosing())
         return;
+    // Only what the module reported, or the user chose, is written.
+    auto chosen = [this](QComboBox* list) { return list->currentIndex() >= 0 && isReported(list); };
     for (int i = 0; i < 2; ++i)
-        if (cmbRANGE[i]->currentIndex() < 0 || cmbSlew[i]->currentIndex() < 0)
+        if (!chosen(cmbRANGE[i]) || !chosen(cmbSlew[i]))
             return chooseFirstMessage();
-    if (cmbDATAFORMAT->currentIndex() < 0)
+    if (!chosen(cmbDATAFORMAT))
         return chooseFirstMessage();
     const QString cc = presentBaudCode();
     if (cc.isEmpty())

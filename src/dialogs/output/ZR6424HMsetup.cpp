@@ -65,6 +65,14 @@ ZR6424HMsetup::ZR6424HMsetup(Host& host, QWidget* parent) : AnalogOutputDialog(h
         connect(cmbRANGE[i], &QComboBox::currentIndexChanged, this, [this, i](int index) {
             fillSlewList(cmbSlew[i], output::outputRange(kRanges, index), kSlewEntries);
         });
+        // What the user picks is his to write; a range he picks starts its
+        // slew list at the rate it shows.
+        knownWhenUserSets(cmbRANGE[i]);
+        knownWhenUserSets(cmbSlew[i]);
+        connect(cmbRANGE[i], &QComboBox::activated, this, [this, i] {
+            if (cmbSlew[i]->currentIndex() >= 0)
+                markReported(cmbSlew[i]);
+        });
         lbl6424HMtype[i] = controls::hiddenLabel(this, QStringLiteral("lbl6424HMtype(%1)").arg(i), "");
         lbl6424HMSlew[i] = controls::hiddenLabel(this, QStringLiteral("lbl6424HMSlew(%1)").arg(i), "");
         lblSend[i]->setText(QStringLiteral("+00.000"));
@@ -221,11 +229,21 @@ void ZR6424HMsetup::activationSteps()
         const QString status = exchangeUntilCr(protocol::ReadModuleStatus(oldID), 500);
         const QString byte = answeredField(status, 4, 2);
         lblEmergency->setText(byte);
-        if (byte.size() == 2 && isHexText(byte)) {
+        const bool statusRead = byte.size() == 2 && isHexText(byte);
+        if (statusRead) {
             const int v = byte.toInt(nullptr, 16);
             for (int k = 0; k < 8; ++k)
                 lblSS[k]->setText((v >> k) & 1 ? "1" : "0");
         }
+        // The emergency settings the options may show.
+        markReported(lblEmergency, statusRead);
+    } else {
+        // Nothing read: no type or status of an earlier reading stays.
+        for (int i = 0; i < 4; ++i) {
+            lbl6424HMtype[i]->clear();
+            lbl6424HMSlew[i]->clear();
+        }
+        markUnknown(lblEmergency);
     }
     decodeConfiguration();
     if (isClosing())
@@ -305,15 +323,24 @@ QList<QPushButton*> ZR6424HMsetup::activationButtons() const
 void ZR6424HMsetup::openExtendPanel()
 {
     for (int i = 0; i < 4; ++i) {
-        const int range = hexDigitValue(charAt(lbl6424HMtype[i]->text(), 2));
-        if (range < 0 || range > 5)
+        const std::optional<int> range = rangeOfType(lbl6424HMtype[i]->text());
+        if (!range) {
+            // No range read: the lists show no choice of an earlier reading.
+            cmbRANGE[i]->setCurrentIndex(-1);
+            cmbSlew[i]->clear();
+            markUnknown(cmbRANGE[i]);
+            markUnknown(cmbSlew[i]);
             continue;
-        cmbRANGE[i]->setCurrentIndex(range);
+        }
+        cmbRANGE[i]->setCurrentIndex(*range);
+        markReported(cmbRANGE[i]);
         // setCurrentIndex refills the slew list only when the range changed.
-        fillSlewList(cmbSlew[i], output::outputRange(kRanges, range), kSlewEntries);
-        if (!selectIndex(cmbSlew[i], hexDigitValue(charAt(lbl6424HMSlew[i]->text(), 2))))
+        fillSlewList(cmbSlew[i], output::outputRange(kRanges, *range), kSlewEntries);
+        const bool slewRead = selectIndex(cmbSlew[i], hexDigitValue(charAt(lbl6424HMSlew[i]->text(), 2)));
+        if (!slewRead)
             cmbSlew[i]->setCurrentIndex(-1);
-        applyRange(i, *output::outputRange(kRanges, range));
+        markReported(cmbSlew[i], slewRead);
+        applyRange(i, *output::outputRange(kRanges, *range));
     }
     if (!pause(100))
         return;
@@ -332,9 +359,12 @@ void ZR6424HMsetup::openExtendPanel()
             return;
     }
     for (int j = 0; j < 4; ++j) {
-        const bool on = lblSS[3 + j]->text() == QLatin1String("1");
-        (on ? optInputEnable[j] : optInputDisable[j])->setChecked(true);
+        // A status the module did not report shows neither setting.
+        std::optional<bool> on;
+        if (isReported(lblEmergency))
+            on = lblSS[3 + j]->text() == QLatin1String("1");
         emergencyShown_[std::size_t(j)] = on;
+        showEmergency(j);
     }
     setPanelWidth(options().wideWidth);
 }
@@ -417,7 +447,7 @@ void ZR6424HMsetup::SetEmergencyInput(int input, bool on)
     if (isClosing())
         return;
     // The options go back, without writing, to the setting they showed.
-    auto undo = [this, j] { (emergencyShown_[j] ? optInputEnable[j] : optInputDisable[j])->setChecked(true); };
+    auto undo = [this, input] { showEmergency(input); };
     // The option the user chose shows once the module has taken it.
     undo();
     if (writeShownAlone(protocol::SetEmergencyInput(oldID, input, on), undo)) {
@@ -428,14 +458,43 @@ void ZR6424HMsetup::SetEmergencyInput(int input, bool on)
     }
 }
 
+void ZR6424HMsetup::showEmergency(int input)
+{
+    const auto j = std::size_t(input);
+    if (emergencyShown_[j]) {
+        (*emergencyShown_[j] ? optInputEnable[j] : optInputDisable[j])->setChecked(true);
+        return;
+    }
+    // Neither option chosen: an exclusive pair unchecks only with its
+    // exclusiveness off.
+    for (QRadioButton* option : {optInputEnable[j], optInputDisable[j]}) {
+        option->setAutoExclusive(false);
+        option->setChecked(false);
+        option->setAutoExclusive(true);
+    }
+}
+
+std::optional<int> ZR6424HMsetup::rangeOfType(const QString& type)
+{
+    // Only the type codes of the range table: "30" to "35".
+    if (type.size() != 2 || type[0] != QLatin1Char('3'))
+        return std::nullopt;
+    const int index = hexDigitValue(type.mid(1));
+    if (!output::outputRange(kRanges, index))
+        return std::nullopt;
+    return index;
+}
+
 void ZR6424HMsetup::ExtendedSetting() { TimedExtendedSetting(); }
 
 void ZR6424HMsetup::TimedExtendedSetting()
 {
     if (timedSettingRunning_ || isClosing())
         return;
+    // Only what the module reported, or the user chose, is written.
+    auto chosen = [this](QComboBox* list) { return list->currentIndex() >= 0 && isReported(list); };
     for (int i = 0; i < 4; ++i) {
-        if (cmbRANGE[i]->currentIndex() < 0 || cmbSlew[i]->currentIndex() < 0) {
+        if (!chosen(cmbRANGE[i]) || !chosen(cmbSlew[i])) {
             Messages::error(this, QStringLiteral("Error message!"),
                             QStringLiteral("Sorry! Please choose the output range and slew rate of every channel first!"));
             return;

@@ -8,6 +8,8 @@
 #include "dialogs/digital/LampRow.h"
 #include "dialogs/output/AnalogOutputDialog.h"
 
+#include <optional>
+
 class QRadioButton;
 class QTimer;
 
@@ -51,6 +53,12 @@ private:
     // setting once the module has acknowledged it, else go back.
     void SetEmergencyInput(int input, bool on);
     bool pause(int ms);
+    // The options of an emergency input show the setting the module holds,
+    // or neither while it is unknown.
+    void showEmergency(int input);
+    // The range index of a type code the range table has; nothing for any
+    // other text.
+    static std::optional<int> rangeOfType(const QString& type);
 
     std::array<QLabel*, 4> lbl6424HMtype{};
     std::array<QLabel*, 4> lbl6424HMSlew{};
@@ -66,7 +74,7 @@ private:
     LampRow imgDIled;
     QTimer* Timer1 = nullptr;
     bool timedSettingRunning_ = false;
-    std::array<bool, 4> emergencyShown_{};  // the emergency settings the options show for the module
+    std::array<std::optional<bool>, 4> emergencyShown_{};  // the emergency settings the module reported, or unknown
     std::array<bool, 4> releaseTaken_{};    // a mouse release on the input's options is to be written
 };
 

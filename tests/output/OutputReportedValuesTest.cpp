@@ -1,0 +1,394 @@
+// The analog output dialogs write only what the module reported in this
+// opening: a type, slew, output value or status read that went unanswered,
+// was refused or came back unusable leaves its control without a value that
+// any write or step could carry; what the user picks himself is written.
+// And a held key's queued repeats, while a write waits for its reply, end in
+// one write of the value shown.
+#include "OutputBench.h"
+
+#include "tests/support/ReplyFixtures.h"
+
+#include <QWheelEvent>
+
+using namespace outtest;
+
+namespace {
+
+using Module = simtest::Scripted<sim::OutputModule>;
+
+// The frames of the transcript (settings and CR removed) that begin with one
+// of `prefixes`.
+QStringList framesStarting(const QStringList& transcript, const QStringList& prefixes)
+{
+    QStringList out;
+    for (const QString& e : transcript) {
+        const QString f = e.section('|', 1).chopped(1);
+        for (const QString& p : prefixes)
+            if (f.startsWith(p)) {
+                out << f;
+                break;
+            }
+    }
+    return out;
+}
+
+void settle(zr::AnalogOutputDialog& d) { settleWrites(d); }
+
+// The user's own pick in a list: the entry chosen as the popup chooses it.
+void pick(QWidget& d, const QString& list, const QString& entry)
+{
+    auto* c = child<QComboBox>(d, list);
+    const int i = c->findText(entry);
+    ASSERT_GE(i, 0) << entry.toStdString();
+    c->setCurrentIndex(i);
+    emit c->activated(i);
+}
+
+// The 6424H/6424HM panel Setting: a press and release of its button; the
+// ranges and slew rates go out from the timer the release starts.
+void pressTimedSetting(zr::AnalogOutputDialog& d)
+{
+    auto* set = child<QPushButton>(d, "cmdExtSet");
+    QTest::mousePress(set, Qt::LeftButton);
+    QTest::mouseRelease(set, Qt::LeftButton);
+    dlgtest::pumpUntil([&] { return !static_cast<zr::ZR6424HMsetup&>(d).timerArmed() && !d.isBusy(); });
+}
+
+const QString kChooseHM = "Sorry! Please choose the output range and slew rate of every channel first!";
+
+// ---------------------------------------------------------------------------
+// A type read of the 6424H/6424HM that gives no range of the table
+
+struct TypeCase {
+    const char* what;
+    std::optional<QString> reply;  // to $0190 (checksum off)
+};
+
+const TypeCase kTypeReads[] = {
+    {"unanswered", std::nullopt},
+    {"refused", QString("?01")},
+    {"garbled to type 25", QString("!012500")},
+    {"garbled to type 15", QString("!011505")},
+    {"garbled to type 05", QString("!010500")},
+    {"garbled, one character", QString("!013")},
+};
+
+TEST(OutputReportedValues, HTypeCodeOutsideTheTableLeavesTheOutputUnknown)
+{
+    for (const QString model : {"6424H", "6424HM"}) {
+        for (const TypeCase& c : kTypeReads) {
+            SCOPED_TRACE(QString("%1, type read %2").arg(model, c.what).toStdString());
+            Bench b;
+            Module& m = replytest::addScripted<sim::OutputModule>(b.sim, model);
+            // Output 0 at -5 ~ +5 V, slew 3, standing at 2 V: a first panel
+            // opening reads it all.
+            m.setRange(0, 5), m.setSlew(0, 3), m.setOutput(0, 2.0);
+            auto d = openFor(b);
+            ASSERT_TRUE(d);
+            QString firstRange, firstSlew;
+            whileDetecting(b, *d, [&] {
+                firstRange = dlgtest::textOf(*d, "cmbRANGE(0)");
+                firstSlew = dlgtest::textOf(*d, "cmbSlew(0)");
+            });
+            EXPECT_EQ(firstRange, "-5 ~ +5V");
+            EXPECT_EQ(firstSlew, "0.25V/sec");
+
+            // The next activation (the one the watchdog dialog's closing
+            // brings) loses output 0's type; the panel opens again.
+            m.replies["$0190"] = c.reply;
+            const int activations = d->activationCount();
+            b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                           {{[&] { return d->pollPasses() >= 1; }, [&] { dlgtest::click(*d, "Command1"); }},
+                            {[&] { return d->activationCount() > activations && !d->isBusy(); },
+                             [&] { dlgtest::click(*d, "cmdextralexit"); }}});
+            ASSERT_EQ(b.modals.opened, QStringList{"Watchdogform"});
+            b.boxes.boxes.clear();
+            QSlider* s = child<QSlider>(*d, "Slider(0)");
+            QStringList shown, sent;
+            bool enabled = true;
+            whileDetecting(b, *d, [&] {
+                shown = {dlgtest::textOf(*d, "cmbRANGE(0)"), dlgtest::textOf(*d, "cmbSlew(0)"),
+                         child<QComboBox>(*d, "cmbSlew(0)")->count() ? "slew entries" : "no slew entries"};
+                enabled = s->isEnabled();
+                b.sim.port().clearTranscript();
+                s->setFocus();
+                QTest::keyClick(s, Qt::Key_Right);
+                QTest::keyClick(s, Qt::Key_End);
+                settle(*d);
+                pressTimedSetting(*d);
+                sent = framesStarting(b.sim.port().transcript(), {"#010", "$019"});
+            }, d->pollPasses() + 1);
+            EXPECT_EQ(shown, (QStringList{"", "", "no slew entries"})) << "no choice of the earlier opening";
+            EXPECT_FALSE(enabled);
+            EXPECT_EQ(sent, QStringList{});
+            EXPECT_EQ(b.boxes.texts(), QStringList{kChooseHM});
+            EXPECT_EQ(m.range(0), 5);
+            EXPECT_EQ(m.slew(0), 3);
+            EXPECT_DOUBLE_EQ(m.output(0), 2.0);
+            EXPECT_FALSE(d->isClosing());
+        }
+    }
+}
+
+TEST(OutputReportedValues, HRangeThatTheUserPicksIsWritten)
+{
+    // Output 0's type read lost: the user picks its range (the slew list
+    // starts at "Immediate") and the timed Setting writes his pick.
+    Bench b;
+    Module& m = replytest::addScripted<sim::OutputModule>(b.sim, "6424HM");
+    m.setRange(0, 5), m.setSlew(0, 3);
+    m.replies["$0190"] = QString("?01");
+    auto d = openFor(b);
+    ASSERT_TRUE(d);
+    QStringList sent;
+    whileDetecting(b, *d, [&] {
+        pick(*d, "cmbRANGE(0)", "0 ~ 10V");
+        b.sim.port().clearTranscript();
+        pressTimedSetting(*d);
+        sent = framesStarting(b.sim.port().transcript(), {"$019"});
+    });
+    EXPECT_EQ(sent, (QStringList{"$01903200", "$01913000", "$01923000", "$01933000"}));
+    EXPECT_EQ(b.boxes.texts(), QStringList{kSuccess});
+    EXPECT_EQ(m.range(0), 2);
+}
+
+// ---------------------------------------------------------------------------
+// A slew digit that was not read
+
+struct SlewCase {
+    const char* what;
+    QString model;
+    QString reply;   // to $0191: output 1's type
+    QString pickRate;  // the rate the user then picks
+    QString written;   // and its SetOutputType
+};
+
+const SlewCase kSlewReads[] = {
+    {"6422, slew digit garbled", "6422", "!011Z", "2.0mA/sec", "$019115"},
+    {"6422, slew digit missing", "6422", "!011", "2.0mA/sec", "$019115"},
+    {"6422, slew digit F past the list", "6422", "!011F", "Immediate", "$019110"},
+    {"6424HM, slew digit garbled", "6424HM", "!01310Z", "2.0mA/sec", "$01913105"},
+    {"6424HM, slew code missing", "6424HM", "!0131", "Immediate", "$01913100"},
+};
+
+TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
+{
+    for (const SlewCase& c : kSlewReads) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        Module& m = replytest::addScripted<sim::OutputModule>(b.sim, c.model);
+        m.setRange(1, 1), m.setSlew(1, 5);
+        m.replies["$0191"] = c.reply;
+        const bool hm = c.model == "6424HM";
+        auto d = openFor(b);
+        ASSERT_TRUE(d);
+        QString rangeShown, slewShown;
+        QStringList refusedSent, boxesRefused, pickedSent;
+        whileDetecting(b, *d, [&] {
+            rangeShown = dlgtest::textOf(*d, "cmbRANGE(1)");
+            slewShown = dlgtest::textOf(*d, "cmbSlew(1)");
+            b.sim.port().clearTranscript();
+            if (hm) {
+                pressTimedSetting(*d);
+            } else {
+                dlgtest::click(*d, "cmdExtSet");
+            }
+            refusedSent = framesStarting(b.sim.port().transcript(), {"$019", "%01"});
+            boxesRefused = b.boxes.texts();
+            b.boxes.boxes.clear();
+            // The user's own pick is written.
+            pick(*d, "cmbSlew(1)", c.pickRate);
+            b.sim.port().clearTranscript();
+            if (hm) {
+                pressTimedSetting(*d);
+            } else {
+                dlgtest::click(*d, "cmdExtSet");
+            }
+            pickedSent = framesStarting(b.sim.port().transcript(), {"$0191"});
+        });
+        EXPECT_EQ(rangeShown, hm ? "4 ~ 20mA" : "4-20mA");
+        EXPECT_EQ(slewShown, "");
+        EXPECT_EQ(refusedSent, QStringList{});
+        EXPECT_EQ(boxesRefused,
+                  QStringList{hm ? kChooseHM : "Sorry! Please choose the output range, slew rate and data format first!"});
+        EXPECT_EQ(pickedSent, QStringList{c.written});
+        EXPECT_EQ(b.boxes.texts(), QStringList{kSuccess});
+    }
+}
+
+// ---------------------------------------------------------------------------
+// An output value that was not read, or lies outside the output's range
+
+struct ValueCase {
+    const char* what;
+    QString model;
+    QString slider;
+    QString read;                   // output 0's ReadOutputValue
+    std::optional<QString> reply;   // its reply
+    QString writePrefix;            // output 0's SetAnalogOutput
+};
+
+const ValueCase kValueReads[] = {
+    {"6422, unanswered", "6422", "Slider1", "$0160", std::nullopt, "#010"},
+    {"6422, refused", "6422", "Slider1", "$0160", QString("?01"), "#010"},
+    {"6422, garbled", "6422", "Slider1", "$0160", QString("!01Z"), "#010"},
+    {"6422, 25 mA on 0-20mA", "6422", "Slider1", "$0160", QString("!0125.000"), "#010"},
+    {"6421, unanswered", "6421", "Slider(0)", "$016", std::nullopt, "#01"},
+    {"6424, refused", "6424", "Slider(0)", "$0160", QString("?01"), "#010"},
+    {"6424, -3 mA on 0 ~ 20mA", "6424", "Slider(0)", "$0160", QString("!01-03.000"), "#010"},
+    {"6424HM, unanswered", "6424HM", "Slider(0)", "$0160", std::nullopt, "#010"},
+    {"6424HM, garbled", "6424HM", "Slider(0)", "$0160", QString("!01+1Z"), "#010"},
+    {"6424H, 21 mA on 0 ~ 20mA", "6424H", "Slider(0)", "$0160", QString("!01+21.000"), "#010"},
+};
+
+TEST(OutputReportedValues, OutputValueNotReadIsNeitherSteppedFromNorWritten)
+{
+    for (const ValueCase& c : kValueReads) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        Module& m = replytest::addScripted<sim::OutputModule>(b.sim, c.model);
+        m.setOutput(0, 7.0);
+        m.replies[c.read] = c.reply;
+        auto d = openFor(b);
+        ASSERT_TRUE(d);
+        QSlider* s = child<QSlider>(*d, c.slider);
+        bool enabled = true;
+        int value = -1;
+        QStringList sent, codeMoveBoxes;
+        whileDetecting(b, *d, [&] {
+            enabled = s->isEnabled();
+            b.sim.port().clearTranscript();
+            s->setFocus();
+            QTest::keyClick(s, Qt::Key_Left);
+            QTest::keyClick(s, Qt::Key_PageUp);
+            const QPointF at = s->rect().center();
+            QWheelEvent wheel(at, s->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(s, &wheel);
+            value = s->value();
+            // A move made by code is refused too.
+            s->setValue(s->value() + 1);
+            settle(*d);
+            codeMoveBoxes = b.boxes.texts();
+            sent = framesStarting(b.sim.port().transcript(), {c.writePrefix});
+        });
+        EXPECT_FALSE(enabled);
+        EXPECT_NE(value, s->maximum()) << "not put at the end of its range";
+        EXPECT_EQ(sent, QStringList{});
+        EXPECT_EQ(codeMoveBoxes, QStringList{"Sorry! The output value of CH:0 is unknown, nothing was sent!"});
+        EXPECT_DOUBLE_EQ(m.output(0), 7.0);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The emergency options after a status read that failed
+
+TEST(OutputReportedValues, EmergencyOptionsAfterAnUnreadStatusShowNeither)
+{
+    const std::pair<const char*, std::optional<QString>> kStatusReads[] = {
+        {"unanswered", std::nullopt},
+        {"refused", QString("?01")},
+        {"garbled", QString("!0Z")},
+    };
+    for (const QString model : {"6424H", "6424HM"}) {
+        for (const auto& [what, reply] : kStatusReads) {
+            SCOPED_TRACE(QString("%1, status read %2").arg(model, what).toStdString());
+            Bench b;
+            Module& m = replytest::addScripted<sim::OutputModule>(b.sim, model);
+            m.setEmergency(0, true), m.setEmergency(1, true);
+            m.replies["~010"] = reply;
+            auto d = openFor(b);
+            ASSERT_TRUE(d);
+            QStringList shown, afterPick;
+            QStringList sent;
+            whileDetecting(b, *d, [&] {
+                for (int j = 0; j < 4; ++j) {
+                    const bool en = child<QRadioButton>(*d, QString("optInputEnable(%1)").arg(j))->isChecked();
+                    const bool dis = child<QRadioButton>(*d, QString("optInputDisable(%1)").arg(j))->isChecked();
+                    shown << (en ? "Enable" : dis ? "Disable" : "none");
+                }
+                // Input 1: the user picks Disable himself.
+                b.sim.port().clearTranscript();
+                auto* off = child<QRadioButton>(*d, "optInputDisable(1)");
+                QTest::mouseClick(off, Qt::LeftButton);
+                // The release's write goes out from the event queue.
+                QCoreApplication::processEvents();
+                dlgtest::pumpUntil([&] { return !d->isBusy(); });
+                sent = framesStarting(b.sim.port().transcript(), {"~018"});
+                for (int j = 0; j < 2; ++j) {
+                    const bool en = child<QRadioButton>(*d, QString("optInputEnable(%1)").arg(j))->isChecked();
+                    const bool dis = child<QRadioButton>(*d, QString("optInputDisable(%1)").arg(j))->isChecked();
+                    afterPick << (en ? "Enable" : dis ? "Disable" : "none");
+                }
+            });
+            EXPECT_EQ(shown, (QStringList{"none", "none", "none", "none"}));
+            EXPECT_EQ(sent, QStringList{"~01810"});
+            EXPECT_EQ(afterPick, (QStringList{"none", "Disable"}));
+            EXPECT_TRUE(m.emergency(0));
+            EXPECT_FALSE(m.emergency(1));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A held key while a write waits for its reply
+
+TEST(OutputReportedValues, HeldKeyRepeatsQueuedBehindAWriteEndInOneWrite)
+{
+    struct Case {
+        const char* what;
+        QString model;
+        QString slider;
+        std::function<QString(int)> write;
+    };
+    const Case cases[] = {
+        {"6424", "6424", "Slider(0)", [](int v) { return QString("#010+%1.000").arg(v, 2, 10, QChar('0')); }},
+        {"6422", "6422", "Slider1", [](int v) { return QString("#010%1.000").arg(v, 2, 10, QChar('0')); }},
+        {"6424HM", "6424HM", "Slider(0)", [](int v) { return QString("#010+%1.000").arg(v, 2, 10, QChar('0')); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        Module& m = replytest::addScripted<sim::OutputModule>(b.sim, c.model);
+        m.setOutput(0, 2.0);
+        auto d = openFor(b);
+        ASSERT_TRUE(d);
+        QSlider* s = child<QSlider>(*d, c.slider);
+        auto* stop = child<QPushButton>(*d, "cmdStopDetect");
+        QStringList sent;
+        QString stopBefore, stopAfter, shownSend;
+        int value = -1;
+        whileDetecting(b, *d, [&] {
+            m.setLateReply(100);
+            s->setFocus();
+            stopBefore = stop->text();
+            b.sim.port().clearTranscript();
+            // The first press asks for its write; twelve repeats and a click
+            // on Stop Detect wait in the queue behind it.
+            QTest::keyClick(s, Qt::Key_Right);
+            for (int k = 0; k < 12; ++k)
+                QCoreApplication::postEvent(s, new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier,
+                                                             QString(), true));
+            const QPoint centre = stop->rect().center();
+            QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre),
+                                                              stop->mapToGlobal(QPointF(centre)), Qt::LeftButton,
+                                                              Qt::LeftButton, Qt::NoModifier));
+            QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre),
+                                                              stop->mapToGlobal(QPointF(centre)), Qt::LeftButton,
+                                                              Qt::NoButton, Qt::NoModifier));
+            settle(*d);
+            sent = framesStarting(b.sim.port().transcript(), {"#010"});
+            stopAfter = stop->text();
+            value = s->value();
+            shownSend = dlgtest::textOf(*d, "lblSend(0)");
+            m.setLateReply(0);
+        });
+        EXPECT_EQ(sent, (QStringList{c.write(3), c.write(15)}));
+        EXPECT_EQ(value, 15);
+        EXPECT_EQ(shownSend, c.write(15).mid(4));
+        EXPECT_DOUBLE_EQ(m.output(0), 15.0);
+        EXPECT_NE(stopAfter, stopBefore) << "the click was taken between the writes";
+    }
+}
+
+}  // namespace
