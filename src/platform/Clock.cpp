@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <span>
 #include <thread>
 
 #ifdef Q_OS_LINUX
@@ -131,23 +132,64 @@ void PaintWindows()
 
 namespace {
 
-// What the design's fonts measure at 96 dpi: the mean width of the 52 letters.
+// What the windows show, in the fonts they were designed with, at 96 dpi.
+//
 // Windows without a font of their own use the system's font, designed as an
-// 8.25 pt sans serif; the module dialogs set Arial 9 pt.
+// 8.25 pt sans serif: its letters measure 5.75 px on the mean, its line 13 px.
+//
+// The module dialogs set Arial 9 pt (12 px to the em).  They show captions,
+// lists of words, and ranges of digits and signs.  A font may match Arial in
+// its letters and be much wider in its digits and signs (DejaVu Sans), or
+// match its widths and have a taller line (Nimbus Sans), so each kind of
+// text is measured against Arial's own widths (the sum of its advances, in
+// its 2048 units to the em), and the line against Arial's (ascent and
+// descent).  The dialogs' boxes hold Arial's texts no wider than the system
+// font's boxes hold its own (a range list, "2's Complement", "0mA" reach
+// their box's edge in Arial): the widths of a font as wide as Arial need the
+// factor that the system font's texts need, Arial's letters over the system
+// font's, 7.0 / 5.75, and a wider font that much more.
+struct Sample {
+    const char* text;
+    double designPx;
+};
+
+constexpr double ArialEmPx = 12.0;
+constexpr double arialPx(int units) { return units * ArialEmPx / 2048.0; }
+
+constexpr const char* Letters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+constexpr Sample SystemSamples[] = {
+    {Letters, 52 * 5.75},
+};
+constexpr Sample ArialSamples[] = {
+    {Letters, arialPx(62138)},
+    {"Module's Checksum: Power on value Engineering unit 2's Complement Receive: Send:", arialPx(78761)},
+    {"Pt1000/0.00385 -200~600 -270~1372(K type) 4~20mA +/-10V 1024.0mA/sec", arialPx(69796)},
+};
+
 struct DesignFont {
     const char* family;  // nullptr: the application's font
     double points;
-    double letterWidthPx;
+    std::span<const Sample> samples;
+    double lineHeightPx;
+    double room;  // the factor the design's boxes need at the design's own widths
 };
-constexpr DesignFont DesignFonts[] = {
-    {nullptr, 0, 5.75},
-    {"Arial", 9, 7.0},
+const DesignFont DesignFonts[] = {
+    {nullptr, 0, SystemSamples, 13.0, 1.0},
+    {"Arial", 9, ArialSamples, arialPx(1854 + 434), 7.0 / 5.75},
 };
 
-double letterWidth(const QFont& font)
+// How much larger than the design a window drawn in `font` must be: the
+// widest of its samples against the design's width (times the room the
+// design's boxes need), or its line against the design's line, whichever is
+// more.
+double fontScale(const QFont& font, const DesignFont& d)
 {
-    static const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
-    return QFontMetricsF(font).horizontalAdvance(letters) / letters.size();
+    const QFontMetricsF m(font);
+    double s = m.height() / d.lineHeightPx;
+    for (const Sample& sample : d.samples)
+        s = std::max(s, m.horizontalAdvance(QString::fromLatin1(sample.text)) / sample.designPx * d.room);
+    return s;
 }
 
 }  // namespace
@@ -171,12 +213,14 @@ double twipScale()
         return 1.0;  // no fonts yet
     double s = 1.0;
     for (const DesignFont& d : DesignFonts) {
+        // The font as the windows get it: the family resolved as the
+        // desktop resolves it (Arial may be drawn in another family).
         QFont font = QGuiApplication::font();
         if (d.family) {
             font = QFont(QString::fromLatin1(d.family));
             font.setPointSizeF(d.points);
         }
-        s = std::max(s, letterWidth(font) / d.letterWidthPx);
+        s = std::max(s, fontScale(font, d));
     }
     scale = s;
     return scale;

@@ -34,10 +34,13 @@ void PaintWindows();
 
 // Twips to pixels.  The windows' places and sizes are given in twips for the
 // fonts they were designed with, 15 twips a pixel at 96 dpi.  Where this
-// system's fonts are wider, every place and size grows by one factor
-// (twipScale(), at least 1), so that texts keep fitting in their boxes and
-// controls keep their order.  The factor is fixed at its first use once the
-// application exists.
+// system's fonts are wider or taller, every place and size grows by one
+// factor (twipScale(), at least 1), so that texts keep fitting in their boxes
+// and controls keep their order.  The factor is measured on the fonts the
+// windows draw with as this system resolves them (the desktop's, and Arial 9
+// pt for the module dialogs), on the kinds of text the windows show (words,
+// digits and signs) and on the height of a line.  It is fixed at its first
+// use once the application exists.
 int twips(int t);
 double twipScale();
 

@@ -74,7 +74,7 @@ TEST(ExitClose, CloseDuringTheStatusLoopEndsItAndPostSendsAfterTheExchange)
             d->close();
     });
     poll.start();
-    QTimer::singleShot(10000, d.get(), [&] { dlgtest::click(*d, "cmdDILOOPstop"); });
+    QTimer::singleShot(dlgtest::kGuardMs, d.get(), [&] { dlgtest::click(*d, "cmdDILOOPstop"); });
     dlgtest::click(*d, "cmdControl");
     poll.stop();
     EXPECT_TRUE(d->isClosing());
@@ -97,7 +97,7 @@ TEST(ExitClose, StopPressedBeforeTheLoopBeginsIsKept)
         q.reject();
     });
     b.sim.port().clearTranscript();
-    QTimer::singleShot(10000, d, [&] { dlgtest::click(*d, "cmdDILOOPstop"); });
+    QTimer::singleShot(dlgtest::kGuardMs, d, [&] { dlgtest::click(*d, "cmdDILOOPstop"); });
     dlgtest::click(*d, "cmdControl");
     EXPECT_EQ(b.modals.opened, QStringList{"msgForm"});
     // The status read of the watchdog check, and no state read after it.

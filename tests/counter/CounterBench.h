@@ -162,7 +162,7 @@ inline std::function<bool()> morePolls(Bench& b, int k = 1)
 
 // Extend Control, then `steps` from the live loop's event processing; the
 // last step must end the loop.
-inline void extend(zr::ZR6480setup& d, std::vector<Step> steps, int stepLimitMs = 15000)
+inline void extend(zr::ZR6480setup& d, std::vector<Step> steps, int stepLimitMs = dlgtest::kGuardMs)
 {
     dlgtest::clickLooping(d, child<QPushButton>(d, "cmdControl"), std::move(steps),
                           {QStringLiteral("cmdAILOOPstop"), stepLimitMs, true});

@@ -72,7 +72,7 @@ struct LogicBench {
         auto reads = [this] { return int(transcript().filter(stateRead).size()); };
         std::size_t next = 0;
         int mark = -1;
-        const qint64 cap = zr::tickMs() + 20000;  // a broken script must not hang
+        const qint64 cap = zr::tickMs() + dlgtest::kGuardMs;  // a broken script must not hang
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
             if (next >= script.size())

@@ -83,6 +83,6 @@ TEST(RepaintDuringRead, WindowPaintsButTakesNoInputWhileAChainedReadWaits)
     EXPECT_EQ(otherClicksDuringExchange, 0);
     EXPECT_EQ(otherClicks, 0);
     // Handled once events are processed again.
-    QTRY_COMPARE_WITH_TIMEOUT(otherClicks, 1, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(otherClicks, 1, zrtest::kGuardMs);
     EXPECT_EQ(otherClicksDuringExchange, 0);
 }

@@ -65,7 +65,7 @@ TEST_F(ModbusSendOnBus, InputWaitingBeforeTheSendIsNotTakenForTheReply)
     sim.add("6417", 1);
     port().open();
     zr::sendCommand(port(), "$01M", false);
-    ASSERT_TRUE(port().waitForInput(500));
+    ASSERT_TRUE(port().waitForInput(zrtest::kGuardMs));
     const zr::ModbusSendResult r = zr::ModbusSend(port(), "01 46 30 00", 20);
     EXPECT_FALSE(r.answered);
     EXPECT_EQ(r.display, "No Response");

@@ -4,6 +4,7 @@
 #include "link/Link.h"
 #include "platform/Clock.h"
 #include "platform/DevicePort.h"
+#include "tests/support/Guard.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDir>
@@ -125,7 +126,7 @@ TEST(DevicePortHangUp, ThePortIsLostAtOnceWhateverFindsItFirst)
         ASSERT_TRUE(o.pty.ok());
         // The line works before the hang-up.
         ASSERT_TRUE(o.pty.send("!01\r"));
-        EXPECT_EQ(zr::ReadUntil(o.port, "\r", 5000), "!01\r");
+        EXPECT_EQ(zr::ReadUntil(o.port, "\r", zrtest::kGuardMs), "!01\r");
 
         o.pty.hangUp();
         QElapsedTimer took;
@@ -177,9 +178,9 @@ TEST(DevicePortHangUp, TheNextDeviceOpensAndWorks)
     o.port.open();
     EXPECT_TRUE(o.port.isOpen());
     o.port.output("$012\r");
-    EXPECT_EQ(o.pty.received(5000), "$012\r");
+    EXPECT_EQ(o.pty.received(zrtest::kGuardMs), "$012\r");
     ASSERT_TRUE(o.pty.send("!01400600\r"));
-    EXPECT_EQ(zr::ReadUntil(o.port, "\r", 5000), "!01400600\r");
+    EXPECT_EQ(zr::ReadUntil(o.port, "\r", zrtest::kGuardMs), "!01400600\r");
     o.port.close();
 }
 

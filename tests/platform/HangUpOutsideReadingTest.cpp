@@ -47,7 +47,7 @@ qint64 hangUpWhileLooping(simtest::PtySim& pty, Host& h, D& d, const QString& lo
                                 writtenAtStop = h.port().written.size();
                                 sinceStop.start();
                             }}},
-                          {loopStop, 40000, false});
+                          {loopStop, dlgtest::kGuardMs, false});
     return sinceStop.isValid() ? sinceStop.elapsed() : -1;
 }
 
@@ -158,7 +158,7 @@ TEST(HangUpOutsideReading, SearchDeviceGoneAfterTheFirstModule)
     QElapsedTimer took;
     took.start();
     QTest::mouseClick(w->findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
-    dlgtest::pumpUntil([&] { return w->findChild<QPushButton*>("cmdStart")->isEnabled(); }, 40000);
+    dlgtest::pumpUntil([&] { return w->findChild<QPushButton*>("cmdStart")->isEnabled(); }, dlgtest::kGuardMs);
     const qint64 ms = took.elapsed();
     pty.join();
 
@@ -203,7 +203,7 @@ void extendOnAGoneDevice(const QString& model, const QString& loopStop)
     QElapsedTimer took;
     took.start();
     dlgtest::click(*d, "cmdControl");
-    dlgtest::pumpUntil([&] { return !h.boxes.boxes.empty() && !d->isBusy(); }, 40000);
+    dlgtest::pumpUntil([&] { return !h.boxes.boxes.empty() && !d->isBusy(); }, dlgtest::kGuardMs);
     EXPECT_LT(took.elapsed(), 5000);
     // At most the frame that met the hang-up went out.
     EXPECT_LE(h.port().written.size() - atStop, 1) << h.port().written.mid(atStop).join(' ').toStdString();

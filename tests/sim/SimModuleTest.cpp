@@ -4,6 +4,7 @@
 #include "link/Link.h"
 #include "sim/Bus.h"
 #include "sim/SimulatedPort.h"
+#include "tests/support/Guard.h"
 
 #include <gtest/gtest.h>
 
@@ -241,7 +242,7 @@ TEST_F(SimModule, LateReplyIsDroppedByTheNextCommand)
     plain().setLateReply(60000);
     EXPECT_EQ(ask("$01M", false, 5), "");
     bus.advanceMs(60000);
-    ASSERT_TRUE(port.waitForInput(2000));  // the late reply has arrived
+    ASSERT_TRUE(port.waitForInput(zrtest::kGuardMs));  // the late reply has arrived
     bus.module(1)->setLateReply(0);
     EXPECT_EQ(ask("$01P"), "!010\r");
 }

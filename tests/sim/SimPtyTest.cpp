@@ -21,11 +21,11 @@ TEST(SimPty, DevicePortTalksToTheSimulatedBus)
         port.setSettings("9600,n,8,1");
         port.open();
         // Replies come from another process: limits of seconds where one is due.
-        EXPECT_EQ(zr::Exchange(port, "$01M", false, 5000), "!019001\r");
+        EXPECT_EQ(zr::Exchange(port, "$01M", false, zrtest::kGuardMs), "!019001\r");
         EXPECT_EQ(zr::Exchange(port, "$02M", true, 100), "");
 
         port.setSettings("19200,n,8,1");
-        EXPECT_EQ(zr::Exchange(port, "$02M", true, 5000), zr::AddChecksum("!029002") + "\r");
+        EXPECT_EQ(zr::Exchange(port, "$02M", true, zrtest::kGuardMs), zr::AddChecksum("!029002") + "\r");
         EXPECT_EQ(zr::Exchange(port, "$01M", false, 100), "");
 
         port.setSettings("9600,n,8,2");
@@ -33,11 +33,11 @@ TEST(SimPty, DevicePortTalksToTheSimulatedBus)
         port.setInputMode(zr::InputMode::Binary);
         port.output(zr::modbusAsciiSwitchFrame(3));
         QByteArray echo;
-        while (echo.size() < 6 && port.waitForInput(5000))
+        while (echo.size() < 6 && port.waitForInput(zrtest::kGuardMs))
             echo += port.input();
         EXPECT_EQ(echo, zr::modbusAsciiSwitchFrame(3));
         port.setInputMode(zr::InputMode::Text);
-        EXPECT_EQ(zr::Exchange(port, "$03M", false, 5000), "!039003M\r");
+        EXPECT_EQ(zr::Exchange(port, "$03M", false, zrtest::kGuardMs), "!039003M\r");
         port.close();
     }
     pty.stop();

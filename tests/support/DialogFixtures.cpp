@@ -137,9 +137,9 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
         if (acting)
             return;
         if (next >= steps.size()) {
-            // The script is done: a loop still running a minute later did
-            // not take its last step's end; stop it so the test goes on.
-            if (deadline >= 0 && zr::tickMs() > deadline + 60000) {
+            // The script is done: a loop still running a step limit later
+            // did not take its last step's end; stop it so the test goes on.
+            if (deadline >= 0 && zr::tickMs() > deadline + script.stepLimitMs) {
                 ADD_FAILURE() << "the loop did not end after its last step";
                 deadline = -1;
                 if (auto* stop = dialog.findChild<QPushButton*>(script.loopStop))

@@ -18,6 +18,8 @@
 // once); `opened` lists them in order.  Handlers run while the dialog is open
 // and may open further dialogs (the watchdog question, the host watchdog
 // dialog), which the same script routes.
+#include "tests/support/Guard.h"
+
 #include <QDialog>
 #include <QObject>
 #include <QString>
@@ -46,9 +48,12 @@ class ScopedModalHook;
 
 namespace dlgtest {
 
+// The wall-clock limit that only keeps a broken test from hanging.
+using zrtest::kGuardMs;
+
 // Processes window events until `done` holds.  The cap only keeps a broken
 // test from hanging; it is no timing assertion.  Returns done().
-bool pumpUntil(const std::function<bool()>& done, int capMs = 20000);
+bool pumpUntil(const std::function<bool()>& done, int capMs = kGuardMs);
 
 // Waits until the dialog has finished `count` activations.
 bool waitActivations(const zr::ModuleDialog& dialog, int count);
@@ -110,8 +115,10 @@ struct LoopScript {
     // The loop-stop control: disabled when a step never becomes ready, so
     // that the loop ends and the test goes on.
     QString loopStop;
-    // How long a step may wait to become ready.
-    int stepLimitMs = 5000;
+    // How long a step may wait to become ready: a guard against a broken
+    // test, no timing assertion (a step waits for its event however slow
+    // the machine).
+    int stepLimitMs = kGuardMs;
     // Whether an action may run a loop of its own: it then runs outside the
     // timer that watches the steps, and the next step is watched (and may
     // run) while the action is still on the stack.  Otherwise the next step

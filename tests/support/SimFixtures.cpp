@@ -118,11 +118,11 @@ bool PtySim::start()
     f.close();
     process_.setProcessChannelMode(QProcess::MergedChannels);
     process_.start(bin, {"--bus", busFile, "--dir", dir_.path(), "--com", QString::number(com_)});
-    if (!process_.waitForStarted(5000)) {
+    if (!process_.waitForStarted(zrtest::kGuardMs)) {
         error_ = "cannot start " + bin + ": " + process_.errorString();
         return false;
     }
-    const QDeadlineTimer deadline(5000);
+    const QDeadlineTimer deadline(zrtest::kGuardMs);
     while (!QFileInfo(linkPath()).isSymLink()) {
         if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
             process_.waitForFinished(100);

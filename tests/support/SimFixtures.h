@@ -20,6 +20,7 @@
 #include "settings/Host.h"
 #include "sim/Bus.h"
 #include "sim/SimulatedPort.h"
+#include "tests/support/Guard.h"
 
 #include <QList>
 #include <QProcess>
@@ -112,7 +113,7 @@ public:
     PtySim(const PtySim&) = delete;
     PtySim& operator=(const PtySim&) = delete;
 
-    // Starts the program and waits (up to 5 s) for its COMn link.
+    // Starts the program and waits for its COMn link (the guard limit).
     bool start();
     // SIGTERM, then waits for the program to end.
     void stop();

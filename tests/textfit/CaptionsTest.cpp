@@ -212,7 +212,11 @@ TEST(Captions, ExcitationTabs)
                     EXPECT_LE(r.y() + r.height(), d->height()) << w->objectName().toStdString();
                     if (w->parentWidget() != panel && !qobject_cast<QStackedWidget*>(w->parentWidget())) {
                         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))
-                            << w->objectName().toStdString() << " in " << w->parentWidget()->objectName().toStdString();
+                            << w->objectName().toStdString() << " at " << w->geometry().x() << ","
+                            << w->geometry().y() << " " << w->width() << "x" << w->height() << " in "
+                            << w->parentWidget()->objectName().toStdString() << " of "
+                            << w->parentWidget()->width() << "x" << w->parentWidget()->height() << " (scale "
+                            << zr::twipScale() << ")";
                     }
                 }
             };

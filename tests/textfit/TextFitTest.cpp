@@ -4,10 +4,12 @@
 // window is walked as the user sees it; each module dialog also with its
 // Extend panel open, on every tab page.  The walk runs again with other
 // desktop fonts and at larger twip factors, in this process, and (ctest) in
-// one process for each font that Arial may be taken by:
-//     ZR_TEST_ARIAL="Liberation Sans" ./test_textfit
-// runs the whole file with Arial resolved to that family, or skips it when
-// the family is not installed.
+// one process for each pair of the font that Arial may be taken by and the
+// desktop's font:
+//     ZR_TEST_ARIAL="DejaVu Sans" ZR_TEST_DESKTOP="Liberation Sans" ./test_textfit
+// runs the whole executable (this walk and the captions) with Arial resolved
+// to the one family and the other as the desktop's font, or skips it when
+// either family is not installed.
 #include "dialogs/common/ModuleDialog.h"
 #include "dialogs/common/Watchdogform.h"
 #include "dialogs/common/msgForm.h"
@@ -66,6 +68,8 @@ QString familyOf(const QFont& font)
 
 // With ZR_TEST_ARIAL set, the family that Arial must resolve to.
 QString wantedArial() { return qEnvironmentVariable("ZR_TEST_ARIAL"); }
+// With ZR_TEST_DESKTOP set, the family of the desktop's font.
+QString wantedDesktop() { return qEnvironmentVariable("ZR_TEST_DESKTOP"); }
 
 // Before the application reads its fonts: a font configuration that takes
 // the wanted family for Arial, on top of the one in force.
@@ -98,19 +102,30 @@ QString wantedArial() { return qEnvironmentVariable("ZR_TEST_ARIAL"); }
     return true;
 }();
 
-// Skips every test of the process when Arial is not taken by the wanted
-// family (it is not installed).
+// Makes the wanted family the desktop's font, at the size the desktop's
+// font has; every window placed afterwards is placed at the factor measured
+// with it.  Skips every test of the process when Arial is not taken by the
+// wanted family, or the desktop's font is not (it is not installed).
 class ArialEnvironment : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        const QString family = wantedArial();
-        if (family.isEmpty())
-            return;
-        const QString got = familyOf(QFont(QStringLiteral("Arial")));
-        if (got != family)
-            GTEST_SKIP() << "Arial resolves to " << got.toStdString() << ", not " << family.toStdString()
-                         << " (not installed?)";
+        if (const QString family = wantedArial(); !family.isEmpty()) {
+            const QString got = familyOf(QFont(QStringLiteral("Arial")));
+            if (got != family)
+                GTEST_SKIP() << "Arial resolves to " << got.toStdString() << ", not " << family.toStdString()
+                             << " (not installed?)";
+        }
+        if (const QString family = wantedDesktop(); !family.isEmpty()) {
+            QFont font(family);
+            font.setPointSizeF(QApplication::font().pointSizeF());
+            const QString got = familyOf(font);
+            if (got != family)
+                GTEST_SKIP() << family.toStdString() << " resolves to " << got.toStdString()
+                             << " (not installed?)";
+            QApplication::setFont(font);
+            zr::SetTwipScale(0);
+        }
     }
 };
 
@@ -778,3 +793,4 @@ INSTANTIATE_TEST_SUITE_P(Desktops, TextFitLayout, ::testing::ValuesIn(LayoutCase
     std::erase(name, ' ');
     return name + "_x" + std::to_string(static_cast<int>(std::lround(info.param.factor * 100)));
 });
+
