@@ -1,7 +1,7 @@
 #include "help/Viewer.h"
 
 #include "help/HelpTree.h"
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 
 #include <QFont>
 #include <QKeyEvent>

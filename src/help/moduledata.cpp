@@ -2,7 +2,7 @@
 
 #include "help/HelpTexts.h"
 #include "help/HelpTree.h"
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 
 #include <QCloseEvent>
 #include <QPushButton>

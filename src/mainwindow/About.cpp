@@ -1,6 +1,6 @@
 #include "mainwindow/About.h"
 
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 
 #include <QLabel>
 #include <QPushButton>

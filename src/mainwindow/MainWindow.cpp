@@ -12,6 +12,7 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
+#include "platform/Twips.h"
 #include "settings/Host.h"
 #include "settings/PortSettingsFile.h"
 #include "settings/comset.h"

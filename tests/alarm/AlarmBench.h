@@ -15,6 +15,7 @@
 #include "dialogs/analog/excitation/ZR6416setup.h"
 #include "link/Link.h"
 #include "platform/Messages.h"
+#include "platform/Twips.h"
 #include "sim/AlarmModule.h"
 #include "sim/ExcitationModule.h"
 #include "tests/analog/AnalogBench.h"

@@ -5,6 +5,7 @@
 #include "AlarmBench.h"
 
 #include "link/Link.h"
+#include "platform/Twips.h"
 
 using namespace alarmtest;
 

@@ -6,6 +6,7 @@
 // window shows (stored output values, LED source, excitation voltage,
 // mapping switch, channel).
 #include "AlarmBench.h"
+#include "platform/Twips.h"
 
 using namespace alarmtest;
 

@@ -7,6 +7,7 @@
 #include "link/Link.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
+#include "platform/Twips.h"
 #include "tests/support/DispatchFixtures.h"
 
 using namespace alarmtest;

@@ -4,6 +4,7 @@
 // usable.  (The suite runs under the address and undefined-behaviour
 // sanitizers.)
 #include "CounterBench.h"
+#include "platform/Twips.h"
 
 using namespace countertest;
 

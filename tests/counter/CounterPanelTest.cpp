@@ -4,6 +4,7 @@
 #include "CounterBench.h"
 
 #include "dialogs/common/Watchdogform.h"
+#include "platform/Twips.h"
 
 using namespace countertest;
 

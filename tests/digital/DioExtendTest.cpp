@@ -2,6 +2,7 @@
 // with its three input tabs, latches and counters, output lamps, power-on and
 // safe values, and the host-watchdog question.
 #include "DigitalBench.h"
+#include "platform/Twips.h"
 
 #include <QTabBar>
 

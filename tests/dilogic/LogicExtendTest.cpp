@@ -2,6 +2,7 @@
 // read when it opens and written when the user picks them, the two channel
 // layouts with their readers, and the host-watchdog question.
 #include "LogicBench.h"
+#include "platform/Twips.h"
 
 using namespace logictest;
 

@@ -3,6 +3,7 @@
 #include "LogicBench.h"
 
 #include "catalogue/Catalogue.h"
+#include "platform/Twips.h"
 #include "tests/support/DispatchFixtures.h"
 
 using namespace logictest;

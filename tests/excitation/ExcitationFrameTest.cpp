@@ -7,6 +7,7 @@
 #include "link/Crc16.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
+#include "platform/Twips.h"
 
 using namespace alarmtest;
 

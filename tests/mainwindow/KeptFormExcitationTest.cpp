@@ -7,6 +7,7 @@
 // form keeps what it read of it, and its writes go out at once.  Everything
 // goes through the main window's row clicks.
 #include "dialogs/analog/generic/AioSetupDialog.h"
+#include "platform/Twips.h"
 #include "sim/ExcitationModule.h"
 #include "tests/alarm/AlarmBench.h"
 #include "tests/support/DialogFixtures.h"

@@ -6,7 +6,7 @@
 // module's outputs or stored values to it.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 #include "dialogs/analog/generic/AioSetupDialog.h"
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 #include "sim/ExcitationModule.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/MainWindowFixtures.h"

@@ -6,7 +6,7 @@
 // Detect (or Extend Control) has read the panel.  Everything here goes
 // through the main window's real row clicks.
 #include "dialogs/analog/generic/AioSetupDialog.h"
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 #include "sim/ExcitationModule.h"
 #include "tests/alarm/AlarmBench.h"
 #include "tests/support/DialogFixtures.h"

@@ -6,7 +6,7 @@
 // open for until this module's Extend Control or Detect has read the panel.
 // Everything goes through the main window's row clicks.
 #include "dialogs/analog/generic/AioSetupDialog.h"
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 #include "sim/ExcitationModule.h"
 #include "tests/alarm/AlarmBench.h"
 #include "tests/support/DialogFixtures.h"

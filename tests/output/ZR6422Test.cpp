@@ -4,6 +4,7 @@
 #include "OutputBench.h"
 
 #include "link/Link.h"
+#include "platform/Twips.h"
 
 using namespace outtest;
 

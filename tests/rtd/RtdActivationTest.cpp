@@ -3,6 +3,7 @@
 #include "RtdBench.h"
 
 #include "link/Link.h"
+#include "platform/Twips.h"
 #include "tests/support/MainWindowFixtures.h"
 
 using namespace rtdtest;

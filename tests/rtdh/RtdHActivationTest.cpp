@@ -3,6 +3,7 @@
 #include "RtdHBench.h"
 
 #include "link/Link.h"
+#include "platform/Twips.h"
 
 #include <utility>
 #include <vector>

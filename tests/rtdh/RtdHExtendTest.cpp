@@ -5,6 +5,7 @@
 
 #include "dialogs/common/Watchdogform.h"
 #include "link/Link.h"
+#include "platform/Twips.h"
 
 using namespace rtdhtest;
 

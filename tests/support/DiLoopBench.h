@@ -9,6 +9,7 @@
 #include "dialogs/common/Controls.h"
 #include "dialogs/digital/DioLayout.h"
 #include "platform/Messages.h"
+#include "platform/Twips.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/SimFixtures.h"
 

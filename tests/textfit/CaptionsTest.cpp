@@ -3,8 +3,8 @@
 // dialog is opened as the row click opens it and read after its activation.
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/DialogFactory.h"
-#include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/Twips.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/SimFixtures.h"
 

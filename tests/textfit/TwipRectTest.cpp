@@ -1,7 +1,7 @@
 // Rectangles given in twips, in pixels: edges that meet in twips meet in
 // pixels at every factor, and a control moved or resized in twips keeps the
 // rest of its rectangle in twips.
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 
 #include <QLabel>
 #include <gtest/gtest.h>

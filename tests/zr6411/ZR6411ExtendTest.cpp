@@ -5,6 +5,7 @@
 #include "Bench6411.h"
 
 #include "dialogs/common/Watchdogform.h"
+#include "platform/Twips.h"
 #include "sim/BusFile.h"
 
 using namespace zr6411test;

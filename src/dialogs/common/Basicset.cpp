@@ -1,6 +1,6 @@
 #include "dialogs/common/Basicset.h"
 
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 
 #include <QLabel>
 

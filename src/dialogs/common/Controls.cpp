@@ -1,6 +1,6 @@
 #include "dialogs/common/Controls.h"
 
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -5,6 +5,7 @@
 #include "link/Link.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/Twips.h"
 #include "protocol/Converter.h"
 #include "settings/Host.h"
 

@@ -3,7 +3,7 @@
 #include "dialogs/common/Controls.h"
 #include "dialogs/common/ModuleDialog.h"
 #include "dialogs/common/WatchdogOwnerTable.h"
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 #include "settings/Host.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "dialogs/digital/LampRow.h"
 
 #include "catalogue/Text.h"
-#include "platform/Clock.h"
+#include "platform/Twips.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "dialogs/digital/ZR6450Hsetup.h"
 
-#include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/SerialPort.h"
+#include "platform/Twips.h"
 #include "protocol/Common.h"
 
 #include <QComboBox>

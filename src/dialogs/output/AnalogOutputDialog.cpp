@@ -6,6 +6,7 @@
 #include "link/Link.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/Twips.h"
 #include "protocol/Common.h"
 #include "protocol/Output.h"
 #include "settings/Host.h"

@@ -5,6 +5,7 @@
 #include "dialogs/common/Controls.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/Twips.h"
 #include "protocol/Analog.h"
 #include "protocol/Common.h"
 #include "settings/Host.h"

@@ -2,8 +2,8 @@
 
 #include "catalogue/Text.h"
 #include "dialogs/common/Controls.h"
-#include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/Twips.h"
 #include "protocol/Analog.h"
 #include "protocol/Common.h"
 #include "protocol/Rtd.h"
