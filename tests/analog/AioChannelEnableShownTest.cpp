@@ -3,7 +3,7 @@
 // showed, and the user is told.  In every dialog built on the analog input
 // design that shows the boxes: the generic ones, the RTD ones and the
 // per-channel ones.
-#include "AnalogBench.h"
+#include "ChannelDialogs.h"
 
 #include "dialogs/analog/perchannel/ZR6417HMsetup.h"
 #include "dialogs/analog/perchannel/ZR6418setup.h"
@@ -19,48 +19,14 @@ using namespace replytest;
 
 namespace {
 
-struct Module {
-    sim::ChannelEnables& enables;
-    Replies& replies;
+const ChannelDialog kDialogs[] = {
+    {"6417", addChannelModule<sim::AnalogModule>, openAs<zr::AIOsetup>},
+    {"6417M", addChannelModule<sim::AnalogModule>, openAs<zr::ZR6417setup>},
+    {"6433", addChannelModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
+    {"6415H", addChannelModule<sim::RtdHModule>, openAs<zr::ZR6415Hsetup>},
+    {"6419", addChannelModule<sim::PerChannelModule>, openAs<zr::ZR6418setup>},
+    {"6417H", addChannelModule<sim::PerChannelModule>, openAs<zr::ZR6417HMsetup>},
 };
-
-// Puts a module of M whose replies can be scripted on the bus and selects it.
-template <class M>
-Module addModule(Bench& b, const QString& model)
-{
-    auto& m = addScripted<M>(b.sim, model);
-    return {m, m.replies};
-}
-
-struct Dialog {
-    QString model;
-    std::function<Module(Bench&, const QString&)> add;
-    std::function<std::unique_ptr<zr::AioSetupDialog>(Bench&)> open;
-};
-
-template <class D>
-std::unique_ptr<zr::AioSetupDialog> openAs(Bench& b)
-{
-    return b.open<D>();
-}
-
-const Dialog kDialogs[] = {
-    {"6417", addModule<sim::AnalogModule>, openAs<zr::AIOsetup>},
-    {"6417M", addModule<sim::AnalogModule>, openAs<zr::ZR6417setup>},
-    {"6433", addModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
-    {"6415H", addModule<sim::RtdHModule>, openAs<zr::ZR6415Hsetup>},
-    {"6419", addModule<sim::PerChannelModule>, openAs<zr::ZR6418setup>},
-    {"6417H", addModule<sim::PerChannelModule>, openAs<zr::ZR6417HMsetup>},
-};
-
-// Boxes 0 to 2, ticked ("1") or not.
-QString boxes(QDialog& d)
-{
-    QString s;
-    for (int i = 0; i < 3; ++i)
-        s += child<QCheckBox>(d, QString("checkAI(%1)").arg(i))->isChecked() ? '1' : '0';
-    return s;
-}
 
 TEST(AioChannelEnableShown, BoxKeepsTheTickOnceAcknowledged)
 {
@@ -80,11 +46,11 @@ TEST(AioChannelEnableShown, BoxKeepsTheTickOnceAcknowledged)
         {2, "$01507", Reply::Refused, "110", {kRefusedBox}, 0x03},
         {2, "$01507", Reply::Silent, "110", {kSilentBox}, 0x03},
     };
-    for (const Dialog& dialog : kDialogs) {
+    for (const ChannelDialog& dialog : kDialogs) {
         for (const auto& c : cases) {
             SCOPED_TRACE(QString("%1 box %2 %3").arg(dialog.model).arg(c.box).arg(replyName(c.reply)).toStdString());
             Bench b;
-            Module m = dialog.add(b, dialog.model);
+            ChannelModule m = dialog.add(b, dialog.model);
             m.enables.setChannelMask(0x03);
             scriptReply(m.replies, c.command, c.reply);
             auto d = dialog.open(b);

@@ -3,7 +3,7 @@
 // or came back garbled, the boxes show no module's state: a click (or Space
 // on a box) puts the box back, tells the user, and sends nothing, in every
 // dialog that shows the boxes.
-#include "AnalogBench.h"
+#include "ChannelDialogs.h"
 
 #include "dialogs/analog/perchannel/ZR6417HMsetup.h"
 #include "dialogs/analog/perchannel/ZR6418setup.h"
@@ -25,43 +25,19 @@ using namespace replytest;
 
 namespace {
 
-struct Module {
-    sim::ChannelEnables& enables;
-    Replies& replies;
-};
-
-template <class M>
-Module addModule(Bench& b, const QString& model)
-{
-    auto& m = addScripted<M>(b.sim, model);
-    return {m, m.replies};
-}
-
-template <class D>
-std::unique_ptr<zr::AioSetupDialog> openAs(Bench& b)
-{
-    return b.open<D>();
-}
-
-struct Dialog {
-    QString model;
-    std::function<Module(Bench&, const QString&)> add;
-    std::function<std::unique_ptr<zr::AioSetupDialog>(Bench&)> open;
-};
-
-const Dialog kDialogs[] = {
-    {"6417", addModule<sim::AnalogModule>, openAs<zr::AIOsetup>},
-    {"6417M", addModule<sim::AnalogModule>, openAs<zr::ZR6417setup>},
-    {"6419", addModule<sim::PerChannelModule>, openAs<zr::ZR6418setup>},
-    {"6417H", addModule<sim::PerChannelModule>, openAs<zr::ZR6417HMsetup>},
-    {"6415H", addModule<sim::RtdHModule>, openAs<zr::ZR6415Hsetup>},
-    {"6436H", addModule<sim::RtdHModule>, openAs<zr::ZR6436Hsetup>},
-    {"6436M", addModule<sim::RtdHModule>, openAs<zr::ZR6436Msetup>},
-    {"6433", addModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
-    {"6436", addModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
-    {"6433P", addModule<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
-    {"6436P", addModule<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
-    {"6415", addModule<sim::RtdModule>, openAs<zr::ZR6415setup>},
+const ChannelDialog kDialogs[] = {
+    {"6417", addChannelModule<sim::AnalogModule>, openAs<zr::AIOsetup>},
+    {"6417M", addChannelModule<sim::AnalogModule>, openAs<zr::ZR6417setup>},
+    {"6419", addChannelModule<sim::PerChannelModule>, openAs<zr::ZR6418setup>},
+    {"6417H", addChannelModule<sim::PerChannelModule>, openAs<zr::ZR6417HMsetup>},
+    {"6415H", addChannelModule<sim::RtdHModule>, openAs<zr::ZR6415Hsetup>},
+    {"6436H", addChannelModule<sim::RtdHModule>, openAs<zr::ZR6436Hsetup>},
+    {"6436M", addChannelModule<sim::RtdHModule>, openAs<zr::ZR6436Msetup>},
+    {"6433", addChannelModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
+    {"6436", addChannelModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
+    {"6433P", addChannelModule<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
+    {"6436P", addChannelModule<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
+    {"6415", addChannelModule<sim::RtdModule>, openAs<zr::ZR6415setup>},
 };
 
 // How the mask read "$016" fails.
@@ -76,27 +52,17 @@ const FailedRead kFailedReads[] = {
     {"cut short", QStringLiteral("!010")},
 };
 
-QCheckBox* box(QDialog& d, int i) { return child<QCheckBox>(d, QString("checkAI(%1)").arg(i)); }
-
-QString boxes(QDialog& d)
-{
-    QString s;
-    for (int i = 0; i < 3; ++i)
-        s += box(d, i)->isChecked() ? '1' : '0';
-    return s;
-}
-
 const QString kUnknownBox = QStringLiteral(
     "Sorry! The module did not report which channels are enabled, please read it again (Detect) first! | "
     "Error message! | error");
 
 TEST(AioChannelMaskUnread, BoxClickSendsNothingUntilTheMaskIsRead)
 {
-    for (const Dialog& dialog : kDialogs) {
+    for (const ChannelDialog& dialog : kDialogs) {
         for (const FailedRead& read : kFailedReads) {
             SCOPED_TRACE(QString("%1 %2").arg(dialog.model, read.name).toStdString());
             Bench b;
-            Module m = dialog.add(b, dialog.model);
+            ChannelModule m = dialog.add(b, dialog.model);
             // Channels 0 and 1 on: a box 2 ticked over unticked guesses would
             // send $01504 and switch both off.
             m.enables.setChannelMask(0x03);
@@ -134,10 +100,10 @@ TEST(AioChannelMaskUnread, BoxClickSendsNothingUntilTheMaskIsRead)
 // and a click writes the mask of the boxes.
 TEST(AioChannelMaskUnread, DetectThatReadsTheMaskLetsTheBoxesWrite)
 {
-    for (const Dialog& dialog : kDialogs) {
+    for (const ChannelDialog& dialog : kDialogs) {
         SCOPED_TRACE(dialog.model.toStdString());
         Bench b;
-        Module m = dialog.add(b, dialog.model);
+        ChannelModule m = dialog.add(b, dialog.model);
         m.enables.setChannelMask(0x03);
         m.replies["$016"] = std::nullopt;
         auto d = dialog.open(b);

@@ -27,9 +27,7 @@ void tryEveryWay(zr::ModuleDialog& d)
         if (button != Qt::NoButton)
             QTest::mouseClick(slider, button, {}, slidertest::pointOf(*slider, 8));
     dlgtest::click(d, "Command3");
-    // Let any write that a step asked for go out.
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
+    alarmtest::letStepWritesGo();
 }
 
 TEST(ExcitationUnreadVoltage, NothingIsWrittenFromAVoltageNotRead)

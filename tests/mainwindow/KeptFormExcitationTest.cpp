@@ -50,12 +50,6 @@ Module& listed(mwtest::MainWindowSim& w, const QString& model, int address, int 
     return m;
 }
 
-void settle()
-{
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-}
-
 // One loop of Extend Control (or Detect on a form still wide), `act` at its
 // first pass; Stop Detect ends it.
 void readPanel(zr::AioSetupDialog& d, const std::function<void()>& act = {})
@@ -90,7 +84,7 @@ bool readAndHide(mwtest::MainWindowSim& w, dlgtest::ModalScript& modals, int row
 void keyDown(zr::ModuleDialog& d)
 {
     QTest::keyClick(child<QSlider>(d, "Slider1"), Qt::Key_Down);
-    settle();
+    alarmtest::letStepWritesGo();
 }
 
 TEST(KeptFormExcitation, AnotherModulesVoltageChannelAndLedSourceSendNothingUntilRead)
@@ -131,7 +125,7 @@ TEST(KeptFormExcitation, AnotherModulesVoltageChannelAndLedSourceSendNothingUnti
             click(d, "Command3");
             dlgtest::choose(d, "cmbAIChannel", "Channel 1");
             click(d, "optLed(1)");
-            settle();
+            alarmtest::letStepWritesGo();
             kept.sent = w.transcript();
             kept.told = w.messages.texts();
             kept.channel = textOf(d, "cmbAIChannel");
