@@ -8,7 +8,6 @@
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "settings/Host.h"
-#include "settings/PortSettingsFile.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
 
@@ -83,19 +82,7 @@ struct GoneLink {
     // of its own.
     std::unique_ptr<zr::main> mainWindow()
     {
-        zr::PortSettings p;
-        p.l1 = "1";
-        p.l3 = "20";
-        p.l2 = "False";
-        p.baud = {"0", "0", "0", "1", "0", "0", "0", "0"};
-        p.lblParity = {"1", "0", "0"};
-        p.lblStopbit = {"1", "0"};
-        p.lblCom_ASCII = "1";
-        p.lblCom_Modbus = "0";
-        QFile f(programFolder.filePath("comset.ini"));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(zr::FormatPortSettings(p));
-        f.close();
+        EXPECT_TRUE(dlgtest::writeComset(programFolder.path(), "20"));
         auto w = std::make_unique<zr::main>(*host);
         w->setProgramFolder(programFolder.path());
         w->show();

@@ -8,7 +8,6 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/DevicePort.h"
 #include "platform/Messages.h"
-#include "settings/PortSettingsFile.h"
 #include "sim/Bus.h"
 #include "sim/BusFile.h"
 #include "sim/PtyServer.h"
@@ -18,7 +17,6 @@
 #include "tests/support/SimFixtures.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -130,20 +128,7 @@ TEST(HangUpOutsideReading, SearchDeviceGoneAfterTheFirstModule)
 
     Host h(pty.dir(), "6444");
     QTemporaryDir programFolder;
-    {
-        zr::PortSettings p;
-        p.l1 = "1";
-        p.l3 = "2000";
-        p.l2 = "False";
-        p.baud = {"0", "0", "0", "1", "0", "0", "0", "0"};
-        p.lblParity = {"1", "0", "0"};
-        p.lblStopbit = {"1", "0"};
-        p.lblCom_ASCII = "1";
-        p.lblCom_Modbus = "0";
-        QFile f(programFolder.filePath("comset.ini"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(zr::FormatPortSettings(p));
-    }
+    ASSERT_TRUE(dlgtest::writeComset(programFolder.path(), "2000"));
     for (int r = 1; r < zr::ResultRows::Rows; ++r)
         for (int c = 0; c < zr::ResultRows::Cols; ++c)
             h.host.rows().setCell(r, c, QString());

@@ -2,10 +2,13 @@
 // Opening a module dialog as the row click does, and reading what it shows.
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
+#include "settings/PortSettingsFile.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QStringList>
 #include <gtest/gtest.h>
 
@@ -67,6 +70,23 @@ inline QStringList rowCells(zr::Host& host, int row = 1)
     for (int c = 0; c < zr::ResultRows::Cols; ++c)
         cells << host.rows().cell(row, c);
     return cells;
+}
+
+// Writes the comset.ini of a program folder: COM1, 9600,n,8,1, ASCII, the
+// given time-out.  False when the file could not be written.
+inline bool writeComset(const QString& folder, const QString& timeoutMs)
+{
+    zr::PortSettings p;
+    p.l1 = "1";
+    p.l3 = timeoutMs;
+    p.l2 = "False";
+    p.baud = {"0", "0", "0", "1", "0", "0", "0", "0"};
+    p.lblParity = {"1", "0", "0"};
+    p.lblStopbit = {"1", "0"};
+    p.lblCom_ASCII = "1";
+    p.lblCom_Modbus = "0";
+    QFile f(QDir(folder).filePath("comset.ini"));
+    return f.open(QIODevice::WriteOnly) && f.write(zr::FormatPortSettings(p)) >= 0;
 }
 
 }  // namespace dlgtest
