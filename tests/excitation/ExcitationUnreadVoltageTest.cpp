@@ -1,5 +1,5 @@
 // The excitation voltage read of the panel's opening fails (no reply, "?",
-// a reply without a number): the slider keeps showing 0, but nothing steps
+// a reply without a number, a voltage field that is not whole): the slider keeps showing 0, but nothing steps
 // from it and the start-up voltage's "set" stores nothing, whichever way the
 // user tries (arrow key, wheel, a click on the track, the button).
 #include "tests/alarm/AlarmBench.h"
@@ -39,6 +39,12 @@ TEST(ExcitationUnreadVoltage, NothingIsWrittenFromAVoltageNotRead)
         {"unanswered", std::nullopt},
         {"refused", QString("?01")},
         {"garbled", QString("!01ZZZZ")},
+        // The voltage counts only whole: "+06.000" and nothing after it.
+        {"a digit lost", QString("!01+6.000")},
+        {"cut short", QString("!01+6")},
+        {"a digit too many", QString("!01+006.000")},
+        {"a character after it", QString("!01+06.000 ")},
+        {"no sign", QString("!0106.000")},
     };
     for (const QString& model : {QString("6416P"), QString("6416"), QString("6416D")}) {
         for (const Failure& f : failures) {

@@ -239,6 +239,15 @@ const ValueCase kValueReads[] = {
     {"6424HM, unanswered", "6424HM", "Slider(0)", "$0160", std::nullopt, "#010"},
     {"6424HM, garbled", "6424HM", "Slider(0)", "$0160", QString("!01+1Z"), "#010"},
     {"6424H, 21 mA on 0 ~ 20mA", "6424H", "Slider(0)", "$0160", QString("!01+21.000"), "#010"},
+    // A value field that is not whole: "+10.000" (four outputs) or "10.000".
+    {"6424, a digit lost", "6424", "Slider(0)", "$0160", QString("!01+1.000"), "#010"},
+    {"6424M, cut short", "6424M", "Slider(0)", "$0160", QString("!01+1"), "#010"},
+    {"6424H, a digit too many", "6424H", "Slider(0)", "$0160", QString("!01+010.000"), "#010"},
+    {"6424HM, a blank for a digit", "6424HM", "Slider(0)", "$0160", QString("!01+1 .000"), "#010"},
+    {"6422, a digit lost", "6422", "Slider1", "$0160", QString("!011.000"), "#010"},
+    {"6422, signed", "6422", "Slider1", "$0160", QString("!01+1.000"), "#010"},
+    {"6421, a digit lost", "6421", "Slider(0)", "$016", QString("!011.000"), "#01"},
+    {"6421, a blank after it", "6421", "Slider(0)", "$016", QString("!011.000 "), "#01"},
 };
 
 TEST(OutputReportedValues, OutputValueNotReadIsNeitherSteppedFromNorWritten)

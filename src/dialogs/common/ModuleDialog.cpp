@@ -450,10 +450,12 @@ void ModuleDialog::readConfiguration(int ms)
 void ModuleDialog::decodeConfiguration()
 {
     const QString cfg = config();
-    const int low = hexDigit(charAt(cfg, 9));
-    const int high = hexDigit(charAt(cfg, 8));
-    if (low < 0 || high < 0)
+    // The fields count only in a reply of the configuration's full length.
+    const std::optional<QString> ff = protocol::ConfigurationFormatField(bareReply(cfg));
+    if (!ff)
         throw ActivationFailure("configuration unreadable");
+    const int low = hexDigit(ff->right(1));
+    const int high = hexDigit(ff->left(1));
     for (int i = 0; i < 4; ++i) {
         lblDataformat[i]->setText((low >> i) & 1 ? "1" : "0");
         lblDataformat[i + 4]->setText((high >> i) & 1 ? "1" : "0");

@@ -81,19 +81,13 @@ int replyDigit(const QString& data, const char* digits)
     return d.toInt();
 }
 
-// The whole number of the `length` decimal digits at `start` (1-based) of an
-// acknowledgement's data; empty when the data is no "!" reply or the field is
-// not all there, every character a digit (a reply cut short or garbled
-// carries no value, whatever digits it begins with).
-std::optional<int> decimalField(const QString& data, int start, int length)
+// The whole number of a field of decimal digits (a reply cut short or
+// garbled carries no value, whatever digits it begins with).
+std::optional<int> wholeNumber(const std::optional<QString>& field)
 {
-    const QString field = mid(data, start, length);
-    if (!data.startsWith('!') || field.size() != length)
+    if (!field)
         return std::nullopt;
-    for (const QChar c : field)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    return field.toInt();
+    return field->toInt();
 }
 
 }  // namespace
@@ -156,11 +150,11 @@ std::optional<QString> levelField(const QString& text)
 
 std::optional<double> hexField(const QString& data, int start)
 {
-    const QString field = mid(data, start, 8);
-    if (field.size() != 8)
+    const std::optional<QString> field = protocol::CountField(data, start);
+    if (!field)
         return std::nullopt;
     try {
-        return HexToValue(field);
+        return HexToValue(*field);
     } catch (const ConversionError&) {
         return std::nullopt;
     }
@@ -656,7 +650,7 @@ void ZR6480setup::loadWidth(bool high)
     QLineEdit* box = high ? txtHighWidth : txtLowWidth;
     QPushButton* set = high ? cmdHighLevelWidthSet : cmdLowLevelWidthSet;
     // The width: the five digits at characters 4-8 of an acknowledgement.
-    const std::optional<int> width = decimalField(bareReply(reply), 4, 5);
+    const std::optional<int> width = wholeNumber(protocol::PulseWidthField(bareReply(reply)));
     markReported(box, width.has_value());
     if (reply.size() < 4) {
         box->setEnabled(false);
@@ -732,7 +726,7 @@ void ZR6480setup::loadTriggerLevel(bool high)
     // acknowledgement, on the slider's scale.  Without it (no reply, a
     // refusal, a garbled field) the slider and its box keep what they show,
     // out of reach: a step would start from a level the module never told.
-    std::optional<int> level = decimalField(bareReply(reply), 4, 2);
+    std::optional<int> level = wholeNumber(protocol::TriggerLevelField(bareReply(reply)));
     if (level && *level > slider->maximum())
         level.reset();
     markReported(slider, level.has_value());

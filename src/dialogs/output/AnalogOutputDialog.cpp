@@ -281,11 +281,11 @@ QString AnalogOutputDialog::answeredField(const QString& reply, int start, int l
     return reply.startsWith(QLatin1Char('!')) ? mid(reply, start, length) : QString();
 }
 
-void AnalogOutputDialog::loadSlider(int channel, const QString& valueRead)
+void AnalogOutputDialog::loadSlider(int channel, const std::optional<QString>& valueRead)
 {
     QSlider* s = Slider[channel];
     // The nearest whole number, when it lies within the slider's limits.
-    const auto pos = output::sliderPosition(valueRead, INT_MIN, INT_MAX);
+    const auto pos = valueRead ? output::sliderPosition(*valueRead, INT_MIN, INT_MAX) : std::nullopt;
     const bool inRange = rangeKnown_[std::size_t(channel)] && pos && *pos >= s->minimum() && *pos <= s->maximum();
     if (inRange) {
         filling_ = true;
@@ -295,7 +295,7 @@ void AnalogOutputDialog::loadSlider(int channel, const QString& valueRead)
     }
     markReported(s, inRange);
     s->setEnabled(inRange);
-    lblSend[channel]->setText(valueRead);
+    lblSend[channel]->setText(valueRead.value_or(QString()));
 }
 
 void AnalogOutputDialog::fillSlewList(QComboBox* slew, const std::optional<output::OutputRange>& range, int entries)

@@ -143,8 +143,9 @@ protected:
     // Moves a slider to a value read from the module without sending it; the
     // slider drives its output from then on.  A value that is unreadable, or
     // lies outside the output's range, leaves the slider where it is and
-    // disabled: the module holds no value the slider could show.
-    void loadSlider(int channel, const QString& valueRead);
+    // disabled: the module holds no value the slider could show.  The value
+    // label shows the field read, empty when the field was not whole.
+    void loadSlider(int channel, const std::optional<QString>& valueRead);
     // Whether the slider shows the value its output holds, within a range
     // read by this opening of the panel.
     bool outputKnown(int channel) const;
