@@ -180,7 +180,9 @@ TEST(RtdHExtend, OffsetRepliesNotWholeFillNoBox)
         const char* what;
         QString read;
         QString reply;
-        QString box, set, spinner;
+        const char* box;
+        const char* set;
+        const char* spinner;
     } cases[] = {
         // The module holds 0.0, 1.2, 3.4, 5.6, 7.8 and 9.0 Ohm.
         {"resistances, a digit lost", "$019R", "!00012034056078090", "txtOffsetO", "cmdOffsetO", "VsOffsetO"},
