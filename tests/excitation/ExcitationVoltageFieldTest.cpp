@@ -43,7 +43,7 @@ Panel detect(Bench& b, zr::AIOAlarmSetup& d, ScriptedExcitation& m, const std::o
         b.sim.port().clearTranscript();
         steps(d);
         p.sent = withoutPolls(b.sim.port().transcript());
-    });
+    }, d.readerPasses() + 1);  // the loop's first pass of this opening
     p.boxes = boxTexts(b.boxes);
     return p;
 }

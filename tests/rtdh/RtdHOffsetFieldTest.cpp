@@ -95,7 +95,7 @@ Panel detect(Bench& b, zr::RtdSetupDialog& d, Module& m, const Column& col, cons
             press.boxes = replytest::boxTexts(b.boxes);
             p.presses << press;
         }
-    });
+    }, d.readerPasses() + 1);  // the loop's first pass of this opening
     return p;
 }
 
