@@ -3,32 +3,12 @@
 // from it and the start-up voltage's "set" stores nothing, whichever way the
 // user tries (arrow key, wheel, a click on the track, the button).
 #include "tests/alarm/AlarmBench.h"
-#include "tests/support/SliderFixtures.h"
 
 #include <QSlider>
-#include <QTest>
-#include <QWheelEvent>
 
 using namespace alarmtest;
 
 namespace {
-
-// Every way a user steps a slider or stores its voltage.
-void tryEveryWay(zr::ModuleDialog& d)
-{
-    auto* slider = child<QSlider>(d, "Slider1");
-    slider->setFocus();
-    QTest::keyClick(slider, Qt::Key_Right);
-    QTest::keyClick(slider, Qt::Key_Up);
-    QWheelEvent wheel(QPointF(slider->rect().center()), QPointF(slider->mapToGlobal(slider->rect().center())),
-                      QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(slider, &wheel);
-    for (const Qt::MouseButton button : {slidertest::stepButton(*slider), slidertest::jumpButton(*slider)})
-        if (button != Qt::NoButton)
-            QTest::mouseClick(slider, button, {}, slidertest::pointOf(*slider, 8));
-    dlgtest::click(d, "Command3");
-    alarmtest::letStepWritesGo();
-}
 
 TEST(ExcitationUnreadVoltage, NothingIsWrittenFromAVoltageNotRead)
 {
@@ -61,7 +41,7 @@ TEST(ExcitationUnreadVoltage, NothingIsWrittenFromAVoltageNotRead)
                 shown = child<QSlider>(*d, "Slider1")->value();
                 enabled = dlgtest::isEnabled(*d, "Slider1") || dlgtest::isEnabled(*d, "Command3");
                 b.sim.port().clearTranscript();
-                tryEveryWay(*d);
+                stepExcitationEveryWay(*d);
                 sent = withoutPolls(b.sim.port().transcript());
             });
             EXPECT_EQ(shown, 0);
