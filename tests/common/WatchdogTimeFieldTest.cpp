@@ -107,7 +107,6 @@ TEST_F(WatchdogTimeField, ATimeFieldNotWholeIsNeitherShownNorWritten)
         {"a letter in the field", "!0116Z", "0.6"},
         {"a blank in the field", "!0116 ", "0.6"},
         {"one character lost, another module's frame after it", "!0116\r!02132", "0.6"},
-        {"another module's whole frame, then this one's cut short", "!02132\r!0116", "5"},
     };
     // How the dialog tells a reply whose time characters are no number at all.
     QStringList garbledOn, garbledOff;

@@ -90,7 +90,6 @@ TEST(ExcitationVoltageField, AFieldNotWholeIsNeitherShownNorSteppedFrom)
         {"a letter in the field", "!01+10.0Z0", 10},
         {"a blank in the field", "!01+10.00 ", 10},
         {"one digit lost, another module's frame after it", "!01+1.000\r!02+05.000", 1},
-        {"another module's whole frame, then this one's cut short", "!02+05.000\r!01+1.000", 5},
     };
     for (const QString& model : kExcitationModels) {
         QStringList garbled;

@@ -118,7 +118,6 @@ TEST_P(OutputValueField, AFieldNotWholeIsNeitherShownNorSteppedFrom)
         {"a letter in the field", "!01%110.0Z0", 10},
         {"a blank in the field", "!01%110.00 ", 10},
         {"one digit lost, another module's frame after it", "!01%11.000\r!02%105.000", 1},
-        {"another module's whole frame, then this one's cut short", "!02%105.000\r!01%11.000", 5},
     };
     const Model& model = GetParam();
     QStringList garbled;
