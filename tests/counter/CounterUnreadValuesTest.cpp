@@ -386,4 +386,162 @@ TEST(CounterUnreadValues, KeyRepeatsQueuedBehindALevelWriteEndInOneWriteOfTheLev
     }
 }
 
+// ---------------------------------------------------------------------------
+// A reload that reads what the first loading could not
+
+// A first loading with the module's faults, Stop Detect, the faults gone,
+// then Detect: `act` runs in the reloaded panel's live loop.
+void reloadedWithoutFaults(Bench& b, zr::ZR6480setup& d, const std::function<void()>& fault,
+                           const std::function<void()>& mend, const std::function<void()>& first,
+                           const std::function<void()>& act)
+{
+    fault();
+    extend(d, {{morePolls(b, 1), [&] {
+                    first();
+                    dlgtest::click(d, "cmdStopDetect");
+                }}});
+    mend();
+    dlgtest::clickLooping(d, child<QPushButton>(d, "cmdStopDetect"), {{morePolls(b, 1), [&] {
+                                                                            act();
+                                                                            dlgtest::click(d, "cmdextralexit");
+                                                                        }}},
+                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+}
+
+TEST(CounterUnreadValues, CountingStatusAndLedSourceComeBackWhenAReloadReadsThem)
+{
+    // Channel 0 counts; the LED shows channel 1.  The first loading gets
+    // nothing usable for channel 0's counting status and no reply to the
+    // LED source read; the reload reads both, and shows them as it shows a
+    // level or a width it reads again.
+    for (const Fault fault : kFaults) {
+        SCOPED_TRACE(faultName(fault));
+        Bench b;
+        auto& m = addCounter(b, "6480D");
+        m.setCounting(0, true);
+        m.setLedSource(1);
+        auto d = openCounter(b);
+        QList<bool> firstShown, reloadShown;
+        QStringList reloadTicks;
+        QString reloadSource;
+        Outcome hostControl;
+        auto reachable = [&] {
+            return QList<bool>{enabled(*d, "chkCountingStatus00"), enabled(*d, "chkCountingStatus01"),
+                               enabled(*d, "cmbLed"), tabShown(*d, 3)};
+        };
+        reloadedWithoutFaults(
+            b, *d,
+            [&] {
+                failRead(m, "$0150", fault, "!01x");
+                m.replies["$018"] = std::nullopt;
+            },
+            [&] { m.replies.clear(); }, [&] { firstShown = reachable(); },
+            [&] {
+                reloadShown = reachable();
+                reloadTicks = {ticked(*d, "chkCountingStatus00") ? "x" : "-", ticked(*d, "chkCountingStatus01") ? "x" : "-"};
+                reloadSource = text(*d, "cmbLed");
+                hostControl = outcomeOf(b, [&] { dlgtest::choose(*d, "cmbLed", "Host control"); });
+            });
+        EXPECT_EQ(firstShown, (QList<bool>{false, false, false, false}));
+        EXPECT_EQ(reloadShown, (QList<bool>{true, true, true, true}));
+        EXPECT_EQ(reloadTicks, (QStringList{"-", "x"}));
+        EXPECT_EQ(reloadSource, "Channel 1");
+        EXPECT_EQ(writesOf(hostControl.sent), frames({"$0182"}));
+        EXPECT_EQ(hostControl.boxes, std::vector<Box>{});
+        EXPECT_TRUE(m.counting(0));
+        EXPECT_EQ(m.ledSource(), 2);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Checks that compare a value with one the module did not tell
+
+TEST(CounterUnreadValues, ALevelIsNotComparedWithAnUnreadPartner)
+{
+    // High 3.0 V over low 1.0 V.  The partner level's read fails; a key step
+    // of the level that was read is not checked against a level nobody saw:
+    // the user is told which one is missing, the slider goes back, nothing
+    // is sent.
+    for (const Fault fault : kFaults) {
+        for (const QString slider : {"Slider1", "Slider2"}) {
+            SCOPED_TRACE(QString("%1, partner %2").arg(slider, faultName(fault)).toStdString());
+            const bool high = slider == "Slider1";
+            Bench b;
+            auto& m = addCounter(b, "6480D");
+            m.setLevels(30, 10);
+            auto d = openCounter(b);
+            Outcome o;
+            QStringList after;
+            inFaultyPanel(
+                b, *d, false, [&] { failRead(m, high ? "$011L" : "$011H", fault, "!013x"); },
+                [&] {
+                    o = outcomeOf(b, [&] {
+                        QTest::keyClick(levelSlider(*d, slider), high ? Qt::Key_Left : Qt::Key_Right);
+                        stepWritesGoOut();
+                    });
+                    after = {QString::number(levelSlider(*d, slider)->value()), text(*d, levelBox(slider))};
+                });
+            const QString missing = high ? "Low" : "High";
+            EXPECT_EQ(writesOf(o.sent), QStringList{});
+            EXPECT_EQ(o.boxes, (std::vector<Box>{{"Error message!",
+                                                  "Sorry! The module did not tell the " + missing +
+                                                      " level voltage, please detect it again first!",
+                                                  zr::Icon::Error}}));
+            EXPECT_EQ(after, high ? (QStringList{"30", "3.00"}) : (QStringList{"10", "1.00"}));
+            EXPECT_EQ(m.highLevel(), 30);
+            EXPECT_EQ(m.lowLevel(), 10);
+        }
+    }
+}
+
+TEST(CounterUnreadValues, AnAlarmLimitIsNotComparedWithAnUnreadPartner)
+{
+    // Alarm mode 1: Hi 100, Hi-Hi 500.  The partner limit's read fails; the
+    // Set of the other is not checked against an empty box: the user is
+    // told to type the missing one, and once he has, the Set goes out.
+    struct Case {
+        const char* label;
+        int limit;           // the Set pressed
+        QString partnerRead;  // the read that fails
+        QString missing;
+        QString partner, typed;
+        QStringList sent;
+    };
+    const Case cases[] = {
+        {"Hi set, Hi-Hi unread", 0, "@01RA", "High-High alarm", "txtAlarmValue1", "600", {"@01PA00000064"}},
+        {"Hi-Hi set, Hi unread", 1, "@01RP", "High-alarm", "txtAlarmValue0", "50", {"@01SA000001F4"}},
+    };
+    for (const Case& c : cases) {
+        for (const Fault fault : kFaults) {
+            SCOPED_TRACE(QString("%1, %2").arg(c.label, faultName(fault)).toStdString());
+            Bench b;
+            auto& m = addCounter(b, "6480");
+            m.setAlarmMode(1);
+            m.setLimit(0, 100);
+            m.setLimit(1, 500);
+            auto d = openCounter(b);
+            const QString button = QString("cmdAlarmSet%1").arg(c.limit);
+            Outcome untyped, typed;
+            QString own;
+            inFaultyPanel(
+                b, *d, false, [&] { failRead(m, c.partnerRead, fault, "!0100000"); },
+                [&] {
+                    untyped = outcomeOf(b, [&] { dlgtest::click(*d, button); });
+                    own = text(*d, QString("txtAlarmValue%1").arg(c.limit));
+                    typeInto(*d, c.partner, c.typed);
+                    typed = outcomeOf(b, [&] { dlgtest::click(*d, button); });
+                });
+            EXPECT_EQ(writesOf(untyped.sent), QStringList{});
+            EXPECT_EQ(untyped.boxes,
+                      (std::vector<Box>{{"Error message!",
+                                         "Sorry! The module did not tell the " + c.missing +
+                                             " value, please type it first!",
+                                         zr::Icon::Error}}));
+            EXPECT_EQ(own, c.limit == 0 ? "100" : "500") << "the box keeps the value";
+            EXPECT_EQ(writesOf(typed.sent), frames(c.sent));
+            EXPECT_EQ(typed.boxes, std::vector<Box>{});
+        }
+    }
+}
+
 }  // namespace
