@@ -456,15 +456,16 @@ TEST(CounterUnreadValues, CountingStatusAndLedSourceComeBackWhenAReloadReadsThem
 // ---------------------------------------------------------------------------
 // Checks that compare a value with one the module did not tell
 
-TEST(CounterUnreadValues, ALevelIsNotComparedWithAnUnreadPartner)
+TEST(CounterUnreadValues, ALowLevelIsNotComparedWithAnUnreadHighLevel)
 {
-    // High 3.0 V over low 1.0 V.  The partner level's read fails; a key step
-    // of the level that was read is not checked against a level nobody saw:
-    // the user is told which one is missing, the slider goes back, nothing
-    // is sent.
+    // High 3.0 V over low 1.0 V.  The high level's read fails: a key step of
+    // the low level is not checked against a level nobody saw (no "must
+    // greater" message): the user is told the high level is missing, the
+    // slider goes back, nothing is sent.  The high level steps as before
+    // over a low level that was not read (it counts as 0).
     for (const Fault fault : kFaults) {
-        for (const QString slider : {"Slider1", "Slider2"}) {
-            SCOPED_TRACE(QString("%1, partner %2").arg(slider, faultName(fault)).toStdString());
+        for (const QString slider : {"Slider2", "Slider1"}) {
+            SCOPED_TRACE(QString("%1 stepped, the other %2").arg(slider, faultName(fault)).toStdString());
             const bool high = slider == "Slider1";
             Bench b;
             auto& m = addCounter(b, "6480D");
@@ -481,66 +482,72 @@ TEST(CounterUnreadValues, ALevelIsNotComparedWithAnUnreadPartner)
                     });
                     after = {QString::number(levelSlider(*d, slider)->value()), text(*d, levelBox(slider))};
                 });
-            const QString missing = high ? "Low" : "High";
-            EXPECT_EQ(writesOf(o.sent), QStringList{});
-            EXPECT_EQ(o.boxes, (std::vector<Box>{{"Error message!",
-                                                  "Sorry! The module did not tell the " + missing +
-                                                      " level voltage, please detect it again first!",
-                                                  zr::Icon::Error}}));
-            EXPECT_EQ(after, high ? (QStringList{"30", "3.00"}) : (QStringList{"10", "1.00"}));
-            EXPECT_EQ(m.highLevel(), 30);
+            if (high) {
+                EXPECT_EQ(writesOf(o.sent), frames({"$011H29"}));
+                EXPECT_EQ(o.boxes, std::vector<Box>{});
+                EXPECT_EQ(after, (QStringList{"29", "2.90"}));
+                EXPECT_EQ(m.highLevel(), 29);
+            } else {
+                EXPECT_EQ(writesOf(o.sent), QStringList{});
+                EXPECT_EQ(o.boxes, std::vector<Box>{kHighLevelUnreadBox});
+                EXPECT_EQ(after, (QStringList{"10", "1.00"}));
+                EXPECT_EQ(m.highLevel(), 30);
+            }
             EXPECT_EQ(m.lowLevel(), 10);
         }
     }
 }
 
-TEST(CounterUnreadValues, AnAlarmLimitIsNotComparedWithAnUnreadPartner)
+TEST(CounterUnreadValues, AHiLimitIsNotComparedWithAnUnreadHiHi)
 {
-    // Alarm mode 1: Hi 100, Hi-Hi 500.  The partner limit's read fails; the
-    // Set of the other is not checked against an empty box: the user is
-    // told to type the missing one, and once he has, the Set goes out.
-    struct Case {
-        const char* label;
-        int limit;           // the Set pressed
-        QString partnerRead;  // the read that fails
-        QString missing;
-        QString partner, typed;
-        QStringList sent;
-    };
-    const Case cases[] = {
-        {"Hi set, Hi-Hi unread", 0, "@01RA", "High-High alarm", "txtAlarmValue1", "600", {"@01PA00000064"}},
-        {"Hi-Hi set, Hi unread", 1, "@01RP", "High-alarm", "txtAlarmValue0", "50", {"@01SA000001F4"}},
-    };
-    for (const Case& c : cases) {
-        for (const Fault fault : kFaults) {
-            SCOPED_TRACE(QString("%1, %2").arg(c.label, faultName(fault)).toStdString());
-            Bench b;
-            auto& m = addCounter(b, "6480");
-            m.setAlarmMode(1);
-            m.setLimit(0, 100);
-            m.setLimit(1, 500);
-            auto d = openCounter(b);
-            const QString button = QString("cmdAlarmSet%1").arg(c.limit);
-            Outcome untyped, typed;
-            QString own;
-            inFaultyPanel(
-                b, *d, false, [&] { failRead(m, c.partnerRead, fault, "!0100000"); },
-                [&] {
-                    untyped = outcomeOf(b, [&] { dlgtest::click(*d, button); });
-                    own = text(*d, QString("txtAlarmValue%1").arg(c.limit));
-                    typeInto(*d, c.partner, c.typed);
-                    typed = outcomeOf(b, [&] { dlgtest::click(*d, button); });
-                });
-            EXPECT_EQ(writesOf(untyped.sent), QStringList{});
-            EXPECT_EQ(untyped.boxes,
-                      (std::vector<Box>{{"Error message!",
-                                         "Sorry! The module did not tell the " + c.missing +
-                                             " value, please type it first!",
-                                         zr::Icon::Error}}));
-            EXPECT_EQ(own, c.limit == 0 ? "100" : "500") << "the box keeps the value";
-            EXPECT_EQ(writesOf(typed.sent), frames(c.sent));
-            EXPECT_EQ(typed.boxes, std::vector<Box>{});
-        }
+    // Alarm mode 1: Hi 100, Hi-Hi 500.  The Hi-Hi read fails: the Hi Set is
+    // not checked against an empty box (no "must greater" message): the
+    // user is told to type the Hi-Hi, and once he has, the Set goes out.
+    // The Hi-Hi Set over a Hi that was not read compares as before (the
+    // empty box counts as 0).
+    for (const Fault fault : kFaults) {
+        SCOPED_TRACE(faultName(fault));
+        Bench b;
+        auto& m = addCounter(b, "6480");
+        m.setAlarmMode(1);
+        m.setLimit(0, 100);
+        m.setLimit(1, 500);
+        auto d = openCounter(b);
+        Outcome untyped, typed, hiHiOverUnreadHi;
+        QString own;
+        inFaultyPanel(
+            b, *d, false,
+            [&] {
+                failRead(m, "@01RA", fault, "!0100000");
+            },
+            [&] {
+                untyped = outcomeOf(b, [&] { dlgtest::click(*d, "cmdAlarmSet0"); });
+                own = text(*d, "txtAlarmValue0");
+                typeInto(*d, "txtAlarmValue1", "600");
+                typed = outcomeOf(b, [&] { dlgtest::click(*d, "cmdAlarmSet0"); });
+            });
+        EXPECT_EQ(writesOf(untyped.sent), QStringList{});
+        EXPECT_EQ(untyped.boxes,
+                  (std::vector<Box>{{"Error message!",
+                                     "Sorry! The module did not tell the High-High alarm value, please type it first!",
+                                     zr::Icon::Error}}));
+        EXPECT_EQ(own, "100") << "the box keeps the value";
+        EXPECT_EQ(writesOf(typed.sent), frames({"@01PA00000064"}));
+        EXPECT_EQ(typed.boxes, std::vector<Box>{});
+        EXPECT_EQ(m.limit(1), 500u);
+
+        // The other way round: the Hi read fails, the Hi-Hi Set goes out.
+        Bench b2;
+        auto& m2 = addCounter(b2, "6480");
+        m2.setAlarmMode(1);
+        m2.setLimit(0, 100);
+        m2.setLimit(1, 500);
+        auto d2 = openCounter(b2);
+        inFaultyPanel(
+            b2, *d2, false, [&] { failRead(m2, "@01RP", fault, "!0100000"); },
+            [&] { hiHiOverUnreadHi = outcomeOf(b2, [&] { dlgtest::click(*d2, "cmdAlarmSet1"); }); });
+        EXPECT_EQ(writesOf(hiHiOverUnreadHi.sent), frames({"@01SA000001F4"}));
+        EXPECT_EQ(hiHiOverUnreadHi.boxes, std::vector<Box>{});
     }
 }
 

@@ -43,13 +43,9 @@ const QString kCountUnknown =
     QStringLiteral("Sorry! The module did not tell this count, please type the preset count and the max count first!");
 const QString kWidthUnknown = QStringLiteral("Sorry! The module did not tell this width, please type it first!");
 const QString kAlarmUnknown = QStringLiteral("Sorry! The module did not tell this alarm value, please type it first!");
-// The checks that compare two values need both of them.
+// The checks of a low level and of a Hi limit need the value above them.
 const QString kHighLevelUnknown =
     QStringLiteral("Sorry! The module did not tell the High level voltage, please detect it again first!");
-const QString kLowLevelUnknown =
-    QStringLiteral("Sorry! The module did not tell the Low level voltage, please detect it again first!");
-const QString kHiAlarmUnknown =
-    QStringLiteral("Sorry! The module did not tell the High-alarm value, please type it first!");
 const QString kHiHiAlarmUnknown =
     QStringLiteral("Sorry! The module did not tell the High-High alarm value, please type it first!");
 
@@ -1059,14 +1055,17 @@ void ZR6480setup::LevelRelease(bool high)
     const Outcome done = userAction([&] {
         // The box shows the level the slider shows, and that is what goes out.
         box->setText(FormatDot(slider->value() / 10.0, QStringLiteral("0.00")));
-        // The low level may not stand above the high one: both must be
-        // known to tell.
-        if (!requireReported({high ? Slider2 : Slider1}, high ? kLowLevelUnknown : kHighLevelUnknown))
+        // The low level may not stand above the high one: a low level is
+        // not compared with a high level the module did not tell.
+        if (!high && !requireReported({Slider1}, kHighLevelUnknown))
             return;
-        // Both boxes as numbers; one that holds no number counts as 0.
-        const auto levelOf = [](QLineEdit* b) { return counter::boxNumber(b->text()).value_or(0); };
-        const double low = levelOf(txtLowLevel);
-        const double highLevel = levelOf(txtHighLevel);
+        // Both boxes as numbers; one that holds no number, or the low level
+        // the module did not tell, counts as 0.
+        const auto levelOf = [this](LevelSlider* s, QLineEdit* b) {
+            return isReported(s) ? counter::boxNumber(b->text()).value_or(0) : 0.0;
+        };
+        const double low = levelOf(Slider2, txtLowLevel);
+        const double highLevel = levelOf(Slider1, txtHighLevel);
         if (low > highLevel) {
             Messages::error(this, kError, QStringLiteral("Sorry! The High level voltage must greater than Low level voltage "));
             return;
@@ -1276,9 +1275,9 @@ void ZR6480setup::AlarmSetButton(int limit)
         if (!requireReported({box}, kAlarmUnknown))
             return;
         if (mode == 1) {
-            // Hi may not stand above Hi-Hi: the other box must hold the
-            // module's value or the user's own to tell.
-            if (!requireReported({txtAlarmValue[1 - limit]}, limit == 0 ? kHiHiAlarmUnknown : kHiAlarmUnknown))
+            // Hi may not stand above Hi-Hi: a Hi is not compared with a
+            // Hi-Hi that is neither the module's nor the user's own.
+            if (limit == 0 && !requireReported({txtAlarmValue[1]}, kHiHiAlarmUnknown))
                 return;
             // Both boxes as numbers; an empty box, or one that holds no
             // number, counts as 0.
