@@ -505,21 +505,22 @@ TEST(CounterUnreadValues, AHiLimitIsNotComparedWithAnUnreadHiHi)
     // user is told to type the Hi-Hi, and once he has, the Set goes out.
     // The Hi-Hi Set over a Hi that was not read compares as before (the
     // empty box counts as 0).
-    for (const Fault fault : kFaults) {
-        SCOPED_TRACE(faultName(fault));
-        Bench b;
-        auto& m = addCounter(b, "6480");
+    const auto alarmModule = [](Bench& bench) -> FaultyCounter& {
+        auto& m = addCounter(bench, "6480");
         m.setAlarmMode(1);
         m.setLimit(0, 100);
         m.setLimit(1, 500);
+        return m;
+    };
+    for (const Fault fault : kFaults) {
+        SCOPED_TRACE(faultName(fault));
+        Bench b;
+        auto& m = alarmModule(b);
         auto d = openCounter(b);
         Outcome untyped, typed, hiHiOverUnreadHi;
         QString own;
         inFaultyPanel(
-            b, *d, false,
-            [&] {
-                failRead(m, "@01RA", fault, "!0100000");
-            },
+            b, *d, false, [&] { failRead(m, "@01RA", fault, "!0100000"); },
             [&] {
                 untyped = outcomeOf(b, [&] { dlgtest::click(*d, "cmdAlarmSet0"); });
                 own = text(*d, "txtAlarmValue0");
@@ -538,10 +539,7 @@ TEST(CounterUnreadValues, AHiLimitIsNotComparedWithAnUnreadHiHi)
 
         // The other way round: the Hi read fails, the Hi-Hi Set goes out.
         Bench b2;
-        auto& m2 = addCounter(b2, "6480");
-        m2.setAlarmMode(1);
-        m2.setLimit(0, 100);
-        m2.setLimit(1, 500);
+        auto& m2 = alarmModule(b2);
         auto d2 = openCounter(b2);
         inFaultyPanel(
             b2, *d2, false, [&] { failRead(m2, "@01RP", fault, "!0100000"); },
