@@ -306,7 +306,12 @@ bool main::activate()
             const double com = PortSettingValue(read.l1);
             if (std::abs(com) > 1e6)
                 throw PortError(QString("COM port number \"%1\" is not valid").arg(read.l1).toStdString());
-            port.setPortNumber(static_cast<int>(roundToInt(com)));
+            const int number = static_cast<int>(roundToInt(com));
+            const int before = port.portNumber();
+            port.setPortNumber(number);
+            // Another port is another bus: its rows may name other modules.
+            if (number != before)
+                forgetKeptDialogs();
         }
         if (host_.reopen) {
             if (!port.isOpen())
@@ -475,6 +480,8 @@ void main::mnuFileOpenSearchResult_Click()
     host_.rows().clear();
     writeHeaders();
     rowBuffer_ = 0;
+    // The rows will name the modules of the file.
+    forgetKeptDialogs();
     const std::optional<QString> text = readResultFileText(path);
     if (!text)
         return;

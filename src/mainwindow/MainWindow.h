@@ -126,6 +126,10 @@ private:
     void afterModuleDialog(QDialog* dialog);
     // Destroys the kept module dialogs (the program ends).
     void endKeptDialogs();
+    // A new reading of the bus (a search, a result file opened, another COM
+    // port): every kept module dialog forgets what its module reported, so
+    // that nothing it read is written to whatever module a row names now.
+    void forgetKeptDialogs();
 
     Host& host_;
     QTimer clock_;

@@ -97,6 +97,8 @@ void main::cmdStart_Click()
         host_.rows().clear();
         writeHeaders();
         rowCount_ = 0;
+        // The rows will name the modules found now.
+        forgetKeptDialogs();
 
         // The range is fixed here: what is typed into the boxes meanwhile
         // does not move it.

@@ -359,6 +359,10 @@ inline const QString kRefused = QStringLiteral("The module refused the setting!"
 inline const Box kRangeBox{"Error message!", kRange32, zr::Icon::Error};
 inline const Box kRefusedBox{"Error message!", kRefused, zr::Icon::Error};
 inline const Box kCantFindBox{"Note!", kCantFind, zr::Icon::Warning};
+// A low level is not compared with a high level the module did not tell.
+inline const Box kHighLevelUnreadBox{
+    "Error message!", "Sorry! The module did not tell the High level voltage, please detect it again first!",
+    zr::Icon::Error};
 
 // The nineteen reads of the panel in counter mode and the eight in frequency
 // mode, address 01.

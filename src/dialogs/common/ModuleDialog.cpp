@@ -1118,8 +1118,22 @@ void ModuleDialog::forgetReported() { reported_.clear(); }
 QString ModuleDialog::selectedModuleKey() const
 {
     const SelectedModule& sel = host_.selected;
-    return QStringList{sel.tosetupID, sel.tosetupbaudrate, sel.tosetupchecksum, sel.tosetupProtocol, sel.lblRow}.join(
-        QChar(0x1f));
+    return QStringList{sel.tosetupname,
+                       QString::number(host_.port().portNumber()),
+                       sel.tosetupID,
+                       sel.tosetupbaudrate,
+                       sel.tosetupchecksum,
+                       sel.tosetupProtocol,
+                       sel.lblRow}
+        .join(QChar(0x1f));
+}
+
+void ModuleDialog::forgetModule()
+{
+    forgetReported();
+    // No opening's key is empty: the next showing counts as one for
+    // another module.
+    reportedFor_.clear();
 }
 
 // ---------------------------------------------------------------------------

@@ -43,6 +43,11 @@ const QString kCountUnknown =
     QStringLiteral("Sorry! The module did not tell this count, please type the preset count and the max count first!");
 const QString kWidthUnknown = QStringLiteral("Sorry! The module did not tell this width, please type it first!");
 const QString kAlarmUnknown = QStringLiteral("Sorry! The module did not tell this alarm value, please type it first!");
+// The checks of a low level and of a Hi limit need the value above them.
+const QString kHighLevelUnknown =
+    QStringLiteral("Sorry! The module did not tell the High level voltage, please detect it again first!");
+const QString kHiHiAlarmUnknown =
+    QStringLiteral("Sorry! The module did not tell the High-High alarm value, please type it first!");
 
 QLineEdit* valueBox(QWidget* parent, const QString& name, const QString& text, int l, int t, int w)
 {
@@ -553,12 +558,12 @@ void ZR6480setup::loadCounterMode()
     selectFromModule(cmbCounterGateMode, replyDigit(readData(protocol::ReadGateMode(oldID)), "012"));
     for (int c = 0; c < 2; ++c) {
         const int status = replyDigit(readData(protocol::ReadCountingStatus(oldID, c)), "01");
-        if (status < 0) {
-            chkCountingStatus[c][0]->setEnabled(false);
-            chkCountingStatus[c][1]->setEnabled(false);
-        } else {
+        // A pair that an earlier loading could not read comes back once
+        // this one reads it.
+        chkCountingStatus[c][0]->setEnabled(status >= 0);
+        chkCountingStatus[c][1]->setEnabled(status >= 0);
+        if (status >= 0)
             chkCountingStatus[c][status]->setChecked(true);
-        }
     }
     for (int c = 0; c < 2; ++c)
         loadCount(txtPresetCount[c], protocol::ReadPresetCount(oldID, c), false);
@@ -630,6 +635,12 @@ void ZR6480setup::loadAlarmBlock(bool limits)
         cmbLed->setEnabled(false);
         cmdLEDSET->setEnabled(false);
     } else {
+        // A list (and the tab of a model with a display) that an earlier
+        // loading left without an answer comes back once this one is
+        // answered.
+        cmbLed->setEnabled(true);
+        if (lblDisplay->text() == QLatin1String("ON"))
+            SSTab1->setTabVisible(3, true);
         // A refused or unusable reply leaves the list without a choice.
         const int source = replyDigit(led, "012");
         selectFromModule(cmbLed, source);
@@ -1038,8 +1049,12 @@ void ZR6480setup::LevelRelease(bool high)
     const Outcome done = userAction([&] {
         // The box shows the level the slider shows, and that is what goes out.
         box->setText(FormatDot(slider->value() / 10.0, QStringLiteral("0.00")));
-        // Both boxes as numbers; one that holds no number, or the level the
-        // module did not tell, counts as 0.
+        // The low level may not stand above the high one: a low level is
+        // not compared with a high level the module did not tell.
+        if (!high && !requireReported({Slider1}, kHighLevelUnknown))
+            return;
+        // Both boxes as numbers; one that holds no number, or the low level
+        // the module did not tell, counts as 0.
         const auto levelOf = [this](LevelSlider* s, QLineEdit* b) {
             return isReported(s) ? counter::boxNumber(b->text()).value_or(0) : 0.0;
         };
@@ -1254,6 +1269,10 @@ void ZR6480setup::AlarmSetButton(int limit)
         if (!requireReported({box}, kAlarmUnknown))
             return;
         if (mode == 1) {
+            // Hi may not stand above Hi-Hi: a Hi is not compared with a
+            // Hi-Hi that is neither the module's nor the user's own.
+            if (limit == 0 && !requireReported({txtAlarmValue[1]}, kHiHiAlarmUnknown))
+                return;
             // Both boxes as numbers; an empty box, or one that holds no
             // number, counts as 0.
             const double hi = counter::boxNumber(txtAlarmValue[0]->text()).value_or(0);

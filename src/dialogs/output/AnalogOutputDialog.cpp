@@ -31,6 +31,12 @@ constexpr int kPanelLeft = 3960;
 
 QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
 
+// What a write that would start from an output the module did not report says.
+QString outputUnknownText(int channel)
+{
+    return QStringLiteral("Sorry! The output value of CH:%1 is unknown, nothing was sent!").arg(channel);
+}
+
 // A control of the Extend panel placed by its window coordinates.
 template <class W>
 W* place(W* w, int l, int t, int width, int height)
@@ -466,8 +472,7 @@ void AnalogOutputDialog::SliderChange(int channel, int position)
     if (!outputKnown(channel)) {
         // A step from a value the module did not report.
         undo();
-        Messages::error(this, QStringLiteral("Error message!"),
-                        QStringLiteral("Sorry! The output value of CH:%1 is unknown, nothing was sent!").arg(channel));
+        Messages::error(this, QStringLiteral("Error message!"), outputUnknownText(channel));
         return;
     }
     // The slider shows the step at once; the write follows when no exchange
@@ -552,6 +557,16 @@ bool AnalogOutputDialog::pressSlider(QSlider& slider, const QMouseEvent& press)
 
 void AnalogOutputDialog::storeOutputs(bool powerOn)
 {
+    if (isClosing() || isBusy())
+        return;
+    // The module stores the outputs it holds: the window must have shown
+    // what they are, each of them, before one is stored.
+    for (int i = 0; i < activeChannels(); ++i) {
+        if (!outputKnown(i)) {
+            Messages::error(this, QStringLiteral("Error message!"), outputUnknownText(i));
+            return;
+        }
+    }
     ExchangeScope scope(*this);
     if (!scope)
         return;

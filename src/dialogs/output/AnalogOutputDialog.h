@@ -92,7 +92,10 @@ protected:
     // when the press must not go on: another exchange runs, or the dialog
     // closes.
     bool SliderPress();
-    void storeOutputs(bool powerOn);   // cmdPoweron / cmdSafe
+    // cmdPoweron / cmdSafe: the module keeps each output's present value.
+    // Refused with a message, nothing sent, while an output's value is
+    // unknown (its read unanswered, refused or unusable in this opening).
+    void storeOutputs(bool powerOn);
 
     // ---- Hooks of the windows built on the design.
     // Runs first in Extend Control, with the configuration panel's controls
