@@ -14,56 +14,6 @@ using namespace countertest;
 
 namespace {
 
-enum class Fault { Silent, Refused, Garbled };
-const Fault kFaults[] = {Fault::Silent, Fault::Refused, Fault::Garbled};
-
-const char* faultName(Fault f)
-{
-    return f == Fault::Silent ? "no reply" : f == Fault::Refused ? "refused" : "garbled";
-}
-
-// The module at 01 (checksum off) answers the read `command` as `fault` says;
-// `garbled` is its garbled reply.
-void failRead(FaultyCounter& m, const QString& command, Fault fault, const QString& garbled)
-{
-    switch (fault) {
-    case Fault::Silent: m.replies[command] = std::nullopt; break;
-    case Fault::Refused: m.replies[command] = QStringLiteral("?01"); break;
-    case Fault::Garbled: m.replies[command] = garbled; break;
-    }
-}
-
-// Runs `act` in the live loop of the panel.  `fault` makes the module's
-// faults: before the first loading, or (atReload) only before the second,
-// made by Stop Detect and Detect after a first loading that read everything.
-void inFaultyPanel(Bench& b, zr::ZR6480setup& d, bool atReload, const std::function<void()>& fault,
-                   const std::function<void()>& act)
-{
-    if (!atReload) {
-        fault();
-        inPanel(b, d, act);
-        return;
-    }
-    extend(d, {{morePolls(b, 1), [&] { dlgtest::click(d, "cmdStopDetect"); }}});
-    fault();
-    dlgtest::clickLooping(d, child<QPushButton>(d, "cmdStopDetect"), {{morePolls(b, 1), [&] {
-                                                                            act();
-                                                                            dlgtest::click(d, "cmdextralexit");
-                                                                        }}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
-}
-
-// The frames of the user's writes (no poll, no read of the reload).
-QStringList writesOf(const QStringList& sent)
-{
-    static const QStringList kReads = framed(kCounterReads);
-    QStringList out;
-    for (const QString& e : sent)
-        if (!isPoll(e) && !kReads.contains(e))
-            out << e;
-    return out;
-}
-
 QString levelBox(const QString& slider) { return slider == "Slider1" ? "txtHighLevel" : "txtLowLevel"; }
 
 // ---------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include "platform/Twips.h"
 #include "sim/ExcitationModule.h"
 #include "tests/alarm/AlarmBench.h"
+#include "tests/mainwindow/KeptFormBench.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/MainWindowFixtures.h"
 
@@ -30,6 +31,9 @@ using dlgtest::click;
 using dlgtest::textOf;
 using alarmtest::frames;
 using alarmtest::withoutPolls;
+using keptform::keyDown;
+using keptform::readAndHide;
+using keptform::readPanel;
 using Module = simtest::Scripted<sim::ExcitationModule>;
 
 const QString kUnread = "Sorry! The Extend panel still shows another module's values, "
@@ -51,43 +55,6 @@ Module& listed(mwtest::MainWindowSim& w, const QString& model, int address, int 
     m.setReading(0);
     w.sim.select(m, row);
     return m;
-}
-
-// One loop of Extend Control (or Detect on a form still wide), `act` at its
-// first pass; Stop Detect ends it.
-void readPanel(zr::AioSetupDialog& d, const std::function<void()>& act = {})
-{
-    const int passes = d.readerPasses();
-    dlgtest::clickLooping(d, child<QPushButton>(d, d.width() > zr::twips(9000) ? "cmdStopDetect" : "cmdControl"),
-                          {{[&d, passes] { return d.readerPasses() > passes; },
-                            [&] {
-                                if (act)
-                                    act();
-                                click(d, "cmdStopDetect");
-                            }}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
-}
-
-// Row `row`: the panel read, Stop Detect, and the Setting by Enter in the
-// name box, which only hides the form while it is wide.
-bool readAndHide(mwtest::MainWindowSim& w, dlgtest::ModalScript& modals, int row)
-{
-    bool hidden = false;
-    modals.on("ZR6416setup", [&](QDialog& q) {
-        auto& d = static_cast<zr::AioSetupDialog&>(q);
-        ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
-        readPanel(d);
-        dlgtest::pressEnter(d, "txtname(0)");
-        hidden = d.isHidden() && !d.isClosing();
-    });
-    w.clickCell(row, 1);
-    return hidden;
-}
-
-void keyDown(zr::ModuleDialog& d)
-{
-    QTest::keyClick(child<QSlider>(d, "Slider1"), Qt::Key_Down);
-    alarmtest::letStepWritesGo();
 }
 
 // What a kept form shows of the excitation output when it comes back.
