@@ -259,10 +259,19 @@ protected:
             keepInside();
             break;
         case QEvent::Move:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
             // The window manager tells the frame once the window is on the
-            // screen: the room it leaves may be less than was thought.
-            if (window_->isVisible() && frameMargins() != placedWith_)
-                fit();
+            // screen (with no event of its own): the room it leaves may be
+            // less than was thought.  Sized again after the event.
+            if (!refitQueued_ && window_->isVisible() && frameMargins() != placedWith_) {
+                refitQueued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    refitQueued_ = false;
+                    if (window_->isVisible())
+                        fit();
+                });
+            }
             break;
         case QEvent::ChildAdded:
             // A control added to a window whose controls scroll goes where
@@ -285,6 +294,7 @@ private:
     int height_ = 0;  // and height
     QPointer<QScrollArea> area_;
     QMargins placedWith_;
+    bool refitQueued_ = false;
     QPointer<QWindow> watched_;
 
     auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }

@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -278,7 +279,7 @@ TEST_P(OnScreen, TheDialogAndItsExtendPanelInsideTheScreenAndEveryControlInReach
     w.window->hide();
     w.window->move(screen->availableGeometry().center() - w.window->rect().center());
     w.window->show();
-    dlgtest::pumpUntil([&] { return w.window->isVisible(); });
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
     expectOnScreen(*w.window, {"cmdStart", "data"}, "the main window");
 
     std::vector<QString> named{"cmdexit", "cmdextralexit"};
