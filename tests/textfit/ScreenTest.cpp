@@ -32,7 +32,6 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
-#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -279,7 +278,7 @@ TEST_P(OnScreen, TheDialogAndItsExtendPanelInsideTheScreenAndEveryControlInReach
     w.window->hide();
     w.window->move(screen->availableGeometry().center() - w.window->rect().center());
     w.window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.window.get()));
+    dlgtest::pumpUntil([&] { return w.window->isVisible(); });
     expectOnScreen(*w.window, {"cmdStart", "data"}, "the main window");
 
     std::vector<QString> named{"cmdexit", "cmdextralexit"};
