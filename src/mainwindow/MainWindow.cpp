@@ -134,13 +134,13 @@ void main::buildWindow()
 {
     auto* client = new QWidget(this);
     client->setObjectName("client");
-    client->setFixedSize(twips(kClientWidth), twips(kClientHeight));
     client->setAutoFillBackground(true);
     QPalette pal = client->palette();
     pal.setColor(QPalette::Window, Qt::white);
     client->setPalette(pal);
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    fixClientSize(this, QSize(twips(kClientWidth), twips(kClientHeight)));
 
     cmdStart_ = new QPushButton("Start search", client);
     cmdStart_->setObjectName("cmdStart");

@@ -87,7 +87,7 @@ ModuleDialog::~ModuleDialog()
 
 void ModuleDialog::buildFrame(BaudCaption baudCaption)
 {
-    setFixedHeight(twips(4410));
+    fixClientHeight(this, twips(4410));
 
     statusPanel = new QFrame(this);
     statusPanel->setObjectName(QStringLiteral("statusPanel"));
@@ -189,7 +189,7 @@ void ModuleDialog::setWindowWidthTwips(int outerTwips)
 {
     widthTwips_ = outerTwips;
     // The outer width includes the 3-pixel border of a fixed single frame.
-    setFixedWidth(std::max(1, twips(outerTwips) - 3));
+    fixClientWidth(this, std::max(1, twips(outerTwips) - 3));
 }
 
 // ---------------------------------------------------------------------------

@@ -35,7 +35,7 @@ Watchdogform::Watchdogform(Host& host, QWidget* parent) : QDialog(parent), host_
     setObjectName(QStringLiteral("Watchdogform"));
     setWindowTitle(QStringLiteral("setting"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(twips(6600), twips(2640));
+    fixClientSize(this, QSize(twips(6600), twips(2640)));
 
     auto* title = controls::label(this, "Label1", "Watchdog setting", 240, 120, 3000, 300);
     QFont f = title->font();

@@ -124,7 +124,7 @@ DioSetupDialog::DioSetupDialog(Host& host, QWidget* parent) : ModuleDialog(host,
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("DIO"));
     LoadDialogLists(kNarrowWidth, true);
-    setFixedHeight(twips(4950));
+    fixClientHeight(this, twips(4950));
     setModbusPostSendOnExit(true);
     buildPanel();
     buildExtendPanel();

@@ -53,7 +53,7 @@ AnalogOutputDialog::AnalogOutputDialog(Host& host, const Options& options, QWidg
     setLoopStopName(QStringLiteral("cmdAILOOPstop"));
     enableHostWatchdog(options.ownerName, GivesModelName::Yes);
     setModbusPostSendOnExit(options.postSendOnExit);
-    setFixedHeight(twips(options.clientHeightTwips));
+    fixClientHeight(this, twips(options.clientHeightTwips));
 
     cmdControl = controls::button(this, "cmdControl", "Extend Control", 120, 3960, 1815, 375);
     if (options.protocolRow) {
