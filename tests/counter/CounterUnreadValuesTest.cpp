@@ -453,8 +453,7 @@ TEST(CounterUnreadValues, AHiLimitIsNotComparedWithAnUnreadHiHi)
     // Alarm mode 1: Hi 100, Hi-Hi 500.  The Hi-Hi read fails: the Hi Set is
     // not checked against an empty box (no "must greater" message): the
     // user is told to type the Hi-Hi, and once he has, the Set goes out.
-    // The Hi-Hi Set over a Hi that was not read compares as before (the
-    // empty box counts as 0).
+    // The Hi-Hi Set over a Hi that was not read is refused the same way.
     const auto alarmModule = [](Bench& bench) -> FaultyCounter& {
         auto& m = addCounter(bench, "6480");
         m.setAlarmMode(1);
@@ -487,15 +486,19 @@ TEST(CounterUnreadValues, AHiLimitIsNotComparedWithAnUnreadHiHi)
         EXPECT_EQ(typed.boxes, std::vector<Box>{});
         EXPECT_EQ(m.limit(1), 500u);
 
-        // The other way round: the Hi read fails, the Hi-Hi Set goes out.
+        // The other way round: the Hi read fails, the Hi-Hi Set sends nothing.
         Bench b2;
         auto& m2 = alarmModule(b2);
         auto d2 = openCounter(b2);
         inFaultyPanel(
             b2, *d2, false, [&] { failRead(m2, "@01RP", fault, "!0100000"); },
             [&] { hiHiOverUnreadHi = outcomeOf(b2, [&] { dlgtest::click(*d2, "cmdAlarmSet1"); }); });
-        EXPECT_EQ(writesOf(hiHiOverUnreadHi.sent), frames({"@01SA000001F4"}));
-        EXPECT_EQ(hiHiOverUnreadHi.boxes, std::vector<Box>{});
+        EXPECT_EQ(writesOf(hiHiOverUnreadHi.sent), QStringList{});
+        EXPECT_EQ(hiHiOverUnreadHi.boxes,
+                  (std::vector<Box>{{"Error message!",
+                                     "Sorry! The module did not tell the High alarm value, please type it first!",
+                                     zr::Icon::Error}}));
+        EXPECT_EQ(m2.limit(1), 500u);
     }
 }
 

@@ -48,6 +48,8 @@ const QString kHighLevelUnknown =
     QStringLiteral("Sorry! The module did not tell the High level voltage, please detect it again first!");
 const QString kHiHiAlarmUnknown =
     QStringLiteral("Sorry! The module did not tell the High-High alarm value, please type it first!");
+const QString kHiAlarmUnknown =
+    QStringLiteral("Sorry! The module did not tell the High alarm value, please type it first!");
 
 QLineEdit* valueBox(QWidget* parent, const QString& name, const QString& text, int l, int t, int w)
 {
@@ -1269,9 +1271,10 @@ void ZR6480setup::AlarmSetButton(int limit)
         if (!requireReported({box}, kAlarmUnknown))
             return;
         if (mode == 1) {
-            // Hi may not stand above Hi-Hi: a Hi is not compared with a
-            // Hi-Hi that is neither the module's nor the user's own.
-            if (limit == 0 && !requireReported({txtAlarmValue[1]}, kHiHiAlarmUnknown))
+            // Hi may not stand above Hi-Hi: neither is compared with a
+            // partner that is neither the module's nor the user's own.
+            const int partner = 1 - limit;
+            if (!requireReported({txtAlarmValue[partner]}, partner == 1 ? kHiHiAlarmUnknown : kHiAlarmUnknown))
                 return;
             // Both boxes as numbers; an empty box, or one that holds no
             // number, counts as 0.
