@@ -69,8 +69,10 @@ void DevicePort::setPortNumber(int n)
 {
     if (port_->isOpen())
         throw PortError("Port already open");
-    if (n < 1 || n > 16)
-        throw PortError("Invalid port number");
+    if (n < 1 || n > 16) {
+        number_ = 0;
+        throw PortError("Invalid port number", PortError::Kind::NoPort, n);
+    }
     number_ = n;
 }
 
@@ -104,13 +106,22 @@ void DevicePort::open()
 {
     if (port_->isOpen())
         throw PortError("Port already open");
+    if (number_ == 0)
+        throw PortError("No port number chosen", PortError::Kind::NoPort);
     lost_ = false;
     port_->setPortName(deviceName(number_, folder_));
-    if (!port_->open(QIODevice::ReadWrite))
-        throw PortError(QString("Port COM%1 cannot be opened (%2): %3")
+    if (!port_->open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError e = port_->error();
+        const PortError::Kind kind = e == QSerialPort::DeviceNotFoundError ? PortError::Kind::Absent
+                                     : e == QSerialPort::PermissionError   ? PortError::Kind::InUse
+                                                                           : PortError::Kind::CannotOpen;
+        throw PortError(QString("Port COM%1 cannot be opened (%2): serial port error %3")
                             .arg(number_)
-                            .arg(port_->portName(), port_->errorString())
-                            .toStdString());
+                            .arg(port_->portName())
+                            .arg(int(e))
+                            .toStdString(),
+                        kind, number_, port_->portName());
+    }
     apply();
     port_->clear();
     watchDevice();
@@ -229,9 +240,11 @@ void DevicePort::checkUsable(const char* what)
     if (lost_)
         throw PortError(QString("The serial port is no longer available: the device of COM%1 is gone")
                             .arg(number_)
-                            .toStdString());
+                            .toStdString(),
+                        PortError::Kind::Gone, number_, port_->portName());
     if (!port_->isOpen())
-        throw PortError(std::string("Operation not valid: port is closed (") + what + ")");
+        throw PortError(std::string("Operation not valid: port is closed (") + what + ")",
+                        PortError::Kind::Closed, number_);
 }
 
 bool DevicePort::take(const char* what, int ms)
