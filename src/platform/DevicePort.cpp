@@ -19,6 +19,9 @@
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX  // std::max, not the macro
+#endif
 #include <windows.h>
 #endif
 
