@@ -137,6 +137,8 @@ std::optional<QString> Module::asciiText(const QByteArray& frame) const
         if (zr::AddChecksum(bare) != text)
             return std::nullopt;
         text = bare;
+    } else if (silentToOtherFraming_ && text.size() >= 3 && zr::AddChecksum(text.left(text.size() - 2)) == text) {
+        return std::nullopt;
     }
     return text;
 }

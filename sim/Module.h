@@ -134,6 +134,10 @@ public:
     void setGarbleWith(std::function<QByteArray(const QByteArray&)> f) { garble_ = std::move(f); garbled_ = bool(garble_); }
     // Replies carry the next address (address + 1) in place of the module's own.
     void setWrongAddress(bool on) { wrongAddress_ = on; }
+    // A module with its checksum off stays silent to a frame that ends in a
+    // valid checksum of the rest (one it cannot read in its own framing)
+    // instead of refusing it; with the checksum on it ignores such frames anyway.
+    void setSilentToOtherFraming(bool on) { silentToOtherFraming_ = on; }
     // The late-reply delay, when that knob is on.
     std::optional<int> replyDelayMs() const;
 
@@ -206,6 +210,7 @@ private:
     bool garbled_ = false;
     std::function<QByteArray(const QByteArray&)> garble_;
     bool wrongAddress_ = false;
+    bool silentToOtherFraming_ = false;
 
     QStringList handled_;
 };

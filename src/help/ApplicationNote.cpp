@@ -49,7 +49,7 @@ ApplicationNote::ApplicationNote(QWidget* parent)
     setObjectName("ApplicationNote");
     setWindowTitle("ApplicationNote");
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(twips(9270), twips(4290));
+    fixClientSize(this, QSize(twips(9270), twips(4290)));
     ui_ = viewer::build(*this, kLayout);
 
     // Load: the whole tree, open; no topic selected, no note shown.

@@ -42,7 +42,7 @@ moduledata::moduledata(QWidget* parent)
 {
     setObjectName("moduledata");
     setWindowTitle("Module's description");
-    setFixedSize(twips(6930), twips(4395));
+    fixClientSize(this, QSize(twips(6930), twips(4395)));
     ui_ = viewer::build(*this, kLayout);
 
     // Load: the tree with the root and both groups open, the first model

@@ -135,13 +135,13 @@ void main::buildWindow()
 {
     auto* client = new QWidget(this);
     client->setObjectName("client");
-    client->setFixedSize(twips(kClientWidth), twips(kClientHeight));
     client->setAutoFillBackground(true);
     QPalette pal = client->palette();
     pal.setColor(QPalette::Window, Qt::white);
     client->setPalette(pal);
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    fixClientSize(this, QSize(twips(kClientWidth), twips(kClientHeight)));
 
     cmdStart_ = new QPushButton("Start search", client);
     cmdStart_->setObjectName("cmdStart");
@@ -307,7 +307,12 @@ bool main::activate()
             // it refuses any number outside 1..16: then no port is chosen and
             // nothing opens until a number the port takes is read.
             const double com = PortSettingValue(read.l1);
-            port.setPortNumber(std::abs(com) <= 1e6 ? static_cast<int>(roundToInt(com)) : 0);
+            const int number = std::abs(com) <= 1e6 ? static_cast<int>(roundToInt(com)) : 0;
+            const int before = port.portNumber();
+            port.setPortNumber(number);
+            // Another port is another bus: its rows may name other modules.
+            if (port.portNumber() != before)
+                forgetKeptDialogs();
         }
         if (host_.reopen) {
             if (!port.isOpen())
@@ -476,6 +481,8 @@ void main::mnuFileOpenSearchResult_Click()
     host_.rows().clear();
     writeHeaders();
     rowBuffer_ = 0;
+    // The rows will name the modules of the file.
+    forgetKeptDialogs();
     const std::optional<QString> text = readResultFileText(path);
     if (!text)
         return;

@@ -101,9 +101,11 @@ private:
     // Search steps.
     void runAddressLoop(int first, int last);
     void probePass(const QString& aa, int address, int rate, bool checksum);
-    // Reads for up to `limitMs` until one of the `expected` frames of `aa`
-    // comes; that frame, or "" when none came.
-    QString confirmingFrame(const QString& aa, const QStringList& expected, int limitMs);
+    // Sends `command` once more and waits `limitMs` from the moment it went
+    // out; the first of the `expected` frames of `aa` that came, or "" when
+    // none did.
+    QString confirmingFrame(const QString& command, bool checksum, const QString& aa, const QStringList& expected,
+                            int limitMs);
     void writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,
                   const QString& aa);
     void setSearching(bool on);
@@ -126,6 +128,10 @@ private:
     void afterModuleDialog(QDialog* dialog);
     // Destroys the kept module dialogs (the program ends).
     void endKeptDialogs();
+    // A new reading of the bus (a search, a result file opened, another COM
+    // port): every kept module dialog forgets what its module reported, so
+    // that nothing it read is written to whatever module a row names now.
+    void forgetKeptDialogs();
 
     Host& host_;
     QTimer clock_;

@@ -185,4 +185,11 @@ void main::endKeptDialogs()
     }
 }
 
+void main::forgetKeptDialogs()
+{
+    for (const QPointer<QDialog>& d : std::as_const(keptDialogs_))
+        if (auto* module = qobject_cast<ModuleDialog*>(d.data()))
+            module->forgetModule();
+}
+
 }  // namespace zr

@@ -97,6 +97,8 @@ void main::cmdStart_Click()
         host_.rows().clear();
         writeHeaders();
         rowCount_ = 0;
+        // The rows will name the modules found now.
+        forgetKeptDialogs();
 
         // The range is fixed here: what is typed into the boxes meanwhile
         // does not move it.
@@ -181,79 +183,68 @@ void main::Search(const QString& aa, int address, int rate)
 
 void main::probePass(const QString& aa, int address, int rate, bool checksum)
 {
-    using Verdict = AddressLog::Verdict;
+    using Kind = AddressLog::Kind;
     SerialPort& port = host_.port();
     // A module hears both stop bits: the rate and parity name where it listens.
     const QString setting = dataFormat_.section(',', 0, 1);
     auto strip = [checksum](const QString& frame) { return StripCr(checksum ? StripChecksum(frame) : frame); };
 
-    // The name.  A frame that may be a late reply of a command at another
-    // rate or parity, or in the other framing, is confirmed by asking the
-    // name once more at once: it counts when the same frame comes back
-    // within the time-out.
-    const QString nameBytes =
-        ExchangeAfterWait(port, protocol::ReadModuleName(aa), checksum, searchWait(host_.settings.l3));
-    checkEnding();
-    const QStringList nameFrames = framesOf(nameBytes, aa);
-    QString nameFrame = nameFrames.value(0);
-    // Nothing of the address came: the command went unanswered.
-    const Verdict nameVerdict = nameFrame.isEmpty() ? Verdict::Late : searchLog_.judge(setting, checksum, nameFrame);
-    const bool nameOwn = nameVerdict == Verdict::Own;
-    bool confirmed = false;
-    if (nameVerdict == Verdict::Unsure) {
-        QStringList names;
-        for (const QString& f : nameFrames)
-            if (f.startsWith(u'!') && searchLog_.mayConfirm(setting, checksum, f))
-                names << f;
-        if (!names.isEmpty()) {
-            sendCommand(port, protocol::ReadModuleName(aa), checksum);
-            nameFrame = confirmingFrame(aa, names, searchWait(host_.settings.l3));
-            confirmed = !nameFrame.isEmpty();
-            if (!confirmed)
-                searchLog_.confirmationFailed(setting, checksum);
-            searchLog_.record(setting, checksum, confirmed);
+    // The module's reply to `command` of this kind: the first frame of the
+    // address in its window.  A frame that may be the late reply of an
+    // earlier unanswered command of its kind is confirmed by sending the
+    // command once more at once: it counts when the same frame comes back
+    // within the time-out.  "" when no reply of the module's own came.
+    auto ownReply = [&](Kind kind, const QString& command, bool mayAskAgain) {
+        const int wait = searchWait(host_.settings.l3);
+        const QStringList frames = framesOf(ExchangeAfterWait(port, command, checksum, wait), aa);
+        checkEnding();
+        QString frame = frames.value(0);
+        if (!frame.isEmpty() && searchLog_.doubted(kind, checksum, frame)) {
+            QStringList candidates;
+            for (const QString& f : frames)
+                if (f.startsWith(u'!') && searchLog_.mayConfirm(kind, setting, checksum, f))
+                    candidates << f;
+            frame.clear();
+            if (mayAskAgain && !candidates.isEmpty()) {
+                frame = confirmingFrame(command, checksum, aa, candidates, wait);
+                if (frame.isEmpty())
+                    searchLog_.confirmationFailed(kind, setting, checksum);
+                searchLog_.record(kind, setting, checksum, !frame.isEmpty());
+            }
         }
-    }
-    searchLog_.record(setting, checksum, nameOwn || confirmed);
+        searchLog_.record(kind, setting, checksum, !frame.isEmpty());
+        return frame;
+    };
 
-    // The protocol, asked whether or not a module answered the name.
-    const QString protocolFrame = firstFrameOf(
-        ExchangeAfterWait(port, protocol::ReadProtocol(aa), checksum, searchWait(host_.settings.l3)), aa);
-    checkEnding();
-    bool protocolOwn = false;
-    if (!protocolFrame.isEmpty()) {
-        const Verdict v = searchLog_.judge(setting, checksum, protocolFrame);
-        protocolOwn = v == Verdict::Own || (v == Verdict::Unsure && confirmed);
-    }
-    searchLog_.record(setting, checksum, protocolOwn);
-
+    const QString nameFrame = ownReply(Kind::Name, protocol::ReadModuleName(aa), true);
     const QString nameReply = strip(nameFrame);
-    if (!(nameOwn || confirmed) || !answersFor(nameReply, aa))
+    const bool found = answersFor(nameReply, aa);
+    // The protocol, asked whether or not a module answered the name; asked
+    // once more only for the row of a module that did.
+    const QString protocolFrame = ownReply(Kind::Protocol, protocol::ReadProtocol(aa), found);
+    if (!found)
         return;
-    writeRow(address, rate, checksum, nameReply, protocolOwn ? strip(protocolFrame) : QString(), aa);
+    writeRow(address, rate, checksum, nameReply, strip(protocolFrame), aa);
     if (host_.settings.lblCom_Modbus == u"1") {
         sendCommand(port, Send2X041(aa), checksum);
-        const bool answered = !framesOf(readUntilFrameOf(port, aa, 500), aa).isEmpty();
-        searchLog_.record(setting, checksum, answered);
+        readUntilFrameOf(port, aa, 500);
     }
 }
 
-QString main::confirmingFrame(const QString& aa, const QStringList& expected, int limitMs)
+QString main::confirmingFrame(const QString& command, bool checksum, const QString& aa, const QStringList& expected,
+                              int limitMs)
 {
-    // A millisecond at a time, so that the exchange ends with the reply; the
-    // windows' events are processed as in the probe's other waits.
+    // The time-out counts from the moment the command went out; the windows'
+    // events are processed as in the probe's other waits.
     SerialPort& port = host_.port();
-    QString bytes;
-    for (int waited = 0;; ++waited) {
-        bytes += fromLine(port.input());
-        for (const QString& f : framesOf(bytes, aa))
-            if (expected.contains(f))
-                return f;
-        if (waited >= limitMs)
-            return {};
-        WaitMs(1);
-        checkEnding();
-    }
+    sendCommand(port, command, checksum);
+    WaitMs(limitMs);
+    const QStringList frames = framesOf(fromLine(port.input()), aa);
+    checkEnding();
+    for (const QString& f : frames)
+        if (expected.contains(f))
+            return f;
+    return {};
 }
 
 void main::writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,

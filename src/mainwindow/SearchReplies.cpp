@@ -47,45 +47,41 @@ bool carriesChecksum(const QString& frame)
     return false;
 }
 
-AddressLog::Verdict AddressLog::judge(const QString& setting, bool checksum, const QString& frame) const
+bool AddressLog::doubted(Kind kind, bool checksum, const QString& frame) const
 {
-    bool unsure = false;
     for (const Command& c : commands_) {
-        if (c.answered)
+        if (c.answered || c.kind != kind)
             continue;
-        if (c.setting == setting && c.checksum == checksum)
-            return Verdict::Late;
-        // A module answers one framing: with its checksum on it answers the
-        // checksummed frames with a checksum of its own, and without it
-        // answers plain frames plainly (a checksummed frame, if at all, with
-        // a refusal).
         if (c.checksum == checksum)
-            unsure = true;
-        else if (c.checksum)
-            unsure = unsure || carriesChecksum(frame) || frame.startsWith(u'?');
-        else
-            unsure = unsure || !carriesChecksum(frame);
+            return true;
+        if (c.checksum ? carriesChecksum(frame) || frame.startsWith(u'?') : !carriesChecksum(frame))
+            return true;
     }
-    return unsure ? Verdict::Unsure : Verdict::Own;
+    return false;
 }
 
-void AddressLog::record(const QString& setting, bool checksum, bool answered)
+void AddressLog::record(Kind kind, const QString& setting, bool checksum, bool answered)
 {
-    commands_.push_back({setting, checksum, answered});
+    commands_.push_back({kind, setting, checksum, answered});
 }
 
-bool AddressLog::mayConfirm(const QString& setting, bool checksum, const QString& frame) const
+bool AddressLog::mayConfirm(Kind kind, const QString& setting, bool checksum, const QString& frame) const
 {
     const bool summed = carriesChecksum(frame);
-    for (const auto& [failedSetting, failedChecksum] : failedConfirmations_)
-        if (failedSetting == setting && (failedChecksum == checksum || failedChecksum == summed))
+    for (const Failed& f : failedConfirmations_) {
+        const bool where = f.everywhere || f.setting == setting;
+        if (f.kind == kind && where && (f.checksum == checksum || f.checksum == summed))
             return false;
+    }
     return true;
 }
 
-void AddressLog::confirmationFailed(const QString& setting, bool checksum)
+void AddressLog::confirmationFailed(Kind kind, const QString& setting, bool checksum)
 {
-    failedConfirmations_.emplace_back(setting, checksum);
+    bool here = false;
+    for (const Command& c : commands_)
+        here = here || (!c.answered && c.kind == kind && c.setting == setting && c.checksum == checksum);
+    failedConfirmations_.push_back({kind, setting, checksum, here});
 }
 
 void AddressLog::clear()

@@ -1,5 +1,7 @@
 #include "platform/Messages.h"
 
+#include "platform/Twips.h"
+
 #include <QStringList>
 
 namespace zr {
@@ -19,6 +21,7 @@ QMessageBox::StandardButton Messages::show(QWidget* parent, const QString& title
     if (responder())
         return responder()(MessageBoxRecord{title, text, icon, buttons});
     QMessageBox box(parent);
+    keepOnScreen(&box);
     box.setWindowTitle(title);
     box.setText(text);
     switch (icon) {

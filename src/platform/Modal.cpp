@@ -1,5 +1,7 @@
 #include "platform/Modal.h"
 
+#include "platform/Twips.h"
+
 #include <QDialog>
 #include <QSet>
 
@@ -38,6 +40,7 @@ int showModal(QDialog& dialog)
         return -1;
     }
     showing().insert(&dialog);
+    keepOnScreen(&dialog);
     struct Release {
         const QDialog* d;
         ~Release() { showing().remove(d); }

@@ -1,10 +1,19 @@
 #include "platform/Twips.h"
 
+#include <QChildEvent>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVariant>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 #include <cmath>
@@ -182,6 +191,322 @@ void resizeTwips(QWidget* w, int wd, int h)
 {
     const QRect r = placedTwips(w);
     placeTwips(w, r.x(), r.y(), wd, h);
+}
+
+// ---------------------------------------------------------------------------
+// Windows on the screen
+
+namespace {
+
+// The frame a window manager draws around a window is known only once the
+// window is shown; until then a window is taken to get the frame that the
+// last window shown got.
+QMargins& lastFrame()
+{
+    static QMargins m;
+    return m;
+}
+
+constexpr const char* kScreenFit = "zrScreenFit";
+
+// Keeps one window inside its screen, and scrolls its client when the
+// design does not fit.  A child of the window; it watches the window's
+// events.
+class ScreenFit : public QObject {
+public:
+    explicit ScreenFit(QWidget* window) : QObject(window), window_(window)
+    {
+        window->setProperty(kScreenFit, QVariant::fromValue(static_cast<QObject*>(this)));
+        window->installEventFilter(this);
+    }
+
+    static ScreenFit* of(const QWidget* window)
+    {
+        return static_cast<ScreenFit*>(window->property(kScreenFit).value<QObject*>());
+    }
+    static ScreenFit* attach(QWidget* window)
+    {
+        ScreenFit* f = of(window);
+        return f ? f : new ScreenFit(window);
+    }
+
+    void setDesign(int width, int height)
+    {
+        if (width >= 0)
+            width_ = std::max(1, width);
+        if (height >= 0)
+            height_ = std::max(1, height);
+        fit();
+    }
+
+    QSize design() const
+    {
+        const QSize now = client() ? client()->size() : window_->size();
+        return {width_ > 0 ? width_ : now.width(), height_ > 0 ? height_ : now.height()};
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != window_)
+            return false;
+        switch (e->type()) {
+        case QEvent::Show:
+            watchScreen();
+            fit();
+            break;
+        case QEvent::Resize:
+            keepInside();
+            break;
+        case QEvent::Move:
+        case QEvent::Paint:
+        case QEvent::WindowActivate:
+            // The window manager tells the frame once the window is on the
+            // screen (with no event of its own): the room it leaves may be
+            // less than was thought.  Sized again after the event.
+            if (!refitQueued_ && window_->isVisible() && frameMargins() != placedWith_) {
+                refitQueued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    refitQueued_ = false;
+                    if (window_->isVisible())
+                        fit();
+                });
+            }
+            break;
+        case QEvent::ChildAdded:
+            // A control added to a window whose controls scroll goes where
+            // the others are (once it is built).
+            if (area_ && !window_->inherits("QMainWindow")) {
+                QPointer<QWidget> child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child());
+                if (child && child != area_)
+                    QTimer::singleShot(0, this, [this, child] { adopt(child); });
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    int width_ = 0;   // the design's client width; 0: not fixed
+    int height_ = 0;  // and height
+    QPointer<QScrollArea> area_;
+    QMargins placedWith_;
+    bool refitQueued_ = false;
+    QPointer<QWindow> watched_;
+
+    auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }
+
+    // The widget that holds the controls: the window, or a main window's
+    // central widget; inside the scroll area once the controls scroll.
+    QWidget* client() const
+    {
+        if (area_)
+            return area_->widget();
+        if (QMainWindow* m = mainWindow())
+            return m->centralWidget();
+        return window_;
+    }
+
+    QScreen* screen() const
+    {
+        QScreen* s = nullptr;
+        if (!window_->isVisible() && window_->parentWidget())
+            s = window_->parentWidget()->window()->screen();
+        else
+            s = window_->screen();
+        return s ? s : QGuiApplication::primaryScreen();
+    }
+
+    QMargins frameMargins() const
+    {
+        if (window_->isVisible() && window_->windowHandle()) {
+            const QMargins m = window_->windowHandle()->frameMargins();
+            if (!m.isNull()) {
+                lastFrame() = m;
+                return m;
+            }
+        }
+        return lastFrame();
+    }
+
+    // The size the client may have on its screen.
+    QSize room() const
+    {
+        const QScreen* s = screen();
+        if (!s)
+            return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+        const QMargins m = frameMargins();
+        QSize r = s->availableGeometry().size() - QSize(m.left() + m.right(), m.top() + m.bottom());
+        if (const QMainWindow* mw = mainWindow(); mw && mw->menuWidget())
+            r.rheight() -= mw->menuWidget()->sizeHint().height();
+        return r.expandedTo(QSize(1, 1));
+    }
+
+    // The scroll area's size for a design larger than the room: as large as
+    // the design and its scroll bars, at most the room.
+    QSize viewSize(QSize design, QSize room) const
+    {
+        const int barW = area_->verticalScrollBar()->sizeHint().width();
+        const int barH = area_->horizontalScrollBar()->sizeHint().height();
+        int w = std::min(design.width(), room.width());
+        int h = std::min(design.height(), room.height());
+        bool across = design.width() > w;
+        const bool down = design.height() > h || (across && design.height() + barH > room.height());
+        if (across)
+            h = std::min(design.height() + barH, room.height());
+        if (down) {
+            w = std::min(design.width() + barW, room.width());
+            if (!across && design.width() + barW > w)
+                h = std::min(design.height() + barH, room.height());
+        }
+        return {w, h};
+    }
+
+    // Sizes the window for its design on its screen, then keeps it inside.
+    void fit()
+    {
+        placedWith_ = frameMargins();
+        const QSize room = this->room();
+        const QSize design = this->design();
+        const bool fits = (width_ <= 0 || design.width() <= room.width()) &&
+                          (height_ <= 0 || design.height() <= room.height());
+        if (!fits && !area_)
+            scrollControls();
+        if (area_) {
+            area_->widget()->setFixedSize(design);
+            setClientSize(viewSize(design, room));
+        } else {
+            // As the design fixes it, and nothing else.
+            QWidget* c = client();
+            if (width_ > 0)
+                c->setFixedWidth(width_);
+            if (height_ > 0)
+                c->setFixedHeight(height_);
+        }
+        keepInside();
+    }
+
+    void setClientSize(QSize size)
+    {
+        if (mainWindow()) {
+            area_->setFixedSize(size);
+            // The window takes its central widget's size now, not at the
+            // layout's next pass.
+            if (window_->layout())
+                window_->layout()->activate();
+            return;
+        }
+        window_->setFixedSize(size);
+        area_->setGeometry(QRect(QPoint(), size));
+    }
+
+    // Moves the controls into a scroll area that fills the client.  They
+    // keep their places (now in the scroll area's content), their order
+    // and the window's focus chain.
+    void scrollControls()
+    {
+        QWidget* focus = window_->focusWidget();
+        auto* area = new QScrollArea(mainWindow() ? nullptr : window_);
+        area->setObjectName(QStringLiteral("clientScroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setFocusPolicy(Qt::NoFocus);
+        area->setWidgetResizable(false);
+        area->setBackgroundRole(QPalette::Window);
+        area->viewport()->setBackgroundRole(QPalette::Window);
+        area_ = area;
+        if (QMainWindow* mw = mainWindow()) {
+            QWidget* central = mw->takeCentralWidget();
+            area->setWidget(central);
+            mw->setCentralWidget(area);
+        } else {
+            auto* content = new QWidget;
+            content->setObjectName(QStringLiteral("clientContent"));
+            area->setWidget(content);
+            const QObjectList children = window_->children();  // a copy: adopting changes the list
+            for (QObject* o : children)
+                adopt(qobject_cast<QWidget*>(o));
+            area->show();
+        }
+        if (focus)
+            focus->setFocus();
+    }
+
+    // Moves a control of the window into the scroll area's content, where
+    // it shows as it would have shown in the window.
+    void adopt(QWidget* w)
+    {
+        if (!w || !area_ || w == area_ || w->isWindow() || w->parentWidget() != window_)
+            return;
+        const bool shown = w->isVisibleTo(window_);
+        w->setParent(area_->widget());
+        if (shown)
+            w->show();
+    }
+
+    // Moves the window, as far as it needs, to have its frame inside its
+    // screen's available area.
+    void keepInside()
+    {
+        if (!window_->isVisible() || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        const QScreen* s = screen();
+        if (!s)
+            return;
+        const QRect avail = s->availableGeometry();
+        const QRect frame = window_->geometry().marginsAdded(frameMargins());
+        const auto shift = [](int low, int high, int availLow, int availHigh) {
+            if (high > availHigh)
+                return std::max(availLow, low - (high - availHigh)) - low;
+            if (low < availLow)
+                return availLow - low;
+            return 0;
+        };
+        const QPoint by(shift(frame.left(), frame.right(), avail.left(), avail.right()),
+                        shift(frame.top(), frame.bottom(), avail.top(), avail.bottom()));
+        if (!by.isNull())
+            window_->move(window_->pos() + by);
+    }
+
+    // A window that goes to another screen, or whose screen changes its
+    // available area, is sized and placed again.
+    void watchScreen()
+    {
+        QWindow* handle = window_->windowHandle();
+        if (!handle || handle == watched_)
+            return;
+        watched_ = handle;
+        connect(handle, &QWindow::screenChanged, this, [this](QScreen* s) {
+            watchAvailable(s);
+            fit();
+        });
+        watchAvailable(handle->screen());
+    }
+
+    void watchAvailable(QScreen* s)
+    {
+        disconnect(available_);
+        if (s)
+            available_ = connect(s, &QScreen::availableGeometryChanged, this, [this] { fit(); });
+    }
+
+    QMetaObject::Connection available_;
+};
+
+}  // namespace
+
+void fixClientSize(QWidget* window, QSize size) { ScreenFit::attach(window)->setDesign(size.width(), size.height()); }
+
+void fixClientWidth(QWidget* window, int width) { ScreenFit::attach(window)->setDesign(width, -1); }
+
+void fixClientHeight(QWidget* window, int height) { ScreenFit::attach(window)->setDesign(-1, height); }
+
+void keepOnScreen(QWidget* window)
+{
+    if (window && window->isWindow())
+        ScreenFit::attach(window);
 }
 
 }  // namespace zr

@@ -2,6 +2,7 @@
 // The windows' layout in twips: places and sizes given for the fonts the
 // windows were designed with, scaled to the fonts this system draws with.
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -45,5 +46,30 @@ QRect placedTwips(const QWidget* w);
 void moveTwips(QWidget* w, int l, int t);
 // Resizes a control to a size given in twips; it keeps its place in twips.
 void resizeTwips(QWidget* w, int wd, int h);
+
+// ---- Windows on the screen.
+//
+// A window's client is the area inside its frame that holds its controls:
+// the window itself, or a main window's central widget.  A window whose
+// controls are placed in twips fixes its client's size (its design, in
+// pixels) with the calls below, never with QWidget::setFixedSize.
+//
+// Such a window opens inside its screen's available area and stays inside
+// it: a window that grows moves left or up as far as it needs.  When its
+// design is larger than the room the screen leaves it (the available area
+// less the window's frame and menu bar), its controls scroll inside a
+// window that fits: they move, unchanged, into a scroll area that fills
+// the client.  Where the design fits, no scroll bar shows and every
+// control keeps its place in the window; each window is sized again when
+// its design changes, its screen changes or its frame becomes known.
+void fixClientSize(QWidget* window, QSize size);
+// Fixes one of the two; the other stays as it is.
+void fixClientWidth(QWidget* window, int width);
+void fixClientHeight(QWidget* window, int height);
+
+// Keeps a window (any window: one sized by its layout too) inside its
+// screen's available area whenever it is shown or grows.  The calls above
+// and showModal do this for theirs; calling it again does nothing more.
+void keepOnScreen(QWidget* window);
 
 }  // namespace zr

@@ -1,5 +1,7 @@
 #include "protocol/Common.h"
 
+#include "protocol/ReplyFields.h"
+
 #include <array>
 
 namespace zr::protocol {
@@ -59,5 +61,11 @@ QString baudFromCode(const QString& code)
 }
 
 bool isKnownBaud(const QString& rate) { return byRate(rate) != nullptr; }
+
+
+std::optional<QString> ConfigurationFormatField(const QString& data)
+{
+    return ackFields(data, {{8, QStringLiteral("XX")}}, true).front();
+}
 
 }  // namespace zr::protocol

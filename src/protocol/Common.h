@@ -4,6 +4,8 @@
 // address field ("01", "0A").
 #include <QString>
 
+#include <optional>
+
 namespace zr::protocol {
 
 QString ReadConfiguration(const QString& aa);                  // $AA2
@@ -27,5 +29,12 @@ QString baudCode(const QString& rate);
 QString baudFromCode(const QString& code);
 // Whether the rate text is one of the eight rates.
 bool isKnownBaud(const QString& rate);
+
+
+// The data format FF of a ReadConfiguration reply's data (checksum and CR
+// removed), "!AATTCCFF": its two hex digits at 8, when the reply is exactly
+// that long (a character lost or gained would move every field); nothing
+// otherwise.
+std::optional<QString> ConfigurationFormatField(const QString& data);
 
 }  // namespace zr::protocol

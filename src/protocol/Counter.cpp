@@ -1,5 +1,7 @@
 #include "protocol/Counter.h"
 
+#include "protocol/ReplyFields.h"
+
 namespace zr::protocol {
 
 namespace {
@@ -65,5 +67,15 @@ QString EnableChannelAlarm(const QString& aa, int channel) { return "@" + aa + "
 QString DisableChannelAlarm(const QString& aa, int channel) { return "@" + aa + "DA" + digit(channel); }
 
 QString ClearLatchedAlarm(const QString& aa) { return "@" + aa + "CA"; }
+
+
+std::optional<QString> CountField(const QString& data, int start)
+{
+    return fixedField(data, start, QStringLiteral("UUUUUUUU"));
+}
+
+std::optional<QString> PulseWidthField(const QString& data) { return ackField(data, 4, QStringLiteral("99999")); }
+
+std::optional<QString> TriggerLevelField(const QString& data) { return ackField(data, 4, QStringLiteral("99")); }
 
 }  // namespace zr::protocol

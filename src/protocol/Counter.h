@@ -8,6 +8,8 @@
 // ($AA8, $AA8n, $AA9).
 #include <QString>
 
+#include <optional>
+
 namespace zr::protocol {
 
 QString ProbeBrand(const QString& aa);                                  // $AA4
@@ -42,5 +44,16 @@ QString SetAlarmLimit(const QString& aa, int limit, const QString& hex8);      /
 QString EnableChannelAlarm(const QString& aa, int channel);             // @AAEAN
 QString DisableChannelAlarm(const QString& aa, int channel);            // @AADAN
 QString ClearLatchedAlarm(const QString& aa);                           // @AACA
+
+// Reply fields (the reply's data, checksum and CR removed); nothing when the
+// field is not whole.
+// A count or limit: eight upper-case hexadecimal digits at `start` (4 after
+// "!AA", 2 after ">").
+std::optional<QString> CountField(const QString& data, int start);
+// The minimum pulse width: five decimal digits at 4 of an acknowledgement.
+std::optional<QString> PulseWidthField(const QString& data);
+// The trigger level in tenths of a volt: two decimal digits at 4 of an
+// acknowledgement.
+std::optional<QString> TriggerLevelField(const QString& data);
 
 }  // namespace zr::protocol

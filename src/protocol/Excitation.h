@@ -9,6 +9,8 @@
 // (SetDigitalOutputPair with "0x" for DO0/DO1 and "1x" for DO2/DO3).
 #include <QString>
 
+#include <optional>
+
 namespace zr::protocol {
 
 QString ReadExcitationVoltage(const QString& aa);                       // $AA6: "+05.000" at 4..10
@@ -17,5 +19,9 @@ QString StoreExcitationStartup(const QString& aa);                      // $AAS
 
 QString ReadAiChannel(const QString& aa);                               // $AA3: channel digit at 4
 QString SelectAiChannel(const QString& aa, int channel);                // $AA3N, N "0" or "1"
+
+// The voltage of a ReadExcitationVoltage reply's data (checksum and CR
+// removed): "!AA" and the seven characters "+05.000", nothing after them.
+std::optional<QString> ExcitationVoltageField(const QString& data);
 
 }  // namespace zr::protocol

@@ -1,5 +1,7 @@
 #include "protocol/Output.h"
 
+#include "protocol/ReplyFields.h"
+
 namespace zr::protocol {
 
 QString ReadOutputType(const QString& aa, const QString& ch) { return "$" + aa + "9" + ch; }
@@ -15,6 +17,12 @@ QString ReadDigitalInput(const QString& aa) { return "@" + aa; }
 QString SetEmergencyInput(const QString& aa, int input, bool on)
 {
     return "~" + aa + "8" + QString::number(input) + (on ? "1" : "0");
+}
+
+
+std::optional<QString> OutputValueField(const QString& reply, bool sign)
+{
+    return ackField(reply, 4, sign ? QStringLiteral("S99.999") : QStringLiteral("99.999"));
 }
 
 }  // namespace zr::protocol

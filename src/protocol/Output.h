@@ -4,6 +4,8 @@
 // it (pass an empty text).
 #include <QString>
 
+#include <optional>
+
 namespace zr::protocol {
 
 QString ReadOutputType(const QString& aa, const QString& ch);                         // $AA9N
@@ -17,5 +19,11 @@ QString ReadPowerOnOutput(const QString& aa, const QString& ch);                
 QString ReadSafeOutput(const QString& aa, const QString& ch);                         // ~AA4N
 QString ReadDigitalInput(const QString& aa);                                          // @AA
 QString SetEmergencyInput(const QString& aa, int input, bool on);                     // ~AA8Ns
+
+// The value of a ReadOutputValue reply (as read, checksum and CR included):
+// from character 4 of an acknowledgement, "+05.000" (`sign`: the four-output
+// modules) or "12.345" (the one- and two-output modules); nothing when the
+// field is not whole.
+std::optional<QString> OutputValueField(const QString& reply, bool sign);
 
 }  // namespace zr::protocol

@@ -1,5 +1,7 @@
 #include "protocol/PerChannel.h"
 
+#include "protocol/ReplyFields.h"
+
 namespace zr::protocol {
 
 QString ReadBurnoutDetect(const QString& aa) { return "~" + aa + "BO"; }
@@ -22,5 +24,13 @@ QString SetChannelOffset(const QString& aa, int channel, const QString& field)
 {
     return "~" + aa + "9" + QString::number(channel) + field;
 }
+
+
+std::vector<std::optional<QString>> ChannelOffsetFields(const QString& data)
+{
+    return ackFields(data, runOfFields(4, QStringLiteral("SXXXX"), 8), true);
+}
+
+std::optional<QString> CjcOffsetField(const QString& reply) { return ackField(reply, 4, QStringLiteral("SXXXX")); }
 
 }  // namespace zr::protocol

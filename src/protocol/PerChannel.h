@@ -7,6 +7,9 @@
 // degree ("+04D2", "-0FA0").
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 namespace zr::protocol {
 
 QString ReadBurnoutDetect(const QString& aa);                          // ~AABO
@@ -20,5 +23,14 @@ QString SetCjcEnable(const QString& aa, const QString& n);             // ~AACn
 QString ReadCjcOffset(const QString& aa);                              // $AA9
 QString SetCjcOffset(const QString& aa, const QString& field);         // $AA9sHHHH
 QString SetChannelOffset(const QString& aa, int channel, const QString& field);  // ~AA9NsHHHH
+
+
+// The eight channel offsets of a ReadChannelOffsets reply's data (checksum
+// and CR removed): "!AA" and eight fields of a sign and four hex digits,
+// channel 0 first, nothing after them; a reply of any other length gives no
+// field.  The cold-junction offset of a ReadCjcOffset reply (as read): the
+// sign and four hex digits at 4 of an acknowledgement.
+std::vector<std::optional<QString>> ChannelOffsetFields(const QString& data);
+std::optional<QString> CjcOffsetField(const QString& reply);
 
 }  // namespace zr::protocol

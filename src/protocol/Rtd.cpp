@@ -1,5 +1,7 @@
 #include "protocol/Rtd.h"
 
+#include "protocol/ReplyFields.h"
+
 namespace zr::protocol {
 
 QString ReadChannelType(const QString& aa, int channel) { return "$" + aa + "8C" + QString::number(channel); }
@@ -15,5 +17,8 @@ QString SetRtdOffset(const QString& aa, int channel, const QString& offset)
 {
     return "$" + aa + "D" + QString::number(channel) + "R" + offset;
 }
+
+
+std::optional<QString> RtdOffsetField(const QString& data) { return fixedField(data, 7, QStringLiteral("S99")); }
 
 }  // namespace zr::protocol

@@ -6,6 +6,8 @@
 // commands (protocol/Analog.h).
 #include <QString>
 
+#include <optional>
+
 namespace zr::protocol {
 
 QString ReadChannelType(const QString& aa, int channel);                     // $AA8CN
@@ -13,5 +15,10 @@ QString SetChannelType(const QString& aa, int channel, const QString& tt);   // 
 QString ReadRtdOffset(const QString& aa, int channel);                       // $AAAN
 // $AADNRsnn: `offset` is the sign and the hundredths, "+25", "-07".
 QString SetRtdOffset(const QString& aa, int channel, const QString& offset);
+
+
+// The offset of a ReadRtdOffset reply ("!01A1R-07"): the sign and two
+// decimal digits of hundredths at 7; nothing when they are not whole.
+std::optional<QString> RtdOffsetField(const QString& data);
 
 }  // namespace zr::protocol

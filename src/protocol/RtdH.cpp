@@ -1,5 +1,7 @@
 #include "protocol/RtdH.h"
 
+#include "protocol/ReplyFields.h"
+
 namespace zr::protocol {
 
 QString ReadModbusDataFormat(const QString& aa) { return "~" + aa + "M"; }
@@ -18,6 +20,17 @@ QString SetTemperatureOffset(const QString& aa, int channel, const QString& fiel
 QString SetResistanceOffset(const QString& aa, int channel, const QString& field)
 {
     return "$" + aa + "9C" + QString::number(channel) + "R" + field;
+}
+
+
+std::vector<std::optional<QString>> TemperatureOffsetFields(const QString& data)
+{
+    return ackFields(data, runOfFields(2, QStringLiteral("S999"), 6), true);
+}
+
+std::vector<std::optional<QString>> ResistanceOffsetFields(const QString& data)
+{
+    return ackFields(data, runOfFields(2, QStringLiteral("999"), 6), true);
 }
 
 }  // namespace zr::protocol

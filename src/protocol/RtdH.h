@@ -5,6 +5,9 @@
 // `aa` is the module address field ("01", "0A"), `channel` one decimal digit.
 #include <QString>
 
+#include <optional>
+#include <vector>
+
 namespace zr::protocol {
 
 QString ReadModbusDataFormat(const QString& aa);                     // ~AAM
@@ -16,5 +19,13 @@ QString ReadResistanceOffsets(const QString& aa);                    // $AA9R
 QString SetTemperatureOffset(const QString& aa, int channel, const QString& field);  // $AA9CNTsddd
 // `field`: tenths of an Ohm, "123".
 QString SetResistanceOffset(const QString& aa, int channel, const QString& field);   // $AA9CNRddd
+
+// The six channel fields of a ReadTemperatureOffsets reply's data (checksum
+// and CR removed): "!" and six "+015" one after another, nothing after them;
+// and of a ReadResistanceOffsets reply: "!" and six "123".  Nothing between
+// the fields marks where one ends, so a reply of any other length gives no
+// field at all: a character lost or gained would shift every later channel.
+std::vector<std::optional<QString>> TemperatureOffsetFields(const QString& data);
+std::vector<std::optional<QString>> ResistanceOffsetFields(const QString& data);
 
 }  // namespace zr::protocol

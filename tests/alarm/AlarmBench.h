@@ -22,11 +22,14 @@
 #include "tests/support/DispatchFixtures.h"
 #include "tests/support/ReplyFixtures.h"
 #include "tests/support/SimFixtures.h"
+#include "tests/support/SliderFixtures.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QSlider>
 #include <QTabWidget>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <map>
 #include <optional>
@@ -250,6 +253,25 @@ inline void letStepWritesGo()
 inline void stepSliderTo(QObject& d, int position)
 {
     child<QSlider>(d, "Slider1")->setValue(position);
+    letStepWritesGo();
+}
+
+// Every way a user steps the excitation slider or stores its voltage: the
+// arrow keys, the wheel, a click on the track (each button the style gives
+// one) and the start-up voltage's "set"; the writes they ask for go out.
+inline void stepExcitationEveryWay(QWidget& d)
+{
+    auto* slider = child<QSlider>(d, "Slider1");
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Right);
+    QTest::keyClick(slider, Qt::Key_Up);
+    QWheelEvent wheel(QPointF(slider->rect().center()), QPointF(slider->mapToGlobal(slider->rect().center())),
+                      QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(slider, &wheel);
+    for (const Qt::MouseButton button : {slidertest::stepButton(*slider), slidertest::jumpButton(*slider)})
+        if (button != Qt::NoButton)
+            QTest::mouseClick(slider, button, {}, slidertest::pointOf(*slider, 8));
+    dlgtest::click(d, "Command3");
     letStepWritesGo();
 }
 

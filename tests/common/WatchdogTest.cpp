@@ -549,6 +549,63 @@ TEST_F(WatchdogTest, OnOffAndResetTellWhatTheModuleDidNotAcknowledge)
     }
 }
 
+TEST_F(WatchdogTest, ATimeNotReadWholeIsNoTime)
+{
+    // The module's host watchdog runs at 10 s; its time reply arrives cut
+    // short, garbled or refused.  The dialog shows no time read ("0", as for
+    // silence), and on or off without a time typed sends nothing: neither
+    // takes 0.6 s (or the checksum's digits) for the module's time.
+    const QString wrong = "Sorry! The time value is wrong....     ";
+    const struct {
+        const char* what;
+        QString model;
+        QString reply;  // to ~012, checksum off
+    } cases[] = {
+        {"one byte lost", "6466", "!0116"},
+        {"a letter", "6466", "!0116Z"},
+        {"a blank", "6466", "!0116 "},
+        {"6412 family, a byte lost", "6412D", "!016"},
+        {"6412 family, refused with a checksum", "6412D", "?01A3"},
+    };
+    for (const auto& c : cases) {
+        for (const char* button : {"cmdOff", "cmdOn"}) {
+            SCOPED_TRACE(std::string(c.what) + " " + button);
+            for (sim::Module* old : sim.bus.modules())
+                sim.bus.remove(old);
+            boxes.clear();
+            auto& m = sim.bus.add(std::make_unique<simtest::Scripted<sim::WatchdogModule>>(
+                sim::ModuleSetup{c.model, 1, 9600, false, 0}));
+            m.watchdog().set(true, 100);
+            m.replies["~012"] = c.reply;
+            sim.select(m);
+            QStringList shown;
+            openWatchdog(c.model, [&](zr::Watchdogform& w) {
+                shown = {textOf(w, "lblTime"), textOf(w, "txtTime")};
+                sim.port().clearTranscript();
+                click(w, button);
+            });
+            EXPECT_EQ(shown, (QStringList{"0", "0"}));
+            EXPECT_EQ(sim.port().transcript(), QStringList{});
+            EXPECT_EQ(boxes.texts(), QStringList{wrong});
+            EXPECT_TRUE(m.watchdog().enabled());
+            EXPECT_EQ(m.watchdog().tenths(), 100);
+        }
+    }
+    // The whole time still reads, and "off" sends it back unchanged.
+    for (sim::Module* old : sim.bus.modules())
+        sim.bus.remove(old);
+    boxes.clear();
+    sim::WatchdogModule& m = add("6466");
+    m.watchdog().set(true, 100);
+    openWatchdog("6466", [&](zr::Watchdogform& w) {
+        EXPECT_EQ(textOf(w, "lblTime"), "10");
+        sim.port().clearTranscript();
+        click(w, "cmdOff");
+    });
+    EXPECT_EQ(sim.port().transcript(), QStringList{line("~013064")});
+    EXPECT_FALSE(m.watchdog().enabled());
+}
+
 TEST_F(WatchdogTest, ExitSendsTheModbusPostSendWithoutChecksum)
 {
     for (const bool checksum : {false, true}) {

@@ -359,6 +359,10 @@ inline const QString kRefused = QStringLiteral("The module refused the setting!"
 inline const Box kRangeBox{"Error message!", kRange32, zr::Icon::Error};
 inline const Box kRefusedBox{"Error message!", kRefused, zr::Icon::Error};
 inline const Box kCantFindBox{"Note!", kCantFind, zr::Icon::Warning};
+// A low level is not compared with a high level the module did not tell.
+inline const Box kHighLevelUnreadBox{
+    "Error message!", "Sorry! The module did not tell the High level voltage, please detect it again first!",
+    zr::Icon::Error};
 
 // The nineteen reads of the panel in counter mode and the eight in frequency
 // mode, address 01.
@@ -366,5 +370,82 @@ inline const QStringList kCounterReads = {"$014",  "~010",  "$01A",  "$0150", "$
                                           "$0130", "$0131", "~01A",  "$018",  "@01RP", "@01RA", "$010H",
                                           "$010L", "$01B",  "@01DI", "$011H", "$011L"};
 inline const QStringList kFrequencyReads = {"$014", "~010", "~01A", "$018", "$01B", "@01DI", "$011H", "$011L"};
+
+// A 6480 in the high / high-high alarm mode, High 1000 and High-High 2000.
+inline FaultyCounter& addHighHighCounter(Bench& b)
+{
+    auto& m = addCounter(b, "6480");
+    m.setAlarmMode(1);
+    m.setLimit(0, 1000);
+    m.setLimit(1, 2000);
+    return m;
+}
+
+// ---------------------------------------------------------------------------
+// Reads that bring no value
+
+enum class Fault { Silent, Refused, Garbled };
+inline constexpr Fault kFaults[] = {Fault::Silent, Fault::Refused, Fault::Garbled};
+
+inline const char* faultName(Fault f)
+{
+    return f == Fault::Silent ? "no reply" : f == Fault::Refused ? "refused" : "garbled";
+}
+
+// The module at 01 (checksum off) answers the read `command` as `fault` says;
+// `garbled` is its garbled reply.
+inline void failRead(FaultyCounter& m, const QString& command, Fault fault, const QString& garbled)
+{
+    switch (fault) {
+    case Fault::Silent: m.replies[command] = std::nullopt; break;
+    case Fault::Refused: m.replies[command] = QStringLiteral("?01"); break;
+    case Fault::Garbled: m.replies[command] = garbled; break;
+    }
+}
+
+// Two loadings of the panel: Extend Control, `inFirst` in its live loop and
+// Stop Detect; then `between`, and Detect loads the panel again: `inSecond`
+// in its live loop, and Close extend ends it.
+inline void twoLoadings(Bench& b, zr::ZR6480setup& d, const std::function<void()>& inFirst,
+                        const std::function<void()>& between, const std::function<void()>& inSecond)
+{
+    extend(d, {{morePolls(b, 1), [&] {
+                    if (inFirst)
+                        inFirst();
+                    dlgtest::click(d, "cmdStopDetect");
+                }}});
+    if (between)
+        between();
+    dlgtest::clickLooping(d, child<QPushButton>(d, "cmdStopDetect"), {{morePolls(b, 1), [&] {
+                                                                            inSecond();
+                                                                            dlgtest::click(d, "cmdextralexit");
+                                                                        }}},
+                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+}
+
+// Runs `act` in the live loop of the panel.  `fault` makes the module's
+// faults: before the first loading, or (atReload) only before the second,
+// made by Stop Detect and Detect after a first loading that read everything.
+inline void inFaultyPanel(Bench& b, zr::ZR6480setup& d, bool atReload, const std::function<void()>& fault,
+                          const std::function<void()>& act)
+{
+    if (!atReload) {
+        fault();
+        inPanel(b, d, act);
+        return;
+    }
+    twoLoadings(b, d, {}, fault, act);
+}
+
+// The frames of the user's writes (no poll, no read of the reload).
+inline QStringList writesOf(const QStringList& sent)
+{
+    static const QStringList kReads = framed(kCounterReads);
+    QStringList out;
+    for (const QString& e : sent)
+        if (!isPoll(e) && !kReads.contains(e))
+            out << e;
+    return out;
+}
 
 }  // namespace countertest

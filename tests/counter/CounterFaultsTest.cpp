@@ -162,10 +162,7 @@ TEST(CounterLimits, HighAndHighHighCompareAsNumbersWithAnEmptyOrLetteredOtherBox
         {"empty Hi-Hi under a Hi", "cmdAlarmSet1", "100", "", {}},
     };
     Bench b;
-    auto& m = addCounter(b, "6480");
-    m.setAlarmMode(1);
-    m.setLimit(0, 1000);
-    m.setLimit(1, 2000);
+    auto& m = addHighHighCounter(b);
     auto d = openCounter(b);
     std::vector<Outcome> o;
     std::vector<QStringList> after;  // txtAlarmValue0, txtAlarmValue1

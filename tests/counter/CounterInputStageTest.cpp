@@ -10,9 +10,6 @@ using namespace countertest;
 
 namespace {
 
-const Box kLevelBox{"Error message!", "Sorry! The High level voltage must greater than Low level voltage ",
-                    zr::Icon::Error};
-
 QString levelText(int position) { return QString::number(position / 10.0, 'f', 2); }
 
 // The slider's position and its box.
@@ -156,14 +153,15 @@ TEST(CounterLevels, LowAboveHighIsRefusedWithABoxThatHoldsNoNumberCountingAsZero
          24,
          8,
          {
-             // "high" counts as 0: any low level above 0 is refused.
-             {"low dragged to 4.0 V", "Slider2", Move::Drag, 40, {}, {kLevelBox}, {"0", "high", "8", "0.80"}},
-             {"low one key step down", "Slider2", Move::Key, 0, {}, {kLevelBox}, {"0", "high", "8", "0.80"}},
-             {"low by the wheel", "Slider2", Move::Wheel, 50, {}, {kLevelBox}, {"0", "high", "8", "0.80"}},
+             // A low level is not compared with a high level nobody saw:
+             // the user is told, nothing goes out.
+             {"low dragged to 4.0 V", "Slider2", Move::Drag, 40, {}, {kHighLevelUnreadBox}, {"0", "high", "8", "0.80"}},
+             {"low one key step down", "Slider2", Move::Key, 0, {}, {kHighLevelUnreadBox}, {"0", "high", "8", "0.80"}},
+             {"low by the wheel", "Slider2", Move::Wheel, 50, {}, {kHighLevelUnreadBox}, {"0", "high", "8", "0.80"}},
              // The unread high slider takes no step: its level was never told.
              {"high one key step", "Slider1", Move::Key, 50, {}, {}, {"0", "high", "8", "0.80"}},
              {"high dragged to 3.0 V", "Slider1", Move::Drag, 30, {}, {}, {"0", "high", "8", "0.80"}},
-             {"low to 3.0 V", "Slider2", Move::GrooveJump, 30, {}, {kLevelBox}, {"0", "high", "8", "0.80"}},
+             {"low to 3.0 V", "Slider2", Move::GrooveJump, 30, {}, {kHighLevelUnreadBox}, {"0", "high", "8", "0.80"}},
          }},
         {"low level unread",
          "$1L",

@@ -321,11 +321,11 @@ TEST(CounterOutsideReading, ALateAcknowledgementIsNotTakenForTheNextLevelWrite)
 // ---------------------------------------------------------------------------
 // The low level never above the high one
 
-TEST(CounterOutsideReading, AHighLevelReadThatCarriesNoNumberCountsAsZero)
+TEST(CounterOutsideReading, AHighLevelReadThatCarriesNoNumberLetsNoLowLevelOut)
 {
     // The high level's read answered with no number in its field (garbled,
     // or refused with the checksum on, where the checksum digits stand in
-    // the field): no low level above 0 goes out.
+    // the field): no low level goes out, and the user is told why.
     struct Case {
         const char* label;
         bool checksum;
@@ -357,7 +357,7 @@ TEST(CounterOutsideReading, AHighLevelReadThatCarriesNoNumberCountsAsZero)
         for (std::size_t i = 0; i < o.size(); ++i) {
             SCOPED_TRACE(i);
             EXPECT_EQ(levelWrites(o[i].sent), QStringList{});
-            EXPECT_EQ(o[i].boxes, std::vector<Box>{kLevelBox});
+            EXPECT_EQ(o[i].boxes, std::vector<Box>{kHighLevelUnreadBox});
         }
         EXPECT_EQ(lowShown, (QStringList{"8", "0.80"}));
         EXPECT_EQ(m.lowLevel(), 8);

@@ -14,56 +14,6 @@ using namespace countertest;
 
 namespace {
 
-enum class Fault { Silent, Refused, Garbled };
-const Fault kFaults[] = {Fault::Silent, Fault::Refused, Fault::Garbled};
-
-const char* faultName(Fault f)
-{
-    return f == Fault::Silent ? "no reply" : f == Fault::Refused ? "refused" : "garbled";
-}
-
-// The module at 01 (checksum off) answers the read `command` as `fault` says;
-// `garbled` is its garbled reply.
-void failRead(FaultyCounter& m, const QString& command, Fault fault, const QString& garbled)
-{
-    switch (fault) {
-    case Fault::Silent: m.replies[command] = std::nullopt; break;
-    case Fault::Refused: m.replies[command] = QStringLiteral("?01"); break;
-    case Fault::Garbled: m.replies[command] = garbled; break;
-    }
-}
-
-// Runs `act` in the live loop of the panel.  `fault` makes the module's
-// faults: before the first loading, or (atReload) only before the second,
-// made by Stop Detect and Detect after a first loading that read everything.
-void inFaultyPanel(Bench& b, zr::ZR6480setup& d, bool atReload, const std::function<void()>& fault,
-                   const std::function<void()>& act)
-{
-    if (!atReload) {
-        fault();
-        inPanel(b, d, act);
-        return;
-    }
-    extend(d, {{morePolls(b, 1), [&] { dlgtest::click(d, "cmdStopDetect"); }}});
-    fault();
-    dlgtest::clickLooping(d, child<QPushButton>(d, "cmdStopDetect"), {{morePolls(b, 1), [&] {
-                                                                            act();
-                                                                            dlgtest::click(d, "cmdextralexit");
-                                                                        }}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
-}
-
-// The frames of the user's writes (no poll, no read of the reload).
-QStringList writesOf(const QStringList& sent)
-{
-    static const QStringList kReads = framed(kCounterReads);
-    QStringList out;
-    for (const QString& e : sent)
-        if (!isPoll(e) && !kReads.contains(e))
-            out << e;
-    return out;
-}
-
 QString levelBox(const QString& slider) { return slider == "Slider1" ? "txtHighLevel" : "txtLowLevel"; }
 
 // ---------------------------------------------------------------------------
@@ -383,6 +333,169 @@ TEST(CounterUnreadValues, KeyRepeatsQueuedBehindALevelWriteEndInOneWriteOfTheLev
         EXPECT_EQ(shown, c.shown);
         EXPECT_EQ(o.boxes, c.boxes);
         EXPECT_EQ(c.slider == "Slider1" ? m.highLevel() : m.lowLevel(), c.level);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A reload that reads what the first loading could not
+
+// A first loading with the module's faults, Stop Detect, the faults gone,
+// then Detect: `act` runs in the reloaded panel's live loop.
+void reloadedWithoutFaults(Bench& b, zr::ZR6480setup& d, const std::function<void()>& fault,
+                           const std::function<void()>& mend, const std::function<void()>& first,
+                           const std::function<void()>& act)
+{
+    fault();
+    extend(d, {{morePolls(b, 1), [&] {
+                    first();
+                    dlgtest::click(d, "cmdStopDetect");
+                }}});
+    mend();
+    dlgtest::clickLooping(d, child<QPushButton>(d, "cmdStopDetect"), {{morePolls(b, 1), [&] {
+                                                                            act();
+                                                                            dlgtest::click(d, "cmdextralexit");
+                                                                        }}},
+                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+}
+
+TEST(CounterUnreadValues, CountingStatusAndLedSourceComeBackWhenAReloadReadsThem)
+{
+    // Channel 0 counts; the LED shows channel 1.  The first loading gets
+    // nothing usable for channel 0's counting status and no reply to the
+    // LED source read; the reload reads both, and shows them as it shows a
+    // level or a width it reads again.
+    for (const Fault fault : kFaults) {
+        SCOPED_TRACE(faultName(fault));
+        Bench b;
+        auto& m = addCounter(b, "6480D");
+        m.setCounting(0, true);
+        m.setLedSource(1);
+        auto d = openCounter(b);
+        QList<bool> firstShown, reloadShown;
+        QStringList reloadTicks;
+        QString reloadSource;
+        Outcome hostControl;
+        auto reachable = [&] {
+            return QList<bool>{enabled(*d, "chkCountingStatus00"), enabled(*d, "chkCountingStatus01"),
+                               enabled(*d, "cmbLed"), tabShown(*d, 3)};
+        };
+        reloadedWithoutFaults(
+            b, *d,
+            [&] {
+                failRead(m, "$0150", fault, "!01x");
+                m.replies["$018"] = std::nullopt;
+            },
+            [&] { m.replies.clear(); }, [&] { firstShown = reachable(); },
+            [&] {
+                reloadShown = reachable();
+                reloadTicks = {ticked(*d, "chkCountingStatus00") ? "x" : "-", ticked(*d, "chkCountingStatus01") ? "x" : "-"};
+                reloadSource = text(*d, "cmbLed");
+                hostControl = outcomeOf(b, [&] { dlgtest::choose(*d, "cmbLed", "Host control"); });
+            });
+        EXPECT_EQ(firstShown, (QList<bool>{false, false, false, false}));
+        EXPECT_EQ(reloadShown, (QList<bool>{true, true, true, true}));
+        EXPECT_EQ(reloadTicks, (QStringList{"-", "x"}));
+        EXPECT_EQ(reloadSource, "Channel 1");
+        EXPECT_EQ(writesOf(hostControl.sent), frames({"$0182"}));
+        EXPECT_EQ(hostControl.boxes, std::vector<Box>{});
+        EXPECT_TRUE(m.counting(0));
+        EXPECT_EQ(m.ledSource(), 2);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Checks that compare a value with one the module did not tell
+
+TEST(CounterUnreadValues, ALowLevelIsNotComparedWithAnUnreadHighLevel)
+{
+    // High 3.0 V over low 1.0 V.  The high level's read fails: a key step of
+    // the low level is not checked against a level nobody saw (no "must
+    // greater" message): the user is told the high level is missing, the
+    // slider goes back, nothing is sent.  The high level steps as before
+    // over a low level that was not read (it counts as 0).
+    for (const Fault fault : kFaults) {
+        for (const QString slider : {"Slider2", "Slider1"}) {
+            SCOPED_TRACE(QString("%1 stepped, the other %2").arg(slider, faultName(fault)).toStdString());
+            const bool high = slider == "Slider1";
+            Bench b;
+            auto& m = addCounter(b, "6480D");
+            m.setLevels(30, 10);
+            auto d = openCounter(b);
+            Outcome o;
+            QStringList after;
+            inFaultyPanel(
+                b, *d, false, [&] { failRead(m, high ? "$011L" : "$011H", fault, "!013x"); },
+                [&] {
+                    o = outcomeOf(b, [&] {
+                        QTest::keyClick(levelSlider(*d, slider), high ? Qt::Key_Left : Qt::Key_Right);
+                        stepWritesGoOut();
+                    });
+                    after = {QString::number(levelSlider(*d, slider)->value()), text(*d, levelBox(slider))};
+                });
+            if (high) {
+                EXPECT_EQ(writesOf(o.sent), frames({"$011H29"}));
+                EXPECT_EQ(o.boxes, std::vector<Box>{});
+                EXPECT_EQ(after, (QStringList{"29", "2.90"}));
+                EXPECT_EQ(m.highLevel(), 29);
+            } else {
+                EXPECT_EQ(writesOf(o.sent), QStringList{});
+                EXPECT_EQ(o.boxes, std::vector<Box>{kHighLevelUnreadBox});
+                EXPECT_EQ(after, (QStringList{"10", "1.00"}));
+                EXPECT_EQ(m.highLevel(), 30);
+            }
+            EXPECT_EQ(m.lowLevel(), 10);
+        }
+    }
+}
+
+TEST(CounterUnreadValues, AHiLimitIsNotComparedWithAnUnreadHiHi)
+{
+    // Alarm mode 1: Hi 100, Hi-Hi 500.  The Hi-Hi read fails: the Hi Set is
+    // not checked against an empty box (no "must greater" message): the
+    // user is told to type the Hi-Hi, and once he has, the Set goes out.
+    // The Hi-Hi Set over a Hi that was not read compares as before (the
+    // empty box counts as 0).
+    const auto alarmModule = [](Bench& bench) -> FaultyCounter& {
+        auto& m = addCounter(bench, "6480");
+        m.setAlarmMode(1);
+        m.setLimit(0, 100);
+        m.setLimit(1, 500);
+        return m;
+    };
+    for (const Fault fault : kFaults) {
+        SCOPED_TRACE(faultName(fault));
+        Bench b;
+        auto& m = alarmModule(b);
+        auto d = openCounter(b);
+        Outcome untyped, typed, hiHiOverUnreadHi;
+        QString own;
+        inFaultyPanel(
+            b, *d, false, [&] { failRead(m, "@01RA", fault, "!0100000"); },
+            [&] {
+                untyped = outcomeOf(b, [&] { dlgtest::click(*d, "cmdAlarmSet0"); });
+                own = text(*d, "txtAlarmValue0");
+                typeInto(*d, "txtAlarmValue1", "600");
+                typed = outcomeOf(b, [&] { dlgtest::click(*d, "cmdAlarmSet0"); });
+            });
+        EXPECT_EQ(writesOf(untyped.sent), QStringList{});
+        EXPECT_EQ(untyped.boxes,
+                  (std::vector<Box>{{"Error message!",
+                                     "Sorry! The module did not tell the High-High alarm value, please type it first!",
+                                     zr::Icon::Error}}));
+        EXPECT_EQ(own, "100") << "the box keeps the value";
+        EXPECT_EQ(writesOf(typed.sent), frames({"@01PA00000064"}));
+        EXPECT_EQ(typed.boxes, std::vector<Box>{});
+        EXPECT_EQ(m.limit(1), 500u);
+
+        // The other way round: the Hi read fails, the Hi-Hi Set goes out.
+        Bench b2;
+        auto& m2 = alarmModule(b2);
+        auto d2 = openCounter(b2);
+        inFaultyPanel(
+            b2, *d2, false, [&] { failRead(m2, "@01RP", fault, "!0100000"); },
+            [&] { hiHiOverUnreadHi = outcomeOf(b2, [&] { dlgtest::click(*d2, "cmdAlarmSet1"); }); });
+        EXPECT_EQ(writesOf(hiHiOverUnreadHi.sent), frames({"@01SA000001F4"}));
+        EXPECT_EQ(hiHiOverUnreadHi.boxes, std::vector<Box>{});
     }
 }
 

@@ -1,34 +1,14 @@
 // The excitation voltage read of the panel's opening fails (no reply, "?",
-// a reply without a number): the slider keeps showing 0, but nothing steps
+// a reply without a number, a voltage field that is not whole): the slider keeps showing 0, but nothing steps
 // from it and the start-up voltage's "set" stores nothing, whichever way the
 // user tries (arrow key, wheel, a click on the track, the button).
 #include "tests/alarm/AlarmBench.h"
-#include "tests/support/SliderFixtures.h"
 
 #include <QSlider>
-#include <QTest>
-#include <QWheelEvent>
 
 using namespace alarmtest;
 
 namespace {
-
-// Every way a user steps a slider or stores its voltage.
-void tryEveryWay(zr::ModuleDialog& d)
-{
-    auto* slider = child<QSlider>(d, "Slider1");
-    slider->setFocus();
-    QTest::keyClick(slider, Qt::Key_Right);
-    QTest::keyClick(slider, Qt::Key_Up);
-    QWheelEvent wheel(QPointF(slider->rect().center()), QPointF(slider->mapToGlobal(slider->rect().center())),
-                      QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(slider, &wheel);
-    for (const Qt::MouseButton button : {slidertest::stepButton(*slider), slidertest::jumpButton(*slider)})
-        if (button != Qt::NoButton)
-            QTest::mouseClick(slider, button, {}, slidertest::pointOf(*slider, 8));
-    dlgtest::click(d, "Command3");
-    alarmtest::letStepWritesGo();
-}
 
 TEST(ExcitationUnreadVoltage, NothingIsWrittenFromAVoltageNotRead)
 {
@@ -39,6 +19,12 @@ TEST(ExcitationUnreadVoltage, NothingIsWrittenFromAVoltageNotRead)
         {"unanswered", std::nullopt},
         {"refused", QString("?01")},
         {"garbled", QString("!01ZZZZ")},
+        // The voltage counts only whole: "+06.000" and nothing after it.
+        {"a digit lost", QString("!01+6.000")},
+        {"cut short", QString("!01+6")},
+        {"a digit too many", QString("!01+006.000")},
+        {"a character after it", QString("!01+06.000 ")},
+        {"no sign", QString("!0106.000")},
     };
     for (const QString& model : {QString("6416P"), QString("6416"), QString("6416D")}) {
         for (const Failure& f : failures) {
@@ -55,7 +41,7 @@ TEST(ExcitationUnreadVoltage, NothingIsWrittenFromAVoltageNotRead)
                 shown = child<QSlider>(*d, "Slider1")->value();
                 enabled = dlgtest::isEnabled(*d, "Slider1") || dlgtest::isEnabled(*d, "Command3");
                 b.sim.port().clearTranscript();
-                tryEveryWay(*d);
+                stepExcitationEveryWay(*d);
                 sent = withoutPolls(b.sim.port().transcript());
             });
             EXPECT_EQ(shown, 0);

@@ -9,6 +9,8 @@
 #include "catalogue/Catalogue.h"
 #include "link/Link.h"
 #include "mainwindow/ResultFile.h"
+#include "link/Crc16.h"
+#include "platform/Modal.h"
 #include "sim/DigitalModule.h"
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/SimFixtures.h"
@@ -16,7 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QFile>
+
+#include <map>
 
 using mwtest::MainWindowSim;
 using simtest::WaitsMoveTheBus;
@@ -37,6 +42,7 @@ struct Settings {
     bool bothStopBits;
     QList<int> rates = {9600};
     bool evenParity = false;  // parity e searched after n
+    bool modbus = false;      // the Modbus option
 };
 
 QStringList formats(const Settings& s)
@@ -99,6 +105,7 @@ struct Search {
         zr::PortSettings ps = w.sim.host.settings;
         ps.lblStopbit = {"1", s.bothStopBits ? "1" : "0"};
         ps.lblParity = {"1", s.evenParity ? "1" : "0", "0"};
+        ps.lblCom_Modbus = s.modbus ? "1" : "0";
         w.writeComset(ps);
         w.window->activate();
     }
@@ -344,5 +351,157 @@ TEST(SearchCredit, ALateModuleIsNotFoundAtAnotherRateOrParity)
                 EXPECT_EQ(w.window->rowBuffer(), rows.size()) << label;
             }
         }
+    }
+}
+
+namespace {
+
+// A digital module that leaves commands unanswered: silent[command] times,
+// or every time for -1 (a command it does not know, a reply lost on the
+// line).  Commands are given without checksum and CR.
+class Unanswering : public sim::DigitalModule {
+public:
+    using DigitalModule::DigitalModule;
+    std::map<QString, int> silent;
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        if (auto it = silent.find(text); it != silent.end() && it->second != 0) {
+            if (it->second > 0)
+                --it->second;
+            return std::nullopt;
+        }
+        return DigitalModule::handleCommand(text);
+    }
+};
+
+// The Modbus pre-send to address `a` at `settings`, as the transcript lists it.
+QString modbusPreSend(int a, const QString& settings)
+{
+    return sim::SimulatedPort::transcriptEntry(
+        settings, zr::withCrc(QByteArray::fromHex(zr::hexAddress(a).toLatin1() + "463000")));
+}
+
+}  // namespace
+
+// A module that answered its name within the time-out is listed at that
+// probe, whatever it left unanswered before: a command it does not answer
+// ($AAP, ~AA2X041 with the Modbus option on) or a reply lost on the line.  A
+// name frame that an earlier unanswered name command could have given, and a
+// protocol frame that an earlier unanswered protocol command could have
+// given, are asked once more, not dropped.  Both stop bits, the module at
+// 9600,n.
+TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsName)
+{
+    const QString n1 = "9600,n,8,1|";
+    const QString n2 = "9600,n,8,2|";
+    struct Case {
+        std::string label;
+        std::map<QString, int> silent;
+        bool modbus;
+        QStringList rowsAt;  // the data formats of the rows, in order
+        QStringList sent;    // the frames, the Modbus pre-sends left out
+    };
+    const Case cases[] = {
+        {"no reply to $AAP",
+         {{"$01P", -1}},
+         false,
+         {"n,8,1", "n,8,2"},
+         {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01P\r"}},
+        {"no reply to ~AA2X041",
+         {{"~012X041", -1}},
+         true,
+         {"n,8,1", "n,8,2"},
+         {n1 + "$01M\r", n1 + "$01P\r", n1 + "~012X041\r", n2 + "$01M\r", n2 + "$01P\r", n2 + "~012X041\r"}},
+        // The n,8,2 name frame may be the late reply of the n,8,1 name command.
+        {"the first name reply lost",
+         {{"$01M", 1}},
+         false,
+         {"n,8,2"},
+         {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01M\r", n2 + "$01P\r"}},
+        // The n,8,2 protocol frame may be the late reply of the n,8,1 protocol command.
+        {"the first protocol reply lost",
+         {{"$01P", 1}},
+         false,
+         {"n,8,1", "n,8,2"},
+         {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01P\r", n2 + "$01P\r"}},
+    };
+    for (const Case& c : cases) {
+        Search s({}, Settings{false, true, {9600}, false, c.modbus});
+        auto& m = s.w.sim.bus.add(std::make_unique<Unanswering>(sim::ModuleSetup{"6450", 1, 9600, false, 0}));
+        m.silent = c.silent;
+        s.run(1, 1);
+
+        QList<QStringList> rows;
+        for (const QString& format : c.rowsAt)
+            rows << rowOf({"6450", 1, false}, "9600," + format);
+        EXPECT_EQ(s.rows(), rows) << c.label;
+        EXPECT_EQ(s.w.window->rowBuffer(), rows.size()) << c.label;
+        EXPECT_TRUE(s.w.messages.boxes.empty()) << c.label;
+        QStringList sent = c.sent;
+        if (c.modbus) {
+            sent.insert(sent.indexOf(n2 + "$01M\r"), modbusPreSend(1, "9600,n,8,2"));
+            sent.prepend(modbusPreSend(1, "9600,n,8,1"));
+        }
+        EXPECT_EQ(s.w.transcript(), sent) << c.label;
+    }
+}
+
+// A Modbus module at address 05 with the checksum pass and the Modbus option
+// on: its protocol reply "!051" ends like the checksum of "!0".  Whether the
+// module refuses the checksum pass's frames (as the simulator's modules do)
+// or stays silent to them, it is listed as "Modbus", its protocol asked once
+// more where the unanswered checksummed $05P could have given that frame,
+// and its row opens its dialog with the module listening to ASCII.
+TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
+{
+    for (const bool silent : {false, true}) {
+        const std::string label = silent ? "silent to checksummed frames" : "refusing them";
+        Search s({}, Settings{true, false, {9600}, false, true});
+        sim::Module& m = s.w.sim.add("6450M", 5, 9600, false, 1);
+        m.setSilentToOtherFraming(silent);
+        s.run(5, 5);
+
+        const QStringList row = {"5[5]", "6450M", "Modbus", "9600", "Disable", "n,8,1",
+                                 zr::ModelDescription("!056450M")};
+        EXPECT_EQ(s.rows(), QList<QStringList>{row}) << label;
+        const QString at = "9600,n,8,1|";
+        QStringList sent = {modbusPreSend(5, "9600,n,8,1"), at + zr::AddChecksum("$05M") + "\r",
+                            at + zr::AddChecksum("$05P") + "\r", at + "$05M\r", at + "$05P\r"};
+        if (silent)
+            sent << at + "$05P\r";
+        sent << at + "~052X041\r";
+        EXPECT_EQ(s.w.transcript(), sent) << label;
+        EXPECT_FALSE(m.asciiOpen()) << label;
+
+        bool asciiWhenOpened = false;
+        int opened = 0;
+        {
+            zr::ScopedModalHook hook([&](QDialog& d) {
+                ++opened;
+                asciiWhenOpened = m.asciiOpen();
+                d.close();
+            });
+            s.w.clickCell(1, 1);
+        }
+        EXPECT_EQ(opened, 1) << label;
+        EXPECT_TRUE(asciiWhenOpened) << label;
+        EXPECT_TRUE(s.w.messages.boxes.empty()) << s.w.messages.texts().join(" | ").toStdString();
+    }
+}
+
+// A late module asked its name once more at its own rate and parity (an
+// earlier name command there went unanswered) answers both late; the two
+// late frames land in the name window at the next parity and in the
+// confirmation's window after it, and confirm nothing there.
+TEST(SearchCredit, ALateModulesTwoLateNamesConfirmNothingAtTheNextParity)
+{
+    for (const int tenths : {33, 35, 39}) {
+        const Settings settings{true, true, {9600}, true};
+        Search s({{"6450", 5, false, tenths * T / 10}}, settings);
+        s.run(5, 5);
+        EXPECT_EQ(s.rows(), QList<QStringList>{}) << "late " << tenths << " tenths of T";
+        EXPECT_EQ(s.w.window->rowBuffer(), 0);
     }
 }

@@ -28,9 +28,11 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
         bool checksumPass;
         bool bothStopBits;      // the module hears two probes in a row: n,8,1 and n,8,2
         QList<QStringList> rows;  // from row 1 on
-        // The checksum pass's late summed reply lands in the plain pass's
-        // name window: the name is asked once more at once, in vain.
-        bool askedAgain = false;
+        // The name commands asked once more at once, in vain ("n,8,1|$01M"):
+        // the checksum pass's late summed reply lands in the plain pass's
+        // name window, and a late reply of the n,8,1 probe in the n,8,2
+        // probe's, where the n,8,1 name command went unanswered.
+        QStringList askedAgain = {};
     };
     const QString description = zr::ModelDescription("!016450");
     auto found = [&](const char* checksum, const char* format) {
@@ -38,11 +40,11 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
     };
     const Case cases[] = {
         // After each command, 150 ms; the time-out is 100 ms.
-        {150, true, true, false, {}, true},
-        {150, true, true, true, {}, true},
+        {150, true, true, false, {}, {"n,8,1|$01M"}},
+        {150, true, true, true, {}, {"n,8,1|$01M"}},
         {150, false, false, false, {}},
-        {150, false, false, true, {}},
-        {150, false, true, true, {}},
+        {150, false, false, true, {}, {"n,8,2|$01M"}},
+        {150, false, true, true, {}, {"n,8,2|" + zr::AddChecksum("$01M")}},
         {150, true, false, false, {}},
         // Just inside the time-out: found, from its own replies.
         {90, true, true, false, {found("Enable", "n,8,1")}},
@@ -65,14 +67,17 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
         w.search("1", "1");
 
         QStringList sent;
-        for (const QString format : c.bothStopBits ? QStringList{"n,8,1", "n,8,2"} : QStringList{"n,8,1"}) {
-            const QString at = "9600," + format + "|";
-            if (c.checksumPass)
-                sent << at + zr::AddChecksum("$01M") + "\r" << at + zr::AddChecksum("$01P") + "\r";
-            sent << at + "$01M\r";
-            if (c.askedAgain && format == u"n,8,1")
-                sent << at + "$01M\r";
-            sent << at + "$01P\r";
+        for (const QString& format : c.bothStopBits ? QStringList{"n,8,1", "n,8,2"} : QStringList{"n,8,1"}) {
+            auto send = [&](const QString& frame) {
+                for (int i = c.askedAgain.contains(format + "|" + frame) ? 2 : 1; i > 0; --i)
+                    sent << "9600," + format + "|" + frame + "\r";
+            };
+            if (c.checksumPass) {
+                send(zr::AddChecksum("$01M"));
+                send(zr::AddChecksum("$01P"));
+            }
+            send("$01M");
+            send("$01P");
         }
         EXPECT_EQ(w.transcript(), sent) << label;
         for (int r = 0; r < c.rows.size(); ++r)

@@ -268,15 +268,19 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         // checksum of its own: the search asks the name once more at once,
         // and the module, which ignores plain frames, stays silent.
         bool askedAgain = false;
+        // The n,8,2 probe's first name window holds a late reply, which its
+        // unanswered n,8,1 name command could have given: that name is asked
+        // once more at once, in vain.
+        bool askedAgainAtN82 = false;
     };
     const Case cases[] = {
         {"6450", 250, true, true, false, 1200, true},
         {"6417", 250, true, true, false, 1200, true},
         {"6480", 290, true, true, false, 1200, true},
         {"6450", 250, true, true, false, 9600, true},
-        {"6417", 250, false, false, true},  // the n,8,1 probe's replies land in the n,8,2 probe
-        {"6450", 250, false, true, true},
-        {"6480", 350, true, true, true},
+        {"6417", 250, false, false, true, 1200, false, true},  // the n,8,1 probe's replies land in the n,8,2 probe
+        {"6450", 250, false, true, true, 1200, false, true},
+        {"6480", 350, true, true, true, 1200, false, true},
     };
     for (const Case& c : cases) {
         const std::string label = c.model.toStdString() + ", " + std::to_string(c.late) + " ms, module checksum " +
@@ -297,8 +301,12 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         QStringList sent = probe(7, rate + ",n,8,1", c.pass, false);
         if (c.askedAgain)  // right after the plain name command
             sent.insert(3, rate + ",n,8,1|$07M\r");
-        if (c.bothStopBits)
-            sent << probe(7, rate + ",n,8,2", c.pass, false);
+        if (c.bothStopBits) {
+            QStringList n82 = probe(7, rate + ",n,8,2", c.pass, false);
+            if (c.askedAgainAtN82)
+                n82.insert(1, n82[0]);
+            sent << n82;
+        }
         EXPECT_EQ(w.transcript(), sent) << label;
         EXPECT_EQ(w.row(1), QStringList(7, QString())) << label;
         EXPECT_EQ(w.window->rowBuffer(), 0) << label;

@@ -42,73 +42,90 @@ TEST(SearchReplies, TheFramesOfTheProbedAddress)
     }
 }
 
-TEST(SearchReplies, AFrameIsOwnUnlessAnUnansweredCommandCouldHaveGivenIt)
+TEST(SearchReplies, AFrameIsDoubtedOnlyWhereAnUnansweredCommandOfItsKindCouldHaveGivenIt)
 {
+    using Kind = AddressLog::Kind;
     const QString plainName = "!036417\r";
     const QString summedName = zr::AddChecksum("!036417") + "\r";
     const QString plainRefusal = "?03\r";
     struct Earlier {
-        QString setting;
+        Kind kind;
         bool checksum;
         bool answered;
     };
     struct Case {
         std::vector<Earlier> earlier;
-        bool checksum;  // of the command whose window holds the frame
+        bool checksum;  // of the name command whose window holds the frame
         QString frame;
-        AddressLog::Verdict verdict;
+        bool doubted;
     };
-    using V = AddressLog::Verdict;
     const Case cases[] = {
         // The first command to the address, and commands after answered ones.
-        {{}, false, plainName, V::Own},
-        {{{"9600,n", false, true}, {"9600,n", false, true}}, false, plainName, V::Own},
-        // Unanswered at the same rate and parity, same framing: the module there is late.
-        {{{"9600,n", false, false}, {"9600,n", false, true}}, false, plainName, V::Late},
-        {{{"9600,n", true, false}}, true, summedName, V::Late},
-        // At another rate or parity: its late reply may land here.
-        {{{"1200,n", false, false}}, false, plainName, V::Unsure},
-        {{{"9600,e", true, false}}, true, summedName, V::Unsure},
+        {{}, false, plainName, false},
+        {{{Kind::Name, false, true}, {Kind::Protocol, false, true}}, false, plainName, false},
+        // An unanswered command of another kind gives no name frame.
+        {{{Kind::Name, false, true}, {Kind::Protocol, false, false}}, false, plainName, false},
+        {{{Kind::Protocol, true, false}}, true, summedName, false},
+        // An unanswered name command in the same framing could have given any frame.
+        {{{Kind::Name, false, false}, {Kind::Name, false, true}}, false, plainName, true},
+        {{{Kind::Name, true, false}}, true, summedName, true},
         // The other framing: a module with its checksum on sends summed frames
         // (and one without it may refuse a summed command), ...
-        {{{"9600,n", true, false}}, false, plainName, V::Own},
-        {{{"9600,n", true, false}}, false, summedName, V::Unsure},
-        {{{"9600,n", true, false}}, false, plainRefusal, V::Unsure},
+        {{{Kind::Name, true, false}}, false, plainName, false},
+        {{{Kind::Name, true, false}}, false, summedName, true},
+        {{{Kind::Name, true, false}}, false, plainRefusal, true},
         // ... and a module without it sends frames without a checksum.
-        {{{"9600,n", false, false}}, true, summedName, V::Own},
-        {{{"9600,n", false, false}}, true, plainRefusal, V::Unsure},
+        {{{Kind::Name, false, false}}, true, summedName, false},
+        {{{Kind::Name, false, false}}, true, plainRefusal, true},
     };
     int i = 0;
     for (const Case& c : cases) {
         AddressLog log;
         for (const Earlier& e : c.earlier)
-            log.record(e.setting, e.checksum, e.answered);
-        EXPECT_EQ(log.judge("9600,n", c.checksum, c.frame), c.verdict) << "case " << i;
+            log.record(e.kind, "1200,n", e.checksum, e.answered);
+        EXPECT_EQ(log.doubted(Kind::Name, c.checksum, c.frame), c.doubted) << "case " << i;
         log.clear();
-        EXPECT_EQ(log.judge("9600,n", c.checksum, c.frame), V::Own) << "case " << i;
+        EXPECT_FALSE(log.doubted(Kind::Name, c.checksum, c.frame)) << "case " << i;
         ++i;
     }
+    // The same rule holds for protocol frames among protocol commands.
+    AddressLog log;
+    log.record(Kind::Name, "9600,n", true, false);
+    EXPECT_FALSE(log.doubted(Kind::Protocol, false, "!051\r"));
+    log.record(Kind::Protocol, "9600,n", true, false);
+    EXPECT_TRUE(log.doubted(Kind::Protocol, false, "!051\r"));
+    EXPECT_FALSE(log.doubted(Kind::Protocol, false, "!050\r"));
 }
 
 TEST(SearchReplies, NoConfirmationWhereOneFailedCouldBeTaken)
 {
+    using Kind = AddressLog::Kind;
     const QString plainName = "!036417\r";
     const QString summedName = zr::AddChecksum("!036417") + "\r";
-    AddressLog log;
-    EXPECT_TRUE(log.mayConfirm("9600,n", false, summedName));
-    log.confirmationFailed("9600,n", false);
-    // Not again in that framing at that rate and parity, nor for a frame a
-    // module of that framing sends (without checksum) ...
-    EXPECT_FALSE(log.mayConfirm("9600,n", false, summedName));
-    EXPECT_FALSE(log.mayConfirm("9600,n", false, plainName));
-    EXPECT_FALSE(log.mayConfirm("9600,n", true, plainName));
-    // ... but a summed frame in the checksum pass, and at another rate or parity.
-    EXPECT_TRUE(log.mayConfirm("9600,n", true, summedName));
-    EXPECT_TRUE(log.mayConfirm("1200,n", false, plainName));
-    EXPECT_TRUE(log.mayConfirm("9600,e", false, summedName));
-    log.confirmationFailed("9600,n", true);
-    EXPECT_FALSE(log.mayConfirm("9600,n", true, summedName));
-    EXPECT_TRUE(log.mayConfirm("9600,e", true, summedName));
-    log.clear();
-    EXPECT_TRUE(log.mayConfirm("9600,n", false, plainName));
+    for (const bool unansweredThere : {false, true}) {
+        // Where a name command went unanswered before at 9600,n without
+        // checksum, the failed confirmation there may have a late twin that
+        // lands anywhere; else only there.
+        AddressLog log;
+        log.record(Kind::Name, unansweredThere ? "9600,n" : "1200,n", false, false);
+        EXPECT_TRUE(log.mayConfirm(Kind::Name, "9600,n", false, summedName));
+        log.confirmationFailed(Kind::Name, "9600,n", false);
+        // Not again in that framing, nor for a frame a module of that framing
+        // sends (without checksum) ...
+        for (const QString setting : {"9600,n", "9600,e", "1200,n"}) {
+            const bool there = setting == u"9600,n" || unansweredThere;
+            const std::string label = setting.toStdString() + (unansweredThere ? ", unanswered there" : "");
+            EXPECT_EQ(log.mayConfirm(Kind::Name, setting, false, summedName), !there) << label;
+            EXPECT_EQ(log.mayConfirm(Kind::Name, setting, false, plainName), !there) << label;
+            EXPECT_EQ(log.mayConfirm(Kind::Name, setting, true, plainName), !there) << label;
+            // ... but a summed frame in the checksum pass, and a command of the other kind.
+            EXPECT_TRUE(log.mayConfirm(Kind::Name, setting, true, summedName)) << label;
+            EXPECT_TRUE(log.mayConfirm(Kind::Protocol, setting, false, plainName)) << label;
+        }
+        log.confirmationFailed(Kind::Name, "9600,n", true);
+        EXPECT_FALSE(log.mayConfirm(Kind::Name, "9600,n", true, summedName));
+        EXPECT_TRUE(log.mayConfirm(Kind::Protocol, "9600,n", true, summedName));
+        log.clear();
+        EXPECT_TRUE(log.mayConfirm(Kind::Name, "9600,n", false, plainName));
+    }
 }

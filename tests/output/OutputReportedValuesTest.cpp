@@ -239,6 +239,15 @@ const ValueCase kValueReads[] = {
     {"6424HM, unanswered", "6424HM", "Slider(0)", "$0160", std::nullopt, "#010"},
     {"6424HM, garbled", "6424HM", "Slider(0)", "$0160", QString("!01+1Z"), "#010"},
     {"6424H, 21 mA on 0 ~ 20mA", "6424H", "Slider(0)", "$0160", QString("!01+21.000"), "#010"},
+    // A value field that is not whole: "+10.000" (four outputs) or "10.000".
+    {"6424, a digit lost", "6424", "Slider(0)", "$0160", QString("!01+1.000"), "#010"},
+    {"6424M, cut short", "6424M", "Slider(0)", "$0160", QString("!01+1"), "#010"},
+    {"6424H, a digit too many", "6424H", "Slider(0)", "$0160", QString("!01+010.000"), "#010"},
+    {"6424HM, a blank for a digit", "6424HM", "Slider(0)", "$0160", QString("!01+1 .000"), "#010"},
+    {"6422, a digit lost", "6422", "Slider1", "$0160", QString("!011.000"), "#010"},
+    {"6422, signed", "6422", "Slider1", "$0160", QString("!01+1.000"), "#010"},
+    {"6421, a digit lost", "6421", "Slider(0)", "$016", QString("!011.000"), "#01"},
+    {"6421, a blank after it", "6421", "Slider(0)", "$016", QString("!011.000 "), "#01"},
 };
 
 TEST(OutputReportedValues, OutputValueNotReadIsNeitherSteppedFromNorWritten)
@@ -388,6 +397,84 @@ TEST(OutputReportedValues, HeldKeyRepeatsQueuedBehindAWriteEndInOneWrite)
         EXPECT_EQ(shownSend, c.write(15).mid(4));
         EXPECT_DOUBLE_EQ(m.output(0), 15.0);
         EXPECT_NE(stopAfter, stopBefore) << "the click was taken between the writes";
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The power-on and safe value buttons store the outputs the module holds
+
+struct StoreCase {
+    const char* what;
+    QString model;
+    QString read;                  // the ReadOutputValue that fails in the first opening
+    std::optional<QString> reply;  // its reply then
+    int channel;                   // the output it reads
+    QStringList powerOnStores;     // what "Power on value" sends once every output is read
+    QStringList safeStores;        // and the safe value button
+};
+
+const QStringList kStores4 = {"$0140", "$0141", "$0142", "$0143"};
+const QStringList kSafes4 = {"~0150", "~0151", "~0152", "~0153"};
+
+const StoreCase kStoreCases[] = {
+    {"6421, unanswered", "6421", "$016", std::nullopt, 0, {"$014"}, {"~015"}},
+    {"6421, garbled", "6421", "$016", QString("!01Z"), 0, {"$014"}, {"~015"}},
+    {"6422, output 1 refused", "6422", "$0161", QString("?01"), 1, {"$0140", "$0141"}, {"~0150", "~0151"}},
+    {"6424, output 2 garbled", "6424", "$0162", QString("!01Z"), 2, kStores4, kSafes4},
+    {"6424H, output 3 unanswered", "6424H", "$0163", std::nullopt, 3, kStores4, kSafes4},
+    {"6424HM, output 0 refused", "6424HM", "$0160", QString("?01"), 0, kStores4, kSafes4},
+};
+
+TEST(OutputReportedValues, StoreButtonsRefuseUntilEveryOutputIsRead)
+{
+    for (const StoreCase& c : kStoreCases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        Module& m = replytest::addScripted<sim::OutputModule>(b.sim, c.model);
+        m.setOutput(c.channel, 7.0);
+        m.setPowerOn(c.channel, 1.0);
+        m.setSafe(c.channel, 2.0);
+        m.replies[c.read] = c.reply;
+        auto d = openFor(b);
+        ASSERT_TRUE(d);
+        const QStringList stores = {"$014", "~015"};
+
+        // The output's read failed: neither button stores anything.
+        QStringList sent;
+        bool sliderEnabled = true;
+        whileDetecting(b, *d, [&] {
+            sliderEnabled = child<QSlider>(*d, c.model == "6422" ? QString("Slider%1").arg(c.channel + 1)
+                                                                 : QString("Slider(%1)").arg(c.channel))
+                                ->isEnabled();
+            b.sim.port().clearTranscript();
+            b.boxes.boxes.clear();
+            dlgtest::click(*d, "cmdPoweron");
+            dlgtest::click(*d, "cmdSafe");
+            sent = framesStarting(b.sim.port().transcript(), stores);
+        });
+        const QString unknown = QString("Sorry! The output value of CH:%1 is unknown, nothing was sent!").arg(c.channel);
+        EXPECT_FALSE(sliderEnabled);
+        EXPECT_EQ(sent, QStringList{});
+        EXPECT_EQ(b.boxes.texts(), (QStringList{unknown, unknown}));
+        ASSERT_EQ(b.boxes.boxes.size(), 2);
+        EXPECT_EQ(b.boxes.boxes[0].title, "Error message!");
+        EXPECT_EQ(b.boxes.boxes[0].icon, zr::Icon::Error);
+        EXPECT_DOUBLE_EQ(m.powerOn(c.channel), 1.0);
+        EXPECT_DOUBLE_EQ(m.safe(c.channel), 2.0);
+
+        // The next opening of the panel reads it: both buttons store.
+        m.replies.erase(c.read);
+        b.boxes.boxes.clear();
+        whileDetecting(b, *d, [&] {
+            b.sim.port().clearTranscript();
+            dlgtest::click(*d, "cmdPoweron");
+            dlgtest::click(*d, "cmdSafe");
+            sent = framesStarting(b.sim.port().transcript(), stores);
+        }, d->pollPasses() + 1);
+        EXPECT_EQ(sent, c.powerOnStores + c.safeStores);
+        EXPECT_EQ(b.boxes.texts(), QStringList{});
+        EXPECT_DOUBLE_EQ(m.powerOn(c.channel), 7.0);
+        EXPECT_DOUBLE_EQ(m.safe(c.channel), 7.0);
     }
 }
 

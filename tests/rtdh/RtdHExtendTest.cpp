@@ -6,6 +6,7 @@
 #include "dialogs/common/Watchdogform.h"
 #include "link/Link.h"
 #include "platform/Twips.h"
+#include "tests/support/ReplyFixtures.h"
 
 using namespace rtdhtest;
 
@@ -166,6 +167,57 @@ TEST(RtdHExtend, OffsetButtonsAndSpinners)
     EXPECT_EQ(m.temperatureOffset(2), 15);
     EXPECT_EQ(m.resistanceOffset(2), 0);
     EXPECT_EQ(texts(*d, "txtOffsetO", 6), (QStringList{"00.0", "00.0", "00.0", "00.0", "00.0", "00.0"}));
+}
+
+TEST(RtdHExtend, OffsetRepliesNotWholeFillNoBox)
+{
+    // Nothing stands between the six fields of an offset reply: a character
+    // lost or gained shifts every later channel, so such a reply fills no
+    // box, and neither the set button nor the spinner of a box it left
+    // unread sends anything.
+    const QString unread = "Sorry! The module did not report this offset, please type the offset first!";
+    const struct {
+        const char* what;
+        QString read;
+        QString reply;
+        const char* box;
+        const char* set;
+        const char* spinner;
+    } cases[] = {
+        // The module holds 0.0, 1.2, 3.4, 5.6, 7.8 and 9.0 Ohm.
+        {"resistances, a digit lost", "$019R", "!00012034056078090", "txtOffsetO", "cmdOffsetO", "VsOffsetO"},
+        {"resistances, a digit too many", "$019R", "!0000120340560780900", "txtOffsetO", "cmdOffsetO", "VsOffsetO"},
+        {"resistances, a letter", "$019R", "!000O12034056078090", "txtOffsetO", "cmdOffsetO", "VsOffsetO"},
+        // And +0.0, +1.2, -3.4, +5.6, -7.8, +9.0 degrees.
+        {"temperatures, a digit lost", "$019T", "!+000+12-034+056-078+090", "txtOffset", "cmdOffset", "VsOffset"},
+        {"temperatures, a field too many", "$019T", "!+000+012-034+056-078+090+100", "txtOffset", "cmdOffset",
+         "VsOffset"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        auto& m = replytest::addScripted<sim::RtdHModule>(b.sim, "6415H");
+        setOffsets(m, {0, 12, -34, 56, -78, 90}, {0, 12, 34, 56, 78, 90});
+        m.replies[c.read] = c.reply;
+        auto d = openFor(b, true);
+        QStringList shown, afterStep;
+        QStringList sent;
+        b.whileDetecting(*d, [&] {
+            shown = texts(*d, c.box, 6);
+            b.sim.port().clearTranscript();
+            child<QScrollBar>(*d, QString(c.spinner) + "(1)")->setValue(1);
+            afterStep = texts(*d, c.box, 6);
+            dlgtest::click(*d, QString(c.set) + "(1)");
+            sent = withoutReads(b.sim.port().transcript());
+        });
+        EXPECT_FALSE(shown.contains("12.0")) << shown.join(' ').toStdString();
+        EXPECT_FALSE(shown.contains("+01.2")) << shown.join(' ').toStdString();
+        EXPECT_EQ(afterStep, shown);
+        EXPECT_EQ(sent, QStringList{});
+        EXPECT_EQ(b.boxes.texts(), QStringList{unread});
+        EXPECT_EQ(m.resistanceOffset(1), 12);
+        EXPECT_EQ(m.temperatureOffset(1), 12);
+    }
 }
 
 TEST(RtdHExtend, TemperatureAllResetShowsZeroOnlyWhereTaken)

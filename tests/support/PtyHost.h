@@ -112,6 +112,9 @@ public:
         return true;
     }
     QString dir() const { return dir_.path(); }
+    // The bus: modules put on it before start() are served beside the bus
+    // file's.
+    sim::Bus& bus() { return bus_; }
     // Waits until the device has hung up.
     void join()
     {

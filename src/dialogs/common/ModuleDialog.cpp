@@ -87,7 +87,7 @@ ModuleDialog::~ModuleDialog()
 
 void ModuleDialog::buildFrame(BaudCaption baudCaption)
 {
-    setFixedHeight(twips(4410));
+    fixClientHeight(this, twips(4410));
 
     statusPanel = new QFrame(this);
     statusPanel->setObjectName(QStringLiteral("statusPanel"));
@@ -189,7 +189,7 @@ void ModuleDialog::setWindowWidthTwips(int outerTwips)
 {
     widthTwips_ = outerTwips;
     // The outer width includes the 3-pixel border of a fixed single frame.
-    setFixedWidth(std::max(1, twips(outerTwips) - 3));
+    fixClientWidth(this, std::max(1, twips(outerTwips) - 3));
 }
 
 // ---------------------------------------------------------------------------
@@ -450,10 +450,12 @@ void ModuleDialog::readConfiguration(int ms)
 void ModuleDialog::decodeConfiguration()
 {
     const QString cfg = config();
-    const int low = hexDigit(charAt(cfg, 9));
-    const int high = hexDigit(charAt(cfg, 8));
-    if (low < 0 || high < 0)
+    // The fields count only in a reply of the configuration's full length.
+    const std::optional<QString> ff = protocol::ConfigurationFormatField(bareReply(cfg));
+    if (!ff)
         throw ActivationFailure("configuration unreadable");
+    const int low = hexDigit(ff->right(1));
+    const int high = hexDigit(ff->left(1));
     for (int i = 0; i < 4; ++i) {
         lblDataformat[i]->setText((low >> i) & 1 ? "1" : "0");
         lblDataformat[i + 4]->setText((high >> i) & 1 ? "1" : "0");
@@ -1116,8 +1118,22 @@ void ModuleDialog::forgetReported() { reported_.clear(); }
 QString ModuleDialog::selectedModuleKey() const
 {
     const SelectedModule& sel = host_.selected;
-    return QStringList{sel.tosetupID, sel.tosetupbaudrate, sel.tosetupchecksum, sel.tosetupProtocol, sel.lblRow}.join(
-        QChar(0x1f));
+    return QStringList{sel.tosetupname,
+                       QString::number(host_.port().portNumber()),
+                       sel.tosetupID,
+                       sel.tosetupbaudrate,
+                       sel.tosetupchecksum,
+                       sel.tosetupProtocol,
+                       sel.lblRow}
+        .join(QChar(0x1f));
+}
+
+void ModuleDialog::forgetModule()
+{
+    forgetReported();
+    // No opening's key is empty: the next showing counts as one for
+    // another module.
+    reportedFor_.clear();
 }
 
 // ---------------------------------------------------------------------------

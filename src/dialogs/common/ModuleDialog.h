@@ -131,6 +131,12 @@ public:
     // Runs ActivateDialog now (or as soon as the current exchange ends).
     void requestActivation();
 
+    // A new reading of the bus began (a search, a result file opened,
+    // another COM port): the module this form read may no longer be the one
+    // a row names.  Whatever it read counts as unread, and its next showing
+    // is one for another module (shownAgain), whichever row it is for.
+    void forgetModule();
+
 signals:
     // Emitted at the end of every activation (also a failed one).
     void activationFinished();
@@ -525,9 +531,10 @@ protected:
     // Everything unknown (the frame calls it at each opening; a dialog may
     // call it when it starts reading afresh).
     void forgetReported();
-    // The module the values were reported by: the opening's address, baud
-    // rate, checksum text and row.  A kept form shown again for the same
-    // module keeps what it read; for another module it forgets it.
+    // The module the values were reported by: the opening's model name, COM
+    // port number, address, baud rate, checksum text, protocol and row.  A
+    // kept form shown again for the same module keeps what it read; for
+    // another module (or after forgetModule) it forgets it.
     QString selectedModuleKey() const;
 
     // ---------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "platform/Twips.h"
 #include "protocol/Common.h"
+#include "protocol/ReplyFields.h"
 #include "protocol/Watchdog.h"
 #include "settings/Host.h"
 
@@ -34,7 +35,7 @@ Watchdogform::Watchdogform(Host& host, QWidget* parent) : QDialog(parent), host_
     setObjectName(QStringLiteral("Watchdogform"));
     setWindowTitle(QStringLiteral("setting"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(twips(6600), twips(2640));
+    fixClientSize(this, QSize(twips(6600), twips(2640)));
 
     auto* title = controls::label(this, "Label1", "Watchdog setting", 240, 120, 3000, 300);
     QFont f = title->font();
@@ -86,15 +87,10 @@ int Watchdogform::timePosition(const QString& modelName)
     return digits.endsWith(QLatin1String("412")) ? 4 : 5;
 }
 
-QString Watchdogform::timeText(const QString& hexField)
+QString Watchdogform::timeText(const std::optional<QString>& hexField)
 {
-    int n = 0;
-    int value = 0;
-    while (n < hexField.size() && isHexText(hexField.mid(n, 1))) {
-        value = value * 16 + hexField.mid(n, 1).toInt(nullptr, 16);
-        ++n;
-    }
-    return QString::number(value / 10.0, 'g', 10);
+    const std::optional<long long> tenths = protocol::hexValue(hexField);
+    return QString::number(tenths ? *tenths / 10.0 : 0.0, 'g', 10);
 }
 
 Watchdogform::TimeCheck Watchdogform::checkTime(const QString& typed)
@@ -160,7 +156,9 @@ void Watchdogform::activate()
         lost = true;
         lostPort_ = true;
     }
-    const QString t = timeText(mid(timeReply, pos, 2));
+    // A time cut short or garbled is no time: shown as no reply is, "0",
+    // so that on and off send only a time the user typed.
+    const QString t = timeText(protocol::HostWatchdogTimeField(timeReply, pos));
     lblTime->setText(t);
     txtTime->setText(t);
     busy_ = false;

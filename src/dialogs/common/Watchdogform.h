@@ -9,6 +9,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <optional>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -32,9 +34,9 @@ public:
     // Position of the time in the ReadHostWatchdog reply for a model name:
     // 4 when the model number ends in "412", else 5.
     static int timePosition(const QString& modelName);
-    // The time field of the reply (two hex characters) as seconds text:
-    // "FF" -> "25.5", "64" -> "10", "" -> "0".
-    static QString timeText(const QString& hexField);
+    // The time field as seconds text: "FF" -> "25.5", "64" -> "10"; no
+    // field -> "0".
+    static QString timeText(const std::optional<QString>& hexField);
     // VV for a typed time, or empty with the message to show when the time
     // is refused.
     struct TimeCheck {

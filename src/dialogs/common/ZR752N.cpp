@@ -53,7 +53,7 @@ ZR752N::ZR752N(Host& host, QWidget* parent) : ModuleDialog(host, parent)
     setWindowTitle(QStringLiteral("ZR752N"));
     // No control box: the title bar carries no buttons.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    setFixedHeight(twips(4545));
+    fixClientHeight(this, twips(4545));
     setLoopStopName(QStringLiteral("cmdAILOOPstop"));
     setNameEnterRunsSetting(false);
 

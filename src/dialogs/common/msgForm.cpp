@@ -17,7 +17,7 @@ msgForm::msgForm(Host& host, QWidget* parent) : QDialog(parent), host_(host)
     setObjectName(QStringLiteral("msgForm"));
     setWindowTitle(QStringLiteral("Note"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    setFixedSize(twips(4680), twips(1560));
+    fixClientSize(this, QSize(twips(4680), twips(1560)));
 
     Label1 = controls::label(this, "Label1", "status", 240, 120, 4320, 375);
     Label1->setWordWrap(true);

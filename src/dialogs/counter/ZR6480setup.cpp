@@ -43,6 +43,11 @@ const QString kCountUnknown =
     QStringLiteral("Sorry! The module did not tell this count, please type the preset count and the max count first!");
 const QString kWidthUnknown = QStringLiteral("Sorry! The module did not tell this width, please type it first!");
 const QString kAlarmUnknown = QStringLiteral("Sorry! The module did not tell this alarm value, please type it first!");
+// The checks of a low level and of a Hi limit need the value above them.
+const QString kHighLevelUnknown =
+    QStringLiteral("Sorry! The module did not tell the High level voltage, please detect it again first!");
+const QString kHiHiAlarmUnknown =
+    QStringLiteral("Sorry! The module did not tell the High-High alarm value, please type it first!");
 
 QLineEdit* valueBox(QWidget* parent, const QString& name, const QString& text, int l, int t, int w)
 {
@@ -81,19 +86,13 @@ int replyDigit(const QString& data, const char* digits)
     return d.toInt();
 }
 
-// The whole number of the `length` decimal digits at `start` (1-based) of an
-// acknowledgement's data; empty when the data is no "!" reply or the field is
-// not all there, every character a digit (a reply cut short or garbled
-// carries no value, whatever digits it begins with).
-std::optional<int> decimalField(const QString& data, int start, int length)
+// The whole number of a field of decimal digits (a reply cut short or
+// garbled carries no value, whatever digits it begins with).
+std::optional<int> wholeNumber(const std::optional<QString>& field)
 {
-    const QString field = mid(data, start, length);
-    if (!data.startsWith('!') || field.size() != length)
+    if (!field)
         return std::nullopt;
-    for (const QChar c : field)
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-    return field.toInt();
+    return field->toInt();
 }
 
 }  // namespace
@@ -156,11 +155,11 @@ std::optional<QString> levelField(const QString& text)
 
 std::optional<double> hexField(const QString& data, int start)
 {
-    const QString field = mid(data, start, 8);
-    if (field.size() != 8)
+    const std::optional<QString> field = protocol::CountField(data, start);
+    if (!field)
         return std::nullopt;
     try {
-        return HexToValue(field);
+        return HexToValue(*field);
     } catch (const ConversionError&) {
         return std::nullopt;
     }
@@ -559,12 +558,12 @@ void ZR6480setup::loadCounterMode()
     selectFromModule(cmbCounterGateMode, replyDigit(readData(protocol::ReadGateMode(oldID)), "012"));
     for (int c = 0; c < 2; ++c) {
         const int status = replyDigit(readData(protocol::ReadCountingStatus(oldID, c)), "01");
-        if (status < 0) {
-            chkCountingStatus[c][0]->setEnabled(false);
-            chkCountingStatus[c][1]->setEnabled(false);
-        } else {
+        // A pair that an earlier loading could not read comes back once
+        // this one reads it.
+        chkCountingStatus[c][0]->setEnabled(status >= 0);
+        chkCountingStatus[c][1]->setEnabled(status >= 0);
+        if (status >= 0)
             chkCountingStatus[c][status]->setChecked(true);
-        }
     }
     for (int c = 0; c < 2; ++c)
         loadCount(txtPresetCount[c], protocol::ReadPresetCount(oldID, c), false);
@@ -636,6 +635,12 @@ void ZR6480setup::loadAlarmBlock(bool limits)
         cmbLed->setEnabled(false);
         cmdLEDSET->setEnabled(false);
     } else {
+        // A list (and the tab of a model with a display) that an earlier
+        // loading left without an answer comes back once this one is
+        // answered.
+        cmbLed->setEnabled(true);
+        if (lblDisplay->text() == QLatin1String("ON"))
+            SSTab1->setTabVisible(3, true);
         // A refused or unusable reply leaves the list without a choice.
         const int source = replyDigit(led, "012");
         selectFromModule(cmbLed, source);
@@ -656,7 +661,7 @@ void ZR6480setup::loadWidth(bool high)
     QLineEdit* box = high ? txtHighWidth : txtLowWidth;
     QPushButton* set = high ? cmdHighLevelWidthSet : cmdLowLevelWidthSet;
     // The width: the five digits at characters 4-8 of an acknowledgement.
-    const std::optional<int> width = decimalField(bareReply(reply), 4, 5);
+    const std::optional<int> width = wholeNumber(protocol::PulseWidthField(bareReply(reply)));
     markReported(box, width.has_value());
     if (reply.size() < 4) {
         box->setEnabled(false);
@@ -732,7 +737,7 @@ void ZR6480setup::loadTriggerLevel(bool high)
     // acknowledgement, on the slider's scale.  Without it (no reply, a
     // refusal, a garbled field) the slider and its box keep what they show,
     // out of reach: a step would start from a level the module never told.
-    std::optional<int> level = decimalField(bareReply(reply), 4, 2);
+    std::optional<int> level = wholeNumber(protocol::TriggerLevelField(bareReply(reply)));
     if (level && *level > slider->maximum())
         level.reset();
     markReported(slider, level.has_value());
@@ -1044,8 +1049,12 @@ void ZR6480setup::LevelRelease(bool high)
     const Outcome done = userAction([&] {
         // The box shows the level the slider shows, and that is what goes out.
         box->setText(FormatDot(slider->value() / 10.0, QStringLiteral("0.00")));
-        // Both boxes as numbers; one that holds no number, or the level the
-        // module did not tell, counts as 0.
+        // The low level may not stand above the high one: a low level is
+        // not compared with a high level the module did not tell.
+        if (!high && !requireReported({Slider1}, kHighLevelUnknown))
+            return;
+        // Both boxes as numbers; one that holds no number, or the low level
+        // the module did not tell, counts as 0.
         const auto levelOf = [this](LevelSlider* s, QLineEdit* b) {
             return isReported(s) ? counter::boxNumber(b->text()).value_or(0) : 0.0;
         };
@@ -1260,6 +1269,10 @@ void ZR6480setup::AlarmSetButton(int limit)
         if (!requireReported({box}, kAlarmUnknown))
             return;
         if (mode == 1) {
+            // Hi may not stand above Hi-Hi: a Hi is not compared with a
+            // Hi-Hi that is neither the module's nor the user's own.
+            if (limit == 0 && !requireReported({txtAlarmValue[1]}, kHiHiAlarmUnknown))
+                return;
             // Both boxes as numbers; an empty box, or one that holds no
             // number, counts as 0.
             const double hi = counter::boxNumber(txtAlarmValue[0]->text()).value_or(0);

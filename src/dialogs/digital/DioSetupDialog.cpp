@@ -6,6 +6,7 @@
 #include "platform/Twips.h"
 #include "protocol/Common.h"
 #include "protocol/Digital.h"
+#include "protocol/ReplyFields.h"
 #include "settings/Host.h"
 
 #include <QComboBox>
@@ -88,17 +89,9 @@ void makeLampLabels(QWidget* page, std::array<QLabel*, 16>& labels, const char* 
     }
 }
 
-// Whether a text is one or more upper-case hexadecimal digits, the only
-// form in which the modules report outputs.
-bool upperHex(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text)
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))))
-            return false;
-    return true;
-}
+// The pattern of `n` upper-case hexadecimal digits, the only form in which
+// the modules report outputs.
+QString upperHex(int n) { return QString(n, QLatin1Char('U')); }
 
 const QString kOutputsUnread =
     QStringLiteral("The module has not reported its outputs yet, so nothing was sent.");
@@ -131,7 +124,7 @@ DioSetupDialog::DioSetupDialog(Host& host, QWidget* parent) : ModuleDialog(host,
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setWindowTitle(QStringLiteral("DIO"));
     LoadDialogLists(kNarrowWidth, true);
-    setFixedHeight(twips(4950));
+    fixClientHeight(this, twips(4950));
     setModbusPostSendOnExit(true);
     buildPanel();
     buildExtendPanel();
@@ -494,7 +487,8 @@ void DioSetupDialog::readerPass(const DioLayout& layout)
         // gave all of their digits; a lost, refused or garbled reply leaves
         // the row as it was, but no write starts from it.
         if (layout.doField.present())
-            markReported(liveOutputs(), whole && upperHex(mid(data, layout.doField.start, layout.doField.length)));
+            markReported(liveOutputs(),
+                         whole && protocol::fixedField(data, layout.doField.start, upperHex(layout.doField.length)));
         for (int n = 0; n < layout.counters() && n < 16; ++n) {
             const QString reply = exchangeUntilCr(protocol::ReadDiCounter(oldID, n));
             if (const std::optional<QString> value = counterValue(reply, cs))
@@ -624,9 +618,8 @@ void DioSetupDialog::DoTabClick(int tab)
     }
     const QString data = replyData(reply, framing() == Framing::Checksum);
     const int n = storedValueDigits();
-    const QString digits = mid(data, 4, n);
-    if (data.startsWith(QLatin1Char('!')) && digits.size() == n && upperHex(digits)) {
-        row.paintHex(digits);
+    if (const std::optional<QString> digits = protocol::ackField(data, 4, upperHex(n))) {
+        row.paintHex(*digits);
         markReported(value);
         return;
     }

@@ -18,7 +18,7 @@ ZR6450Hsetup::ZR6450Hsetup(Host& host, QWidget* parent) : DioSetupDialog(host, p
     setWindowTitle(QStringLiteral("ZR6450H"));
     enableHostWatchdog(QStringLiteral("ZR6450Hsetup"), GivesModelName::Yes);
     LoadDialogLists(NarrowWidthTwips, true);
-    setFixedHeight(twips(4875));
+    fixClientHeight(this, twips(4875));
 
     // The notes of the stored-value pages carry this dialog's own names.
     if (auto* note = findChild<QLabel*>(QStringLiteral("Label9(0)")))

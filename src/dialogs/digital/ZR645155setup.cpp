@@ -70,7 +70,7 @@ ZR645155setup::ZR645155setup(Host& host, QWidget* parent) : DioSetupDialog(host,
 {
     setObjectName(QStringLiteral("ZR645155setup"));
     enableHostWatchdog(QStringLiteral("ZR645155setup"), GivesModelName::Yes);
-    setFixedHeight(twips(5775));
+    fixClientHeight(this, twips(5775));
     placeConfigurationPanel();
     buildDiLogicControls();
 

@@ -31,6 +31,12 @@ constexpr int kPanelLeft = 3960;
 
 QString indexed(const char* name, int i) { return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(i); }
 
+// What a write that would start from an output the module did not report says.
+QString outputUnknownText(int channel)
+{
+    return QStringLiteral("Sorry! The output value of CH:%1 is unknown, nothing was sent!").arg(channel);
+}
+
 // A control of the Extend panel placed by its window coordinates.
 template <class W>
 W* place(W* w, int l, int t, int width, int height)
@@ -47,7 +53,7 @@ AnalogOutputDialog::AnalogOutputDialog(Host& host, const Options& options, QWidg
     setLoopStopName(QStringLiteral("cmdAILOOPstop"));
     enableHostWatchdog(options.ownerName, GivesModelName::Yes);
     setModbusPostSendOnExit(options.postSendOnExit);
-    setFixedHeight(twips(options.clientHeightTwips));
+    fixClientHeight(this, twips(options.clientHeightTwips));
 
     cmdControl = controls::button(this, "cmdControl", "Extend Control", 120, 3960, 1815, 375);
     if (options.protocolRow) {
@@ -281,11 +287,11 @@ QString AnalogOutputDialog::answeredField(const QString& reply, int start, int l
     return reply.startsWith(QLatin1Char('!')) ? mid(reply, start, length) : QString();
 }
 
-void AnalogOutputDialog::loadSlider(int channel, const QString& valueRead)
+void AnalogOutputDialog::loadSlider(int channel, const std::optional<QString>& valueRead)
 {
     QSlider* s = Slider[channel];
     // The nearest whole number, when it lies within the slider's limits.
-    const auto pos = output::sliderPosition(valueRead, INT_MIN, INT_MAX);
+    const auto pos = valueRead ? output::sliderPosition(*valueRead, INT_MIN, INT_MAX) : std::nullopt;
     const bool inRange = rangeKnown_[std::size_t(channel)] && pos && *pos >= s->minimum() && *pos <= s->maximum();
     if (inRange) {
         filling_ = true;
@@ -295,7 +301,7 @@ void AnalogOutputDialog::loadSlider(int channel, const QString& valueRead)
     }
     markReported(s, inRange);
     s->setEnabled(inRange);
-    lblSend[channel]->setText(valueRead);
+    lblSend[channel]->setText(valueRead.value_or(QString()));
 }
 
 void AnalogOutputDialog::fillSlewList(QComboBox* slew, const std::optional<output::OutputRange>& range, int entries)
@@ -466,8 +472,7 @@ void AnalogOutputDialog::SliderChange(int channel, int position)
     if (!outputKnown(channel)) {
         // A step from a value the module did not report.
         undo();
-        Messages::error(this, QStringLiteral("Error message!"),
-                        QStringLiteral("Sorry! The output value of CH:%1 is unknown, nothing was sent!").arg(channel));
+        Messages::error(this, QStringLiteral("Error message!"), outputUnknownText(channel));
         return;
     }
     // The slider shows the step at once; the write follows when no exchange
@@ -552,6 +557,16 @@ bool AnalogOutputDialog::pressSlider(QSlider& slider, const QMouseEvent& press)
 
 void AnalogOutputDialog::storeOutputs(bool powerOn)
 {
+    if (isClosing() || isBusy())
+        return;
+    // The module stores the outputs it holds: the window must have shown
+    // what they are, each of them, before one is stored.
+    for (int i = 0; i < activeChannels(); ++i) {
+        if (!outputKnown(i)) {
+            Messages::error(this, QStringLiteral("Error message!"), outputUnknownText(i));
+            return;
+        }
+    }
     ExchangeScope scope(*this);
     if (!scope)
         return;

@@ -92,7 +92,10 @@ protected:
     // when the press must not go on: another exchange runs, or the dialog
     // closes.
     bool SliderPress();
-    void storeOutputs(bool powerOn);   // cmdPoweron / cmdSafe
+    // cmdPoweron / cmdSafe: the module keeps each output's present value.
+    // Refused with a message, nothing sent, while an output's value is
+    // unknown (its read unanswered, refused or unusable in this opening).
+    void storeOutputs(bool powerOn);
 
     // ---- Hooks of the windows built on the design.
     // Runs first in Extend Control, with the configuration panel's controls
@@ -143,8 +146,9 @@ protected:
     // Moves a slider to a value read from the module without sending it; the
     // slider drives its output from then on.  A value that is unreadable, or
     // lies outside the output's range, leaves the slider where it is and
-    // disabled: the module holds no value the slider could show.
-    void loadSlider(int channel, const QString& valueRead);
+    // disabled: the module holds no value the slider could show.  The value
+    // label shows the field read, empty when the field was not whole.
+    void loadSlider(int channel, const std::optional<QString>& valueRead);
     // Whether the slider shows the value its output holds, within a range
     // read by this opening of the panel.
     bool outputKnown(int channel) const;

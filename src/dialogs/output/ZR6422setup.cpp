@@ -104,7 +104,7 @@ void ZR6422setup::openExtendPanel()
     markReported(cmbDATAFORMAT, formatRead);
     for (int i = 0; i < 2 && !isClosing(); ++i) {
         const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)), 650);
-        loadSlider(i, answeredField(reply, 4, 6));
+        loadSlider(i, protocol::OutputValueField(reply, false));
     }
 }
 

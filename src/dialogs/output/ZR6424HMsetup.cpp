@@ -346,7 +346,7 @@ void ZR6424HMsetup::openExtendPanel()
         return;
     for (int i = 0; i < 4; ++i) {
         const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)), 650);
-        loadSlider(i, answeredField(reply, 4, 7));
+        loadSlider(i, protocol::OutputValueField(reply, true));
         if (!pause(100))
             return;
     }

@@ -122,7 +122,7 @@ void ZR6424setup::openExtendPanel()
         cmbSlew[0]->setCurrentIndex(-1);
     for (int i = 0; i < activeChannels() && !isClosing(); ++i) {
         const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, channelDigit(i)), 650);
-        loadSlider(i, answeredField(reply, 4, four ? 7 : 6));
+        loadSlider(i, protocol::OutputValueField(reply, four));
     }
 }
 

@@ -208,9 +208,11 @@ void ExcitationDialog::shownAgain()
 void ExcitationDialog::readExcitationVoltage()
 {
     const QString reply = bareReply(exchangeUntilCr(protocol::ReadExcitationVoltage(oldID)));
-    const QString reading = mid(reply, 4, 7);
-    const std::optional<int> position = excitation::sliderPosition(reading);
-    if (!reply.startsWith('!') || !position) {
+    // The voltage counts only as the whole field: a digit lost or a
+    // character too many is no voltage, whatever its digits say.
+    const std::optional<QString> field = protocol::ExcitationVoltageField(reply);
+    const std::optional<int> position = field ? excitation::sliderPosition(*field) : std::nullopt;
+    if (!position) {
         // No usable reading: the slider and its label stay as they are, and
         // nothing is written or stepped from them.
         markUnknown(Slider1);
@@ -223,7 +225,7 @@ void ExcitationDialog::readExcitationVoltage()
         Slider1->setValue(*position);
     }
     sliderShown_ = *position;
-    lblAO->setText(reading);
+    lblAO->setText(*field);
     markReported(Slider1);
     showExcitationKnown();
 }

@@ -59,7 +59,7 @@ AioSetupDialog::AioSetupDialog(Host& host, const Options& options, QWidget* pare
 {
     setLoopStopName(QStringLiteral("cmdAILOOPstop"));
     cmdLoopStop->setText(QStringLiteral("AI status loop stop"));
-    setFixedHeight(twips(options.clientHeightTwips));
+    fixClientHeight(this, twips(options.clientHeightTwips));
     if (!options.ownerName.isEmpty())
         enableHostWatchdog(options.ownerName, GivesModelName::No);
 

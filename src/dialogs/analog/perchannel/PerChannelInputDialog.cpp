@@ -9,6 +9,7 @@
 #include "protocol/Analog.h"
 #include "protocol/Common.h"
 #include "protocol/PerChannel.h"
+#include "protocol/ReplyFields.h"
 #include "protocol/Rtd.h"
 #include "protocol/RtdH.h"
 #include "settings/Host.h"
@@ -74,11 +75,9 @@ int rowOf(std::span<const analog::InputRange> table, const QString& code)
 
 std::optional<QString> offsetFromField(const QString& field)
 {
-    const QString sign = charAt(field, 1);
-    const QString digits = mid(field, 2, 4);
-    if ((sign != QLatin1String("+") && sign != QLatin1String("-")) || digits.size() != 4 || !isHexText(digits))
+    if (!protocol::fitsPattern(field, QStringLiteral("SXXXX")))
         return std::nullopt;
-    return sign + FormatDot(digits.toInt(nullptr, 16) / 100.0, QStringLiteral("00.00"));
+    return field.left(1) + FormatDot(field.mid(1).toInt(nullptr, 16) / 100.0, QStringLiteral("00.00"));
 }
 
 std::optional<OffsetEntry> offsetEntry(const QString& boxText)
@@ -540,10 +539,11 @@ void PerChannelInputDialog::readEnables()
 
 void PerChannelInputDialog::readOffsets()
 {
-    const QString offsets = mid(bareReply(exchangeUntilCr(protocol::ReadChannelOffsets(oldID), 500)), 4, 40);
+    const std::vector<std::optional<QString>> offsets =
+        protocol::ChannelOffsetFields(bareReply(exchangeUntilCr(protocol::ReadChannelOffsets(oldID), 500)));
     // A box the module did not fill is not written until the user sets it.
     for (int i = 0; i < kChannels; ++i) {
-        const auto text = perchan::offsetFromField(mid(offsets, 5 * i + 1, 5));
+        const auto text = perchan::offsetFromField(offsets[std::size_t(i)].value_or(QString()));
         if (text) {
             txtOffset[std::size_t(i)]->setText(*text);
             txtCJCtemp[std::size_t(i)]->setText(*text);
@@ -555,7 +555,8 @@ void PerChannelInputDialog::readOffsets()
         const QSignalBlocker block(chkCJC);
         chkCJC->setChecked(cjc == QLatin1String("1"));
     }
-    const auto cjcOffset = perchan::offsetFromField(mid(exchangeUntilCr(protocol::ReadCjcOffset(oldID), 500), 4, 5));
+    const auto cjcOffset =
+        perchan::offsetFromField(protocol::CjcOffsetField(exchangeUntilCr(protocol::ReadCjcOffset(oldID), 500)).value_or(QString()));
     if (cjcOffset) {
         txtCJCoffset->setText(*cjcOffset);
         txtCJCoffsettemp->setText(*cjcOffset);

@@ -100,22 +100,29 @@ std::optional<QString> stepResistance(const QString& box, int position)
     return resistanceBoxText(y);
 }
 
+namespace {
+
+std::optional<QString> channelField(const std::vector<std::optional<QString>>& fields, int channel)
+{
+    return channel >= 0 && std::size_t(channel) < fields.size() ? fields[std::size_t(channel)] : std::nullopt;
+}
+
+}  // namespace
+
 std::optional<QString> temperatureFromReply(const QString& reply, int channel)
 {
-    const QString sign = charAt(reply, 2 + 4 * channel);
-    const QString digits = mid(reply, 3 + 4 * channel, 3);
-    if ((sign != QLatin1String("+") && sign != QLatin1String("-")) || digits.size() != 3 || !isDigits(digits))
+    const std::optional<QString> field = channelField(protocol::TemperatureOffsetFields(reply), channel);
+    if (!field)
         return std::nullopt;
-    const QString text = FormatDot(digits.toInt() / 10.0, QStringLiteral("00.0"));
-    return sign + text;
+    return field->left(1) + FormatDot(field->mid(1).toInt() / 10.0, QStringLiteral("00.0"));
 }
 
 std::optional<QString> resistanceFromReply(const QString& reply, int channel)
 {
-    const QString digits = mid(reply, 2 + 3 * channel, 3);
-    if (digits.size() != 3 || !isDigits(digits))
+    const std::optional<QString> field = channelField(protocol::ResistanceOffsetFields(reply), channel);
+    if (!field)
         return std::nullopt;
-    return resistanceBoxText(digits.toInt() / 10.0);
+    return resistanceBoxText(field->toInt() / 10.0);
 }
 
 }  // namespace rtdh
@@ -561,16 +568,14 @@ void RtdHSetupDialog::readEnablesAndOffsetsH()
     // A box the module did not fill is not written until the user sets it.
     const QString temperatures = bareReply(exchangeUntilCr(protocol::ReadTemperatureOffsets(oldID), 500));
     for (int n = 0; n < kChannels; ++n) {
-        const std::optional<QString> text =
-            temperatures.startsWith('!') ? rtdh::temperatureFromReply(temperatures, n) : std::nullopt;
+        const std::optional<QString> text = rtdh::temperatureFromReply(temperatures, n);
         if (text)
             txtOffset[std::size_t(n)]->setText(*text);
         markReported(txtOffset[std::size_t(n)], text.has_value());
     }
     const QString resistances = bareReply(exchangeUntilCr(protocol::ReadResistanceOffsets(oldID), 500));
     for (int n = 0; n < kChannels; ++n) {
-        const std::optional<QString> text =
-            resistances.startsWith('!') ? rtdh::resistanceFromReply(resistances, n) : std::nullopt;
+        const std::optional<QString> text = rtdh::resistanceFromReply(resistances, n);
         if (text)
             txtOffsetO[std::size_t(n)]->setText(*text);
         markReported(txtOffsetO[std::size_t(n)], text.has_value());

@@ -42,7 +42,7 @@ std::optional<QString> stepTemperature(const QString& box, int position);
 std::optional<QString> stepResistance(const QString& box, int position);
 // The box text of channel `channel`'s field in a ReadTemperatureOffsets /
 // ReadResistanceOffsets reply (checksum and CR removed); nullopt when the
-// field is not there or is not a sign and three digits / three digits.
+// reply is refused or its fields are not all whole (protocol/RtdH.h).
 std::optional<QString> temperatureFromReply(const QString& reply, int channel);
 std::optional<QString> resistanceFromReply(const QString& reply, int channel);
 

@@ -1,6 +1,7 @@
 #include "dialogs/analog/rtd/RtdTables.h"
 
 #include "catalogue/Text.h"
+#include "protocol/Rtd.h"
 
 #include <QComboBox>
 #include <array>
@@ -159,11 +160,10 @@ QString offsetFromScroll(int hundredths)
 
 std::optional<QString> offsetFromReply(const QString& reply)
 {
-    const QString sign = charAt(reply, 7);
-    const QString digits = mid(reply, 8, 2);
-    if (!isSign(sign) || digits.size() != 2 || digits.contains('.') || !isDecimalText(digits))
+    const std::optional<QString> field = protocol::RtdOffsetField(reply);
+    if (!field)
         return std::nullopt;
-    return offsetText(sign, digits.toInt());
+    return offsetText(field->left(1), field->mid(1).toInt());
 }
 
 std::optional<QString> offsetForWire(const QString& boxText)

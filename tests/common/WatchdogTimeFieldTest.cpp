@@ -1,0 +1,142 @@
+// The host watchdog dialog takes the module's time only from a whole time
+// field: a reply cut short, one with a stray character in the field, or one
+// that is another module's frame leaves the time unknown.  Then the time is
+// not shown as read, on and off do not send it, and the user is told as for
+// a garbled reply; the next opening that gets a whole reply reads and writes
+// as usual.
+#include "dialogs/common/Watchdogform.h"
+#include "platform/Messages.h"
+#include "platform/Modal.h"
+#include "sim/Watchdog.h"
+#include "tests/support/DialogFixtures.h"
+#include "tests/support/ReplyFixtures.h"
+#include "tests/support/SimFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using dlgtest::click;
+using dlgtest::textOf;
+
+using Module = simtest::Scripted<sim::WatchdogModule>;
+
+// The module holds its host watchdog on at 10 s ("64"): ~012 answers !01164.
+constexpr int kTenths = 0x64;
+
+struct Opening {
+    QString lblTime, txtTime;
+    QStringList sent;   // frames (settings and CR removed)
+    QStringList boxes;  // "text | title | icon"
+};
+
+class WatchdogTimeField : public ::testing::Test {
+protected:
+    Module& module()
+    {
+        if (!m_) {
+            m_ = &sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6466", 1, 9600, false, 0}));
+            sim.select(*m_);
+            sim.port().open();
+        }
+        return *m_;
+    }
+
+    // Opens the dialog for module 01 with the model name 6466, its ~012
+    // answered by `reply` (nullopt: the module's own reply), and presses
+    // `button` without typing a time.
+    Opening open(const std::optional<QString>& reply, const char* button)
+    {
+        Module& m = module();
+        m.watchdog().set(true, kTenths);
+        if (reply)
+            m.replies["~012"] = *reply;
+        else
+            m.replies.erase("~012");
+        boxes.clear();
+        Opening o;
+        zr::Watchdogform w(sim.host);
+        w.setLblID("01");
+        w.setMsgName("6466");
+        modals.on("Watchdogform", [&](QDialog&) {
+            ASSERT_TRUE(dlgtest::pumpUntil([&] { return w.activated(); }));
+            o.lblTime = textOf(w, "lblTime");
+            o.txtTime = textOf(w, "txtTime");
+            sim.port().clearTranscript();
+            click(w, button);
+            if (w.isVisible())
+                w.close();
+        });
+        zr::showModal(w);
+        for (const QString& e : sim.port().transcript())
+            o.sent << e.section('|', 1).chopped(1);
+        o.boxes = replytest::boxTexts(boxes);
+        return o;
+    }
+
+    simtest::SimHost sim;
+    zr::MessageRecorder boxes;
+    dlgtest::ModalScript modals;
+    Module* m_ = nullptr;
+};
+
+TEST_F(WatchdogTimeField, AWholeTimeFieldIsReadAndWritten)
+{
+    const std::pair<const char*, QString> presses[] = {{"cmdOn", "~013164"}, {"cmdOff", "~013064"}};
+    for (const auto& [button, frame] : presses) {
+        SCOPED_TRACE(button);
+        const Opening o = open(QString("!01164"), button);
+        EXPECT_EQ(o.lblTime, "10");
+        EXPECT_EQ(o.txtTime, "10");
+        EXPECT_EQ(o.sent, QStringList{frame});
+        EXPECT_EQ(o.boxes, QStringList{});
+    }
+}
+
+TEST_F(WatchdogTimeField, ATimeFieldNotWholeIsNeitherShownNorWritten)
+{
+    struct Case {
+        const char* what;
+        QString reply;    // to ~012, CR added by the module
+        QString misread;  // what the time characters would give taken as they stand
+    };
+    const Case cases[] = {
+        {"one character lost", "!0116", "0.6"},
+        {"a letter in the field", "!0116Z", "0.6"},
+        {"a blank in the field", "!0116 ", "0.6"},
+        {"one character lost, another module's frame after it", "!0116\r!02132", "0.6"},
+    };
+    // How the dialog tells a reply whose time characters are no number at all.
+    QStringList garbledOn, garbledOff;
+    {
+        const Opening on = open(QString("!01ZZZ"), "cmdOn");
+        const Opening off = open(QString("!01ZZZ"), "cmdOff");
+        EXPECT_EQ(on.sent, QStringList{});
+        EXPECT_EQ(off.sent, QStringList{});
+        garbledOn = on.boxes;
+        garbledOff = off.boxes;
+    }
+    for (const Case& c : cases) {
+        for (const char* button : {"cmdOn", "cmdOff"}) {
+            SCOPED_TRACE(QString("%1, %2").arg(c.what, button).toStdString());
+            const Opening o = open(c.reply, button);
+            EXPECT_NE(o.lblTime, c.misread) << "a time the module did not report is shown as read";
+            EXPECT_NE(o.txtTime, c.misread) << "a time the module did not report is offered for writing";
+            EXPECT_EQ(o.sent, QStringList{}) << "on and off sent a time the module did not report";
+            EXPECT_EQ(o.boxes, QString(button) == "cmdOn" ? garbledOn : garbledOff)
+                << "not told as for a garbled reply";
+            EXPECT_TRUE(module().watchdog().enabled());
+            EXPECT_EQ(module().watchdog().tenths(), kTenths);
+
+            // The next opening reads the whole field and off writes it.
+            const Opening again = open(std::nullopt, "cmdOff");
+            EXPECT_EQ(again.lblTime, "10");
+            EXPECT_EQ(again.sent, QStringList{"~013064"});
+            EXPECT_EQ(again.boxes, QStringList{});
+        }
+    }
+}
+
+}  // namespace
