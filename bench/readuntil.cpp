@@ -1,5 +1,6 @@
 // How quickly ReadUntil returns once a reply's CR reaches a real port, how far
-// WaitMs runs past its time, and how much processor time the waits use.
+// WaitMs runs past its time, and how much processor time the waits use, also
+// once the device has hung up (a hung-up tty is always readable).
 //
 // A pseudo-terminal stands in for the serial line: its slave is reached as
 // COM1 through a link in a temporary folder and opened by DevicePort; the
@@ -132,7 +133,9 @@ int main(int argc, char** argv)
     reportProcessorShare("WaitMs(1000)", [] { zr::WaitMs(1000); });
     reportProcessorShare("ReadUntil time-out (500 ms)", [&] { zr::ReadUntil(port, "\r", 500); });
 
-    port.close();
+    // The device hangs up while the windows only wait.
     close(master);
+    reportProcessorShare("WaitMs(2000) after a hang-up", [] { zr::WaitMs(2000); });
+    std::printf("  the port is %s\n", port.isOpen() ? "still open" : "lost and closed");
     return 0;
 }

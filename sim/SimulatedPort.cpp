@@ -21,14 +21,14 @@ QString SimulatedPort::transcriptEntry(const QString& settings, const QByteArray
 void SimulatedPort::checkPresent(const char* what) const
 {
     if (vanished_)
-        throw zr::PortError(std::string(what) + ": the device has vanished");
+        throw zr::PortError(std::string(what) + ": the device has vanished", zr::PortError::Kind::Gone, number_);
 }
 
 void SimulatedPort::checkUsable(const char* what) const
 {
     checkPresent(what);
     if (!open_)
-        throw zr::PortError(std::string(what) + ": port is closed");
+        throw zr::PortError(std::string(what) + ": port is closed", zr::PortError::Kind::Closed, number_);
 }
 
 void SimulatedPort::setPortNumber(int n)
@@ -36,8 +36,10 @@ void SimulatedPort::setPortNumber(int n)
     checkPresent("CommPort");
     if (open_)
         throw zr::PortError("Port already open");
-    if (n < 1 || n > 16)
-        throw zr::PortError("Invalid port number");
+    if (n < 1 || n > 16) {
+        number_ = 0;
+        throw zr::PortError("Invalid port number", zr::PortError::Kind::NoPort, n);
+    }
     number_ = n;
 }
 
@@ -55,8 +57,11 @@ void SimulatedPort::open()
     checkPresent("PortOpen");
     if (open_)
         throw zr::PortError("Port already open");
+    if (number_ == 0)
+        throw zr::PortError("No port number chosen", zr::PortError::Kind::NoPort);
     if (openFails_)
-        throw zr::PortError(QString("Port COM%1 cannot be opened").arg(number_).toStdString());
+        throw zr::PortError(QString("Port COM%1 cannot be opened").arg(number_).toStdString(),
+                            zr::PortError::Kind::CannotOpen, number_);
     bus_.read();  // what fell due while the port was closed is lost
     buffer_.clear();
     open_ = true;

@@ -14,6 +14,7 @@
 #include "platform/Modal.h"
 #include "platform/Twips.h"
 #include "settings/Host.h"
+#include "settings/PortProblem.h"
 #include "settings/PortSettingsFile.h"
 #include "settings/comset.h"
 
@@ -211,7 +212,7 @@ void main::buildWindow()
     place(ProgressBar1_, 120, 5280, 10785, 375);
 
     // The Modbus send panel is never shown.
-    modbus_ = new ModbusPanel(host_.port(), client);
+    modbus_ = new ModbusPanel(host_, client);
     modbus_->hide();
 
     connect(cmdStart_, &QPushButton::clicked, this, &main::cmdStart_Click);
@@ -271,7 +272,7 @@ bool main::start()
 
 void main::showError(const std::exception& e)
 {
-    Messages::show(this, "Error!!", QString::fromUtf8(e.what()), Icon::Warning);
+    Messages::show(this, "Error!!", PortProblemText(e, host_.settings), Icon::Warning);
 }
 
 bool main::activate()
@@ -302,15 +303,15 @@ bool main::activate()
             port.close();
         lblCom_->setText(read.l1);
         if (!keepOpen) {
-            // An item without a number reads as 0, which the port refuses.
+            // An item without a number reads as 0, which the port refuses as
+            // it refuses any number outside 1..16: then no port is chosen and
+            // nothing opens until a number the port takes is read.
             const double com = PortSettingValue(read.l1);
-            if (std::abs(com) > 1e6)
-                throw PortError(QString("COM port number \"%1\" is not valid").arg(read.l1).toStdString());
-            const int number = static_cast<int>(roundToInt(com));
+            const int number = std::abs(com) <= 1e6 ? static_cast<int>(roundToInt(com)) : 0;
             const int before = port.portNumber();
             port.setPortNumber(number);
             // Another port is another bus: its rows may name other modules.
-            if (number != before)
+            if (port.portNumber() != before)
                 forgetKeptDialogs();
         }
         if (host_.reopen) {

@@ -4,6 +4,8 @@
 #include "mainwindow/ModbusSend.h"
 #include "platform/Messages.h"
 #include "platform/SerialPort.h"
+#include "settings/Host.h"
+#include "settings/PortProblem.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -29,7 +31,7 @@ QLineEdit* field(QWidget* parent, const char* name, const QString& text, bool ri
 
 }  // namespace
 
-ModbusPanel::ModbusPanel(SerialPort& port, QWidget* parent) : QWidget(parent), port_(port)
+ModbusPanel::ModbusPanel(Host& host, QWidget* parent) : QWidget(parent), host_(host), port_(host.port())
 {
     setObjectName("ModbusPanel");
     txtSendM_ = field(this, "txtSendM", "01 46 30 00");
@@ -66,7 +68,7 @@ ModbusPanel::ModbusPanel(SerialPort& port, QWidget* parent) : QWidget(parent), p
         try {
             ModbusSend();
         } catch (const std::exception& e) {
-            Messages::show(this, "Error!!", QString::fromUtf8(e.what()), Icon::Warning);
+            Messages::show(this, "Error!!", PortProblemText(e, host_.settings), Icon::Warning);
         }
     });
     connect(clear, &QPushButton::clicked, txtReceive_, &QPlainTextEdit::clear);

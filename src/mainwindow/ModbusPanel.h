@@ -11,12 +11,13 @@ class QPushButton;
 
 namespace zr {
 
+class Host;
 class SerialPort;
 
 class ModbusPanel : public QWidget {
     Q_OBJECT
 public:
-    explicit ModbusPanel(SerialPort& port, QWidget* parent = nullptr);
+    explicit ModbusPanel(Host& host, QWidget* parent = nullptr);
 
     // The click of "send": sends the frame of txtSendM with its CRC, waits
     // txtTimeOut steps and shows the reply.  Leaves the port in binary mode.
@@ -29,6 +30,7 @@ public:
 private:
     void countUp(QLineEdit* counter);
 
+    Host& host_;
     SerialPort& port_;
     QLineEdit* txtSendM_;
     QLineEdit* txtSendMCRC_[2];

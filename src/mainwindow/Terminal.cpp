@@ -5,6 +5,7 @@
 #include "mainwindow/ModbusSend.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "settings/PortProblem.h"
 
 #include <QComboBox>
 #include <QFont>
@@ -214,7 +215,7 @@ bool Terminal::activate()
             port.open();
         return true;
     } catch (const zr::PortError& e) {
-        zr::Messages::show(this, "Error!!", QString::fromLocal8Bit(e.what()), zr::Icon::Warning);
+        zr::Messages::show(this, "Error!!", zr::PortProblemText(e, host_.settings), zr::Icon::Warning);
         // Hidden, not unloaded: the next opening finds the log and choices as they were.
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
         return false;
@@ -257,7 +258,7 @@ void Terminal::run()
             port.setInputMode(zr::InputMode::Text);
         } catch (const std::exception&) {
         }
-        zr::Messages::show(this, "Error!!", QString::fromLocal8Bit(e.what()), zr::Icon::Warning);
+        zr::Messages::show(this, "Error!!", zr::PortProblemText(e, host_.settings), zr::Icon::Warning);
     }
     busy_ = false;
 }

@@ -6,14 +6,23 @@
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include <algorithm>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
+#include <unistd.h>
+#endif
+#ifdef Q_OS_WIN
+#ifndef NOMINMAX
+#define NOMINMAX  // std::max, not the macro
+#endif
+#include <windows.h>
 #endif
 
 namespace zr {
@@ -27,7 +36,7 @@ DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::
         case QSerialPort::ResourceError:
         case QSerialPort::DeviceNotFoundError:
         case QSerialPort::PermissionError:
-            errorSeen();
+            lookAtDevice();
             break;
         default:
             break;  // a time-out, a setting the device does not take: the port is still there
@@ -39,6 +48,7 @@ DevicePort::~DevicePort()
 {
     // The device's last errors (closing it included) find no port to lose.
     QObject::disconnect(port_.get(), nullptr, nullptr, nullptr);
+    unwatchDevice();
 }
 
 QString DevicePort::deviceName(int n, const QString& folder)
@@ -62,8 +72,10 @@ void DevicePort::setPortNumber(int n)
 {
     if (port_->isOpen())
         throw PortError("Port already open");
-    if (n < 1 || n > 16)
-        throw PortError("Invalid port number");
+    if (n < 1 || n > 16) {
+        number_ = 0;
+        throw PortError("Invalid port number", PortError::Kind::NoPort, n);
+    }
     number_ = n;
 }
 
@@ -97,15 +109,25 @@ void DevicePort::open()
 {
     if (port_->isOpen())
         throw PortError("Port already open");
+    if (number_ == 0)
+        throw PortError("No port number chosen", PortError::Kind::NoPort);
     lost_ = false;
     port_->setPortName(deviceName(number_, folder_));
-    if (!port_->open(QIODevice::ReadWrite))
-        throw PortError(QString("Port COM%1 cannot be opened (%2): %3")
+    if (!port_->open(QIODevice::ReadWrite)) {
+        const QSerialPort::SerialPortError e = port_->error();
+        const PortError::Kind kind = e == QSerialPort::DeviceNotFoundError ? PortError::Kind::Absent
+                                     : e == QSerialPort::PermissionError   ? PortError::Kind::InUse
+                                                                           : PortError::Kind::CannotOpen;
+        throw PortError(QString("Port COM%1 cannot be opened (%2): serial port error %3")
                             .arg(number_)
-                            .arg(port_->portName(), port_->errorString())
-                            .toStdString());
+                            .arg(port_->portName())
+                            .arg(int(e))
+                            .toStdString(),
+                        kind, number_, port_->portName());
+    }
     apply();
     port_->clear();
+    watchDevice();
     checkUsable("Open");
 }
 
@@ -120,22 +142,67 @@ void DevicePort::shut()
     if (shutting_ || !port_->isOpen())
         return;
     const QScopedValueRollback guard(shutting_, true);
+    unwatchDevice();
     port_->close();
 }
 
-void DevicePort::errorSeen()
+void DevicePort::watchDevice()
+{
+#ifdef Q_OS_UNIX
+    unwatchDevice();
+    // A descriptor of its own: the event loop keeps one watcher per
+    // descriptor, and the serial layer's read notifier has the port's own.
+    watchFd_ = ::fcntl(static_cast<int>(port_->handle()), F_DUPFD_CLOEXEC, 0);
+    if (watchFd_ < 0)
+        return;  // the waits and reads still look at the device
+    if (!watch_) {
+        watch_ = std::make_unique<QSocketNotifier>(QSocketNotifier::Read);
+        QObject::connect(watch_.get(), &QSocketNotifier::activated, [this] { deviceReadable(); });
+    }
+    watch_->setSocket(watchFd_);
+    watch_->setEnabled(true);
+#endif
+}
+
+void DevicePort::unwatchDevice()
+{
+#ifdef Q_OS_UNIX
+    // Disabled, not deleted: this may run under the watcher's own signal.
+    if (watch_)
+        watch_->setEnabled(false);
+    if (watchFd_ >= 0)
+        ::close(watchFd_);
+    watchFd_ = -1;
+#endif
+}
+
+void DevicePort::deviceReadable()
+{
+    if (shutting_ || !port_->isOpen())
+        return;
+    lookAtDevice();
+    // A live device: what it sent is taken into the port's buffer (the next
+    // command's send discards it), so that the descriptor wakes the loop
+    // again only when more arrives, even where the serial layer has stopped
+    // reading after an error of its own.
+    if (port_->isOpen())
+        port_->waitForReadyRead(0);
+}
+
+void DevicePort::lookAtDevice()
 {
     if (shutting_ || !port_->isOpen())
         return;
     if (deviceGone())
         deviceFailed();
-    // Else the device is still there: an empty read (its errno left over
-    // from an earlier call) or a write the device will take later.
+    // Else the device is still there: nothing to read yet (a serial layer
+    // may report that with the errno of an earlier call), or a write the
+    // device will take later.
 }
 
 bool DevicePort::deviceGone() const
 {
-#ifdef Q_OS_UNIX
+#if defined(Q_OS_UNIX)
     const int fd = static_cast<int>(port_->handle());
     if (fd < 0)
         return true;
@@ -148,6 +215,16 @@ bool DevicePort::deviceGone() const
         return true;
     termios t;
     return ::tcgetattr(fd, &t) != 0;
+#elif defined(Q_OS_WIN)
+    // A handle whose device was removed fails every call on it; an aborted
+    // read (which the serial layer reports as a resource error) leaves the
+    // handle answering.
+    const HANDLE h = port_->handle();
+    if (h == nullptr || h == INVALID_HANDLE_VALUE)
+        return true;
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    return !::GetCommState(h, &dcb);
 #else
     return true;
 #endif
@@ -166,36 +243,46 @@ void DevicePort::checkUsable(const char* what)
     if (lost_)
         throw PortError(QString("The serial port is no longer available: the device of COM%1 is gone")
                             .arg(number_)
-                            .toStdString());
+                            .toStdString(),
+                        PortError::Kind::Gone, number_, port_->portName());
     if (!port_->isOpen())
-        throw PortError(std::string("Operation not valid: port is closed (") + what + ")");
+        throw PortError(std::string("Operation not valid: port is closed (") + what + ")",
+                        PortError::Kind::Closed, number_);
+}
+
+bool DevicePort::take(const char* what, int ms)
+{
+    checkUsable(what);
+    port_->waitForReadyRead(ms);
+    checkUsable(what);
+    if (port_->bytesAvailable() > 0)
+        return true;
+    lookAtDevice();
+    checkUsable(what);
+    return false;
 }
 
 int DevicePort::inBufferCount()
 {
-    checkUsable("InBufferCount");
     // Pick up whatever the driver holds without waiting.
-    port_->waitForReadyRead(0);
-    checkUsable("InBufferCount");
+    take("InBufferCount", 0);
     return static_cast<int>(port_->bytesAvailable());
 }
 
 QByteArray DevicePort::input()
 {
-    checkUsable("Input");
-    port_->waitForReadyRead(0);
-    checkUsable("Input");
+    take("Input", 0);
     return port_->readAll();
 }
 
 void DevicePort::output(const QByteArray& bytes)
 {
     checkUsable("Output");
-    if (port_->write(bytes) != bytes.size()) {
-        errorSeen();
-        checkUsable("Output");
-    }
+    port_->write(bytes);
+    checkUsable("Output");
     port_->waitForBytesWritten(1000);
+    // A device that went takes no bytes, and the serial layer need not say so.
+    lookAtDevice();
     checkUsable("Output");
 }
 
@@ -205,19 +292,16 @@ bool DevicePort::waitForInput(int ms)
     if (port_->bytesAvailable() > 0)
         return true;
     const QDeadlineTimer deadline(std::max(ms, 0), Qt::PreciseTimer);
-    port_->waitForReadyRead(int(deadline.remainingTime()));
-    checkUsable("Input");
-    if (port_->bytesAvailable() > 0)
+    if (take("Input", int(deadline.remainingTime())))
         return true;
     // Woken before its time with nothing to read and the device still there
     // (the device reported some other error): the rest of the time is slept,
     // so that a reader that waits again never polls the port in a loop.
     if (const qint64 left = deadline.remainingTime(); left > 0) {
         QThread::msleep(static_cast<unsigned long>(left));
-        port_->waitForReadyRead(0);
-        checkUsable("Input");
+        return take("Input", 0);
     }
-    return port_->bytesAvailable() > 0;
+    return false;
 }
 
 }  // namespace zr

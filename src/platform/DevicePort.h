@@ -10,13 +10,17 @@
 // removed).  A read that finds nothing on a live device is nothing to read,
 // whatever error the serial layer reports with it: the event loop may run the
 // port's read notifier after a handler has already taken the bytes that woke
-// it.
+// it.  The port looks at its device itself whenever a wait or a read ends with
+// nothing, after each write, and whenever the device is readable while the
+// event loop runs: the serial layer need not report a device that went (a
+// hung-up tty reads 0 bytes, which newer Qt SerialPort reports as nothing).
 #include "platform/SerialPort.h"
 
 #include <QString>
 #include <memory>
 
 class QSerialPort;
+class QSocketNotifier;
 
 namespace zr {
 
@@ -45,12 +49,24 @@ public:
 private:
     void apply();
     void checkUsable(const char* what);
-    // A read, write or resource error: the device is looked at, and only a
-    // device that is gone loses the port.
-    void errorSeen();
-    // Whether the open device has gone: a tty that hung up polls as hung up
-    // or in error, and no longer gives its settings.
+    // Takes what the device holds into the port's buffer, waiting up to `ms`
+    // for it; a wait that ends with nothing looks at the device.  Throws when
+    // the port is lost or closed; returns whether input is waiting.
+    bool take(const char* what, int ms);
+    // The device is looked at (a read, write or resource error, a wait or
+    // read that ended with nothing), and only a device that is gone loses
+    // the port.
+    void lookAtDevice();
+    // Whether the open device has gone.  On Unix: a tty that hung up polls as
+    // hung up or in error, and no longer gives its settings.  On Windows: the
+    // port's handle no longer gives its comm state.
     bool deviceGone() const;
+    // While the port is open the event loop watches the device on a
+    // descriptor of its own (Unix), so that a device that goes while no
+    // exchange runs is found at once, whatever the serial layer makes of it.
+    void watchDevice();
+    void unwatchDevice();
+    void deviceReadable();
     // The device is gone: the port is lost at once and closed, so that no
     // read waits on it and no event loop is woken by it again.
     void deviceFailed();
@@ -61,6 +77,8 @@ private:
     QString settings_ = "9600,n,8,1";
     InputMode mode_ = InputMode::Text;
     std::unique_ptr<QSerialPort> port_;
+    std::unique_ptr<QSocketNotifier> watch_;
+    int watchFd_ = -1;
     bool lost_ = false;  // the device went since the port was opened
     bool shutting_ = false;
 };

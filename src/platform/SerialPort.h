@@ -12,12 +12,33 @@
 
 namespace zr {
 
-// A failure of the port itself: it cannot be opened, it vanished (any read or
-// write error of the device counts so, as does a device that hung up), it is
-// closed when used.  Handlers catch it and show their own message.
+// A failure of the port itself: no port chosen, it cannot be opened, its
+// device went (hung up, unplugged, removed), it is closed when used.
+// Handlers catch it and tell the user in the program's own words, by its
+// kind; what() is the port layer's own account, never shown.
 class PortError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    enum class Kind {
+        Refused,     // a request the port does not take (already open, malformed settings)
+        NoPort,      // no COM number chosen: a number outside 1..16 was refused
+        Absent,      // the device cannot be opened: it is not there
+        InUse,       // the device cannot be opened: in use, or not permitted
+        CannotOpen,  // the device cannot be opened, for another reason
+        Closed,      // the port was used while closed
+        Gone,        // the device went while the port was open
+    };
+    explicit PortError(const std::string& what, Kind kind = Kind::Refused, int com = 0, QString device = {})
+        : std::runtime_error(what), kind_(kind), com_(com), device_(std::move(device))
+    {
+    }
+    Kind kind() const { return kind_; }
+    int com() const { return com_; }           // the COM number concerned (0: none)
+    QString device() const { return device_; }  // the device's name, where one was opened
+
+private:
+    Kind kind_;
+    int com_;
+    QString device_;
 };
 
 // The line settings in force, parsed from a settings text such as "9600,n,8,1".
@@ -40,7 +61,9 @@ public:
     virtual ~SerialPort() = default;
 
     // COM number 1..16 (0 = none chosen).  Selecting a number while the port is
-    // open throws PortError; a number outside 1..16 throws PortError too.
+    // open throws PortError; a number outside 1..16 throws PortError too and
+    // leaves none chosen, so that no device is opened until a number is
+    // selected that the port takes.
     virtual void setPortNumber(int n) = 0;
     virtual int portNumber() const = 0;
 
@@ -50,7 +73,7 @@ public:
     LineSettings lineSettings() const;
 
     // Opening a port that is open already throws PortError, as does a device
-    // that cannot be opened.
+    // that cannot be opened or no number chosen.
     virtual void open() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

@@ -142,6 +142,7 @@ TEST(MainWindowActivation, FailuresLeaveWhatTheyCannotRead)
         ASSERT_EQ(w.messages.boxes.size(), 1u) << com;
         EXPECT_EQ(w.messages.boxes[0].title, "Error!!");
         EXPECT_FALSE(w.sim.port().isOpen());
+        EXPECT_EQ(w.sim.port().portNumber(), 0);  // no port chosen: nothing opens
         EXPECT_TRUE(w.sim.host.reopen);
         EXPECT_EQ(w.sim.host.settings.l1, com);
     }

@@ -81,7 +81,7 @@ TEST_F(ModbusSendOnBus, RefusesMoreThan127Bytes)
 TEST_F(ModbusSendOnBus, PanelCountsAnsweredAndUnansweredSends)
 {
     sim.add("6417M", 1, 9600, false, 1);
-    zr::ModbusPanel panel(port());
+    zr::ModbusPanel panel(sim.host);
     auto* send = panel.findChild<QPushButton*>("b_Send");
     auto* text = panel.findChild<QLineEdit*>("txtSendM");
     auto* reply = panel.findChild<QPlainTextEdit*>("txtReceive");

@@ -108,6 +108,7 @@ void expectToldAndNothingWritten(const GoneLink& g, const QString& title, const 
     ASSERT_EQ(g.boxes.boxes.size(), 1u) << g.said().toStdString();
     EXPECT_EQ(g.boxes.boxes[0].title, title);
     EXPECT_TRUE(g.boxes.boxes[0].text.contains(text)) << g.said().toStdString();
+    EXPECT_EQ(dlgtest::portLayerWordsIn(g.said()), "") << g.said().toStdString();
 }
 
 // The device a COM number names, for each kind of COMn in the folder.

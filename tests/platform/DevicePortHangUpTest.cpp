@@ -164,6 +164,24 @@ TEST(DevicePortHangUp, AHangUpWhileIdleLeavesTheEventLoopAsleep)
     EXPECT_THROW(zr::Exchange(o.port, "$012", false, 30000), zr::PortError);
 }
 
+// A live device that sends while the program only waits (a late reply): the
+// port is no more lost than the loop is kept awake, and the next exchange
+// takes its own reply.
+TEST(DevicePortHangUp, ALiveDeviceThatSendsWhileIdleStaysOpen)
+{
+    OpenPort o;
+    ASSERT_TRUE(o.pty.ok());
+    ASSERT_TRUE(o.pty.send("!01400600\r"));
+    const int wakes = wakesDuring([] { zr::WaitMs(500); });
+    EXPECT_LT(wakes, 100);
+    ASSERT_TRUE(o.port.isOpen());
+
+    zr::sendCommand(o.port, "$012", false);
+    EXPECT_EQ(o.pty.received(zrtest::kGuardMs), "$012\r");
+    ASSERT_TRUE(o.pty.send("!01400700\r"));
+    EXPECT_EQ(zr::ReadUntil(o.port, "\r", zrtest::kGuardMs), "!01400700\r");
+}
+
 // A device back behind COM1: the port opens again and works; the loss was of
 // the device that went.
 TEST(DevicePortHangUp, TheNextDeviceOpensAndWorks)

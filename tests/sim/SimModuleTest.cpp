@@ -301,6 +301,10 @@ TEST_F(SimModule, PortFailures)
     EXPECT_THROW(port.output("$01M\r"), zr::PortError);
     EXPECT_THROW(port.input(), zr::PortError);
     EXPECT_THROW(port.setPortNumber(17), zr::PortError);
+    EXPECT_EQ(port.portNumber(), 0);  // a refused number leaves none chosen: nothing opens
+    EXPECT_THROW(port.open(), zr::PortError);
+    EXPECT_FALSE(port.isOpen());
+    port.setPortNumber(1);
     EXPECT_THROW(port.setSettings("9600,x,8,1"), zr::PortError);
     port.setOpenFails(true);
     EXPECT_THROW(port.open(), zr::PortError);

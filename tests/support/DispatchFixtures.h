@@ -72,9 +72,10 @@ inline QStringList rowCells(zr::Host& host, int row = 1)
     return cells;
 }
 
-// Writes the comset.ini of a program folder: COM1, 9600,n,8,1, ASCII, the
-// given time-out.  False when the file could not be written.
-inline bool writeComset(const QString& folder, const QString& timeoutMs)
+// Writes the comset.ini of a program folder: COM1 (or, when given, the COM
+// item `com` as it stands), 9600,n,8,1, ASCII, the given time-out.  False
+// when the file could not be written.
+inline bool writeComset(const QString& folder, const QString& timeoutMs, const QString& com = {})
 {
     zr::PortSettings p;
     p.l1 = "1";
@@ -85,8 +86,23 @@ inline bool writeComset(const QString& folder, const QString& timeoutMs)
     p.lblStopbit = {"1", "0"};
     p.lblCom_ASCII = "1";
     p.lblCom_Modbus = "0";
+    QByteArray bytes = zr::FormatPortSettings(p);
+    if (!com.isNull())
+        bytes.replace(0, bytes.indexOf('\r'), com.toLatin1());
     QFile f(QDir(folder).filePath("comset.ini"));
-    return f.open(QIODevice::WriteOnly) && f.write(zr::FormatPortSettings(p)) >= 0;
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The first of the port layer's and the serial library's own texts that
+// `told` holds (empty when none): the user is told in the program's words.
+inline QString portLayerWordsIn(const QString& told)
+{
+    for (const char* words : {"Invalid port number", "Operation not valid", "port is closed", "Port already open",
+                              "Invalid property value", "No such file", "Permission denied", "serial port error",
+                              "no longer available"})
+        if (told.contains(QLatin1String(words), Qt::CaseInsensitive))
+            return words;
+    return {};
 }
 
 }  // namespace dlgtest

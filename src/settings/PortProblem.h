@@ -1,0 +1,18 @@
+#pragma once
+// What the user is told when the serial port fails, in the program's own
+// words: what went wrong and what to do.  The port layer's own accounts (and
+// the serial library's) never reach a message box.
+#include "settings/Host.h"
+
+#include <QString>
+#include <exception>
+
+namespace zr {
+
+// The text for a failure met while using the port.  A PortError is told by
+// its kind: a COM number that the port refused names the number as comset.ini
+// in the program's folder gives it (`mirror`, as the activation read it) and
+// the file; any other exception is told by its own text.
+QString PortProblemText(const std::exception& e, const PortSettings& mirror);
+
+}  // namespace zr
