@@ -29,15 +29,15 @@ namespace zr {
 
 namespace {
 
-// The reply to ReadCompanyCode, framed by the row's Checksum text; nothing is
-// sent for a text that is neither "Enable" nor "Disable".
-QString companyCodeReply(SerialPort& port, const QString& aa, const QString& checksum)
+// The module's reply to ReadCompanyCode (checksum and CR removed), framed by
+// the row's Checksum text; nothing is sent for a text that is neither
+// "Enable" nor "Disable".
+QString companyCodeReply(Host& host, const QString& aa, const QString& checksum)
 {
-    if (checksum == u"Enable")
-        return Exchange(port, protocol::ReadCompanyCode(aa), true, 500);
-    if (checksum == u"Disable")
-        return Exchange(port, protocol::ReadCompanyCode(aa), false, 500);
-    return {};
+    if (checksum != u"Enable" && checksum != u"Disable")
+        return {};
+    return ExchangeReply(host.port(), host.lateReplies(), protocol::ReadCompanyCode(aa), checksum == u"Enable",
+                         protocol::CompanyCodeReply(), 500);
 }
 
 }  // namespace
@@ -123,7 +123,7 @@ void main::data_Click(int row, int col)
         const DispatchEntry entry = dispatchFor(s.tosetupname);
         DialogKind kind = entry.kind;
         if (entry.companyCodeProbe)
-            kind = dialogForCompanyCode(companyCodeReply(port, aa, s.tosetupchecksum));
+            kind = dialogForCompanyCode(companyCodeReply(host_, aa, s.tosetupchecksum));
         dialog = moduleDialogFor(kind);
     } catch (const std::exception&) {
         Messages::cantFindModule(this);

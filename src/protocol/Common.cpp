@@ -63,6 +63,11 @@ QString baudFromCode(const QString& code)
 bool isKnownBaud(const QString& rate) { return byRate(rate) != nullptr; }
 
 
+ReplyForm ConfigurationReply() { return ReplyForm::withAddress(QStringLiteral("XXXXXX")); }
+ReplyForm ModuleStatusReply() { return ReplyForm::withAddress(QStringLiteral("XX")); }
+ReplyForm ProtocolReply() { return ReplyForm::withAddress(QStringLiteral("9")); }
+ReplyForm CompanyCodeReply() { return ReplyForm::withAddress(QStringLiteral("XXXX")); }
+
 std::optional<QString> ConfigurationFormatField(const QString& data)
 {
     return ackFields(data, {{8, QStringLiteral("XX")}}, true).front();

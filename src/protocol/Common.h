@@ -2,6 +2,8 @@
 // The commands every module understands.  Each function returns the request
 // text (prefix, address, body) without checksum and CR; `aa` is the module
 // address field ("01", "0A").
+#include "link/Reply.h"
+
 #include <QString>
 
 #include <optional>
@@ -21,6 +23,12 @@ QString SendI(const QString& aa);                              // ~AAI
 QString SendRS(const QString& aa);                             // $AARS
 QString SendRB(const QString& nn);                             // ~NNRB
 QString ReadCompanyCode(const QString& aa);                    // $AAIM
+
+// The forms of their replies (checksum and CR removed).
+ReplyForm ConfigurationReply();  // !AATTCCFF
+ReplyForm ModuleStatusReply();   // !AASS
+ReplyForm CompanyCodeReply();    // !AA and the four characters of the code
+ReplyForm ProtocolReply();       // !AA and the protocol digit
 
 // The baud code of a rate text ("9600" -> "06"); the rate text itself when it
 // is none of the eight rates.

@@ -4,38 +4,6 @@
 
 namespace zr::protocol {
 
-namespace {
-
-bool fits(QChar c, QChar kind)
-{
-    const char16_t u = c.unicode();
-    const bool digit = u >= u'0' && u <= u'9';
-    switch (kind.unicode()) {
-    case u'9':
-        return digit;
-    case u'X':
-        return digit || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
-    case u'U':
-        return digit || (u >= u'A' && u <= u'F');
-    case u'S':
-        return u == u'+' || u == u'-';
-    default:
-        return c == kind;
-    }
-}
-
-}  // namespace
-
-bool fitsPattern(const QString& text, const QString& pattern)
-{
-    if (text.size() != pattern.size() || pattern.isEmpty())
-        return false;
-    for (qsizetype i = 0; i < text.size(); ++i)
-        if (!fits(text[i], pattern[i]))
-            return false;
-    return true;
-}
-
 std::optional<QString> fixedField(const QString& data, const FixedField& field)
 {
     const QString text = mid(data, field.start, int(field.pattern.size()));

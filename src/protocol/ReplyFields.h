@@ -13,6 +13,8 @@
 //   'S'  a sign, "+" or "-"
 //   any other character stands for itself (".", "!", "C", ...).
 // So "+05.000" is read with "S99.999", a byte "3F" with "XX".
+#include "link/Reply.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -27,8 +29,8 @@ struct FixedField {
 };
 
 // Whether `text` is exactly as long as `pattern` and each of its characters
-// fits the pattern's character at the same place.
-bool fitsPattern(const QString& text, const QString& pattern);
+// fits the pattern's character at the same place (the kinds above).
+using zr::fitsPattern;
 
 // The field's text, or nothing when it is not whole.
 std::optional<QString> fixedField(const QString& data, const FixedField& field);

@@ -1,6 +1,8 @@
 #pragma once
 // Host-watchdog commands.  Each function returns the request text without
 // checksum and CR; `aa` is the module address field ("01", "0A").
+#include "link/Reply.h"
+
 #include <QString>
 
 #include <optional>
@@ -12,9 +14,12 @@ QString ReadHostWatchdog(const QString& aa);                    // ~AA2
 QString SetHostWatchdog(const QString& aa, const QString& e, const QString& vv);
 QString ClearHostWatchdogStatus(const QString& aa);             // ~AA1
 
-// The time field of a ReadHostWatchdog reply (the reply as read, checksum
-// and CR included): the two hexadecimal digits at `position` (5, or 4 on the
-// 6412 family) of an acknowledgement; nothing when they are not both there.
+// The form of a ReadHostWatchdog reply whose time stands at `position` (5:
+// "!AA", the on/off digit, the time; 4 on the 6412 family: "!AA", the time).
+ReplyForm HostWatchdogReply(int position);
+// The time field of a ReadHostWatchdog reply of that form (checksum and CR
+// removed): its two hexadecimal digits at `position`; nothing for a refusal
+// or no reply.
 std::optional<QString> HostWatchdogTimeField(const QString& reply, int position);
 
 }  // namespace zr::protocol

@@ -1,6 +1,7 @@
 #pragma once
 // The PC on the bus: the state that every window shares.  The main window
 // owns the one Host; every other window gets a reference to it.
+#include "link/Reply.h"
 #include "platform/SerialPort.h"
 
 #include <QObject>
@@ -67,6 +68,9 @@ public:
     ~Host() override;
 
     SerialPort& port() { return *port_; }
+    // The line's memory of a command left unanswered (every window's
+    // exchanges with a module go through it).
+    LateReplyGuard& lateReplies() { return lateReplies_; }
     ResultRows& rows() { return rows_; }
 
     PortSettings settings;      // the PortSettings mirror
@@ -76,6 +80,7 @@ public:
 
 private:
     std::unique_ptr<SerialPort> port_;
+    LateReplyGuard lateReplies_;
     ResultRows rows_;
 };
 

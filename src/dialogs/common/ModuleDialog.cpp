@@ -267,23 +267,45 @@ bool ModuleDialog::sendFramed(const QString& text)
     return true;
 }
 
+QString ModuleDialog::exchangeUntilCr(const QString& text, const ReplyForm& form, int limitMs)
+{
+    const Framing f = framing();
+    if (f == Framing::None)
+        return QString();
+    return ExchangeReply(host_.port(), host_.lateReplies(), text, f == Framing::Checksum, form, limitMs);
+}
+
+QString ModuleDialog::exchangeAfterWait(const QString& text, const ReplyForm& form, int ms)
+{
+    const Framing f = framing();
+    if (f == Framing::None)
+        return QString();
+    return ExchangeReply(host_.port(), host_.lateReplies(), text, f == Framing::Checksum, form, ms, true);
+}
+
+namespace {
+// A reply as it came on the line.
+QString asItCame(const QString& reply, bool checksum)
+{
+    if (reply.isEmpty())
+        return reply;
+    return (checksum ? AddChecksum(reply) : reply) + QLatin1Char('\r');
+}
+}  // namespace
+
 QString ModuleDialog::exchangeAfterWait(const QString& text, int ms)
 {
-    if (!sendFramed(text))
-        return QString();
-    return ReadAfterWait(host_.port(), ms);
+    return asItCame(exchangeAfterWait(text, ReplyForm::unchecked(), ms), framing() == Framing::Checksum);
 }
 
 QString ModuleDialog::exchangeUntilCr(const QString& text, int limitMs)
 {
-    if (!sendFramed(text))
-        return QString();
-    return ReadUntil(host_.port(), QStringLiteral("\r"), limitMs);
+    return asItCame(exchangeUntilCr(text, ReplyForm::unchecked(), limitMs), framing() == Framing::Checksum);
 }
 
-QString ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
+void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
 {
-    return Exchange(host_.port(), text, false, limitMs);
+    ExchangeReply(host_.port(), host_.lateReplies(), text, false, ReplyForm::unchecked(), limitMs);
 }
 
 bool ModuleDialog::waitMs(int ms)
@@ -444,14 +466,14 @@ void ModuleDialog::readConfiguration(int ms)
 {
     if (!canSend())
         return;  // nothing read: the decoding fails
-    setConfig(exchangeAfterWait(protocol::ReadConfiguration(oldID), ms));
+    setConfig(exchangeAfterWait(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), ms));
 }
 
 void ModuleDialog::decodeConfiguration()
 {
     const QString cfg = config();
     // The fields count only in a reply of the configuration's full length.
-    const std::optional<QString> ff = protocol::ConfigurationFormatField(bareReply(cfg));
+    const std::optional<QString> ff = protocol::ConfigurationFormatField(cfg);
     if (!ff)
         throw ActivationFailure("configuration unreadable");
     const int low = hexDigit(ff->right(1));
@@ -544,9 +566,9 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
 
 bool ModuleDialog::writeModuleName()
 {
-    const QString reply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), 500);
+    const QString reply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::ack(), 500);
     Label4->setText(reply);
-    noteNameReply(bareReply(reply));
+    noteNameReply(reply);
     return nameAcknowledged_;
 }
 
@@ -554,10 +576,10 @@ void ModuleDialog::noteNameReply(const QString& bareReply) { nameAcknowledged_ =
 
 QString ModuleDialog::writeUnexamined(const QString& text)
 {
-    const QString reply = exchangeUntilCr(text, 500);
+    const QString reply = exchangeUntilCr(text, ReplyForm::ack(), 500);
     Label4->setText(reply);
     waitMs(200);
-    return bareReply(reply);
+    return reply;
 }
 
 void ModuleDialog::showSettingSuccess(const QString& text)
@@ -571,13 +593,13 @@ bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingField
                                 int pauseMs)
 {
     // Soft INIT: lets the module take the protocol, baud rate and checksum.
-    Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), 500));
-    Label4->setText(exchangeUntilCr(protocol::SendI(oldID), 500));
-    const QString protocolReply = exchangeUntilCr(protocol::SetProtocol(oldID, protocolDigit), 500);
+    Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), ReplyForm::ack(), 500));
+    Label4->setText(exchangeUntilCr(protocol::SendI(oldID), ReplyForm::ack(), 500));
+    const QString protocolReply = exchangeUntilCr(protocol::SetProtocol(oldID, protocolDigit), ReplyForm::ack(), 500);
     Label4->setText(protocolReply);
     if (closing_)
         return false;
-    judgeProtocolReply(bareReply(protocolReply));  // refused or unanswered: the configuration still goes out
+    judgeProtocolReply(protocolReply);  // refused or unanswered: the configuration still goes out
     if (!waitMs(200))
         return false;
     const QString reply = writeConfiguration(f.nn, f.tt, f.cc, f.ff, reading == ConfigReading::UntilCr);
@@ -585,9 +607,9 @@ bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingField
         return false;
     // The reset goes to the new address only once the module took it: else
     // it would reset whatever module holds that address.
-    if (bareReply(reply).startsWith('!'))
-        exchangeUntilCr(protocol::SendRB(f.nn), 500);
-    return !closing_ && judgeWriteReply(bareReply(reply), initToGndText());
+    if (reply.startsWith('!'))
+        exchangeUntilCr(protocol::SendRB(f.nn), ReplyForm::ack(), 500);
+    return !closing_ && judgeWriteReply(reply, initToGndText());
 }
 
 QString ModuleDialog::writeConfiguration(const QString& nn, const QString& cc, const QString& ff)
@@ -600,7 +622,8 @@ QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, c
 {
     ggg->setText("%" + oldID + nn + tt + cc + ff);
     const QString text = protocol::WriteConfiguration(oldID, nn, tt, cc, ff);
-    const QString reply = untilCr ? exchangeUntilCr(text, 500) : exchangeAfterWait(text, 500);
+    const QString reply =
+        untilCr ? exchangeUntilCr(text, ReplyForm::ack(), 500) : exchangeAfterWait(text, ReplyForm::ack(), 500);
     Label4->setText(reply);
     return reply;
 }
@@ -663,7 +686,7 @@ bool ModuleDialog::writeProtocolStep()
     if (!cmbProtocol->isEnabled())
         return !closing_;
     const QString reply =
-        exchangeAfterWait(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
+        exchangeAfterWait(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), ReplyForm::ack(), 500);
     Label4->setText(reply);
     if (closing_)
         return false;
@@ -912,7 +935,7 @@ bool ModuleDialog::checkWatchdogTimeout(const QString& timeoutChars)
 {
     // Only an acknowledged status counts: in a refusal with checksum the
     // fifth character is a checksum digit.
-    const QString data = bareReply(exchangeUntilCr(protocol::ReadModuleStatus(oldID), 500));
+    const QString data = exchangeUntilCr(protocol::ReadModuleStatus(oldID), protocol::ModuleStatusReply(), 500);
     const QString c = charAt(data, 5);
     if (!data.startsWith('!') || c.isEmpty() || !timeoutChars.contains(c))
         return false;
@@ -1030,13 +1053,13 @@ bool ModuleDialog::askWatchdogBeforeWrite()
 }
 
 bool ModuleDialog::writeShown(const QString& command, const std::function<void()>& undo,
-                              const QString& acknowledgements)
+                              const ReplyForm& form)
 {
-    return writeShown(framing(), command, undo, acknowledgements);
+    return writeShown(framing(), command, undo, form);
 }
 
 bool ModuleDialog::writeShown(Framing framing, const QString& command, const std::function<void()>& undo,
-                              const QString& acknowledgements)
+                              const ReplyForm& form)
 {
     if (framing == Framing::None) {
         undo();
@@ -1044,13 +1067,13 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
     }
     QString reply;
     try {
-        reply = Exchange(host_.port(), command, framing == Framing::Checksum);
+        reply = ExchangeReply(host_.port(), host_.lateReplies(), command, framing == Framing::Checksum, form, 500);
     } catch (const PortError&) {
         undo();
         portLost();
         return false;
     }
-    if (!reply.isEmpty() && acknowledgements.contains(reply[0]))
+    if (!reply.isEmpty() && !reply.startsWith(u'?'))
         return true;
     // The control goes back first, so that the message speaks of what the
     // window shows again.
@@ -1060,13 +1083,13 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
 }
 
 bool ModuleDialog::writeShownAlone(const QString& command, const std::function<void()>& undo,
-                                   const QString& acknowledgements)
+                                   const ReplyForm& form)
 {
-    return writeShownAlone(framing(), command, undo, acknowledgements);
+    return writeShownAlone(framing(), command, undo, form);
 }
 
 bool ModuleDialog::writeShownAlone(Framing framing, const QString& command, const std::function<void()>& undo,
-                                   const QString& acknowledgements)
+                                   const ReplyForm& form)
 {
     ExchangeScope scope(*this);
     if (!scope || closing_) {
@@ -1074,7 +1097,7 @@ bool ModuleDialog::writeShownAlone(Framing framing, const QString& command, cons
         undo();
         return false;
     }
-    return writeShown(framing, command, undo, acknowledgements);
+    return writeShown(framing, command, undo, form);
 }
 
 // ---------------------------------------------------------------------------

@@ -36,6 +36,8 @@
 // One exchange at a time: every handler that talks to the module takes an
 // ExchangeScope first.  While one is held, a second scope is refused (the
 // click is ignored) and activations wait until it is released.
+#include "link/Reply.h"
+
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -92,6 +94,8 @@ public:
     // data (the families put the digit at different places; it always stands
     // last); "" unless the data is "!AA" and at least one more character.
     static QString protocolDigit(const QString& reply, bool checksum);
+    // The same of a reply whose checksum and CR are removed.
+    static QString protocolDigit(const QString& reply) { return protocolDigit(reply, false); }
     // The refusal text of SetProtocol.
     static QString protocolRefusedText();
 
@@ -173,15 +177,25 @@ protected:
     // replyData by the module's present checksum setting.
     QString bareReply(const QString& reply) const;
 
-    // Sends, then WaitMs(ms) and takes all that has arrived.  With framing
-    // None: nothing is sent, nothing waited, "" returned.
+    // One exchange with the module (link/Reply.h): sends text by the
+    // framing, then reads until this module's reply of `form` to it has come
+    // (its checksum right when on, its address, exactly its form) or its
+    // refusal "?AA", for at most limitMs; frames of any other kind are
+    // passed over.  Returns the reply without checksum and CR, "" when none
+    // came.  After an exchange left without its reply the next one lets the
+    // line go quiet before it sends, so that the late reply is not taken
+    // for its own.  With framing None: nothing sent or read, "" returned.
+    QString exchangeUntilCr(const QString& text, const ReplyForm& form, int limitMs = 500);
+    // The same after the fixed wait: WaitMs(ms), then this module's reply
+    // among what has arrived.
+    QString exchangeAfterWait(const QString& text, const ReplyForm& form, int ms);
+    // Transitional reads that look at a reply's checksum only: the reply as
+    // it came (data, checksum, CR), "" when none.
     QString exchangeAfterWait(const QString& text, int ms);
-    // Sends, then reads until CR for at most limitMs ("" on a time-out).
-    // With framing None: nothing sent or read, "" returned.
     QString exchangeUntilCr(const QString& text, int limitMs = 500);
     // Sends text + CR without checksum whatever the framing (the Modbus
-    // post-send), then reads until CR (500 ms) and returns the reply.
-    QString exchangePlainUntilCr(const QString& text, int limitMs = 500);
+    // post-send), then reads until CR (500 ms); the reply is not examined.
+    void exchangePlainUntilCr(const QString& text, int limitMs = 500);
 
     // WaitMs that returns false when the dialog started closing meanwhile.
     bool waitMs(int ms);
@@ -488,26 +502,26 @@ protected:
     bool askWatchdogBeforeWrite();
     // A write whose effect the window shows (a lamp, an option, a box, a
     // slider, a label): true only when the module acknowledged it (its reply
-    // begins with one of `acknowledgements`).  Otherwise `undo` puts the
+    // of `form`, by default "!AA").  Otherwise `undo` puts the
     // window back as it was, then a refusal ("?") or silence is told
     // (judgeWriteReply's messages), and a vanished port is reported and ends
     // the status loop; with a framing that sends nothing, the window goes
     // back without a message.  Call it under the caller's ExchangeScope;
     // `undo` must send nothing.
     bool writeShown(const QString& command, const std::function<void()>& undo,
-                    const QString& acknowledgements = QStringLiteral("!"));
+                    const ReplyForm& form = ReplyForm::ack());
     // writeShown for a handler whose one write it is: takes the exchange
     // for it.  While another exchange runs, or once the dialog closes, the
     // click is not taken: `undo` puts the window back and nothing is sent.
     bool writeShownAlone(const QString& command, const std::function<void()>& undo,
-                         const QString& acknowledgements = QStringLiteral("!"));
+                         const ReplyForm& form = ReplyForm::ack());
     // The same for a command framed by `framing` rather than by the
     // dialog's checksum label (the commands that follow the row's own
     // checksum text).
     bool writeShown(Framing framing, const QString& command, const std::function<void()>& undo,
-                    const QString& acknowledgements = QStringLiteral("!"));
+                    const ReplyForm& form = ReplyForm::ack());
     bool writeShownAlone(Framing framing, const QString& command, const std::function<void()>& undo,
-                         const QString& acknowledgements = QStringLiteral("!"));
+                         const ReplyForm& form = ReplyForm::ack());
 
     // ---------------------------------------------------------------
     // What this module reported in this opening.  Each value the window

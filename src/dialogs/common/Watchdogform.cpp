@@ -110,13 +110,15 @@ Watchdogform::TimeCheck Watchdogform::checkTime(const QString& typed)
     return {hexAddress(static_cast<int>(tenths)), QString()};
 }
 
-QString Watchdogform::exchange(const QString& text)
+QString Watchdogform::exchange(const QString& text, const ReplyForm& form)
 {
     const auto f = ModuleDialog::framingOf(host_.selected.tosetupchecksum);
-    if (f != ModuleDialog::Framing::None)
-        sendCommand(host_.port(), text, f == ModuleDialog::Framing::Checksum);
-    // The read takes place (and waits) also when nothing could be sent.
-    return ReadUntil(host_.port(), QStringLiteral("\r"), 500);
+    if (f == ModuleDialog::Framing::None) {
+        // The read takes place (and waits) also when nothing could be sent.
+        ReadUntil(host_.port(), QStringLiteral("\r"), 500);
+        return QString();
+    }
+    return ExchangeReply(host_.port(), host_.lateReplies(), text, f == ModuleDialog::Framing::Checksum, form, 500);
 }
 
 void Watchdogform::showEvent(QShowEvent* e)
@@ -139,7 +141,7 @@ void Watchdogform::activate()
     bool lost = false;
     QString timeReply;
     try {
-        const QString status = exchange(protocol::ReadModuleStatus(aa));
+        const QString status = exchange(protocol::ReadModuleStatus(aa), protocol::ModuleStatusReply());
         const QString c = charAt(status, 5);
         if (c == QLatin1String("4") || c == QLatin1String("C")) {
             set = true;
@@ -149,7 +151,7 @@ void Watchdogform::activate()
             lblStatus->setText(QStringLiteral("Clear"));
             lblStatus->setStyleSheet(QString());
         }
-        timeReply = exchange(protocol::ReadHostWatchdog(aa));
+        timeReply = exchange(protocol::ReadHostWatchdog(aa), protocol::HostWatchdogReply(pos));
     } catch (const PortError&) {
         // Told, and otherwise shown as a module that does not answer: what
         // was read stays, the time reads "0".
@@ -214,7 +216,7 @@ bool Watchdogform::writeAndClose(const QString& command)
     busy_ = true;
     QString reply;
     try {
-        reply = exchange(command);
+        reply = exchange(command, ReplyForm::ack());
     } catch (const PortError&) {
         reply.clear();  // told as a module that does not answer
         lostPort_ = true;

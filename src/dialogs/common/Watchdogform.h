@@ -6,6 +6,8 @@
 // telling a write the module did not acknowledge.  A port that has gone is
 // reported ("Can't find this module...") and otherwise taken as a module
 // that does not answer.
+#include "link/Reply.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -55,7 +57,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QString exchange(const QString& text);
+    QString exchange(const QString& text, const ReplyForm& form);
     void activate();
     void switchWatchdog(const QString& e);
     void reset();

@@ -457,7 +457,7 @@ void ZR6480setup::buildLedTab()
 void ZR6480setup::readModule()
 {
     if (canSend())
-        setConfig(exchangeUntilCr(protocol::ReadConfiguration(oldID), 1500));
+        setConfig(exchangeUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 1500));
 }
 
 void ZR6480setup::readAfterDecode()

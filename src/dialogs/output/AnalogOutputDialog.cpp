@@ -496,7 +496,8 @@ void AnalogOutputDialog::writeOutput(int channel)
     };
     // The value shows once the module has taken it; an output module
     // acknowledges its output write with ">".
-    if (!writeShownAlone(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo, QStringLiteral(">!")))
+    if (!writeShownAlone(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo,
+                         ReplyForm::withoutAddress(u'>', QString()) | ReplyForm::ack()))
         return;
     sliderShown_[ch] = position;
     lblSend[ch]->setText(text);

@@ -331,7 +331,7 @@ void PerChannelInputDialog::readModule()
 {
     if (!canSend())
         return;  // config keeps what an earlier activation read
-    setConfig(exchangeUntilCr(protocol::ReadConfiguration(oldID), 500));
+    setConfig(exchangeUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 500));
     if (pcOptions_.thermocouple)
         lblBurnout->setText(charAt(exchangeUntilCr(protocol::ReadBurnoutDetect(oldID), 500), 4));
     lblProtocol->setText(protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), 500)));

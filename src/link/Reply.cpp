@@ -1,0 +1,225 @@
+#include "link/Reply.h"
+
+#include "link/Link.h"
+#include "platform/Clock.h"
+
+#include <QDeadlineTimer>
+
+#include <algorithm>
+
+namespace zr {
+
+namespace {
+
+// How often a window may repaint while a read waits for the bus.
+constexpr std::int64_t RepaintSliceMs = 40;
+
+bool fits(QChar c, QChar kind)
+{
+    const char16_t u = c.unicode();
+    const bool digit = u >= u'0' && u <= u'9';
+    switch (kind.unicode()) {
+    case u'9':
+        return digit;
+    case u'X':
+        return digit || (u >= u'A' && u <= u'F') || (u >= u'a' && u <= u'f');
+    case u'U':
+        return digit || (u >= u'A' && u <= u'F');
+    case u'S':
+        return u == u'+' || u == u'-';
+    default:
+        return c == kind;
+    }
+}
+
+// The text without its checksum, when it ends in its right checksum.
+std::optional<QString> withoutChecksum(const QString& text)
+{
+    if (text.size() < 3)
+        return std::nullopt;
+    const QString data = text.left(text.size() - 2);
+    if (AddChecksum(data) != text)
+        return std::nullopt;
+    return data;
+}
+
+// Time left until a deadline, in whole milliseconds rounded up.
+int msLeft(const QDeadlineTimer& deadline)
+{
+    const std::int64_t ns = deadline.remainingTimeNSecs();
+    return ns <= 0 ? 0 : int((ns + 999'999) / 1'000'000);
+}
+
+// This module's reply among the whole frames at the start of `pending`;
+// the frames looked at are removed from it (a cut-off last frame stays).
+std::optional<QString> takeReply(QString& pending, const QString& address, bool checksum, const ReplyForm& form)
+{
+    for (qsizetype cr = pending.indexOf(u'\r'); cr >= 0; cr = pending.indexOf(u'\r')) {
+        const QString frame = pending.left(cr);
+        pending.remove(0, cr + 1);
+        if (std::optional<QString> reply = replyInFrame(frame, address, checksum, form))
+            return reply;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool fitsPattern(const QString& text, const QString& pattern)
+{
+    if (pattern.isEmpty())
+        return false;
+    qsizetype t = 0;
+    for (qsizetype p = 0; p < pattern.size(); ++p, ++t) {
+        if (t >= text.size())
+            return false;
+        if (pattern[p] == u'\\' && p + 1 < pattern.size()) {
+            if (text[t] != pattern[++p])
+                return false;
+        } else if (!fits(text[t], pattern[p])) {
+            return false;
+        }
+    }
+    return t == text.size();
+}
+
+QString literalPattern(const QString& text)
+{
+    QString pattern;
+    for (const QChar c : text) {
+        if (c == u'9' || c == u'X' || c == u'U' || c == u'S' || c == u'\\')
+            pattern += u'\\';
+        pattern += c;
+    }
+    return pattern;
+}
+
+ReplyForm ReplyForm::ack() { return withAddress(QString()); }
+ReplyForm ReplyForm::withAddress(const QString& body) { return ReplyForm{{{u'!', true, body}}}; }
+ReplyForm ReplyForm::withoutAddress(QChar prefix, const QString& body) { return ReplyForm{{{prefix, false, body}}}; }
+ReplyForm ReplyForm::anyText() { return withAddress(QStringLiteral("*")); }
+ReplyForm ReplyForm::unchecked() { return ReplyForm{{}, false}; }
+
+ReplyForm ReplyForm::operator|(const ReplyForm& other) const
+{
+    ReplyForm both = *this;
+    both.shapes.insert(both.shapes.end(), other.shapes.begin(), other.shapes.end());
+    both.checked = checked && other.checked;
+    return both;
+}
+
+bool ReplyForm::fits(const QString& data, const QString& address) const
+{
+    if (!checked)
+        return data.startsWith(u'!') || data.startsWith(u'>');
+    return std::any_of(shapes.begin(), shapes.end(), [&](const Shape& shape) {
+        if (!data.startsWith(shape.prefix))
+            return false;
+        qsizetype at = 1;
+        if (shape.address) {
+            if (data.mid(1, 2) != address)
+                return false;
+            at = 3;
+        }
+        const QString rest = data.mid(at);
+        if (shape.body == QLatin1String("*"))
+            return true;
+        return shape.body.isEmpty() ? rest.isEmpty() : fitsPattern(rest, shape.body);
+    });
+}
+
+std::optional<QString> replyInFrame(const QString& frame, const QString& address, bool checksum,
+                                    const ReplyForm& form)
+{
+    for (qsizetype at = 0; at < frame.size(); ++at) {
+        const QChar c = frame[at];
+        if (c != u'!' && c != u'>' && c != u'?')
+            continue;
+        const QString text = frame.mid(at);
+        std::optional<QString> data = checksum ? withoutChecksum(text) : std::optional<QString>(text);
+        if (!data)
+            continue;
+        if (data->startsWith(u'?') ? *data == u'?' + address : form.fits(*data, address))
+            return data;
+    }
+    return std::nullopt;
+}
+
+ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs)
+{
+    const QDeadlineTimer limit(std::max(limitMs, 0), Qt::PreciseTimer);
+    ReplyRead read;
+    QString pending;
+    while (true) {
+        const QString in = fromLine(port.input());
+        read.heard = read.heard || !in.isEmpty();
+        pending += in;
+        if ((read.reply = takeReply(pending, address, checksum, form)))
+            return read;
+        if (limit.hasExpired())
+            return read;
+        // The windows repaint what changed (no input or other handler runs),
+        // then the read sleeps on the port until something arrives or the
+        // limit is up, waking now and then to repaint; the read after the
+        // limit still counts.
+        PaintWindows();
+        port.waitForInput(int(std::min<std::int64_t>(msLeft(limit), RepaintSliceMs)));
+    }
+}
+
+ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms)
+{
+    WaitMs(ms);
+    ReplyRead read;
+    QString pending = fromLine(port.input());
+    read.heard = !pending.isEmpty();
+    read.reply = takeReply(pending, address, checksum, form);
+    return read;
+}
+
+void LateReplyGuard::settle(SerialPort& port)
+{
+    if (!quietUntilMs_)
+        return;
+    const std::int64_t until = *quietUntilMs_;
+    quietUntilMs_.reset();
+    // What arrives now is the late reply (or nothing): dropped.  A whole
+    // frame ends the wait: the one unanswered command has answered.
+    QString heard;
+    for (std::int64_t left = until - tickMs(); left > 0; left = until - tickMs()) {
+        heard += fromLine(port.input());
+        if (heard.contains(u'\r'))
+            break;
+        PaintWindows();
+        port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
+    }
+    heard += fromLine(port.input());
+    silent_ = heard.isEmpty();
+}
+
+void LateReplyGuard::ended(const ReplyRead& read, int limitMs)
+{
+    if (read.reply) {
+        silent_ = false;
+        return;
+    }
+    if (read.heard)
+        silent_ = false;
+    else if (silent_)
+        return;  // the module has gone silent: nothing of it is on its way
+    quietUntilMs_ = tickMs() + std::max(limitMs, 0);
+}
+
+QString ExchangeReply(SerialPort& port, LateReplyGuard& guard, const QString& text, bool checksum,
+                      const ReplyForm& form, int limitMs, bool afterWait)
+{
+    guard.settle(port);
+    sendCommand(port, text, checksum);
+    const QString address = text.mid(1, 2);
+    const ReplyRead read = afterWait ? ReadReplyAfterWait(port, address, checksum, form, limitMs)
+                                     : ReadReply(port, address, checksum, form, limitMs);
+    guard.ended(read, limitMs);
+    return read.reply.value_or(QString());
+}
+
+}  // namespace zr

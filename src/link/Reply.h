@@ -1,0 +1,121 @@
+#pragma once
+// What counts as a module's reply to one command, and reading it.
+//
+// A module answers a command with one frame: a prefix ("!", ">"), for most
+// replies the module's address, the reply's fields, with the checksum on two
+// checksum digits, then CR.  What arrives after a send may hold more than
+// that: another module's frame, a late reply to an earlier command, a frame
+// that lost or gained a character on the line.  A frame counts as this
+// module's reply to this command only when
+//   - with the checksum on, it ends in its right checksum;
+//   - it carries this module's address, where its form has one;
+//   - it has exactly its form, ending where the form ends;
+// or when it is the module's refusal: "?" and its address.  Anything else is
+// passed over, and the read goes on within the same limit.  The reply is
+// handed on without checksum and CR.
+#include "platform/SerialPort.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace zr {
+
+// Whether `text` is exactly as long as `pattern` and each character fits
+// the pattern's character at the same place:
+//   '9'  a decimal digit
+//   'X'  a hexadecimal digit, either case
+//   'U'  a hexadecimal digit in upper case (0-9, A-F)
+//   'S'  a sign, "+" or "-"
+//   '\\' the next character stands for itself ("\\9" a nine)
+//   any other character stands for itself.
+bool fitsPattern(const QString& text, const QString& pattern);
+// The pattern that only `text` fits (a channel digit a reply repeats).
+QString literalPattern(const QString& text);
+
+// The form of a reply, without checksum and CR: one shape, or several that
+// the module may choose between (form | form).
+struct ReplyForm {
+    struct Shape {
+        // The reply's first character: '!' or '>'.
+        QChar prefix;
+        // The module's address (two upper-case hex digits) follows the prefix.
+        bool address;
+        // What follows the prefix and address: a pattern as for fitsPattern,
+        // "" for nothing; a single "*" takes any text (also none), for the
+        // replies whose rest the module chooses (a name).
+        QString body;
+    };
+    std::vector<Shape> shapes;
+    // Unchecked: any frame that begins with "!" or ">" fits, whatever
+    // follows (only its checksum is looked at).
+    bool checked = true;
+
+    // "!" and the address, nothing after: the acknowledgement of a write.
+    static ReplyForm ack();
+    // "!", the address, then `body`.
+    static ReplyForm withAddress(const QString& body);
+    // `prefix`, no address, then `body`.
+    static ReplyForm withoutAddress(QChar prefix, const QString& body);
+    // "!" and the address, then any text (a name, a version).
+    static ReplyForm anyText();
+    static ReplyForm unchecked();
+
+    // Either form.
+    ReplyForm operator|(const ReplyForm& other) const;
+    // Whether `data` (checksum and CR removed) is a reply of this form from
+    // the module at `address`.
+    bool fits(const QString& data, const QString& address) const;
+};
+
+// The reply in one frame (the text before its CR) for a command to the
+// module at `address` (two hex digits): the frame without its checksum when
+// it is this module's reply of `form` or its refusal ("?" + address), else
+// nothing.  A frame may be preceded by bytes that are no part of it (noise,
+// a binary echo): every place where a reply could begin is tried.
+std::optional<QString> replyInFrame(const QString& frame, const QString& address, bool checksum,
+                                    const ReplyForm& form);
+
+// What one read after a send brought.
+struct ReplyRead {
+    std::optional<QString> reply;  // this module's reply, checksum and CR removed
+    bool heard = false;            // whether any byte arrived meanwhile
+};
+
+// Reads frame after frame until one is this module's reply to this command
+// (see replyInFrame) or `limitMs` passed; a frame of any other kind is
+// dropped.  Blocks on the port as ReadUntil does.
+ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs);
+// The fixed-wait read: WaitMs(ms), then this module's reply among the whole
+// frames that have arrived.
+ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms);
+
+// The line's memory of a command that went unanswered: its reply may still
+// come, and must not be taken for the next command's.  After such an
+// exchange the next one lets the line go quiet first: it drops what arrives
+// until one limit of the unanswered command has passed (or a frame, the late
+// reply, has come), then sends.  Against a module that has gone silent this
+// is paid once: after a quiet wait that heard nothing, a later command that
+// hears nothing either leaves no wait behind it, until something is heard
+// again.  A module that answers never waits.
+class LateReplyGuard {
+public:
+    // Before a send.
+    void settle(SerialPort& port);
+    // After the read of an exchange.
+    void ended(const ReplyRead& read, int limitMs);
+private:
+    std::optional<std::int64_t> quietUntilMs_;
+    bool silent_ = false;
+};
+
+// One exchange with the module at the command's address (the text's second
+// and third characters): settles the line, sends text [+ checksum] + CR and
+// reads its reply (until CR within `limitMs`, or after a fixed wait of
+// `limitMs` when `afterWait`).  "" when no reply of the form came.
+QString ExchangeReply(SerialPort& port, LateReplyGuard& guard, const QString& text, bool checksum,
+                      const ReplyForm& form, int limitMs, bool afterWait = false);
+
+}  // namespace zr
