@@ -50,17 +50,33 @@ int msLeft(const QDeadlineTimer& deadline)
     return ns <= 0 ? 0 : int((ns + 999'999) / 1'000'000);
 }
 
-// This module's reply among the whole frames at the start of `pending`;
-// the frames looked at are removed from it (a cut-off last frame stays).
-std::optional<QString> takeReply(QString& pending, const QString& address, bool checksum, const ReplyForm& form)
+// Whether a frame plainly comes from another module: "!" or "?" and two
+// hexadecimal digits of another address.
+bool anotherModules(const QString& frame, const QString& address)
+{
+    for (qsizetype at = 0; at < frame.size(); ++at) {
+        if (frame[at] == u'>')
+            return false;
+        if (frame[at] == u'!' || frame[at] == u'?') {
+            const QString aa = frame.mid(at + 1, 2);
+            return fitsPattern(aa, QStringLiteral("UU")) && aa != address;
+        }
+    }
+    return false;
+}
+
+// Looks for this module's reply among the whole frames at the start of
+// `pending`; the frames looked at are removed from it (a cut-off last frame
+// stays).
+void takeReply(QString& pending, const QString& address, bool checksum, const ReplyForm& form, ReplyRead& read)
 {
     for (qsizetype cr = pending.indexOf(u'\r'); cr >= 0; cr = pending.indexOf(u'\r')) {
         const QString frame = pending.left(cr);
         pending.remove(0, cr + 1);
-        if (std::optional<QString> reply = replyInFrame(frame, address, checksum, form))
-            return reply;
+        if ((read.reply = replyInFrame(frame, address, checksum, form)))
+            return;
+        read.answered = read.answered || (!frame.isEmpty() && !anotherModules(frame, address));
     }
-    return std::nullopt;
 }
 
 }  // namespace
@@ -154,7 +170,8 @@ ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, con
         const QString in = fromLine(port.input());
         read.heard = read.heard || !in.isEmpty();
         pending += in;
-        if ((read.reply = takeReply(pending, address, checksum, form)))
+        takeReply(pending, address, checksum, form, read);
+        if (read.reply)
             return read;
         if (limit.hasExpired())
             return read;
@@ -173,7 +190,7 @@ ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool chec
     ReplyRead read;
     QString pending = fromLine(port.input());
     read.heard = !pending.isEmpty();
-    read.reply = takeReply(pending, address, checksum, form);
+    takeReply(pending, address, checksum, form, read);
     return read;
 }
 
@@ -199,7 +216,7 @@ void LateReplyGuard::settle(SerialPort& port)
 
 void LateReplyGuard::ended(const ReplyRead& read, int limitMs)
 {
-    if (read.reply) {
+    if (read.reply || read.answered) {
         silent_ = false;
         return;
     }

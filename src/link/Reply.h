@@ -82,6 +82,10 @@ std::optional<QString> replyInFrame(const QString& frame, const QString& address
 struct ReplyRead {
     std::optional<QString> reply;  // this module's reply, checksum and CR removed
     bool heard = false;            // whether any byte arrived meanwhile
+    // Whether a whole frame came that may be this module's answer, unusable
+    // as it is (cut short, garbled, of another form): the module has
+    // answered, and nothing more of it is on its way.
+    bool answered = false;
 };
 
 // Reads frame after frame until one is this module's reply to this command
@@ -94,9 +98,10 @@ ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool chec
 
 // The line's memory of a command that went unanswered: its reply may still
 // come, and must not be taken for the next command's.  After such an
-// exchange the next one lets the line go quiet first: it drops what arrives
-// until one limit of the unanswered command has passed (or a frame, the late
-// reply, has come), then sends.  Against a module that has gone silent this
+// exchange (no whole frame of this module came: silence, a frame cut off, or
+// only other modules' frames) the next one lets the line go quiet first: it
+// drops what arrives until one limit of the unanswered command has passed (or
+// a frame, the late reply, has come), then sends.  Against a module that has gone silent this
 // is paid once: after a quiet wait that heard nothing, a later command that
 // hears nothing either leaves no wait behind it, until something is heard
 // again.  A module that answers never waits.

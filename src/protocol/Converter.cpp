@@ -25,6 +25,12 @@ QString SendConverterData(const QString& delimiter, const QString& aa, const QSt
     return delimiter + aa + data;
 }
 
+ReplyForm ConverterRateReply()
+{
+    return ReplyForm::withAddress(QStringLiteral("9999")) | ReplyForm::withAddress(QStringLiteral("99999")) |
+           ReplyForm::withAddress(QStringLiteral("999999"));
+}
+
 bool isFrameCharacter(QChar c)
 {
     return QStringLiteral("$~#@%\r\n").contains(c);

@@ -2,6 +2,8 @@
 // Commands of the addressable RS-232 to RS-485 converters.  Each function
 // returns the request text without checksum and CR; `aa` is the address
 // field ("05").  Baud rates go out as decimal text ("9600"), not as codes.
+#include "link/Reply.h"
+
 #include <QString>
 
 namespace zr::protocol {
@@ -24,6 +26,10 @@ QString SetConverterDelimiter(const QString& aa, const QString& d);       // $AA
 QString ReadConverterBuffer(const QString& aa);                           // $AAU
 // Not a "$" command: the delimiter, the address, the data.
 QString SendConverterData(const QString& delimiter, const QString& aa, const QString& data);
+
+// The form of a ReadConverterPortBaud reply: "!AA" and a rate's decimal
+// digits (four to six).
+ReplyForm ConverterRateReply();
 
 // The characters that begin a module command: a delimiter must not be one.
 bool isFrameCharacter(QChar c);

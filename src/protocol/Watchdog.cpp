@@ -10,10 +10,7 @@ QString SetHostWatchdog(const QString& aa, const QString& e, const QString& vv) 
 
 QString ClearHostWatchdogStatus(const QString& aa) { return "~" + aa + "1"; }
 
-ReplyForm HostWatchdogReply(int position)
-{
-    return ReplyForm::withAddress(position == 4 ? QStringLiteral("XX") : QStringLiteral("XXX"));
-}
+ReplyForm HostWatchdogReply() { return ReplyForm::withAddress(QStringLiteral("XXX")); }
 
 std::optional<QString> HostWatchdogTimeField(const QString& reply, int position)
 {

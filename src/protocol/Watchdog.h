@@ -14,9 +14,9 @@ QString ReadHostWatchdog(const QString& aa);                    // ~AA2
 QString SetHostWatchdog(const QString& aa, const QString& e, const QString& vv);
 QString ClearHostWatchdogStatus(const QString& aa);             // ~AA1
 
-// The form of a ReadHostWatchdog reply whose time stands at `position` (5:
-// "!AA", the on/off digit, the time; 4 on the 6412 family: "!AA", the time).
-ReplyForm HostWatchdogReply(int position);
+// The form of a ReadHostWatchdog reply: "!AA" and three hex digits, the
+// on/off digit and the time (the 6412 family: the time, then the digit).
+ReplyForm HostWatchdogReply();
 // The time field of a ReadHostWatchdog reply of that form (checksum and CR
 // removed): its two hexadecimal digits at `position`; nothing for a refusal
 // or no reply.

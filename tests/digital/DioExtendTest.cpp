@@ -323,7 +323,8 @@ TEST(DioExtend, ClickOnTheShownOutputTabReadsItsValueAgain)
 // ... and the user is told why the row shows no value.
 TEST(DioExtend, ShortStoredValueReplyPaintsNothing)
 {
-    for (const QString reply : {"!014", "?0145", "!01"}) {
+    // A refusal is "?" and the address, nothing after it.
+    for (const QString reply : {"!014", "?01", "?0145", "!01"}) {
         SCOPED_TRACE(reply.toStdString());
         Bench b;
         auto& m = b.add("6466");
@@ -335,7 +336,7 @@ TEST(DioExtend, ShortStoredValueReplyPaintsNothing)
         EXPECT_EQ(b.lamps("imgDOled", 7), "1111111");
         EXPECT_EQ(b.lamps("imgDOled1", 7), "0000000");
         ASSERT_EQ(b.boxes.boxes.size(), 1u);
-        EXPECT_EQ(b.boxes.boxes[0].text, reply.startsWith("?") ? "The module refused the setting!"
+        EXPECT_EQ(b.boxes.boxes[0].text, reply == "?01" ? "The module refused the setting!"
                                                                 : "Can't find this module, please research again!");
     }
 }

@@ -172,9 +172,9 @@ void ZR752N::reportFailure(Ack ack)
         Messages::cantFindModule(this);
 }
 
-QString ZR752N::readPanel(const QString& text)
+QString ZR752N::readPanel(const QString& text, const ReplyForm& form)
 {
-    return bareReply(exchangeUntilCr(text, 500));
+    return exchangeUntilCr(text, form, 500);
 }
 
 // ---------------------------------------------------------------------------
@@ -188,7 +188,6 @@ void ZR752N::BasicSetting()
     if (!beginSetting(scope))
         return;
     const QString nn = composeNN();
-    const bool statusOn = framing() == Framing::Checksum;
     const bool chosenOn = cmbChecksum->currentIndex() == 1;
     const QString c = chosenOn ? QStringLiteral("1") : QStringLiteral("0");
     // The three writes in order; each goes only once the one before it was
@@ -196,21 +195,19 @@ void ZR752N::BasicSetting()
     int taken = 0;
     Ack ack = Ack::NoReply;
     try {
-        QString r = exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), 300);
-        Label4->setText(replyData(r, statusOn));
+        Label4->setText(exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), ReplyForm::ack(), 300));
         ack = ackOf(Label4->text());
         if (ack == Ack::Acknowledged && !isClosing()) {
             ++taken;
-            r = exchangeAfterWait(protocol::SetConverterChecksum(nn, c), 300);
-            Label4->setText(replyData(r, statusOn));
+            Label4->setText(exchangeAfterWait(protocol::SetConverterChecksum(nn, c), ReplyForm::ack(), 300));
             ack = ackOf(Label4->text());
         }
         if (ack == Ack::Acknowledged && !isClosing()) {
             ++taken;
             // The baud command already speaks the checksum setting just chosen.
-            sendCommand(host_.port(), protocol::SetConverterPortBaud(nn, "0", cmbBaudrate->currentText()), chosenOn);
-            r = ReadAfterWait(host_.port(), 300);
-            Label4->setText(replyData(r, chosenOn));
+            Label4->setText(ExchangeReply(host_.port(), host_.lateReplies(),
+                                          protocol::SetConverterPortBaud(nn, "0", cmbBaudrate->currentText()),
+                                          chosenOn, ReplyForm::ack(), 300, true));
             ack = ackOf(Label4->text());
             if (ack == Ack::Acknowledged)
                 ++taken;
@@ -314,16 +311,13 @@ void ZR752N::ExtendControl()
     setExtended(true);
     fillPanelLists();
 
-    // A number field of a reply: the decimal number its 4th character
-    // begins; nothing when the reply is no acknowledgement or holds no number.
-    auto number = [](const QString& reply) -> QString {
-        if (!reply.startsWith('!'))
-            return QString();
-        const QString field = mid(reply, 4);
-        if (field.isEmpty() || !(field[0].isDigit() || field[0] == '+' || field[0] == '-' || field[0] == '.'))
-            return QString();
-        return QString::number(static_cast<long long>(leadingNumber(field)));
+    // A number read: the reply's digits after the address; nothing for a
+    // refusal or no reply.
+    auto number = [this](const QString& command, const ReplyForm& form) -> QString {
+        const QString reply = readPanel(command, form);
+        return reply.startsWith('!') ? mid(reply, 4) : QString();
     };
+    const ReplyForm digit = ReplyForm::withAddress(QStringLiteral("9"));
     auto select = [](QComboBox* list, const QString& text) {
         const int i = list->findText(text, Qt::MatchExactly);
         if (i >= 0)
@@ -332,7 +326,7 @@ void ZR752N::ExtendControl()
 
     if (framingKnown()) {
         try {
-            const QString id = readPanel(protocol::ReadConverterId(oldID));
+            const QString id = readPanel(protocol::ReadConverterId(oldID), ReplyForm::anyText());
             // An ID the converter did not report is unknown: the box shows
             // nothing, and the panel's Setting will not write it.
             txtIDstring->setText(id.startsWith('!') ? mid(id, 4) : QString());
@@ -341,14 +335,15 @@ void ZR752N::ExtendControl()
                 WaitMs(500);
             if (isClosing())
                 return;
-            select(cmbBaudrateset, number(readPanel(protocol::ReadConverterPortBaud(oldID))));
-            select(cmbDatabitset, number(readPanel(protocol::ReadConverterDataBits(oldID))));
-            const QString parity = number(readPanel(protocol::ReadConverterParity(oldID)));
+            select(cmbBaudrateset, number(protocol::ReadConverterPortBaud(oldID), protocol::ConverterRateReply()));
+            select(cmbDatabitset, number(protocol::ReadConverterDataBits(oldID), digit));
+            const QString parity = number(protocol::ReadConverterParity(oldID), digit);
             if (parity == QLatin1String("0") || parity == QLatin1String("1") || parity == QLatin1String("2"))
                 cmbParityset->setCurrentIndex(parity.toInt());
-            select(cmbStopbitset, number(readPanel(protocol::ReadConverterStopBits(oldID))));
-            const QString d = readPanel(protocol::ReadConverterDelimiter(oldID));
-            txtDelimiter->setText(d.startsWith('!') ? charAt(d, 4) : QString());
+            select(cmbStopbitset, number(protocol::ReadConverterStopBits(oldID), digit));
+            // One character after the address: the delimiter.
+            const QString d = readPanel(protocol::ReadConverterDelimiter(oldID), ReplyForm::anyText());
+            txtDelimiter->setText(d.startsWith('!') && d.size() == 4 ? d.mid(3) : QString());
         } catch (const PortError&) {
             Messages::cantFindModule(this);
         }
@@ -413,7 +408,7 @@ void ZR752N::ExtendedSetting()
     int taken = 0;
     try {
         for (const QString& w : writes) {
-            ack = ackOf(readPanel(w));
+            ack = ackOf(readPanel(w, ReplyForm::ack()));
             if (ack != Ack::Acknowledged)
                 break;
             ++taken;
@@ -468,7 +463,9 @@ void ZR752N::ReadBuffer()
     if (!scope || !framingKnown())
         return;
     try {
-        const QString r = exchangeAfterWait(protocol::ReadConverterBuffer(oldID), 300);
+        // The buffer is shown whole, as it came (its checksum removed).
+        sendFramed(protocol::ReadConverterBuffer(oldID));
+        const QString r = ReadAfterWait(host_.port(), 300);
         txtReceiveBuffer->setPlainText(framing() == Framing::Checksum ? StripChecksum(r) : r);
     } catch (const PortError&) {
         Messages::cantFindModule(this);

@@ -47,9 +47,9 @@ private:
     // Whether the module's checksum status frames a command ("Enable" or
     // "Disable"); otherwise tells the user that nothing can be sent.
     bool framingKnown();
-    // A read of the panel: the reply's data (replyData), or "" when nothing
-    // was sent.
-    QString readPanel(const QString& text);
+    // A read of the panel: the converter's reply of `form` (checksum and CR
+    // removed), or "" when none came or nothing was sent.
+    QString readPanel(const QString& text, const ReplyForm& form);
     // The panel's checks of the typed fields; true when all can be sent.
     bool checkDelimiter(const QString& d);
     bool checkExtendedFields();
