@@ -6,17 +6,6 @@
 // every dialog that shows the boxes, with the checksum on and off.
 #include "ChannelDialogs.h"
 
-#include "dialogs/analog/perchannel/ZR6417HMsetup.h"
-#include "dialogs/analog/perchannel/ZR6418setup.h"
-#include "dialogs/analog/rtd/ZR643336Psetup.h"
-#include "dialogs/analog/rtd/ZR643336setup.h"
-#include "dialogs/analog/rtd/ZR6415Hsetup.h"
-#include "dialogs/analog/rtd/ZR6415setup.h"
-#include "dialogs/analog/rtd/ZR6436Hsetup.h"
-#include "dialogs/analog/rtd/ZR6436Msetup.h"
-#include "sim/PerChannelModule.h"
-#include "sim/RtdHModule.h"
-#include "sim/RtdModule.h"
 #include "tests/support/ForeignReplyFixtures.h"
 #include "tests/support/ReplyFixtures.h"
 
@@ -25,34 +14,6 @@ using namespace replytest;
 using shapetest::BadReply;
 
 namespace {
-
-struct MaskDialog {
-    QString model;
-    std::function<ChannelModule(Bench&, const QString&, bool)> add;
-    std::function<std::unique_ptr<zr::AioSetupDialog>(Bench&)> open;
-};
-
-template <class M>
-ChannelModule addWithChecksum(Bench& b, const QString& model, bool checksum)
-{
-    auto& m = replytest::addScripted<M>(b.sim, model, checksum);
-    return {m, m.replies};
-}
-
-const MaskDialog kMaskDialogs[] = {
-    {"6417", addWithChecksum<sim::AnalogModule>, openAs<zr::AIOsetup>},
-    {"6417M", addWithChecksum<sim::AnalogModule>, openAs<zr::ZR6417setup>},
-    {"6419", addWithChecksum<sim::PerChannelModule>, openAs<zr::ZR6418setup>},
-    {"6417H", addWithChecksum<sim::PerChannelModule>, openAs<zr::ZR6417HMsetup>},
-    {"6415H", addWithChecksum<sim::RtdHModule>, openAs<zr::ZR6415Hsetup>},
-    {"6436H", addWithChecksum<sim::RtdHModule>, openAs<zr::ZR6436Hsetup>},
-    {"6436M", addWithChecksum<sim::RtdHModule>, openAs<zr::ZR6436Msetup>},
-    {"6433", addWithChecksum<sim::RtdModule>, openAs<zr::ZR643336setup>},
-    {"6436", addWithChecksum<sim::RtdModule>, openAs<zr::ZR643336setup>},
-    {"6433P", addWithChecksum<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
-    {"6436P", addWithChecksum<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
-    {"6415", addWithChecksum<sim::RtdModule>, openAs<zr::ZR6415setup>},
-};
 
 // Mask 07 as the module sends it ("!0107"), with one character gained, lost
 // or garbled.  (A reply cut short or garbled with the checksum off is
@@ -71,67 +32,74 @@ const QString kUnknownBox = QStringLiteral(
     "Sorry! The module did not report which channels are enabled, please read it again (Detect) first! | "
     "Error message! | error");
 
+struct BoxClick {
+    QString before, after;  // boxes 0 to 2 before and after the click
+    QStringList sent, told;
+    int mask = -1;          // the module's mask afterwards
+    QStringList maskWrites;
+};
+
+// A module of the dialog's model with channels 0 to 2 on (mask 07), its
+// ReadChannelEnable answered by `reply` (nullopt: its own reply); once the
+// status loop runs, a click on box 2.
+BoxClick clickBox2(const ChannelDialog& dialog, bool checksum, const std::optional<QString>& reply)
+{
+    Bench b;
+    sim::Module& m = b.sim.add(dialog.model, 1, 9600, checksum);
+    b.sim.select(m);
+    auto& enables = dynamic_cast<sim::ChannelEnables&>(m);
+    enables.setChannelMask(0x07);
+    if (reply)
+        shapetest::answerWith(m, {{"$016", *reply}});
+    auto d = dialog.open(b);
+    BoxClick c;
+    b.whileDetecting(*d, [&] {
+        c.before = boxes(*d);
+        b.sim.port().clearTranscript();
+        b.boxes.clear();
+        box(*d, 2)->click();
+        c.sent = shapetest::commands(b.sim.port().transcript(), checksum);
+        c.after = boxes(*d);
+        c.told = boxTexts(b.boxes);
+    });
+    c.mask = enables.channelMask();
+    c.maskWrites = enables.maskWrites();
+    return c;
+}
+
 TEST(AioChannelMaskShape, AMaskReplyOfAnotherLengthLetsNoBoxWrite)
 {
     for (const bool checksum : shapetest::kChecksums) {
-        for (const MaskDialog& dialog : kMaskDialogs) {
+        for (const ChannelDialog& dialog : kChannelBoxDialogs) {
             for (const auto& [reply, checksumOffToo] : kBadMasks) {
                 if (!checksum && !checksumOffToo)
                     continue;
                 SCOPED_TRACE(QString("%1, %2 (%3), %4")
                                  .arg(dialog.model, reply.how, reply.text, shapetest::checksumName(checksum))
                                  .toStdString());
-                Bench b;
-                ChannelModule m = dialog.add(b, dialog.model, checksum);
-                m.enables.setChannelMask(0x07);
-                m.replies["$016"] = reply.text;
-                auto d = dialog.open(b);
-                QString before, after;
-                QStringList sent, told;
-                b.whileDetecting(*d, [&] {
-                    before = boxes(*d);
-                    b.sim.port().clearTranscript();
-                    b.boxes.clear();
-                    box(*d, 2)->click();
-                    sent = shapetest::commands(b.sim.port().transcript(), checksum);
-                    after = boxes(*d);
-                    told = boxTexts(b.boxes);
-                });
-                EXPECT_EQ(sent, QStringList());
-                EXPECT_EQ(after, before);
-                EXPECT_EQ(told, QStringList{kUnknownBox});
-                EXPECT_EQ(m.enables.channelMask(), 0x07);
-                EXPECT_EQ(m.enables.maskWrites(), QStringList());
+                const BoxClick c = clickBox2(dialog, checksum, reply.text);
+                EXPECT_EQ(c.sent, QStringList());
+                EXPECT_EQ(c.after, c.before);
+                EXPECT_EQ(c.told, QStringList{kUnknownBox});
+                EXPECT_EQ(c.mask, 0x07);
+                EXPECT_EQ(c.maskWrites, QStringList());
             }
         }
     }
 }
 
-// The same module answering "!0107": the boxes show channels 0 to 2 on, and
-// a click on box 2 switches channel 2 alone off.
+// The module's own reply "!0107": the boxes show channels 0 to 2 on, and a
+// click on box 2 switches channel 2 alone off.
 TEST(AioChannelMaskShape, AMaskReplyOfItsOwnFormLetsTheBoxesWrite)
 {
     for (const bool checksum : shapetest::kChecksums) {
-        for (const MaskDialog& dialog : kMaskDialogs) {
+        for (const ChannelDialog& dialog : kChannelBoxDialogs) {
             SCOPED_TRACE(QString("%1, %2").arg(dialog.model, shapetest::checksumName(checksum)).toStdString());
-            Bench b;
-            ChannelModule m = dialog.add(b, dialog.model, checksum);
-            m.enables.setChannelMask(0x07);
-            auto d = dialog.open(b);
-            QString before;
-            QStringList sent, told;
-            b.whileDetecting(*d, [&] {
-                before = boxes(*d);
-                b.sim.port().clearTranscript();
-                b.boxes.clear();
-                box(*d, 2)->click();
-                sent = shapetest::commands(b.sim.port().transcript(), checksum);
-                told = boxTexts(b.boxes);
-            });
-            EXPECT_EQ(before, "111");
-            EXPECT_EQ(sent, QStringList{"$01503"});
-            EXPECT_EQ(told, QStringList());
-            EXPECT_EQ(m.enables.channelMask(), 0x03);
+            const BoxClick c = clickBox2(dialog, checksum, std::nullopt);
+            EXPECT_EQ(c.before, "111");
+            EXPECT_EQ(c.sent, QStringList{"$01503"});
+            EXPECT_EQ(c.told, QStringList());
+            EXPECT_EQ(c.mask, 0x03);
         }
     }
 }

@@ -79,6 +79,40 @@ int storedOffset(sim::Module& m, const QString& model)
     return static_cast<sim::RtdModule&>(m).offset(0);
 }
 
+struct SetClick {
+    QString shown;  // the box as the status loop runs
+    QStringList sent, told;
+    int stored = 0;  // the module's offset afterwards
+};
+
+// A module of the box's model holding +0.25 (channel 0, or the cold
+// junction), its read answered by `reply` (nullopt: its own reply); once the
+// status loop runs, a click on the box's "set".
+SetClick clickSet(const OffsetBox& c, bool checksum, const std::optional<QString>& reply)
+{
+    Bench b;
+    sim::Module& m = b.sim.add(c.model, 1, 9600, checksum);
+    b.sim.select(m);
+    if (c.model == "6419")
+        static_cast<sim::PerChannelModule&>(m).setCjcOffset(25);
+    else
+        static_cast<sim::RtdModule&>(m).setOffset(0, 25);
+    if (reply)
+        shapetest::answerWith(m, {{c.read, *reply}});
+    auto d = open(b, c.model);
+    SetClick o;
+    b.whileDetecting(*d, [&] {
+        o.shown = child<QLineEdit>(*d, c.box)->text();
+        b.sim.port().clearTranscript();
+        b.boxes.clear();
+        dlgtest::click(*d, c.button);
+        o.sent = shapetest::writes(b.sim.port().transcript(), checksum, {"$013"}, {"#"});
+        o.told = boxTexts(b.boxes);
+    });
+    o.stored = storedOffset(m, c.model);
+    return o;
+}
+
 TEST(AioOffsetShape, AnOffsetReplyOfAnotherFormOrChannelLeavesTheOffsetUnknown)
 {
     for (const bool checksum : shapetest::kChecksums) {
@@ -87,30 +121,13 @@ TEST(AioOffsetShape, AnOffsetReplyOfAnotherFormOrChannelLeavesTheOffsetUnknown)
                 SCOPED_TRACE(QString("%1 %2, %3 (%4), %5")
                                  .arg(c.model, c.box, r.how, r.reply, shapetest::checksumName(checksum))
                                  .toStdString());
-                Bench b;
-                sim::Module& m = b.sim.add(c.model, 1, 9600, checksum);
-                b.sim.select(m);
-                if (c.model == "6419")
-                    static_cast<sim::PerChannelModule&>(m).setCjcOffset(25);
-                else
-                    static_cast<sim::RtdModule&>(m).setOffset(0, 25);
-                shapetest::answerWith(m, {{c.read, r.reply}});
-                auto d = open(b, c.model);
-                QString shown;
-                QStringList sent, told;
-                b.whileDetecting(*d, [&] {
-                    shown = child<QLineEdit>(*d, c.box)->text();
-                    b.sim.port().clearTranscript();
-                    b.boxes.clear();
-                    dlgtest::click(*d, c.button);
-                    sent = shapetest::writes(b.sim.port().transcript(), checksum, {"$013"}, {"#"});
-                    told = boxTexts(b.boxes);
-                });
-                if (!r.misread.isEmpty())
-                    EXPECT_NE(shown, r.misread);
-                EXPECT_EQ(sent, QStringList());
-                EXPECT_EQ(told, QStringList{kUnknownOffset});
-                EXPECT_EQ(storedOffset(m, c.model), 25);
+                const SetClick o = clickSet(c, checksum, r.reply);
+                if (!r.misread.isEmpty()) {
+                    EXPECT_NE(o.shown, r.misread);
+                }
+                EXPECT_EQ(o.sent, QStringList());
+                EXPECT_EQ(o.told, QStringList{kUnknownOffset});
+                EXPECT_EQ(o.stored, 25);
             }
         }
     }
@@ -119,37 +136,15 @@ TEST(AioOffsetShape, AnOffsetReplyOfAnotherFormOrChannelLeavesTheOffsetUnknown)
 // The module's own reply: the box shows +0.25 and its "set" writes it.
 TEST(AioOffsetShape, AnOffsetReplyOfItsOwnFormIsShownAndSet)
 {
-    const std::pair<QString, QString> written[] = {
-        {"6415", "$01D0R+25"}, {"6433P", "$01D0R+25"}, {"6436P", "$01D0R+25"},
-        {"6433", "$01D0R+25"}, {"6436", "$01D0R+25"}, {"6419", "$019+0019"},
-    };
     for (const bool checksum : shapetest::kChecksums) {
         for (const OffsetBox& c : kBoxes) {
             SCOPED_TRACE(QString("%1, %2").arg(c.model, shapetest::checksumName(checksum)).toStdString());
-            Bench b;
-            sim::Module& m = b.sim.add(c.model, 1, 9600, checksum);
-            b.sim.select(m);
-            if (c.model == "6419")
-                static_cast<sim::PerChannelModule&>(m).setCjcOffset(25);
-            else
-                static_cast<sim::RtdModule&>(m).setOffset(0, 25);
-            auto d = open(b, c.model);
-            QString shown;
-            QStringList sent;
-            b.whileDetecting(*d, [&] {
-                shown = child<QLineEdit>(*d, c.box)->text();
-                b.sim.port().clearTranscript();
-                dlgtest::click(*d, c.button);
-                sent = shapetest::writes(b.sim.port().transcript(), checksum, {"$013"}, {"#"});
-            });
-            EXPECT_EQ(shown, c.model == "6419" ? "+00.25" : "+0.25");
-            QString frame;
-            for (const auto& [model, f] : written)
-                if (model == c.model)
-                    frame = f;
-            EXPECT_EQ(sent, QStringList{frame});
-            EXPECT_EQ(boxTexts(b.boxes), QStringList());
-            EXPECT_EQ(storedOffset(m, c.model), 25);
+            const bool cjc = c.model == "6419";
+            const SetClick o = clickSet(c, checksum, std::nullopt);
+            EXPECT_EQ(o.shown, cjc ? "+00.25" : "+0.25");
+            EXPECT_EQ(o.sent, QStringList{cjc ? "$019+0019" : "$01D0R+25"});
+            EXPECT_EQ(o.told, QStringList());
+            EXPECT_EQ(o.stored, 25);
         }
     }
 }
