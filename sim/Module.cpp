@@ -117,9 +117,13 @@ std::optional<QByteArray> Module::receive(const QByteArray& frame)
     if (!isAddressedToMe(*text))
         return std::nullopt;
     handled_ << *text;
-    const std::optional<QString> reply = handleCommand(*text);
+    std::optional<QString> reply = handleCommand(*text);
     if (!reply)
         return std::nullopt;
+    if (rewrite_) {
+        if (std::optional<QString> other = rewrite_(*text, *reply))
+            reply = std::move(other);
+    }
     return finish(*reply);
 }
 

@@ -132,6 +132,13 @@ public:
     // given function rewrites the whole reply (checksum and CR included).
     void setGarbled(bool on) { garbled_ = on; }
     void setGarbleWith(std::function<QByteArray(const QByteArray&)> f) { garble_ = std::move(f); garbled_ = bool(garble_); }
+    // Replies of another form: the function gets each command text and the
+    // reply text the module would send (both without checksum and CR) and
+    // returns the text to send in its place, or nullopt to keep it.  The
+    // checksum (when on) is computed over the text it returns, so a reply
+    // with a character gained or lost still carries its right checksum.
+    using ReplyRewrite = std::function<std::optional<QString>(const QString& command, const QString& reply)>;
+    void setReplyRewrite(ReplyRewrite f) { rewrite_ = std::move(f); }
     // Replies carry the next address (address + 1) in place of the module's own.
     void setWrongAddress(bool on) { wrongAddress_ = on; }
     // A module with its checksum off stays silent to a frame that ends in a
@@ -209,6 +216,7 @@ private:
     int lateMs_ = 0;
     bool garbled_ = false;
     std::function<QByteArray(const QByteArray&)> garble_;
+    ReplyRewrite rewrite_;
     bool wrongAddress_ = false;
     bool silentToOtherFraming_ = false;
 

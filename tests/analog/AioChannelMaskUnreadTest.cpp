@@ -5,17 +5,6 @@
 // dialog that shows the boxes.
 #include "ChannelDialogs.h"
 
-#include "dialogs/analog/perchannel/ZR6417HMsetup.h"
-#include "dialogs/analog/perchannel/ZR6418setup.h"
-#include "dialogs/analog/rtd/ZR643336Psetup.h"
-#include "dialogs/analog/rtd/ZR643336setup.h"
-#include "dialogs/analog/rtd/ZR6415Hsetup.h"
-#include "dialogs/analog/rtd/ZR6415setup.h"
-#include "dialogs/analog/rtd/ZR6436Hsetup.h"
-#include "dialogs/analog/rtd/ZR6436Msetup.h"
-#include "sim/PerChannelModule.h"
-#include "sim/RtdHModule.h"
-#include "sim/RtdModule.h"
 #include "tests/support/ReplyFixtures.h"
 
 #include <QTest>
@@ -24,21 +13,6 @@ using namespace analogtest;
 using namespace replytest;
 
 namespace {
-
-const ChannelDialog kDialogs[] = {
-    {"6417", addChannelModule<sim::AnalogModule>, openAs<zr::AIOsetup>},
-    {"6417M", addChannelModule<sim::AnalogModule>, openAs<zr::ZR6417setup>},
-    {"6419", addChannelModule<sim::PerChannelModule>, openAs<zr::ZR6418setup>},
-    {"6417H", addChannelModule<sim::PerChannelModule>, openAs<zr::ZR6417HMsetup>},
-    {"6415H", addChannelModule<sim::RtdHModule>, openAs<zr::ZR6415Hsetup>},
-    {"6436H", addChannelModule<sim::RtdHModule>, openAs<zr::ZR6436Hsetup>},
-    {"6436M", addChannelModule<sim::RtdHModule>, openAs<zr::ZR6436Msetup>},
-    {"6433", addChannelModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
-    {"6436", addChannelModule<sim::RtdModule>, openAs<zr::ZR643336setup>},
-    {"6433P", addChannelModule<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
-    {"6436P", addChannelModule<sim::RtdModule>, openAs<zr::ZR643336Psetup>},
-    {"6415", addChannelModule<sim::RtdModule>, openAs<zr::ZR6415setup>},
-};
 
 // How the mask read "$016" fails.
 struct FailedRead {
@@ -58,7 +32,7 @@ const QString kUnknownBox = QStringLiteral(
 
 TEST(AioChannelMaskUnread, BoxClickSendsNothingUntilTheMaskIsRead)
 {
-    for (const ChannelDialog& dialog : kDialogs) {
+    for (const ChannelDialog& dialog : kChannelBoxDialogs) {
         for (const FailedRead& read : kFailedReads) {
             SCOPED_TRACE(QString("%1 %2").arg(dialog.model, read.name).toStdString());
             Bench b;
@@ -100,7 +74,7 @@ TEST(AioChannelMaskUnread, BoxClickSendsNothingUntilTheMaskIsRead)
 // and a click writes the mask of the boxes.
 TEST(AioChannelMaskUnread, DetectThatReadsTheMaskLetsTheBoxesWrite)
 {
-    for (const ChannelDialog& dialog : kDialogs) {
+    for (const ChannelDialog& dialog : kChannelBoxDialogs) {
         SCOPED_TRACE(dialog.model.toStdString());
         Bench b;
         ChannelModule m = dialog.add(b, dialog.model);

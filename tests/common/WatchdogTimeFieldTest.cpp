@@ -1,6 +1,7 @@
 // The host watchdog dialog takes the module's time only from a whole time
-// field: a reply cut short, one with a stray character in the field, or one
-// that is another module's frame leaves the time unknown.  Then the time is
+// field: a reply cut short or one character longer, one with a stray
+// character in the field, or one that is another module's frame leaves the
+// time unknown, with the checksum off and on.  Then the time is
 // not shown as read, on and off do not send it, and the user is told as for
 // a garbled reply; the next opening that gets a whole reply reads and writes
 // as usual.
@@ -9,6 +10,7 @@
 #include "platform/Modal.h"
 #include "sim/Watchdog.h"
 #include "tests/support/DialogFixtures.h"
+#include "tests/support/ForeignReplyFixtures.h"
 #include "tests/support/ReplyFixtures.h"
 #include "tests/support/SimFixtures.h"
 
@@ -37,7 +39,7 @@ protected:
     Module& module()
     {
         if (!m_) {
-            m_ = &sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6466", 1, 9600, false, 0}));
+            m_ = &sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6466", 1, 9600, checksum, 0}));
             sim.select(*m_);
             sim.port().open();
         }
@@ -70,15 +72,47 @@ protected:
                 w.close();
         });
         zr::showModal(w);
-        for (const QString& e : sim.port().transcript())
-            o.sent << e.section('|', 1).chopped(1);
+        o.sent = shapetest::commands(sim.port().transcript(), checksum);
         o.boxes = replytest::boxTexts(boxes);
         return o;
+    }
+
+    // A reply whose length is not the form's: the time is neither shown as
+    // read nor written by on and off, and the user is told as for a garbled
+    // reply.  "!011064" (one character gained) would read 0.6 s.
+    void expectOtherLengthsAreNoTime()
+    {
+        const std::pair<const char*, QString> replies[] = {
+            {"one character gained", "!011064"},
+            {"one character lost", "!0116"},
+            {"one character garbled", "!011Z4"},
+        };
+        const QStringList garbledOn = open(QString("!01ZZZ"), "cmdOn").boxes;
+        const QStringList garbledOff = open(QString("!01ZZZ"), "cmdOff").boxes;
+        for (const auto& [what, reply] : replies) {
+            for (const char* button : {"cmdOn", "cmdOff"}) {
+                SCOPED_TRACE(QString("%1 (%2), %3").arg(what, reply, button).toStdString());
+                const Opening o = open(reply, button);
+                EXPECT_NE(o.lblTime, QString("0.6"));
+                EXPECT_NE(o.txtTime, QString("0.6"));
+                EXPECT_EQ(o.sent, QStringList{});
+                EXPECT_EQ(o.boxes, QString(button) == "cmdOn" ? garbledOn : garbledOff);
+                EXPECT_TRUE(module().watchdog().enabled());
+                EXPECT_EQ(module().watchdog().tenths(), kTenths);
+            }
+        }
+        // The module's own reply: 10 s shown, and off writes it.
+        const Opening own = open(std::nullopt, "cmdOff");
+        EXPECT_EQ(own.lblTime, "10");
+        EXPECT_EQ(own.sent, QStringList{"~013064"});
+        EXPECT_EQ(own.boxes, QStringList{});
     }
 
     simtest::SimHost sim;
     zr::MessageRecorder boxes;
     dlgtest::ModalScript modals;
+    // The module's checksum, set before its first use.
+    bool checksum = false;
     Module* m_ = nullptr;
 };
 
@@ -137,6 +171,17 @@ TEST_F(WatchdogTimeField, ATimeFieldNotWholeIsNeitherShownNorWritten)
             EXPECT_EQ(again.boxes, QStringList{});
         }
     }
+}
+
+TEST_F(WatchdogTimeField, ATimeFieldOfAnotherLengthIsNoTime)
+{
+    expectOtherLengthsAreNoTime();
+}
+
+TEST_F(WatchdogTimeField, ATimeFieldOfAnotherLengthIsNoTimeWithTheChecksumOn)
+{
+    checksum = true;
+    expectOtherLengthsAreNoTime();
 }
 
 }  // namespace
