@@ -6,10 +6,12 @@
 #include "platform/Modal.h"
 #include "sim/Converter.h"
 #include "tests/support/DialogFixtures.h"
+#include "tests/support/ForeignReplyFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QComboBox>
 #include <QTest>
+#include <map>
 #include <optional>
 #include <gtest/gtest.h>
 
@@ -351,6 +353,73 @@ TEST_F(ConverterTest, ExtendControlReadsThePanel)
                                     line("$05P10A"), line("$05O109"), line("$05DCD")};
         EXPECT_EQ(sim.port().transcript(), checksum ? summed : plain);
         EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
+// Each read of the panel takes only the converter's own reply of its form: a
+// reply that lost or gained a character, or one with another address, fills
+// nothing; another address's frame before its own is passed over.
+TEST_F(ConverterTest, PanelReadsTakeOnlyTheConvertersOwnWholeReply)
+{
+    struct Case {
+        const char* how;
+        std::map<QString, QString> replies;  // by command, in place of the converter's own
+        QString baud, dataBits, parity, stopBits, delimiter;
+    };
+    const Case cases[] = {
+        {"a character gained",
+         {{"$05B1", "!05192000"}, {"$05D1", "!0577"}, {"$05P1", "!0522"}, {"$05O1", "!0522"}, {"$05D", "!05**"}},
+         "", "", "", "", ""},
+        {"a character lost",
+         {{"$05B1", "!051920"}, {"$05D1", "!05"}, {"$05P1", "!0"}, {"$05O1", "!05"}, {"$05D", "!05"}},
+         "", "", "", "", ""},
+        {"another address",
+         {{"$05B1", "!0619200"}, {"$05D1", "!067"}, {"$05P1", "!062"}, {"$05O1", "!062"}, {"$05D", "!06*"}},
+         "", "", "", "", ""},
+    };
+    for (const bool checksum : shapetest::kChecksums) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.how) + ", " + shapetest::checksumName(checksum));
+            // The converter frames its replies itself: the command comes with
+            // its checksum, and the reply goes with one.
+            add(5, checksum).setReplyRewrite([&](const QString& command, const QString&) -> std::optional<QString> {
+                const auto it = c.replies.find(checksum ? command.chopped(2) : command);
+                if (it == c.replies.end())
+                    return std::nullopt;
+                return checksum ? zr::AddChecksum(it->second) : it->second;
+            });
+            zr::ZR752N d(sim.host);
+            run(d, [&] {
+                click(d, "cmdControl");
+                auto shown = [&](const char* list) {
+                    auto* box = static_cast<QComboBox*>(dlgtest::find(d, list));
+                    return box->currentIndex() < 0 ? QString() : box->currentText();
+                };
+                EXPECT_EQ(shown("cmbBaudrateset"), c.baud);
+                EXPECT_EQ(shown("cmbDatabitset"), c.dataBits);
+                EXPECT_EQ(shown("cmbParityset"), c.parity);
+                EXPECT_EQ(shown("cmbStopbitset"), c.stopBits);
+                EXPECT_EQ(textOf(d, "txtDelimiter"), c.delimiter);
+                click(d, "cmdexit");
+            });
+        }
+        // Another converter's whole frame before each of its own replies.
+        SCOPED_TRACE(std::string("another address's frame first, ") + shapetest::checksumName(checksum));
+        sim::ConverterModule& conv = add(5, checksum);
+        configure(conv);
+        const QByteArray foreign = zr::frame("!062400", checksum);
+        conv.setGarbleWith([foreign](const QByteArray& reply) { return foreign + reply; });
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            EXPECT_EQ(textOf(d, "txtIDstring"), "LINE-A");
+            EXPECT_EQ(textOf(d, "cmbBaudrateset"), "19200");
+            EXPECT_EQ(textOf(d, "cmbDatabitset"), "7");
+            EXPECT_EQ(textOf(d, "cmbParityset"), "Odd");
+            EXPECT_EQ(textOf(d, "cmbStopbitset"), "2");
+            EXPECT_EQ(textOf(d, "txtDelimiter"), "*");
+            click(d, "cmdexit");
+        });
     }
 }
 
