@@ -1,0 +1,93 @@
+// A reply that comes after its command's limit is not the next command's
+// reply.  Output 0's value read is answered 700 ms late, once (the module
+// then answers in order); output 1's read that follows is its own: output
+// 1's slider shows output 1's value and a key steps from it.  Checked on the
+// manual clock, so that the lateness counts against the dialog's own waits.
+// And the reads that follow a late reply go out as they do when the module
+// answers each in time.
+#include "OutputBench.h"
+
+#include "tests/support/ForeignReplyFixtures.h"
+
+using namespace outtest;
+
+namespace {
+
+struct Panel {
+    int slider1 = -1;
+    QString send1;
+    QStringList writes;    // the key's writes, checksum checked and removed
+    QStringList loading;   // the frames of the panel's opening, up to its first poll
+};
+
+// The 6424 at output 0 = 8 mA, output 1 = 2 mA; `late`: $0160 answered
+// 700 ms late once.  Extend Control, then one Right key on output 1.
+Panel openPanel(bool checksum, bool late)
+{
+    Bench b;
+    simtest::WaitsMoveTheBus clock(b.sim.bus);
+    auto& m = addOutput(b, "6424", 1, checksum);
+    m.setOutput(0, 8.0);
+    m.setOutput(1, 2.0);
+    auto& line = foreigntest::lineFaults(m);
+    if (late)
+        line.lateOnce(b.sim.bus, "$0160", 700);
+    Panel p;
+    auto d = openFor(b, true);
+    if (!d)
+        return p;
+    // The guard of a loading that waits out a late reply: the bench's own
+    // is kept short for modules that answer.
+    const auto inPanel = [&](const std::function<void()>& act) {
+        dlgtest::clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                              {{[&] { return d->pollPasses() >= 1; },
+                                [&] {
+                                    act();
+                                    child<QPushButton>(*d, "cmdextralexit")->click();
+                                }}},
+                              {QStringLiteral("cmdAILOOPstop"), dlgtest::kGuardMs, true});
+    };
+    inPanel([&] {
+        QSlider* s = child<QSlider>(*d, "Slider(1)");
+        p.slider1 = s->value();
+        p.send1 = dlgtest::textOf(*d, "lblSend(1)");
+        for (const QString& f : foreigntest::bodiesOf(b.sim.port().transcript(), checksum)) {
+            if (f.startsWith("$018"))
+                break;
+            p.loading << f;
+        }
+        b.sim.port().clearTranscript();
+        s->setFocus();
+        QTest::keyClick(s, Qt::Key_Right);
+        settleWrites(*d);
+        p.writes = foreigntest::bodiesStarting(b.sim.port().transcript(), checksum, {"#01"});
+    });
+    EXPECT_EQ(line.lateRepliesPending(), 0) << "the late read was never sent";
+    EXPECT_DOUBLE_EQ(m.output(0), 8.0);
+    return p;
+}
+
+TEST(OutputLateReply, OutputZerosLateValueIsNotOutputOnes)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(foreigntest::checksumName(checksum));
+        const Panel p = openPanel(checksum, true);
+        EXPECT_EQ(p.slider1, 2) << "output 1's slider shows output 0's late value";
+        EXPECT_EQ(p.send1, "+02.000");
+        EXPECT_EQ(p.writes, QStringList{"#011+03.000"});
+    }
+}
+
+TEST(OutputLateReply, TheReadsAfterALateReplyAreThoseOfAModuleInTime)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(foreigntest::checksumName(checksum));
+        const Panel late = openPanel(checksum, true);
+        const Panel prompt = openPanel(checksum, false);
+        EXPECT_EQ(prompt.loading, (QStringList{"~010", "$0160", "$0161", "$0162", "$0163"}));
+        EXPECT_EQ(late.loading, prompt.loading);
+        EXPECT_EQ(prompt.writes, QStringList{"#011+03.000"});
+    }
+}
+
+}  // namespace
