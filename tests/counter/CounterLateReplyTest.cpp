@@ -3,8 +3,9 @@
 // then answers in order); the low width's read that follows is its own: the
 // low width box shows the module's low width and its "set" writes that one.
 // Checked on the manual clock, so that the lateness counts against the
-// dialog's own waits.  And the reads that follow a late reply go out as they
-// do when the module answers each in time.
+// dialog's own waits.  What a module may do stays as it was: a reply slow
+// but within the limit is taken.  And the reads that follow a late reply go
+// out as they do when the module answers each in time.
 #include "CounterBench.h"
 
 #include "tests/support/ForeignReplyFixtures.h"
@@ -14,22 +15,24 @@ using namespace countertest;
 namespace {
 
 struct Panel {
+    QString highShown;
     QString lowShown;
     Outcome lowSet;
     QStringList loading;  // the frames of the panel's opening, up to its first poll
 };
 
-// A 6480 with the high width 900 and the low width 60; `late`: $010H
-// answered 700 ms late once.  Extend Control, then the low width's "set".
-Panel openPanel(bool checksum, bool late)
+// A 6480 with the high width 900 and the low width 60; $010H answered
+// `lateMs` after its frame, once (0: in the bus's usual time).  Extend
+// Control, then the low width's "set".
+Panel openPanel(bool checksum, int lateMs)
 {
     Bench b;
     simtest::WaitsMoveTheBus clock(b.sim.bus);
     auto& m = addCounter(b, "6480", 1, checksum);
     m.setWidths(900, 60);
     auto& line = foreigntest::lineFaults(m);
-    if (late)
-        line.lateOnce(b.sim.bus, "$010H", 700);
+    if (lateMs > 0)
+        line.lateOnce(b.sim.bus, "$010H", lateMs);
     Panel p;
     auto d = openCounter(b);
     if (!d)
@@ -40,6 +43,7 @@ Panel openPanel(bool checksum, bool late)
                 break;
             p.loading << f;
         }
+        p.highShown = text(*d, "txtHighWidth");
         p.lowShown = text(*d, "txtLowWidth");
         p.lowSet = outcomeOf(b, [&] { dlgtest::click(*d, "cmdLowLevelWidthSet"); });
     });
@@ -52,10 +56,21 @@ TEST(CounterLateReply, TheHighWidthsLateReplyIsNotTheLowWidth)
 {
     for (const bool checksum : {false, true}) {
         SCOPED_TRACE(foreigntest::checksumName(checksum));
-        const Panel p = openPanel(checksum, true);
+        const Panel p = openPanel(checksum, 700);
         EXPECT_EQ(p.lowShown, "60") << "the low width box shows the high width's late reply";
         EXPECT_EQ(p.lowSet.sent, framed({"$010L00060"}, checksum));
         EXPECT_EQ(p.lowSet.boxes, std::vector<Box>{});
+    }
+}
+
+TEST(CounterLateReply, ASlowReplyWithinTheLimitIsTaken)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(foreigntest::checksumName(checksum));
+        const Panel p = openPanel(checksum, 400);
+        EXPECT_EQ(p.highShown, "900");
+        EXPECT_EQ(p.lowShown, "60");
+        EXPECT_EQ(p.lowSet.sent, framed({"$010L00060"}, checksum));
     }
 }
 
@@ -63,10 +78,12 @@ TEST(CounterLateReply, TheReadsAfterALateReplyAreThoseOfAModuleInTime)
 {
     for (const bool checksum : {false, true}) {
         SCOPED_TRACE(foreigntest::checksumName(checksum));
-        const Panel late = openPanel(checksum, true);
-        const Panel prompt = openPanel(checksum, false);
+        const Panel late = openPanel(checksum, 700);
+        const Panel prompt = openPanel(checksum, 0);
         EXPECT_EQ(prompt.loading, kCounterReads);
         EXPECT_EQ(late.loading, prompt.loading);
+        EXPECT_EQ(prompt.highShown, "900");
+        EXPECT_EQ(prompt.lowShown, "60");
         EXPECT_EQ(prompt.lowSet.sent, framed({"$010L00060"}, checksum));
     }
 }
