@@ -5,9 +5,8 @@
 // comes with a checksum missing or wrong is told as failed, as when no
 // acknowledgement came, and the result row keeps what it said.
 #include "ModuleDialogBench.h"
+#include "WatchdogPress.h"
 
-#include "dialogs/common/Watchdogform.h"
-#include "platform/Modal.h"
 #include "sim/Watchdog.h"
 #include "tests/support/ForeignReplyFixtures.h"
 #include "tests/support/ReplyFixtures.h"
@@ -18,8 +17,6 @@
 
 namespace {
 
-using dlgtest::click;
-using dlgtest::textOf;
 using foreigntest::Rewrite;
 
 using WatchdogModule = simtest::Scripted<sim::WatchdogModule>;
@@ -28,11 +25,8 @@ using WatchdogModule = simtest::Scripted<sim::WatchdogModule>;
 // its checksum "1D".
 constexpr int kTenths = 0x64;
 
-struct Opening {
-    QString lblTime, txtTime;
-    QStringList sent;   // frames written by the button, checksum checked and removed
-    QStringList boxes;  // "text | title | icon"
-};
+using Opening = watchdogtest::Press;
+using Script = std::function<void(WatchdogModule&, foreigntest::LineFaults&)>;
 
 class WatchdogTimeChecksum : public ::testing::Test {
 protected:
@@ -49,8 +43,7 @@ protected:
     // Opens the host watchdog dialog for module 01 (model name 6466), the
     // reply to ~012 as `script` makes it, and presses `button` without
     // typing a time.
-    Opening open(const std::function<void(WatchdogModule&, foreigntest::LineFaults&)>& script,
-                 const char* button)
+    Opening open(const Script& script, const char* button)
     {
         WatchdogModule& m = module();
         m.watchdog().set(true, kTenths);
@@ -58,24 +51,7 @@ protected:
         line_->rewrite.clear();
         if (script)
             script(m, *line_);
-        boxes.clear();
-        Opening o;
-        zr::Watchdogform w(sim.host);
-        w.setLblID("01");
-        w.setMsgName("6466");
-        modals.on("Watchdogform", [&](QDialog&) {
-            ASSERT_TRUE(dlgtest::pumpUntil([&] { return w.activated(); }));
-            o.lblTime = textOf(w, "lblTime");
-            o.txtTime = textOf(w, "txtTime");
-            sim.port().clearTranscript();
-            click(w, button);
-            if (w.isVisible())
-                w.close();
-        });
-        zr::showModal(w);
-        o.sent = foreigntest::bodiesOf(sim.port().transcript(), true);
-        o.boxes = replytest::boxTexts(boxes);
-        return o;
+        return watchdogtest::pressInWatchdogForm(sim, modals, boxes, "6466", button, true);
     }
 
     simtest::SimHost sim;
@@ -84,8 +60,6 @@ protected:
     WatchdogModule* m_ = nullptr;
     foreigntest::LineFaults* line_ = nullptr;
 };
-
-using Script = std::function<void(WatchdogModule&, foreigntest::LineFaults&)>;
 
 TEST_F(WatchdogTimeChecksum, ATimeWhoseChecksumIsNotRightIsNeitherShownNorWritten)
 {
