@@ -20,7 +20,6 @@
 
 namespace {
 
-
 using Module = simtest::Scripted<sim::WatchdogModule>;
 
 // The module holds its host watchdog on at 10 s ("64"): ~012 answers !01164.
