@@ -14,6 +14,20 @@ namespace {
 
 using Module = simtest::Scripted<sim::PerChannelModule>;
 
+// Extend Control; once the status loop has made a pass, `act` runs and Close
+// extend ends the loop.  The guard leaves room for a loading that waits out
+// a read whose reply did not count.
+void whileDetecting(zr::AioSetupDialog& d, const std::function<void()>& act)
+{
+    dlgtest::clickLooping(d, child<QPushButton>(d, "cmdControl"),
+                          {{[&] { return d.readerPasses() >= 1; },
+                            [&] {
+                                act();
+                                child<QPushButton>(d, "cmdextralexit")->click();
+                            }}},
+                          {QStringLiteral("cmdAILOOPstop"), dlgtest::kGuardMs, true});
+}
+
 const QString kUnknownOffset =
     QStringLiteral("Sorry! The module did not report this offset, please type the offset first! | Error message! | error");
 
@@ -44,7 +58,7 @@ TEST(PerChanCjcChecksum, AnOffsetWithoutItsRightChecksumIsNeitherShownNorWritten
         auto d = b.open<zr::ZR6418setup>();
         QString shown;
         QStringList sent, told;
-        b.whileDetecting(*d, [&] {
+        whileDetecting(*d, [&] {
             shown = dlgtest::textOf(*d, "txtCJCoffset");
             b.sim.port().clearTranscript();
             b.boxes.clear();
@@ -70,7 +84,7 @@ TEST(PerChanCjcChecksum, AnOffsetWithItsRightChecksumIsReadAndWritten)
     auto d = b.open<zr::ZR6418setup>();
     QString shown;
     QStringList sent;
-    b.whileDetecting(*d, [&] {
+    whileDetecting(*d, [&] {
         shown = dlgtest::textOf(*d, "txtCJCoffset");
         b.sim.port().clearTranscript();
         dlgtest::click(*d, "cmdCJCset");
