@@ -14,9 +14,6 @@ using namespace countertest;
 
 namespace {
 
-// A reply this late comes after the limit of every read of the panel.
-constexpr int kBeyondLimitMs = 700;
-
 struct Panel {
     QString highShown;
     QString lowShown;
@@ -30,20 +27,9 @@ struct Panel {
 Panel openPanel(bool checksum, int lateMs)
 {
     Bench b;
-    // Beyond the limit, the lateness is counted on the manual clock, against
-    // the dialog's own waits (on the real clock a machine slow between the
-    // frame and its read would see the reply in time).  Within the limit it
-    // is counted on the real clock, on which the read's limit runs too (on
-    // the manual clock the time the machine takes between the waits would
-    // not count).
-    std::optional<simtest::WaitsMoveTheBus> clock;
-    if (lateMs >= kBeyondLimitMs)
-        clock.emplace(b.sim.bus);
     auto& m = addCounter(b, "6480", 1, checksum);
     m.setWidths(900, 60);
-    auto& line = foreigntest::lineFaults(m);
-    if (lateMs > 0)
-        line.lateOnce(b.sim.bus, "$010H", lateMs);
+    const foreigntest::LateOnce late(b.sim.bus, m, "$010H", lateMs);
     Panel p;
     auto d = openCounter(b);
     if (!d)
@@ -58,7 +44,7 @@ Panel openPanel(bool checksum, int lateMs)
         p.lowShown = text(*d, "txtLowWidth");
         p.lowSet = outcomeOf(b, [&] { dlgtest::click(*d, "cmdLowLevelWidthSet"); });
     });
-    EXPECT_EQ(line.lateRepliesPending(), 0) << "the late read was never sent";
+    EXPECT_TRUE(late.came()) << "the late read was never sent";
     EXPECT_EQ(m.highWidth(), 900);
     return p;
 }
@@ -67,7 +53,7 @@ TEST(CounterLateReply, TheHighWidthsLateReplyIsNotTheLowWidth)
 {
     for (const bool checksum : {false, true}) {
         SCOPED_TRACE(foreigntest::checksumName(checksum));
-        const Panel p = openPanel(checksum, kBeyondLimitMs);
+        const Panel p = openPanel(checksum, foreigntest::kBeyondEveryLimitMs);
         EXPECT_EQ(p.lowShown, "60") << "the low width box shows the high width's late reply";
         EXPECT_EQ(p.lowSet.sent, framed({"$010L00060"}, checksum));
         EXPECT_EQ(p.lowSet.boxes, std::vector<Box>{});
@@ -89,7 +75,7 @@ TEST(CounterLateReply, TheReadsAfterALateReplyAreThoseOfAModuleInTime)
 {
     for (const bool checksum : {false, true}) {
         SCOPED_TRACE(foreigntest::checksumName(checksum));
-        const Panel late = openPanel(checksum, kBeyondLimitMs);
+        const Panel late = openPanel(checksum, foreigntest::kBeyondEveryLimitMs);
         const Panel prompt = openPanel(checksum, 0);
         EXPECT_EQ(prompt.loading, kCounterReads);
         EXPECT_EQ(late.loading, prompt.loading);

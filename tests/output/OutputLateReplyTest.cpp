@@ -14,9 +14,6 @@ using namespace outtest;
 
 namespace {
 
-// A reply this late comes after the limit of every read of the panel.
-constexpr int kBeyondLimitMs = 700;
-
 struct Panel {
     QList<int> sliders;    // outputs 0 and 1
     QStringList sends;     // lblSend(0), lblSend(1)
@@ -30,21 +27,10 @@ struct Panel {
 Panel openPanel(bool checksum, int lateMs, int keyed = 1)
 {
     Bench b;
-    // Beyond the limit, the lateness is counted on the manual clock, against
-    // the dialog's own waits (on the real clock a machine slow between the
-    // frame and its read would see the reply in time).  Within the limit it
-    // is counted on the real clock, on which the read's limit runs too (on
-    // the manual clock the time the machine takes between the waits would
-    // not count).
-    std::optional<simtest::WaitsMoveTheBus> clock;
-    if (lateMs >= kBeyondLimitMs)
-        clock.emplace(b.sim.bus);
     auto& m = addOutput(b, "6424", 1, checksum);
     m.setOutput(0, 8.0);
     m.setOutput(1, 2.0);
-    auto& line = foreigntest::lineFaults(m);
-    if (lateMs > 0)
-        line.lateOnce(b.sim.bus, "$0160", lateMs);
+    const foreigntest::LateOnce late(b.sim.bus, m, "$0160", lateMs);
     Panel p;
     auto d = openFor(b, true);
     if (!d)
@@ -77,7 +63,7 @@ Panel openPanel(bool checksum, int lateMs, int keyed = 1)
         settleWrites(*d);
         p.writes = foreigntest::bodiesStarting(b.sim.port().transcript(), checksum, {"#01"});
     });
-    EXPECT_EQ(line.lateRepliesPending(), 0) << "the late read was never sent";
+    EXPECT_TRUE(late.came()) << "the late read was never sent";
     if (keyed != 0) {
         EXPECT_DOUBLE_EQ(m.output(0), 8.0);
     }
@@ -88,7 +74,7 @@ TEST(OutputLateReply, OutputZerosLateValueIsNotOutputOnes)
 {
     for (const bool checksum : {false, true}) {
         SCOPED_TRACE(foreigntest::checksumName(checksum));
-        const Panel p = openPanel(checksum, kBeyondLimitMs);
+        const Panel p = openPanel(checksum, foreigntest::kBeyondEveryLimitMs);
         ASSERT_EQ(p.sliders.size(), 2);
         EXPECT_EQ(p.sliders[1], 2) << "output 1's slider shows output 0's late value";
         EXPECT_EQ(p.sends[1], "+02.000");
@@ -112,7 +98,7 @@ TEST(OutputLateReply, TheReadsAfterALateReplyAreThoseOfAModuleInTime)
 {
     for (const bool checksum : {false, true}) {
         SCOPED_TRACE(foreigntest::checksumName(checksum));
-        const Panel late = openPanel(checksum, kBeyondLimitMs);
+        const Panel late = openPanel(checksum, foreigntest::kBeyondEveryLimitMs);
         const Panel prompt = openPanel(checksum, 0);
         EXPECT_EQ(prompt.loading, (QStringList{"~010", "$0160", "$0161", "$0162", "$0163"}));
         EXPECT_EQ(late.loading, prompt.loading);

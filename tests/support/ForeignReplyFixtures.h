@@ -8,7 +8,7 @@
 //     foreigntest::LineFaults& line = foreigntest::lineFaults(module);
 //     line.foreignFirst["$016"] = "!02+03.000";         // module 02's frame first
 //     line.rewrite["%01*"] = foreigntest::spoilChecksum();  // every WriteConfiguration's ack
-//     line.lateOnce(sim.bus, "$0160", 700);             // with simtest::WaitsMoveTheBus
+//     foreigntest::LateOnce late(sim.bus, module, "$0160", 700);  // on the clock it needs
 //
 // The faults ride on the module's garble knob (sim::Module::setGarbleWith),
 // so they work with every family and with simtest::Scripted replies.
@@ -170,6 +170,38 @@ inline LineFaults& lineFaults(sim::Module& m)
     m.setGarbleWith([faults, &m](const QByteArray& own) { return faults->deliver(m, own); });
     return *faults;
 }
+
+// A reply this late comes after the limit of every read of the dialogs
+// (500 ms; 650 ms for a few).
+inline constexpr int kBeyondEveryLimitMs = 700;
+
+// The module's reply to `command` comes `lateMs` after its frame, once (0:
+// in the bus's usual time; see LineFaults::lateOnce), counted on the clock
+// that makes the test independent of the machine's speed.  Beyond every
+// limit, the manual clock: the lateness counts against the dialog's own
+// waits (on the real clock a machine slow between the frame and its read
+// would see the reply in time).  Within the limit, the real clock, on which
+// the read's limit runs too (the manual clock leaves out the machine's time
+// between the waits).  Lives as long as the test needs the clock.
+class LateOnce {
+public:
+    LateOnce(sim::Bus& bus, sim::Module& module, const QString& command, int lateMs)
+        : faults_(lineFaults(module))
+    {
+        if (lateMs >= kBeyondEveryLimitMs)
+            manual_.emplace(bus);
+        if (lateMs > 0)
+            faults_.lateOnce(bus, command, lateMs);
+    }
+    LateOnce(const LateOnce&) = delete;
+    LateOnce& operator=(const LateOnce&) = delete;
+    // Whether the late reply was asked for (its command was sent).
+    bool came() const { return faults_.lateRepliesPending() == 0; }
+
+private:
+    LineFaults& faults_;
+    std::optional<simtest::WaitsMoveTheBus> manual_;
+};
 
 // The frames of transcript entries as the program framed them: settings, CR
 // and (with `checksum`) a right checksum removed.  A frame whose checksum is
