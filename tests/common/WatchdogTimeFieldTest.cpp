@@ -5,12 +5,13 @@
 // not shown as read, on and off do not send it, and the user is told as for
 // a garbled reply; the next opening that gets a whole reply reads and writes
 // as usual.
+#include "WatchdogPress.h"
+
 #include "dialogs/common/Watchdogform.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "sim/Watchdog.h"
 #include "tests/support/DialogFixtures.h"
-#include "tests/support/ForeignReplyFixtures.h"
 #include "tests/support/ReplyFixtures.h"
 #include "tests/support/SimFixtures.h"
 
@@ -20,19 +21,12 @@
 
 namespace {
 
-using dlgtest::click;
-using dlgtest::textOf;
-
 using Module = simtest::Scripted<sim::WatchdogModule>;
 
 // The module holds its host watchdog on at 10 s ("64"): ~012 answers !01164.
 constexpr int kTenths = 0x64;
 
-struct Opening {
-    QString lblTime, txtTime;
-    QStringList sent;   // frames (settings and CR removed)
-    QStringList boxes;  // "text | title | icon"
-};
+using Opening = watchdogtest::Press;
 
 class WatchdogTimeField : public ::testing::Test {
 protected:
@@ -57,24 +51,7 @@ protected:
             m.replies["~012"] = *reply;
         else
             m.replies.erase("~012");
-        boxes.clear();
-        Opening o;
-        zr::Watchdogform w(sim.host);
-        w.setLblID("01");
-        w.setMsgName("6466");
-        modals.on("Watchdogform", [&](QDialog&) {
-            ASSERT_TRUE(dlgtest::pumpUntil([&] { return w.activated(); }));
-            o.lblTime = textOf(w, "lblTime");
-            o.txtTime = textOf(w, "txtTime");
-            sim.port().clearTranscript();
-            click(w, button);
-            if (w.isVisible())
-                w.close();
-        });
-        zr::showModal(w);
-        o.sent = shapetest::commands(sim.port().transcript(), checksum);
-        o.boxes = replytest::boxTexts(boxes);
-        return o;
+        return watchdogtest::pressInWatchdogForm(sim, modals, boxes, "6466", button, checksum);
     }
 
     // A reply whose length is not the form's: the time is neither shown as
