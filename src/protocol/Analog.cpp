@@ -21,7 +21,7 @@ ReplyForm ChannelEnableReply() { return ReplyForm::withAddress(QStringLiteral("X
 ReplyForm AnalogReadingReply()
 {
     ReplyForm form = ReplyForm::withoutAddress(u'>', QStringLiteral("XXXX"));
-    for (const char* reading : {"S9.9999", "S99.999", "S999.99", "S9999.9"})
+    for (const char* reading : {"S9.9999", "S99.999", "S999.99", "S9999.9", "S99999."})
         form = form | ReplyForm::withoutAddress(u'>', QString::fromLatin1(reading));
     return form;
 }

@@ -22,7 +22,8 @@ QString SetLedValue(const QString& aa, const QString& value);      // $AA9(value
 ReplyForm ChannelEnableReply();  // !AA and the mask, two hex digits
 // ReadAnalogChannel and ReadAnalogInput: ">" and the reading, no address.
 // A reading is a sign and six characters, digits with one point in them
-// ("+025.30", "+1.2345", "+0250.5"), or four hex digits (two's complement).
+// ("+025.30", "+1.2345", "+0250.5", "-99999."), or four hex digits (two's
+// complement).
 ReplyForm AnalogReadingReply();
 // The reading of a reply of that form: the text after ">"; nothing for a
 // refusal, no reply or any other text.
