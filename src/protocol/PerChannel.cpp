@@ -45,13 +45,19 @@ ReplyForm ChannelOffsetsReply() { return ReplyForm::withAddress(kOffsetField.rep
 
 ReplyForm CjcOffsetReply() { return ReplyForm::withAddress(kOffsetField); }
 
-std::optional<QString> SwitchField(const QString& data) { return ackFields(data, {{4, QStringLiteral("9")}}, true).front(); }
+std::optional<QString> SwitchField(const QString& data)
+{
+    return ackFields(data, {{4, QStringLiteral("9")}}, true).front();
+}
 
 std::vector<std::optional<QString>> ChannelOffsetFields(const QString& data)
 {
     return ackFields(data, runOfFields(4, kOffsetField, kOffsetChannels), true);
 }
 
-std::optional<QString> CjcOffsetField(const QString& data) { return ackFields(data, {{4, kOffsetField}}, true).front(); }
+std::optional<QString> CjcOffsetField(const QString& data)
+{
+    return ackFields(data, {{4, kOffsetField}}, true).front();
+}
 
 }  // namespace zr::protocol

@@ -33,9 +33,15 @@ constexpr int kOffsetChannels = 6;
 
 ReplyForm ModbusDataFormatReply() { return ReplyForm::withAddress(QStringLiteral("9")); }
 
-ReplyForm TemperatureOffsetsReply() { return ReplyForm::withoutAddress(u'!', kTemperatureField.repeated(kOffsetChannels)); }
+ReplyForm TemperatureOffsetsReply()
+{
+    return ReplyForm::withoutAddress(u'!', kTemperatureField.repeated(kOffsetChannels));
+}
 
-ReplyForm ResistanceOffsetsReply() { return ReplyForm::withoutAddress(u'!', kResistanceField.repeated(kOffsetChannels)); }
+ReplyForm ResistanceOffsetsReply()
+{
+    return ReplyForm::withoutAddress(u'!', kResistanceField.repeated(kOffsetChannels));
+}
 
 std::optional<QString> ModbusDataFormatField(const QString& data)
 {

@@ -11,16 +11,23 @@
 // after the foreign frame it still reads the module's own value, after the
 // other faults the value is unknown and nothing is written from it.
 //
-//     for (const spoilt::Case& c : spoilt::casesOf(row))  // with and without checksum
-//         { ...module with c.checksum...; spoilt::spoil(m, row.command, c.fault, row); ... }
+//     const spoilt::Reader<zr::ZR6415setup> readers[] = {
+//         {"channel offset", {"$01A0", lost, gained, foreign},
+//          spoilt::inPanel<zr::ZR6415setup>(textOf("txtOffset(0)"), "cmdOffset(0)", "$01D"),
+//          {"-0.07", {"$01D0R-07"}, {}}, {"+0.00", {}, {unknownText}}},
+//     };
+//     spoilt::run(readers, addModule, open);
 #include "link/Link.h"
-#include "sim/Module.h"
 #include "platform/Messages.h"
+#include "sim/Module.h"
+#include "tests/analog/AnalogBench.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace spoilt {
@@ -114,7 +121,7 @@ inline QStringList framesStarting(const QStringList& transcript, bool checksum, 
     for (const QString& e : transcript) {
         QString f = e.section('|', 1);
         f.chop(f.endsWith('\r') ? 1 : 0);
-        if (checksum && zr::AddChecksum(f.chopped(2)) == f)
+        if (checksum && f.size() > 2 && zr::AddChecksum(f.chopped(2)) == f)
             f.chop(2);
         if (f.startsWith(prefix))
             out << f;
@@ -144,6 +151,87 @@ inline std::ostream& operator<<(std::ostream& os, const Seen& s)
 {
     return os << "shown \"" << s.shown.toStdString() << "\", sent [" << s.sent.join(", ").toStdString()
               << "], told [" << s.boxes.join(", ").toStdString() << "]";
+}
+
+// ---------------------------------------------------------------------------
+// The table of a dialog's readers
+
+using analogtest::Bench;
+
+template <class D>
+using Act = std::function<Seen(Bench&, D&, bool checksum)>;
+
+// One reader: its reply, how the test reads the module and asks for the
+// write that starts from the value, and what that gives.
+template <class D>
+struct Reader {
+    const char* what;
+    Reply reply;
+    Act<D> act;
+    Seen known;    // after the module's own reply
+    Seen unknown;  // after no reply of its form
+};
+
+using Shown = std::function<QString(QWidget&)>;
+
+inline Shown textOf(const QString& name)
+{
+    return [name](QWidget& d) { return dlgtest::textOf(d, name); };
+}
+
+// What `shown` reads on the window, then a click on `button` (none when
+// empty): the frames it sends that begin with `prefix`, and the boxes it
+// brings.
+inline Seen clickAndSee(Bench& b, QWidget& d, bool checksum, const Shown& shown, const QString& button,
+                        const QString& prefix)
+{
+    Seen seen;
+    seen.shown = shown(d);
+    if (button.isEmpty())
+        return seen;
+    b.sim.port().clearTranscript();
+    b.boxes.clear();
+    dlgtest::click(d, button);
+    seen.sent = framesStarting(b.sim.port().transcript(), checksum, prefix);
+    seen.boxes = told(b.boxes);
+    return seen;
+}
+
+// clickAndSee on the configuration panel, as the activation left it.
+template <class D>
+Act<D> onPanel(Shown shown, QString button, QString prefix)
+{
+    return [=](Bench& b, D& d, bool checksum) { return clickAndSee(b, d, checksum, shown, button, prefix); };
+}
+
+// clickAndSee in the Extend panel, once its status loop has made a pass.
+template <class D>
+Act<D> inPanel(Shown shown, QString button = {}, QString prefix = {})
+{
+    return [=](Bench& b, D& d, bool checksum) {
+        Seen seen;
+        b.whileDetecting(d, [&] { seen = clickAndSee(b, d, checksum, shown, button, prefix); });
+        return seen;
+    };
+}
+
+// Every reader against every fault of its reply, with the checksum off and
+// on: `add` puts the module (with its values) on the bench's bus, `open`
+// opens the dialog for it.
+template <class D, std::size_t N>
+void run(const Reader<D> (&readers)[N], const std::function<sim::Module&(Bench&, bool checksum)>& add,
+         const std::function<std::unique_ptr<D>(Bench&)>& open)
+{
+    for (const Reader<D>& r : readers) {
+        for (const Case& c : casesOf(r.reply)) {
+            SCOPED_TRACE(std::string(r.what) + ", " + c.name());
+            Bench b;
+            spoil(add(b, c.checksum), r.reply, c.fault);
+            const std::unique_ptr<D> d = open(b);
+            ASSERT_TRUE(d);
+            EXPECT_EQ(r.act(b, *d, c.checksum), c.known() ? r.known : r.unknown);
+        }
+    }
 }
 
 }  // namespace spoilt

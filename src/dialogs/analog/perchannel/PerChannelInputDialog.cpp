@@ -335,9 +335,9 @@ void PerChannelInputDialog::readModule()
     // Each field holds the module's digit, or nothing when no reply of its
     // form came: its list then keeps its selection.
     if (pcOptions_.thermocouple) {
-        lblBurnout->setText(
-            protocol::SwitchField(exchangeUntilCr(protocol::ReadBurnoutDetect(oldID), protocol::BurnoutDetectReply(), 500))
-                .value_or(QString()));
+        const QString reply =
+            exchangeUntilCr(protocol::ReadBurnoutDetect(oldID), protocol::BurnoutDetectReply(), 500);
+        lblBurnout->setText(protocol::SwitchField(reply).value_or(QString()));
     }
     lblProtocol->setText(
         ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500)));
@@ -543,13 +543,14 @@ void PerChannelInputDialog::readChannelTypes()
 
 void PerChannelInputDialog::readEnables()
 {
-    showChannelMask(exchangeUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500), kChannels);
+    showChannelMask(exchangeUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500),
+                    kChannels);
 }
 
 void PerChannelInputDialog::readOffsets()
 {
-    const std::vector<std::optional<QString>> offsets =
-        protocol::ChannelOffsetFields(exchangeUntilCr(protocol::ReadChannelOffsets(oldID), protocol::ChannelOffsetsReply(), 500));
+    const std::vector<std::optional<QString>> offsets = protocol::ChannelOffsetFields(
+        exchangeUntilCr(protocol::ReadChannelOffsets(oldID), protocol::ChannelOffsetsReply(), 500));
     // A box the module did not fill is not written until the user sets it.
     for (int i = 0; i < kChannels; ++i) {
         const auto text = perchan::offsetFromField(offsets[std::size_t(i)].value_or(QString()));

@@ -568,7 +568,8 @@ void RtdHSetupDialog::readEnablesAndOffsetsH()
 {
     if (!canSend() || isClosing())
         return;
-    showChannelMask(exchangeUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500), kChannels);
+    showChannelMask(exchangeUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500),
+                    kChannels);
     // A box the module did not fill is not written until the user sets it.
     const QString temperatures =
         exchangeUntilCr(protocol::ReadTemperatureOffsets(oldID), protocol::TemperatureOffsetsReply(), 500);
