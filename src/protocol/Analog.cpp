@@ -16,6 +16,23 @@ QString SetLedSource(const QString& aa, int source) { return "$" + aa + "8" + QS
 
 QString SetLedValue(const QString& aa, const QString& value) { return "$" + aa + "9" + value; }
 
+ReplyForm ChannelEnableReply() { return ReplyForm::withAddress(QStringLiteral("XX")); }
+
+ReplyForm AnalogReadingReply()
+{
+    ReplyForm form = ReplyForm::withoutAddress(u'>', QStringLiteral("XXXX"));
+    for (const char* reading : {"S9.9999", "S99.999", "S999.99", "S9999.9", "S99999."})
+        form = form | ReplyForm::withoutAddress(u'>', QString::fromLatin1(reading));
+    return form;
+}
+
+std::optional<QString> AnalogReadingField(const QString& data)
+{
+    if (!AnalogReadingReply().fits(data, QString()))
+        return std::nullopt;
+    return data.mid(1);
+}
+
 QString channelMask(const bool (&enabled)[8])
 {
     int mask = 0;

@@ -1,5 +1,6 @@
 #include "protocol/PerChannel.h"
 
+#include "protocol/Analog.h"
 #include "protocol/ReplyFields.h"
 
 namespace zr::protocol {
@@ -26,11 +27,37 @@ QString SetChannelOffset(const QString& aa, int channel, const QString& field)
 }
 
 
-std::vector<std::optional<QString>> ChannelOffsetFields(const QString& data)
+namespace {
+
+// An offset on the line: a sign and four hex digits of hundredths.
+const QString kOffsetField = QStringLiteral("SXXXX");
+constexpr int kOffsetChannels = 8;
+
+}  // namespace
+
+ReplyForm BurnoutDetectReply() { return ReplyForm::withAddress(QStringLiteral("9")); }
+
+ReplyForm CjcEnableReply() { return ReplyForm::withAddress(QStringLiteral("9")); }
+
+ReplyForm ColdJunctionTemperatureReply() { return AnalogReadingReply(); }
+
+ReplyForm ChannelOffsetsReply() { return ReplyForm::withAddress(kOffsetField.repeated(kOffsetChannels)); }
+
+ReplyForm CjcOffsetReply() { return ReplyForm::withAddress(kOffsetField); }
+
+std::optional<QString> SwitchField(const QString& data)
 {
-    return ackFields(data, runOfFields(4, QStringLiteral("SXXXX"), 8), true);
+    return ackFields(data, {{4, QStringLiteral("9")}}, true).front();
 }
 
-std::optional<QString> CjcOffsetField(const QString& reply) { return ackField(reply, 4, QStringLiteral("SXXXX")); }
+std::vector<std::optional<QString>> ChannelOffsetFields(const QString& data)
+{
+    return ackFields(data, runOfFields(4, kOffsetField, kOffsetChannels), true);
+}
+
+std::optional<QString> CjcOffsetField(const QString& data)
+{
+    return ackFields(data, {{4, kOffsetField}}, true).front();
+}
 
 }  // namespace zr::protocol

@@ -19,6 +19,24 @@ QString SetRtdOffset(const QString& aa, int channel, const QString& offset)
 }
 
 
-std::optional<QString> RtdOffsetField(const QString& data) { return fixedField(data, 7, QStringLiteral("S99")); }
+ReplyForm ChannelTypeReply(int channel)
+{
+    return ReplyForm::withAddress("C" + literalPattern(QString::number(channel)) + "RXX");
+}
+
+ReplyForm RtdOffsetReply(int channel)
+{
+    return ReplyForm::withAddress("A" + literalPattern(QString::number(channel)) + "RS99");
+}
+
+std::optional<QString> ChannelTypeField(const QString& data)
+{
+    return ackFields(data, {{7, QStringLiteral("XX")}}, true).front();
+}
+
+std::optional<QString> RtdOffsetField(const QString& data)
+{
+    return ackFields(data, {{7, QStringLiteral("S99")}}, true).front();
+}
 
 }  // namespace zr::protocol

@@ -1,6 +1,7 @@
 // The one reader of a reply's fixed fields, and every reader of a value
 // field built on it: a field counts only whole, at its full width, each
 // character of its kind.
+#include "protocol/Analog.h"
 #include "protocol/Common.h"
 #include "protocol/Counter.h"
 #include "protocol/Excitation.h"
@@ -137,14 +138,21 @@ TEST(ReplyFields, EveryReaderOfAValueField)
         {"trigger level", TriggerLevelField, "!0125", "25", {"!012", "!012 ", "!01+5", "?0125"}},
         {"configuration data format", ConfigurationFormatField, "!010D0600", "00",
          {"!01D0600", "!010D06000", "!010D060", "!010D06 0", "?010D0600", ""}},
-        {"RTD offset", RtdOffsetField, "!01A1R-07", "-07", {"!01A1R-7", "!01A1R 07", "!01A1R-0.", "!01A1R*07"}},
+        {"RTD offset", RtdOffsetField, "!01A1R-07", "-07",
+         {"!01A1R-7", "!01A1R 07", "!01A1R-0.", "!01A1R*07", "!01A1R-070", "!01A1R-07\r", "?01A1R-07"}},
+        {"channel type", ChannelTypeField, "!01C2R2A", "2A", {"!01C2R2", "!01C2R2A0", "!01C2R 2A", "?01C2R2A", ""}},
+        {"Modbus data format", ModbusDataFormatField, "!011", "1", {"!01", "!0110", "!01A", "?011", ""}},
+        {"burn-out and compensation switch", SwitchField, "!010", "0", {"!01", "!0101", "!01 ", "?010"}},
+        {"reading", AnalogReadingField, ">+025.30", "+025.30",
+         {">+25.30", ">+0025.30", ">+025,30", ">025.30", "?01", "!01+025.30", ""}},
         {"channel offset, channel 7",
          [](const QString& r) { return channel(ChannelOffsetFields(r), 7); },
          "!01+0064-0FA0+0000+0000+0000+0000+0000-0001", "-0001",
          {"!01+0064-0FA0+0000+0000+0000+0000+0000-001", "!01+0064-0FA0+0000+0000+0000+0000+0000-00010",
           "!01+064-0FA0+0000+0000+0000+0000+0000-00010", "!01+0064-0FA0+0000+0000+0000+0000+0000 0001",
           "?01+0064-0FA0+0000+0000+0000+0000+0000-0001"}},
-        {"cold-junction offset", CjcOffsetField, "!01-0FA0\r", "-0FA0", {"!01-FA0\r", "!01-0FG0\r", "?01-0FA0"}},
+        {"cold-junction offset", CjcOffsetField, "!01-0FA0", "-0FA0",
+         {"!01-FA0", "!01-0FG0", "!01-00FA0", "!01-0FA0\r", "?01-0FA0"}},
     };
     for (const ReaderCase& r : readers) {
         SCOPED_TRACE(r.what);

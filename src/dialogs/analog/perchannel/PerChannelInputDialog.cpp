@@ -332,10 +332,19 @@ void PerChannelInputDialog::readModule()
     if (!canSend())
         return;  // config keeps what an earlier activation read
     setConfig(exchangeUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 500));
-    if (pcOptions_.thermocouple)
-        lblBurnout->setText(charAt(exchangeUntilCr(protocol::ReadBurnoutDetect(oldID), 500), 4));
-    lblProtocol->setText(protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), 500)));
-    lblModbusformat->setText(charAt(exchangeUntilCr(protocol::ReadModbusDataFormat(oldID), 500), 4));
+    // Each field holds the module's digit, or nothing when no reply of its
+    // form came: its list then keeps its selection.
+    if (pcOptions_.thermocouple) {
+        const QString reply =
+            exchangeUntilCr(protocol::ReadBurnoutDetect(oldID), protocol::BurnoutDetectReply(), 500);
+        lblBurnout->setText(protocol::SwitchField(reply).value_or(QString()));
+    }
+    lblProtocol->setText(
+        ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500)));
+    lblModbusformat->setText(
+        protocol::ModbusDataFormatField(
+            exchangeUntilCr(protocol::ReadModbusDataFormat(oldID), protocol::ModbusDataFormatReply(), 500))
+            .value_or(QString()));
 }
 
 void PerChannelInputDialog::finishActivation()
@@ -477,10 +486,10 @@ void PerChannelInputDialog::BasicSetting()
 // ---------------------------------------------------------------------------
 // Extend panel
 
-std::optional<QString> PerChannelInputDialog::panelExchange(const QString& text)
+std::optional<QString> PerChannelInputDialog::panelExchange(const QString& text, const ReplyForm& form)
 {
     try {
-        return bareReply(exchangeUntilCr(text, 500));
+        return exchangeUntilCr(text, form, 500);
     } catch (const PortError&) {
         portLost();
         return std::nullopt;
@@ -523,8 +532,8 @@ bool PerChannelInputDialog::openExtendPanel()
 void PerChannelInputDialog::readChannelTypes()
 {
     for (int i = 0; i < kChannels; ++i) {
-        const QString code = mid(exchangeUntilCr(protocol::ReadChannelType(oldID, i), 500), 7, 2);
-        const int row = perchan::rowOf(table(), code);
+        const QString reply = exchangeUntilCr(protocol::ReadChannelType(oldID, i), protocol::ChannelTypeReply(i), 500);
+        const int row = perchan::rowOf(table(), protocol::ChannelTypeField(reply).value_or(QString()));
         if (row < 0)
             continue;  // no known code: the channel's list and unit stay
         cmbChannelType[std::size_t(i)]->setCurrentIndex(row);
@@ -534,13 +543,14 @@ void PerChannelInputDialog::readChannelTypes()
 
 void PerChannelInputDialog::readEnables()
 {
-    showChannelMask(bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500)), kChannels);
+    showChannelMask(exchangeUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500),
+                    kChannels);
 }
 
 void PerChannelInputDialog::readOffsets()
 {
-    const std::vector<std::optional<QString>> offsets =
-        protocol::ChannelOffsetFields(bareReply(exchangeUntilCr(protocol::ReadChannelOffsets(oldID), 500)));
+    const std::vector<std::optional<QString>> offsets = protocol::ChannelOffsetFields(
+        exchangeUntilCr(protocol::ReadChannelOffsets(oldID), protocol::ChannelOffsetsReply(), 500));
     // A box the module did not fill is not written until the user sets it.
     for (int i = 0; i < kChannels; ++i) {
         const auto text = perchan::offsetFromField(offsets[std::size_t(i)].value_or(QString()));
@@ -550,13 +560,16 @@ void PerChannelInputDialog::readOffsets()
         }
         markReported(txtOffset[std::size_t(i)], text.has_value());
     }
-    const QString cjc = charAt(exchangeUntilCr(protocol::ReadCjcEnable(oldID), 500), 4);
+    const QString cjc =
+        protocol::SwitchField(exchangeUntilCr(protocol::ReadCjcEnable(oldID), protocol::CjcEnableReply(), 500))
+            .value_or(QString());
     if (cjc == QLatin1String("0") || cjc == QLatin1String("1")) {
         const QSignalBlocker block(chkCJC);
         chkCJC->setChecked(cjc == QLatin1String("1"));
     }
-    const auto cjcOffset =
-        perchan::offsetFromField(protocol::CjcOffsetField(exchangeUntilCr(protocol::ReadCjcOffset(oldID), 500)).value_or(QString()));
+    const auto cjcOffset = perchan::offsetFromField(
+        protocol::CjcOffsetField(exchangeUntilCr(protocol::ReadCjcOffset(oldID), protocol::CjcOffsetReply(), 500))
+            .value_or(QString()));
     if (cjcOffset) {
         txtCJCoffset->setText(*cjcOffset);
         txtCJCoffsettemp->setText(*cjcOffset);
@@ -571,12 +584,19 @@ void PerChannelInputDialog::GetAIOFromPerChannel()
     if (!AIstatus->isEnabled())
         return;
     try {
-        if (pcOptions_.thermocouple)
-            CJC->setText(mid(bareReply(exchangeUntilCr(protocol::ReadColdJunctionTemperature(oldID), 500)), 2, 7));
+        // A reading shows only from a reply of its form: without one the
+        // cold junction's box is empty and a channel's shows its unit alone.
+        if (pcOptions_.thermocouple) {
+            const QString reply = exchangeUntilCr(protocol::ReadColdJunctionTemperature(oldID),
+                                                  protocol::ColdJunctionTemperatureReply(), 500);
+            CJC->setText(protocol::AnalogReadingField(reply).value_or(QString()));
+        }
         for (int i = 0; i < kChannels; ++i) {
             lblMsg->setText(QStringLiteral("\u5075\u6E2C") + oldID + QStringLiteral("\u4E2D\u2026"));
-            const QString reply = bareReply(exchangeUntilCr(protocol::ReadAnalogChannel(oldID, i), 500));
-            AI[std::size_t(i)]->setText(mid(reply, 2, 7) + lblUnit[std::size_t(i)]->text());
+            const QString reply =
+                exchangeUntilCr(protocol::ReadAnalogChannel(oldID, i), protocol::AnalogReadingReply(), 500);
+            AI[std::size_t(i)]->setText(protocol::AnalogReadingField(reply).value_or(QString())
+                                        + lblUnit[std::size_t(i)]->text());
         }
     } catch (const PortError&) {
         portLost();

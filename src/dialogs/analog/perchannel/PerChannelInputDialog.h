@@ -107,7 +107,10 @@ private:
     // The offset Set of a box: range check, normalise, remember, send.
     void offsetSet(QLineEdit* box, QLabel* store, const std::function<QString(const QString&)>& command);
     std::span<const analog::InputRange> table() const;
-    std::optional<QString> panelExchange(const QString& text);
+    // One command of the panel and this module's reply of `form` (a write's
+    // acknowledgement unless told), without checksum and CR; "" when none
+    // came.  A port failure ends the loop and gives no reply.
+    std::optional<QString> panelExchange(const QString& text, const ReplyForm& form = ReplyForm::ack());
 
     PerChannelOptions pcOptions_;
     bool wide_ = false;

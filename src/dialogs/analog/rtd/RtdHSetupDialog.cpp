@@ -417,10 +417,14 @@ void RtdHSetupDialog::readModule()
     readConfiguration(configWaitMs());
     if (!longSequence() || isClosing() || !canSend())
         return;
-    lblProtocol->setText(protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), 500)));
+    lblProtocol->setText(
+        ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500)));
     if (isClosing())
         return;
-    const QString format = charAt(bareReply(exchangeUntilCr(protocol::ReadModbusDataFormat(oldID), 500)), 4);
+    const QString format =
+        protocol::ModbusDataFormatField(
+            exchangeUntilCr(protocol::ReadModbusDataFormat(oldID), protocol::ModbusDataFormatReply(), 500))
+            .value_or(QString());
     lblModbusformat->setText(format == QLatin1String("0") || format == QLatin1String("1") ? format : QString());
 }
 
@@ -552,7 +556,7 @@ bool RtdHSetupDialog::openExtendPanel()
         // The module-wide type is the configuration's: the channel types are
         // read, as the module expects, and not shown.
         for (int n = 0; n < kChannels && !isClosing(); ++n)
-            exchangeUntilCr(protocol::ReadChannelType(oldID, n), 500);
+            exchangeUntilCr(protocol::ReadChannelType(oldID, n), protocol::ChannelTypeReply(n), 500);
     } else {
         readChannelTypes(kChannels);
     }
@@ -564,16 +568,19 @@ void RtdHSetupDialog::readEnablesAndOffsetsH()
 {
     if (!canSend() || isClosing())
         return;
-    showChannelMask(bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500)), kChannels);
+    showChannelMask(exchangeUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500),
+                    kChannels);
     // A box the module did not fill is not written until the user sets it.
-    const QString temperatures = bareReply(exchangeUntilCr(protocol::ReadTemperatureOffsets(oldID), 500));
+    const QString temperatures =
+        exchangeUntilCr(protocol::ReadTemperatureOffsets(oldID), protocol::TemperatureOffsetsReply(), 500);
     for (int n = 0; n < kChannels; ++n) {
         const std::optional<QString> text = rtdh::temperatureFromReply(temperatures, n);
         if (text)
             txtOffset[std::size_t(n)]->setText(*text);
         markReported(txtOffset[std::size_t(n)], text.has_value());
     }
-    const QString resistances = bareReply(exchangeUntilCr(protocol::ReadResistanceOffsets(oldID), 500));
+    const QString resistances =
+        exchangeUntilCr(protocol::ReadResistanceOffsets(oldID), protocol::ResistanceOffsetsReply(), 500);
     for (int n = 0; n < kChannels; ++n) {
         const std::optional<QString> text = rtdh::resistanceFromReply(resistances, n);
         if (text)

@@ -229,8 +229,8 @@ void RtdSetupDialog::readAfterDecode()
 {
     if (!canSend())
         return;
-    const QString digit = ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), 500),
-                                                      framing() == Framing::Checksum);
+    const QString digit =
+        ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500));
     lblProtocol->setText(digit);
     // No protocol reported: the Setting leaves the protocol alone.  The
     // design selects the list by a "0" or "1" digit.
@@ -363,8 +363,8 @@ void RtdSetupDialog::selectFromConfiguration()
 void RtdSetupDialog::readChannelTypes(int channels)
 {
     for (int n = 0; n < channels && n < kChannels; ++n) {
-        const QString reply = bareReply(exchangeUntilCr(protocol::ReadChannelType(oldID, n), 500));
-        const int type = rtd::RtdTypeIndex(mid(reply, 7, 2));
+        const QString reply = exchangeUntilCr(protocol::ReadChannelType(oldID, n), protocol::ChannelTypeReply(n), 500);
+        const int type = rtd::RtdTypeIndex(protocol::ChannelTypeField(reply).value_or(QString()));
         if (type >= 0)
             cmbChannelRange[std::size_t(n)]->setCurrentIndex(type);
     }
@@ -372,9 +372,10 @@ void RtdSetupDialog::readChannelTypes(int channels)
 
 void RtdSetupDialog::readEnablesAndOffsets(int channels)
 {
-    showChannelMask(bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500)), std::min(channels, kChannels));
+    showChannelMask(exchangeUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500),
+                    std::min(channels, kChannels));
     for (int n = 0; n < channels && n < kChannels; ++n) {
-        const QString offset = bareReply(exchangeUntilCr(protocol::ReadRtdOffset(oldID, n), 500));
+        const QString offset = exchangeUntilCr(protocol::ReadRtdOffset(oldID, n), protocol::RtdOffsetReply(n), 500);
         const std::optional<QString> text = rtd::offsetFromReply(offset);
         if (text)
             txtOffset[std::size_t(n)]->setText(*text);
@@ -394,10 +395,10 @@ void RtdSetupDialog::statusPass()
 // ---------------------------------------------------------------------------
 // Channel types and offsets
 
-std::optional<QString> RtdSetupDialog::panelExchange(const QString& text)
+std::optional<QString> RtdSetupDialog::panelExchange(const QString& text, const ReplyForm& form)
 {
     try {
-        return bareReply(exchangeUntilCr(text, 500));
+        return exchangeUntilCr(text, form, 500);
     } catch (const PortError&) {
         portLost();
         return std::nullopt;

@@ -108,10 +108,11 @@ protected:
     // configuration read at activation.
     void selectFromConfiguration();
 
-    // Sends one command of the panel and reads its reply until CR; the reply
-    // without checksum and CR.  A port failure ends the loop with the
-    // module-lost message and gives no reply.
-    std::optional<QString> panelExchange(const QString& text);
+    // Sends one command of the panel and reads this module's reply of `form`
+    // (a write's acknowledgement unless told), without checksum and CR; ""
+    // when none came.  A port failure ends the loop with the module-lost
+    // message and gives no reply.
+    std::optional<QString> panelExchange(const QString& text, const ReplyForm& form = ReplyForm::ack());
     // The result row the SelectedModule points to; -1 when none.
     int resultRow() const;
 
