@@ -38,13 +38,7 @@ const DioLayout& ZR6450Hsetup::eightChannelLayout()
 // ---------------------------------------------------------------------------
 // Activation and Setting
 
-void ZR6450Hsetup::readAfterDecode()
-{
-    const QString digit =
-        protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID)), framing() == Framing::Checksum);
-    lblProtocol->setText(digit);
-    showProtocolDigit(digit);
-}
+void ZR6450Hsetup::readAfterDecode() { readProtocolDigit(); }
 
 void ZR6450Hsetup::BasicSetting()
 {
