@@ -3,7 +3,6 @@
 #include "platform/Messages.h"
 #include "platform/SerialPort.h"
 #include "platform/Twips.h"
-#include "protocol/Common.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,10 +1,8 @@
 #include "dialogs/digital/ZR645155setup.h"
 
-#include "catalogue/Text.h"
 #include "dialogs/common/Controls.h"
 #include "platform/Messages.h"
 #include "platform/Twips.h"
-#include "protocol/Common.h"
 #include "protocol/DigitalLogic.h"
 #include "settings/Host.h"
 
