@@ -11,7 +11,6 @@
 
 #include "link/Link.h"
 
-#include <QAbstractButton>
 #include <QComboBox>
 #include <QTabWidget>
 
@@ -23,10 +22,6 @@ using dlgtest::withoutReads;
 
 namespace {
 
-const QString kOutputsUnreadBox =
-    "The module has not reported its outputs yet, so nothing was sent. | Error message! | error";
-const QString kLogicUnreadBox =
-    "The module has not reported this DI setting yet, so nothing was sent. | Error message! | error";
 const QString kSuccessBox = "You successfully changed the configuration settings! | Note! | information";
 
 enum class Fault { Whole, Lost, Gained, BadChecksum, ForeignFirst };
@@ -167,20 +162,18 @@ QStringList setting(Bench& b, const QStringList& also)
     return seen + boxTexts(b.boxes);
 }
 
-QStringList selectedOf(QDialog& d, const QStringList& names)
+// Opens the dialog, then runs `act` after the first pass of the DI status
+// loop, from the loop's event processing; `act` notes what it sees and ends
+// the loop.  Returns what it saw and the message boxes shown.
+template <class Bench>
+std::function<QStringList(Bench&)> afterOnePass(std::function<void(Bench&, QStringList&)> act)
 {
-    QStringList out;
-    for (const QString& n : names)
-        if (child<QAbstractButton>(d, n)->isChecked())
-            out << n;
-    return out;
-}
-
-// A user's click on an option's round mark.
-void pick(QDialog& d, const QString& name)
-{
-    auto* o = child<QAbstractButton>(d, name);
-    QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(6, o->height() / 2));
+    return [act](Bench& b) {
+        b.open();
+        QStringList seen;
+        b.extend({[&] { act(b, seen); }});
+        return seen + boxTexts(b.boxes);
+    };
 }
 
 const QString kConfig = "%0101400600";
@@ -236,11 +229,10 @@ TEST(DioReplyForm, WatchdogStatus)
     checkReaders(std::vector<Reader<Generic>>{
         {"host watchdog status", "6444", {"~010", 3, '4', "!0200"},
          [](auto& m) { m.setWatchdogTimeout(true); },
-         [](Generic& b) {
-             b.open();
-             b.extend({[&] { dlgtest::click(*b.dlg, "cmdDILOOPstop"); }});
-             return QStringList{b.modals.opened.join(","), dlgtest::textOf(*b.dlg, "WDT")} + boxTexts(b.boxes);
-         },
+         afterOnePass<Generic>([](Generic& b, QStringList& seen) {
+             seen << b.modals.opened.join(",") << dlgtest::textOf(*b.dlg, "WDT");
+             dlgtest::click(*b.dlg, "cmdDILOOPstop");
+         }),
          {{"msgForm", "enable"}, {}},
          {{"", "WDT/O"}, {}}},
     });
@@ -257,19 +249,14 @@ TEST(DioReplyForm, State)
              m.setOutputState(0x5A);
              m.setInputs(0x3);
          },
-         [](Generic& b) {
-             b.open();
-             QStringList seen;
-             b.extend({[&] {
-                 seen << b.lamps("imgDOled", 8) + ":" + b.lamps("imgDIled", 4);
-                 b.sim.port().clearTranscript();
-                 b.clickLamp(0);
-                 b.sent = withoutReads(b.transcript());
-                 seen << b.lamps("imgDOled", 8);
-                 dlgtest::click(*b.dlg, "cmdextralexit");
-             }});
-             return seen + boxTexts(b.boxes);
-         },
+         afterOnePass<Generic>([](Generic& b, QStringList& seen) {
+             seen << b.lamps("imgDOled", 8) + ":" + b.lamps("imgDIled", 4);
+             b.sim.port().clearTranscript();
+             b.clickLamp(0);
+             b.sent = withoutReads(b.transcript());
+             seen << b.lamps("imgDOled", 8);
+             dlgtest::click(*b.dlg, "cmdextralexit");
+         }),
          {{"01011010:1100", "11011010"}, {"@015B"}},
          {{"00000000:0000", "00000000", kOutputsUnreadBox}, {}}},
     });
@@ -285,15 +272,10 @@ TEST(DioReplyForm, Counter)
              m.setCounter(0, 1234);
              m.setCounter(1, 56);
          },
-         [](Generic& b) {
-             b.open();
-             QStringList seen;
-             b.extend({[&] {
-                 seen << b.counters(4).join(",");
-                 dlgtest::click(*b.dlg, "cmdextralexit");
-             }});
-             return seen + boxTexts(b.boxes);
-         },
+         afterOnePass<Generic>([](Generic& b, QStringList& seen) {
+             seen << b.counters(4).join(",");
+             dlgtest::click(*b.dlg, "cmdextralexit");
+         }),
          {{"1234,56,0,0"}, {}},
          {{",56,0,0"}, {}}},
     });
@@ -309,14 +291,13 @@ TEST(DioReplyForm, StoredValue)
              m.setOutputState(0x0F);
              m.setPowerOnValue(0xA5);
          },
-         [](Generic& b) {
-             b.open();
-             b.extend({[&] { dlgtest::click(*b.dlg, "cmdDILOOPstop"); }});
+         afterOnePass<Generic>([](Generic& b, QStringList& seen) {
+             dlgtest::click(*b.dlg, "cmdDILOOPstop");
              b.sim.port().clearTranscript();
              child<QTabWidget>(*b.dlg, "tabDOStatus")->setCurrentIndex(1);
              b.sent = withoutReads(b.transcript());
-             return QStringList{b.lamps("imgDOled", 8) + ":" + b.lamps("imgDOled1", 8)} + boxTexts(b.boxes);
-         },
+             seen << b.lamps("imgDOled", 8) + ":" + b.lamps("imgDOled1", 8);
+         }),
          {{"11110000:10100101"}, {"~014P"}},
          {{"11110000:00000000", kSilentBox}, {"~014P"}}},
     });
@@ -329,26 +310,18 @@ TEST(DioReplyForm, OutputWrite)
     checkReaders(std::vector<Reader<Generic>>{
         {"output write", "6444", {"@015B", -1, '0', "!02"},
          [](auto& m) { m.setOutputState(0x5A); },
-         [](Generic& b) {
-             b.open();
-             QStringList seen;
-             b.extend({[&] {
-                 b.sim.port().clearTranscript();
-                 b.clickLamp(0);
-                 b.sent = withoutReads(b.transcript());
-                 seen << b.lamps("imgDOled", 8);
-                 dlgtest::click(*b.dlg, "cmdDILOOPstop");
-             }});
-             return seen + boxTexts(b.boxes);
-         },
+         afterOnePass<Generic>([](Generic& b, QStringList& seen) {
+             b.sim.port().clearTranscript();
+             b.clickLamp(0);
+             b.sent = withoutReads(b.transcript());
+             seen << b.lamps("imgDOled", 8);
+             dlgtest::click(*b.dlg, "cmdDILOOPstop");
+         }),
          {{"11011010"}, {"@015B"}},
          {{"01011010", kSilentBox}, {"@015B"}}},
     });
 }
 
-// The DI logic settings of the isolated-input dialog: an option picked
-// writes only over a setting the module reported, and the write counts
-// only when the module acknowledged it.
 // A module that answers every command after its limit: no read takes the
 // late reply of the command before it, so the panel shows nothing of those
 // replies and no output write starts from them; once the module answers in
@@ -391,25 +364,18 @@ TEST(DioReplyForm, LateRepliesAreNoLaterCommandsReplies)
     }
 }
 
-const QStringList kLogicOptions = {"optDI_off", "optDI_on", "optDI_Ledoff", "optDI_Ledon"};
-
 // After one pass of the loop: the options shown; then the user picks
 // `option`, and the options shown after it.
 std::function<QStringList(Isolated&)> pickAfterPass(const QString& option)
 {
-    return [option](Isolated& b) {
-        b.open();
-        QStringList seen;
-        b.extend({[&] {
-            seen << selectedOf(*b.dlg, kLogicOptions).join(",");
-            b.sim.port().clearTranscript();
-            pick(*b.dlg, option);
-            b.sent = withoutReads(b.transcript());
-            seen << selectedOf(*b.dlg, kLogicOptions).join(",");
-            dlgtest::click(*b.dlg, "cmdDILOOPstop");
-        }});
-        return seen + boxTexts(b.boxes);
-    };
+    return afterOnePass<Isolated>([option](Isolated& b, QStringList& seen) {
+        seen << selectedOf(*b.dlg, kLogicOptions).join(",");
+        b.sim.port().clearTranscript();
+        pick(*b.dlg, option);
+        b.sent = withoutReads(b.transcript());
+        seen << selectedOf(*b.dlg, kLogicOptions).join(",");
+        dlgtest::click(*b.dlg, "cmdDILOOPstop");
+    });
 }
 
 std::function<void(Isolated::Module&)> logicSettings(int led, int active)
