@@ -2,7 +2,11 @@
 // The commands of the digital input/output and relay families.  Each function
 // returns the request text (prefix, address, body) without checksum and CR;
 // `aa` is the module address field ("01", "0A").
+#include "link/Reply.h"
+
 #include <QString>
+
+#include <optional>
 
 namespace zr::protocol {
 
@@ -20,5 +24,26 @@ QString ClearDiLatch(const QString& aa);                           // $AAC
 
 // One upper-case hex digit for an input number 0..15.
 QString inputDigit(int input);
+
+// The forms of their replies (checksum and CR removed).  The writes
+// (SetDigitalOutput, StorePowerOnDo, StoreSafeDo, ClearDiCounter,
+// ClearDiLatch) are acknowledged with "!AA" alone (ReplyForm::ack()).
+//
+// ReadDigitalIo, ReadLatchHighDi, ReadLatchLowDi: "!", the state as four
+// upper-case hex digits, then "00"; no address.  The four digits hold the
+// outputs (characters 2-3) then the inputs (4-5) on a module with both, the
+// one kind alone otherwise: four digits above eight channels, else two and
+// "00".
+ReplyForm DigitalStateReply();
+// ReadDiCounter: "!AA" and the count as five decimal digits (0 to 65535).
+ReplyForm DiCounterReply();
+// ReadPowerOnDo, ReadSafeDo: "!AA" and the stored value as `digits` upper-case
+// hex digits (four above eight outputs, else two).
+ReplyForm StoredDoReply(int digits);
+
+// The count of a ReadDiCounter reply of its form, in decimal without
+// leading zeros ("!0100042" gives "42"); nothing for any other text (a
+// refusal, "").
+std::optional<QString> DiCounterValue(const QString& data);
 
 }  // namespace zr::protocol

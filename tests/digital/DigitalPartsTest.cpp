@@ -88,47 +88,63 @@ TEST(DigitalLamps, RowReadsBackAsTheDigitsThatPaintIt)
     }
 }
 
-TEST(DigitalReplies, CounterProtocolDigitAndData)
+// The reply forms of the family's reads, and the values read from a reply of
+// its form (the exchange hands over only such replies, or a refusal, or "").
+TEST(DigitalReplies, FormsAndValues)
 {
-    using D = zr::DioSetupDialog;
+    using namespace zr::protocol;
+    struct Fit {
+        const char* what;
+        zr::ReplyForm form;
+        QString data;
+        bool fits;
+    };
+    const Fit fits[] = {
+        {"state", DigitalStateReply(), "!A53C00", true},
+        {"state without address", DigitalStateReply(), "!01A53C00", false},
+        {"state, a character gained", DigitalStateReply(), "!0050000", false},
+        {"state, a character lost", DigitalStateReply(), "!05000", false},
+        {"state, lower-case digit", DigitalStateReply(), "!0a0000", false},
+        {"state, not ending in 00", DigitalStateReply(), "!05000F", false},
+        {"counter", DiCounterReply(), "!0165535", true},
+        {"counter, six digits", DiCounterReply(), "!01123456", false},
+        {"counter, four digits", DiCounterReply(), "!010042", false},
+        {"counter, not a digit", DiCounterReply(), "!0100A42", false},
+        {"counter, another address", DiCounterReply(), "!0200042", false},
+        {"two stored digits", StoredDoReply(2), "!01A5", true},
+        {"two stored digits, three sent", StoredDoReply(2), "!01A50", false},
+        {"four stored digits", StoredDoReply(4), "!011234", true},
+        {"four stored digits, two sent", StoredDoReply(4), "!0112", false},
+    };
+    for (const Fit& f : fits) {
+        SCOPED_TRACE(f.what);
+        EXPECT_EQ(f.form.fits(f.data, "01"), f.fits);
+    }
+
     struct Counter {
-        QString reply;
-        bool checksum;
+        QString data;
         std::optional<QString> shown;
     };
     const Counter counters[] = {
-        {"!0100042\r", false, "42"},
-        {zr::AddChecksum("!0100042") + "\r", true, "42"},
-        {"!0165535\r", false, "65535"},      // every digit the module sends
-        {"!01123456\r", false, "123456"},
-        {"!0100000\r", false, "0"},
-        {"", false, std::nullopt},           // silent module: the box keeps its text
-        {"?01\r", false, std::nullopt},
-        {"!01\r", false, std::nullopt},
-        {"!0100A42\r", false, std::nullopt},
-        {"!0142\r", true, std::nullopt},     // too short to hold digits and checksum
+        {"!0100042", "42"},
+        {"!0165535", "65535"},
+        {"!0100000", "0"},
+        {"", std::nullopt},  // no reply: the box keeps its text
+        {"?01", std::nullopt},
     };
     for (const Counter& c : counters) {
-        SCOPED_TRACE(c.reply.toStdString());
-        EXPECT_EQ(D::counterValue(c.reply, c.checksum), c.shown);
+        SCOPED_TRACE(c.data.toStdString());
+        EXPECT_EQ(DiCounterValue(c.data), c.shown);
     }
 
     struct Digit {
-        QString reply;
-        bool checksum;
+        QString data;
         QString digit;
     };
-    const Digit digits[] = {
-        {"!011\r", false, "1"},
-        {"!0100\r", false, "0"},                       // the digit stands last, wherever that is
-        {zr::AddChecksum("!011") + "\r", true, "1"},   // not a checksum character
-        {"!01\r", false, ""},
-        {"", false, ""},
-        {"?011\r", false, ""},
-    };
+    const Digit digits[] = {{"!011", "1"}, {"!010", "0"}, {"!01", ""}, {"", ""}, {"?01", ""}};
     for (const Digit& d : digits) {
-        SCOPED_TRACE(d.reply.toStdString());
-        EXPECT_EQ(D::protocolDigit(d.reply, d.checksum), d.digit);
+        SCOPED_TRACE(d.data.toStdString());
+        EXPECT_EQ(zr::DioSetupDialog::protocolDigit(d.data), d.digit);
     }
 }
 

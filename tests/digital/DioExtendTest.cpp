@@ -170,8 +170,8 @@ TEST(DioExtend, InputTabsLatchesAndCounters)
     }
 }
 
-// Only a reply that is acknowledged and long enough paints; the loop goes on
-// whatever the module answers.
+// Only a reply of the state's whole form paints; the loop goes on whatever
+// the module answers.
 TEST(DioExtend, UnusableRepliesLeaveLampsAndCounters)
 {
     Bench b;
@@ -191,7 +191,8 @@ TEST(DioExtend, UnusableRepliesLeaveLampsAndCounters)
         b.after(2, [&] { look(); script("!F", "!01"); }),
         b.after(2, [&] { look(); script("!0F0", "!01 0x"); }),
         b.after(2, [&] { look(); script(std::nullopt, std::nullopt); }),
-        b.after(2, [&] { look(); script("!0000", "!0100003"); }),
+        b.after(2, [&] { look(); script("!0000", "!010003"); }),
+        b.after(2, [&] { look(); script("!000000", "!0100003"); }),
         b.after(2, [&] { look(); dlgtest::click(d, "cmdextralexit"); }),
     });
     EXPECT_EQ(seen, (QStringList{
@@ -200,6 +201,7 @@ TEST(DioExtend, UnusableRepliesLeaveLampsAndCounters)
                         "111111111111:7",  // too short for its fields
                         "111111111111:7",  // DI field cut short
                         "111111111111:7",  // silent module
+                        "111111111111:7",  // without the closing "00", a counter of four digits
                         "000000000000:3",
                     }));
     EXPECT_TRUE(b.boxes.boxes.empty());
@@ -323,7 +325,6 @@ TEST(DioExtend, ClickOnTheShownOutputTabReadsItsValueAgain)
 // ... and the user is told why the row shows no value.
 TEST(DioExtend, ShortStoredValueReplyPaintsNothing)
 {
-    // A refusal is "?" and the address, nothing after it.
     for (const QString reply : {"!014", "?01", "?0145", "!01"}) {
         SCOPED_TRACE(reply.toStdString());
         Bench b;
@@ -336,8 +337,9 @@ TEST(DioExtend, ShortStoredValueReplyPaintsNothing)
         EXPECT_EQ(b.lamps("imgDOled", 7), "1111111");
         EXPECT_EQ(b.lamps("imgDOled1", 7), "0000000");
         ASSERT_EQ(b.boxes.boxes.size(), 1u);
+        // Only the refusal itself ("?" and the address) is told as one.
         EXPECT_EQ(b.boxes.boxes[0].text, reply == "?01" ? "The module refused the setting!"
-                                                                : "Can't find this module, please research again!");
+                                                        : "Can't find this module, please research again!");
     }
 }
 

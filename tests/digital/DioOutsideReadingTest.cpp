@@ -13,8 +13,6 @@ using namespace dioshown;
 
 namespace {
 
-const QStringList kLogicOptions = {"optDI_off", "optDI_on", "optDI_Ledoff", "optDI_Ledon"};
-
 template <class Bench>
 auto& addModule(Bench& b, const QString& model, bool checksum)
 {
@@ -22,23 +20,6 @@ auto& addModule(Bench& b, const QString& model, bool checksum)
     if (model.startsWith("6450H") || model.startsWith("6465H"))
         m.setCompanyCode("8000");
     return m;
-}
-
-QStringList selectedOf(QDialog& d, const QStringList& names)
-{
-    QStringList out;
-    for (const QString& n : names)
-        if (child<QAbstractButton>(d, n)->isChecked())
-            out << n;
-    return out;
-}
-
-// A user's click on an option's round mark.
-void pick(QDialog& d, const QString& name)
-{
-    auto* o = child<QAbstractButton>(d, name);
-    ASSERT_TRUE(o->isVisible()) << name.toStdString();
-    QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(6, o->height() / 2));
 }
 
 // The option of a pair that is not selected now (the one a user would pick).

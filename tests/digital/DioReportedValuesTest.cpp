@@ -15,11 +15,6 @@ using dlgtest::withoutReads;
 
 namespace {
 
-const QString kOutputsUnreadBox =
-    "The module has not reported its outputs yet, so nothing was sent. | Error message! | error";
-const QString kLogicUnreadBox =
-    "The module has not reported this DI setting yet, so nothing was sent. | Error message! | error";
-
 // A read that brings no value: no reply, a refusal, or a reply that cannot
 // be used; and what the user is told when it was the user's own read.
 struct Failure {

@@ -14,7 +14,9 @@
 #include "tests/support/DiLoopBench.h"
 #include "tests/support/ReplyFixtures.h"
 
+#include <QAbstractButton>
 #include <QLabel>
+#include <QTest>
 
 namespace dioshown {
 
@@ -30,6 +32,34 @@ inline QStringList frames(const QStringList& texts)
     for (const QString& t : texts)
         out << frame(t);
     return out;
+}
+
+// What the user is told when a write would start from a value the module
+// has not reported.
+inline const QString kOutputsUnreadBox =
+    "The module has not reported its outputs yet, so nothing was sent. | Error message! | error";
+inline const QString kLogicUnreadBox =
+    "The module has not reported this DI setting yet, so nothing was sent. | Error message! | error";
+
+// The DI logic options of the isolated-input dialog.
+inline const QStringList kLogicOptions = {"optDI_off", "optDI_on", "optDI_Ledoff", "optDI_Ledon"};
+
+// The options of `names` that are selected, in that order.
+inline QStringList selectedOf(QDialog& d, const QStringList& names)
+{
+    QStringList out;
+    for (const QString& n : names)
+        if (child<QAbstractButton>(d, n)->isChecked())
+            out << n;
+    return out;
+}
+
+// A user's click on an option's round mark.
+inline void pick(QDialog& d, const QString& name)
+{
+    auto* o = child<QAbstractButton>(d, name);
+    ASSERT_TRUE(o->isVisible()) << name.toStdString();
+    QTest::mouseClick(o, Qt::LeftButton, {}, QPoint(6, o->height() / 2));
 }
 
 template <class Dialog, class M>

@@ -91,7 +91,9 @@ TEST(ZR6465Hextend, ReaderDecodesWhatItCanAndKeepsTheRest)
         auto& d = b.open();
         QStringList seen;
         auto look = [&] { seen << b.lamps("imgDIled", 5) + ":" + b.lamps("imgDOled", 5); };
-        const std::optional<QString> states[] = {"!0A0e00", std::nullopt, "?01"};
+        // A reply with a character out of its form (a lower-case digit) is no
+        // reply: it paints nothing, as a refusal and silence do.
+        const std::optional<QString> states[] = {"!0A0e00", std::nullopt, "?01", "!0A0E00"};
         int next = 0;
         m.replies["$016"] = "!0A1F00";
         std::vector<std::function<void()>> steps;
@@ -106,8 +108,8 @@ TEST(ZR6465Hextend, ReaderDecodesWhatItCanAndKeepsTheRest)
             dlgtest::click(d, "cmdextralexit");
         });
         b.extend(steps);
-        EXPECT_EQ(next, 3);
-        EXPECT_EQ(seen, (QStringList{"11111:01010", "11110:01010", "11110:01010", "11110:01010"}));
+        EXPECT_EQ(next, 4);
+        EXPECT_EQ(seen, (QStringList{"11111:01010", "11111:01010", "11111:01010", "11111:01010", "01110:01010"}));
         EXPECT_EQ(b.counters(), (QStringList{"123", "", "", "", "77"}));
     }
 }

@@ -90,21 +90,11 @@ void makeLampLabels(QWidget* page, std::array<QLabel*, 16>& labels, const char* 
 }
 
 // The pattern of `n` upper-case hexadecimal digits, the only form in which
-// the modules report outputs.
+// the modules report outputs (a whole stored-value reply holds them).
 QString upperHex(int n) { return QString(n, QLatin1Char('U')); }
 
 const QString kOutputsUnread =
     QStringLiteral("The module has not reported its outputs yet, so nothing was sent.");
-
-bool allDigits(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    return true;
-}
 
 using Reader = void (DioSetupDialog::*)();
 
@@ -252,19 +242,6 @@ void DioSetupDialog::buildExtendPanel()
 // ---------------------------------------------------------------------------
 // Reply helpers
 
-std::optional<QString> DioSetupDialog::counterValue(const QString& reply, bool checksum)
-{
-    const QString data = replyData(reply, checksum);
-    if (!data.startsWith(QLatin1Char('!')))
-        return std::nullopt;
-    QString digits = mid(data, 4).trimmed();
-    if (!allDigits(digits))
-        return std::nullopt;
-    while (digits.size() > 1 && digits.startsWith(QLatin1Char('0')))
-        digits.remove(0, 1);
-    return digits;
-}
-
 // ---------------------------------------------------------------------------
 // Activation
 
@@ -278,14 +255,19 @@ QList<QPushButton*> DioSetupDialog::activationButtons() const
 
 void DioSetupDialog::readAfterDecode()
 {
-    const bool cs = framing() == Framing::Checksum;
-    const QString digit = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID)), cs);
-    lblProtocol->setText(digit);
-    showProtocolDigit(digit);
+    readProtocolDigit();
     if (isClosing())
         return;
-    const QString company = replyData(exchangeUntilCr(protocol::ReadCompanyCode(oldID)), cs);
-    lblName->setText(company.startsWith(QLatin1Char('!')) ? mid(company, 4, 2) : QString());
+    // The company code's first two characters: "80" takes the soft INIT.
+    const QString company = exchangeUntilCr(protocol::ReadCompanyCode(oldID), protocol::CompanyCodeReply());
+    lblName->setText(protocol::ackField(company, 4, QStringLiteral("XX")).value_or(QString()));
+}
+
+void DioSetupDialog::readProtocolDigit()
+{
+    const QString digit = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply()));
+    lblProtocol->setText(digit);
+    showProtocolDigit(digit);
 }
 
 // ---------------------------------------------------------------------------
@@ -301,9 +283,9 @@ void DioSetupDialog::BasicSetting()
     const QString ff = settingFF();
     const bool softInit = lblName->text() == QLatin1String("80");
     const int protocolIndex = cmbProtocol->currentIndex();
-    // A soft-INIT step: read until CR, the reply kept as softInitReply makes it.
+    // A soft-INIT step: read until CR, the reply kept.
     auto softInitStep = [&](const QString& text) {
-        Label4->setText(softInitReply(exchangeUntilCr(text)));
+        Label4->setText(exchangeUntilCr(text, ReplyForm::ack()));
         return Label4->text();
     };
     bool accepted = false;
@@ -319,7 +301,7 @@ void DioSetupDialog::BasicSetting()
         // No protocol command without a chosen protocol: "$AAP-1" is no command.
         if ((softInit || cmbProtocol->isEnabled()) && protocolIndex >= 0) {
             const QString text = protocol::SetProtocol(oldID, QString::number(protocolIndex));
-            const QString reply = softInit ? softInitStep(text) : exchangeAfterWait(text, 500);
+            const QString reply = softInit ? softInitStep(text) : exchangeAfterWait(text, ReplyForm::ack(), 500);
             Label4->setText(reply);
             if (isClosing())
                 return;
@@ -327,7 +309,7 @@ void DioSetupDialog::BasicSetting()
                 // The module went silent: write nothing more, but end the soft INIT.
                 Messages::cantFindModule(this);
                 if (softInit)
-                    exchangeUntilCr(protocol::SendRS(oldID));
+                    exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::ack());
                 closeDialog();
                 return;
             }
@@ -338,7 +320,7 @@ void DioSetupDialog::BasicSetting()
         if (pause > 0 ? !waitMs(pause) : isClosing())
             return;
         if (sendsRsAfterConfiguration(softInit))
-            exchangeUntilCr(protocol::SendRS(oldID));
+            exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::ack());
         if (isClosing())
             return;
         accepted = judgeWriteReply(reply, initToGndText());
@@ -473,10 +455,10 @@ void DioSetupDialog::readerPass(const DioLayout& layout)
         return;
     }
     if (canSend()) {
-        const bool cs = framing() == Framing::Checksum;
-        const QString data = replyData(exchangeUntilCr(command), cs);
-        // Only an acknowledged reply that holds the whole of its fields paints.
-        const bool whole = data.startsWith(QLatin1Char('!')) && data.size() >= layout.fieldsEnd();
+        // The state comes only from a reply of its whole form: every field
+        // stands at its place, all upper-case hex digits.
+        const QString data = exchangeUntilCr(command, protocol::DigitalStateReply());
+        const bool whole = data.startsWith(QLatin1Char('!'));
         if (whole) {
             if (layout.diField.present())
                 CheckDIStatus(mid(data, layout.diField.start, layout.diField.length));
@@ -484,14 +466,13 @@ void DioSetupDialog::readerPass(const DioLayout& layout)
                 CheckDOStatus(mid(data, layout.doField.start, layout.doField.length));
         }
         // The live outputs count as reported only while the last state read
-        // gave all of their digits; a lost, refused or garbled reply leaves
-        // the row as it was, but no write starts from it.
+        // reported them; an unanswered, refused or garbled reply leaves the
+        // row as it was, but no write starts from it.
         if (layout.doField.present())
-            markReported(liveOutputs(),
-                         whole && protocol::fixedField(data, layout.doField.start, upperHex(layout.doField.length)));
+            markReported(liveOutputs(), whole);
         for (int n = 0; n < layout.counters() && n < 16; ++n) {
-            const QString reply = exchangeUntilCr(protocol::ReadDiCounter(oldID, n));
-            if (const std::optional<QString> value = counterValue(reply, cs))
+            const QString reply = exchangeUntilCr(protocol::ReadDiCounter(oldID, n), protocol::DiCounterReply());
+            if (const std::optional<QString> value = protocol::DiCounterValue(reply))
                 txtCounter[n]->setText(*value);
         }
     }
@@ -604,9 +585,11 @@ void DioSetupDialog::DoTabClick(int tab)
     // longer counted as this module's, and says why.
     const QObject* value = storedValue(tab);
     LampRow& row = tab == 1 ? imgDOled1 : imgDOled2;
+    const int n = storedValueDigits();
     QString reply;
     try {
-        reply = exchangeUntilCr(tab == 1 ? protocol::ReadPowerOnDo(oldID) : protocol::ReadSafeDo(oldID));
+        reply = exchangeUntilCr(tab == 1 ? protocol::ReadPowerOnDo(oldID) : protocol::ReadSafeDo(oldID),
+                                protocol::StoredDoReply(n));
     } catch (const PortError&) {
         markUnknown(value);
         portLost();
@@ -616,15 +599,13 @@ void DioSetupDialog::DoTabClick(int tab)
         markUnknown(value);
         return;
     }
-    const QString data = replyData(reply, framing() == Framing::Checksum);
-    const int n = storedValueDigits();
-    if (const std::optional<QString> digits = protocol::ackField(data, 4, upperHex(n))) {
+    if (const std::optional<QString> digits = protocol::ackField(reply, 4, upperHex(n))) {
         row.paintHex(*digits);
         markReported(value);
         return;
     }
     markUnknown(value);
-    if (data.startsWith(QLatin1Char('?')))
+    if (reply.startsWith(QLatin1Char('?')))
         Messages::moduleRefused(this);
     else
         Messages::cantFindModule(this);
@@ -645,7 +626,7 @@ void DioSetupDialog::FixedCommandButton(const QString& command)
     if (!scope)
         return;
     try {
-        exchangeUntilCr(command);
+        exchangeUntilCr(command, ReplyForm::ack());
     } catch (const PortError&) {
         portLost();
     }

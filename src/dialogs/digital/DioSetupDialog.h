@@ -54,15 +54,15 @@ public:
     void CheckDIStatus(const QString& text);
     void CheckDOStatus(const QString& text);
 
-    // The counter text of a ReadDiCounter reply: every digit after "!AA",
-    // without leading zeros; nothing for a reply that is not "!" followed by
-    // digits.  `checksum`: the reply carries two checksum characters.
-    static std::optional<QString> counterValue(const QString& reply, bool checksum);
-    // (The reply helpers protocolDigit and replyData are the frame's.)
 
 protected:
     // ---- Activation: ReadProtocol and ReadCompanyCode after the configuration.
+    // Each value comes only from its reply's whole form (protocol::
+    // ProtocolReply, CompanyCodeReply); without one the protocol list is
+    // disabled and the company code is "" (no soft INIT).
     void readAfterDecode() override;
+    // ReadProtocol into lblProtocol and the protocol list.
+    void readProtocolDigit();
     QList<QPushButton*> activationButtons() const override;
 
     // ---- Setting: name, soft INIT (company code "80"), protocol,
@@ -78,8 +78,6 @@ protected:
     virtual bool sendsRsAfterConfiguration(bool softInit) const { return softInit; }
     // The pause between the configuration's reply and $AARS (default 200 ms).
     virtual int pauseAfterConfigurationMs() const { return 200; }
-    // A soft-INIT reply as the Setting keeps and judges it (default: as read).
-    virtual QString softInitReply(const QString& reply) const { return reply; }
 
     // ---- Extend panel and DI status loop.
     void ExtendControl();
@@ -115,8 +113,8 @@ protected:
     void DoLampClick(int i);
     void DoTabClick(int tab);
     void DiTabClick(int tab);
-    // Sends one fixed command by the checksum rule and reads the reply
-    // (ignored): the shape of the "del", "Clear Latch" and "Set ... value" buttons.
+    // Sends one fixed command by the checksum rule and reads its
+    // acknowledgement "!AA" (not looked at further): the shape of the "del", "Clear Latch" and "Set ... value" buttons.
     // A lost port, here and in the stored-value tabs' reads, is told once and
     // ends the DI status loop (portLost).
     void FixedCommandButton(const QString& command);

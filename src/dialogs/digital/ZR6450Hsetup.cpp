@@ -3,7 +3,6 @@
 #include "platform/Messages.h"
 #include "platform/SerialPort.h"
 #include "platform/Twips.h"
-#include "protocol/Common.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -38,13 +37,7 @@ const DioLayout& ZR6450Hsetup::eightChannelLayout()
 // ---------------------------------------------------------------------------
 // Activation and Setting
 
-void ZR6450Hsetup::readAfterDecode()
-{
-    const QString digit =
-        protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID)), framing() == Framing::Checksum);
-    lblProtocol->setText(digit);
-    showProtocolDigit(digit);
-}
+void ZR6450Hsetup::readAfterDecode() { readProtocolDigit(); }
 
 void ZR6450Hsetup::BasicSetting()
 {

@@ -1,11 +1,8 @@
 #include "dialogs/digital/ZR645155setup.h"
 
-#include "catalogue/Text.h"
 #include "dialogs/common/Controls.h"
-#include "link/Link.h"
 #include "platform/Messages.h"
 #include "platform/Twips.h"
-#include "protocol/Common.h"
 #include "protocol/DigitalLogic.h"
 #include "settings/Host.h"
 
@@ -47,18 +44,6 @@ QGroupBox* frame(QWidget* parent, const char* name, const char* title, int l, in
     f->setObjectName(QLatin1String(name));
     place(f, l, t, w, h);
     return f;
-}
-
-// The setting a DI logic read reports: character 4 of an acknowledged reply,
-// "0" for 0 and a digit 1 to 9 for 1; nothing for any other reply.
-std::optional<int> logicValue(const QString& reply)
-{
-    if (!reply.startsWith(QLatin1Char('!')))
-        return std::nullopt;
-    const QString c = charAt(reply, 4);
-    if (c.size() != 1 || c[0] < QLatin1Char('0') || c[0] > QLatin1Char('9'))
-        return std::nullopt;
-    return c[0] == QLatin1Char('0') ? 0 : 1;
 }
 
 const QString kLogicUnread =
@@ -173,11 +158,6 @@ bool ZR645155setup::sendsRsAfterConfiguration(bool) const
     return model == QLatin1String("6451") || model == QLatin1String("6455");
 }
 
-QString ZR645155setup::softInitReply(const QString& reply) const
-{
-    return framing() == Framing::Checksum ? StripChecksum(reply) : reply;
-}
-
 // ---------------------------------------------------------------------------
 // Extend panel
 
@@ -212,7 +192,10 @@ void ZR645155setup::readLogic(LogicPair& pair)
     const Framing f = framingOf(host_.selected.tosetupchecksum);
     if (f == Framing::None)
         return;
-    if (const std::optional<int> value = logicValue(Exchange(host_.port(), pair.read(oldID), f == Framing::Checksum))) {
+    // The value comes only from this module's reply of its whole form.
+    const QString reply = ExchangeReply(host_.port(), host_.lateReplies(), pair.read(oldID),
+                                        f == Framing::Checksum, protocol::DiLogicReply(), 500);
+    if (const std::optional<int> value = protocol::DiLogicValue(reply)) {
         pair.shown = value;
         showLogic(pair, value);
         markReported(pair.group);

@@ -15,8 +15,6 @@
 //    count-edge list each set their own bit when an entry is picked;
 //  - the Setting always ends with $AARS (whatever the company code), right
 //    after the configuration write;
-//  - with checksum, the soft-INIT replies lose their checksum before they
-//    are judged;
 //  - the Extend panel is 12135 twips wide and shows only the "51" and "55"
 //    layouts.
 #include "dialogs/digital/DioSetupDialog.h"
@@ -41,11 +39,10 @@ protected:
     // ---- Activation: the count edge, once everything else has been read.
     void finishActivation() override;
 
-    // ---- Setting: the design's, with its own FF, $AARS and soft-INIT replies.
+    // ---- Setting: the design's, with its own FF and $AARS.
     QString settingFF() const override;
     bool sendsRsAfterConfiguration(bool softInit) const override;
     int pauseAfterConfigurationMs() const override { return 0; }
-    QString softInitReply(const QString& reply) const override;
     // FF from the eight bit fields as they stand, two upper-case hex digits.
     QString bitFieldsFF() const;
 
