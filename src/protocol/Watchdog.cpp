@@ -12,7 +12,8 @@ QString ClearHostWatchdogStatus(const QString& aa) { return "~" + aa + "1"; }
 
 ReplyForm HostWatchdogReply(int position)
 {
-    return ReplyForm::withAddress(position == 4 ? QStringLiteral("XX") : QStringLiteral("XXX"));
+    // The 6412 family answers the time first, then the on/off digit.
+    return ReplyForm::withAddress(position == 4 ? QStringLiteral("XX9") : QStringLiteral("XXX"));
 }
 
 std::optional<QString> HostWatchdogTimeField(const QString& reply, int position)

@@ -15,7 +15,8 @@ QString SetHostWatchdog(const QString& aa, const QString& e, const QString& vv);
 QString ClearHostWatchdogStatus(const QString& aa);             // ~AA1
 
 // The form of a ReadHostWatchdog reply whose time stands at `position` (5:
-// "!AA", the on/off digit, the time; 4 on the 6412 family: "!AA", the time).
+// "!AA", the on/off digit, the time; 4 on the 6412 family: "!AA", the time,
+// the on/off digit).
 ReplyForm HostWatchdogReply(int position);
 // The time field of a ReadHostWatchdog reply of that form (checksum and CR
 // removed): its two hexadecimal digits at `position`; nothing for a refusal
