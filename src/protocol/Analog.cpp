@@ -35,7 +35,16 @@ std::optional<QString> AnalogReadingField(const QString& data)
     return data.mid(1);
 }
 
-ReplyForm LedSourceReply() { return ReplyForm::withAddress(QStringLiteral("9")); }
+ReplyForm LedSourceReply()
+{
+    // One character of any kind: a source digit names an option where the
+    // dialog has one, but any answer of this form tells that the module has
+    // a display.
+    ReplyForm form;
+    for (char16_t c = u'!'; c <= u'~'; ++c)
+        form = form | ReplyForm::withAddress(literalPattern(QString(QChar(c))));
+    return form;
+}
 
 QStringList signedValuePatterns()
 {

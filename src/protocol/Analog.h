@@ -29,7 +29,8 @@ ReplyForm AnalogReadingReply();
 // The reading of a reply of that form: the text after ">"; nothing for a
 // refusal, no reply or any other text.
 std::optional<QString> AnalogReadingField(const QString& data);
-ReplyForm LedSourceReply();      // !AA and the source digit
+// ReadLedSource: "!AA" and the source, one (printable) character.
+ReplyForm LedSourceReply();
 
 // A value as the modules write it in seven characters: a sign, then five
 // digits with one point among or after them ("+01.234", "-0250.5",
