@@ -52,6 +52,13 @@ QComboBox* panelList(QWidget* panel, const QString& name, int l, int t)
 
 const int kRowTops[] = {2520, 2880, 3240, 3600};
 
+// The digit when it names a protocol the panel offers ("0" ASCII, "1"
+// Modbus); otherwise empty.
+QString offeredProtocol(const QString& digit)
+{
+    return (digit == QLatin1String("0") || digit == QLatin1String("1")) ? digit : QString();
+}
+
 }  // namespace
 
 AioSetupDialog::AioSetupDialog(Host& host, const Options& options, QWidget* parent)
@@ -207,8 +214,7 @@ QList<QPushButton*> AioSetupDialog::activationButtons() const
 
 QString AioSetupDialog::protocolDigit(const QString& reply) const
 {
-    const QString digit = ModuleDialog::protocolDigit(reply);
-    return (digit == QLatin1String("0") || digit == QLatin1String("1")) ? digit : QString();
+    return offeredProtocol(ModuleDialog::protocolDigit(reply, framing() == Framing::Checksum));
 }
 
 void AioSetupDialog::readModule()
@@ -216,7 +222,9 @@ void AioSetupDialog::readModule()
     readConfiguration(configWaitMs());
     if (isClosing())
         return;
-    lblProtocol->setText(protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500)));
+    // "!AA" and the digit (protocol::ProtocolReply).
+    lblProtocol->setText(offeredProtocol(
+        ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500))));
 }
 
 void AioSetupDialog::finishActivation()
