@@ -103,7 +103,7 @@ QString literalPattern(const QString& text)
 {
     QString pattern;
     for (const QChar c : text) {
-        if (c == u'9' || c == u'X' || c == u'U' || c == u'S' || c == u'\\')
+        if (c == u'9' || c == u'X' || c == u'U' || c == u'S' || c == u'\\' || c == u'*')
             pattern += u'\\';
         pattern += c;
     }

@@ -1,5 +1,7 @@
 #include "protocol/Alarm.h"
 
+#include "protocol/Analog.h"
+
 namespace zr::protocol {
 
 QString ReadHighAlarm(const QString& aa) { return "@" + aa + "RH"; }
@@ -65,5 +67,43 @@ QString SetMappingTarget(const QString& aa, const QString& low, const QString& h
 {
     return mappingPrefix(form) + aa + "7" + low + high;
 }
+
+ReplyForm AlarmLimitReply(const QString& valuePattern)
+{
+    if (valuePattern.isEmpty()) {
+        ReplyForm form;
+        for (const QString& value : signedValuePatterns())
+            form = form | ReplyForm::withAddress(value);
+        return form;
+    }
+    QString digits = valuePattern;
+    digits.replace(u'0', u'9');
+    return ReplyForm::withAddress(QLatin1Char('S') + digits);
+}
+
+ReplyForm EventCounterReply() { return ReplyForm::withAddress(QStringLiteral("99999")); }
+
+ReplyForm DioAlarmStateReply() { return ReplyForm::withAddress(QStringLiteral("9XXXX")); }
+
+ReplyForm PowerOnSafeDoReply()
+{
+    const QString values[] = {QStringLiteral("XX"), QStringLiteral("  ")};
+    ReplyForm form;
+    for (const QString& powerOn : values)
+        for (const QString& safe : values)
+            form = form | ReplyForm::withAddress(powerOn + safe);
+    return form;
+}
+
+ReplyForm MappingValuesReply()
+{
+    ReplyForm form;
+    for (const QString& low : signedValuePatterns())
+        for (const QString& high : signedValuePatterns())
+            form = form | ReplyForm::withAddress(low + high);
+    return form;
+}
+
+ReplyForm MappingEnableReply() { return ReplyForm::withAddress(QStringLiteral("9")); }
 
 }  // namespace zr::protocol

@@ -8,6 +8,8 @@
 // The reading, the LED source and the LED value use the analog commands of
 // protocol/Analog.h (#AA, $AA8, $AA8n, $AA9); the millivolt and
 // thermocouple module takes its LED value in a form of its own ($AAZ).
+#include "link/Reply.h"
+
 #include <QString>
 
 namespace zr::protocol {
@@ -47,5 +49,28 @@ QString SetMappingSource(const QString& aa, const QString& low, const QString& h
 // $AA7(TL)(TH) / @AA7(TL)(TH)
 QString SetMappingTarget(const QString& aa, const QString& low, const QString& high,
                          MappingForm form = MappingForm::Dollar);
+
+// The forms of the replies (checksum and CR removed).  The writes are
+// acknowledged with "!AA" alone (ReplyForm::ack()).
+//
+// ReadHighAlarm / ReadLowAlarm: "!AA", the limit's sign, then its six
+// characters in the value pattern of the module's range (`valuePattern` as
+// the range tables write it, "00.000": a zero for each digit): the pattern
+// the limit is written in.  Without a range (an empty pattern) any value of
+// a sign and six characters (signedValuePatterns).
+ReplyForm AlarmLimitReply(const QString& valuePattern);            // !01+05.000
+// ReadEventCounter: "!AA" and the count in five decimal digits.
+ReplyForm EventCounterReply();                                      // !0100042
+// ReadDioAlarmState: "!AA", the alarm mode digit, the outputs (two hex
+// digits), the input (two hex digits).
+ReplyForm DioAlarmStateReply();                                     // !0100200
+// ReadPowerOnSafeDo: "!AA", the power-on value and the safe value, each two
+// hex digits or two blanks.
+ReplyForm PowerOnSafeDoReply();                                     // !010300
+// ReadMappingSource / ReadMappingTarget: "!AA" and two values of a sign and
+// six characters, low first (the fields the Set writes).
+ReplyForm MappingValuesReply();                                     // !01-10.000+10.000
+// ReadMappingEnable: "!AA" and the state digit.
+ReplyForm MappingEnableReply();                                     // !011
 
 }  // namespace zr::protocol

@@ -1,5 +1,7 @@
 #include "protocol/Analog.h"
 
+#include "protocol/ReplyFields.h"
+
 namespace zr::protocol {
 
 QString ReadChannelEnable(const QString& aa) { return "$" + aa + "6"; }
@@ -21,8 +23,8 @@ ReplyForm ChannelEnableReply() { return ReplyForm::withAddress(QStringLiteral("X
 ReplyForm AnalogReadingReply()
 {
     ReplyForm form = ReplyForm::withoutAddress(u'>', QStringLiteral("XXXX"));
-    for (const char* reading : {"S9.9999", "S99.999", "S999.99", "S9999.9", "S99999."})
-        form = form | ReplyForm::withoutAddress(u'>', QString::fromLatin1(reading));
+    for (const QString& reading : signedValuePatterns())
+        form = form | ReplyForm::withoutAddress(u'>', reading);
     return form;
 }
 
@@ -31,6 +33,31 @@ std::optional<QString> AnalogReadingField(const QString& data)
     if (!AnalogReadingReply().fits(data, QString()))
         return std::nullopt;
     return data.mid(1);
+}
+
+ReplyForm LedSourceReply()
+{
+    // One character of any kind: a source digit names an option where the
+    // dialog has one, but any answer of this form tells that the module has
+    // a display.
+    ReplyForm form;
+    for (char16_t c = u'!'; c <= u'~'; ++c)
+        form = form | ReplyForm::withAddress(literalPattern(QString(QChar(c))));
+    return form;
+}
+
+QStringList signedValuePatterns()
+{
+    return {QStringLiteral("S9.9999"), QStringLiteral("S99.999"), QStringLiteral("S999.99"),
+            QStringLiteral("S9999.9"), QStringLiteral("S99999.")};
+}
+
+std::optional<int> ChannelMaskField(const QString& data)
+{
+    const std::optional<long long> mask = hexValue(ackFields(data, {{4, QStringLiteral("XX")}}, true).front());
+    if (!mask)
+        return std::nullopt;
+    return int(*mask);
 }
 
 QString channelMask(const bool (&enabled)[8])

@@ -14,9 +14,17 @@ QString ReadAiChannel(const QString& aa) { return "$" + aa + "3"; }
 
 QString SelectAiChannel(const QString& aa, int channel) { return "$" + aa + "3" + QString::number(channel); }
 
+namespace {
+const QString kVoltagePattern = QStringLiteral("S99.999");
+}  // namespace
+
+ReplyForm ExcitationVoltageReply() { return ReplyForm::withAddress(kVoltagePattern); }
+
+ReplyForm AiChannelReply() { return ReplyForm::withAddress(QStringLiteral("9")); }
+
 std::optional<QString> ExcitationVoltageField(const QString& data)
 {
-    return ackFields(data, {{4, QStringLiteral("S99.999")}}, true).front();
+    return ackFields(data, {{4, kVoltagePattern}}, true).front();
 }
 
 }  // namespace zr::protocol

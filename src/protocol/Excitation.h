@@ -7,6 +7,8 @@
 // Alarms, outputs, the event counter and the "@" forms of the linear mapping
 // are those of protocol/Alarm.h; the four outputs go as two pairs
 // (SetDigitalOutputPair with "0x" for DO0/DO1 and "1x" for DO2/DO3).
+#include "link/Reply.h"
+
 #include <QString>
 
 #include <optional>
@@ -19,6 +21,11 @@ QString StoreExcitationStartup(const QString& aa);                      // $AAS
 
 QString ReadAiChannel(const QString& aa);                               // $AA3: channel digit at 4
 QString SelectAiChannel(const QString& aa, int channel);                // $AA3N, N "0" or "1"
+
+// The forms of the replies (checksum and CR removed); the writes are
+// acknowledged with "!AA" alone (ReplyForm::ack()).
+ReplyForm ExcitationVoltageReply();                                     // !AA+05.000
+ReplyForm AiChannelReply();                                             // !AA and the channel digit
 
 // The voltage of a ReadExcitationVoltage reply's data (checksum and CR
 // removed): "!AA" and the seven characters "+05.000", nothing after them.

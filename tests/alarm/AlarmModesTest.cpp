@@ -67,7 +67,10 @@ TEST(AlarmLimits, SetChecksFormatsAndSends)
     const QString mv15 = outOfRange("-15.000 ~ +15.000");
     const QString mvRow = QStringLiteral("-15mV ~ +15mV");
     const QString kRow = QStringLiteral("-270~1372\u2103(K type)");
+    // Limits the module holds, in its range's value pattern: "00.000", and
+    // "0000.0" for the thermocouple types K, R, S.
     const QStringList held6411{"+11.111", "-22.222"};
+    const QStringList held6411Wide{"+1111.1", "-0222.2"};
     // The excitation modules hold the ends of their range as limits.
     const auto ends = [](const QString& type) {
         const QString high = type == "02" ? "+100.00" : type == "03" ? "+500.00" : type == "04" ? "+1.0000"
@@ -107,19 +110,19 @@ TEST(AlarmLimits, SetChecksFormatsAndSends)
         {"volts", "6411", "05", false, "", false, "-", "2.5", "@01LO-2.5000", kSuccess, true, "", held6411},
         {"J type, checksum", "6411", "0E", true, "", true, "+", "760", zr::AddChecksum("@01HI+760.00"), kSuccess, true,
          "", held6411},
-        {"minus zero on R", "6411", "12", false, "", false, "-", "0", "@01LO-0000.0", kSuccess, true, "", held6411},
+        {"minus zero on R", "6411", "12", false, "", false, "-", "0", "@01LO-0000.0", kSuccess, true, "", held6411Wide},
         {"below zero on R", "6411", "12", false, "", false, "-", "0.1", "", outOfRange("0000.0 ~ +1768.0"), false,
-         "22.222", held6411},
+         "0222.2", held6411Wide},
         {"upper end of S", "6411", "13", true, "", true, "+", "1768", zr::AddChecksum("@01HI+1768.0"), kSuccess, true,
-         "", held6411},
-        {"above S", "6411", "13", false, "", true, "+", "1768.1", "", outOfRange("0000.0 ~ +1768.0"), false, "11.111",
-         held6411},
-        {"above K", "6411", "0F", false, "", true, "+", "1372.1", "", outOfRange("-0270.0 ~ +1372.0"), false, "11.111",
-         held6411},
+         "", held6411Wide},
+        {"above S", "6411", "13", false, "", true, "+", "1768.1", "", outOfRange("0000.0 ~ +1768.0"), false, "1111.1",
+         held6411Wide},
+        {"above K", "6411", "0F", false, "", true, "+", "1372.1", "", outOfRange("-0270.0 ~ +1372.0"), false, "1111.1",
+         held6411Wide},
         // The row the module is configured with counts, not a row picked
         // without the Setting that would write it.
         {"K configured, mV picked", "6411", "0F", false, mvRow, true, "+", "20", "@01HI+0020.0", kSuccess, true, "",
-         held6411},
+         held6411Wide},
         {"mV configured, K picked", "6411", "00", false, kRow, true, "+", "20", "", mv15, false, "11.111", held6411},
         {"letters", "6411", "00", false, "", true, "+", "abc", "", kNotSettled, false, "", held6411},
         {"empty box", "6411", "00", false, "", false, "-", "", "", kNotSettled, false, "", held6411},

@@ -757,8 +757,9 @@ void AIOAlarmSetup::readExtendedSettings()
 
 void AIOAlarmSetup::readLedSource()
 {
-    const QString reply = bareReply(exchangeUntilCr(protocol::ReadLedSource(oldID)));
-    const QString source = charAt(reply, 4);
+    const QString reply = exchangeUntilCr(protocol::ReadLedSource(oldID), protocol::LedSourceReply());
+    // No source in reply (none came, or a refusal): the module has no display.
+    const QString source = reply.startsWith(u'!') ? charAt(reply, 4) : QString();
     if (source.isEmpty()) {
         // No display: the group goes for the rest of this opening.
         for (QWidget* w : ledGroupControls())
@@ -782,24 +783,34 @@ void AIOAlarmSetup::readAlarmLimits()
     };
     const Limit limits[] = {{protocol::ReadHighAlarm(oldID), cmbHigh, txtHighAlarm, txtHighBuffer},
                             {protocol::ReadLowAlarm(oldID), cmbLow, txtLowAlarm, txtLowBuffer}};
+    // The module writes a limit in its range's value pattern, as the Set
+    // does: a limit of any other width is none.
+    const analog::InputRange* range = limitRange();
+    const ReplyForm form = protocol::AlarmLimitReply(range ? range->pattern : QString());
     for (const Limit& l : limits) {
         // A limit the module does not tell reads as "-" and empty.
-        const QString reply = bareReply(exchangeUntilCr(l.command));
-        const bool told = reply.startsWith('!');
-        const QString sign = charAt(reply, 4);
-        l.sign->setCurrentIndex(told && sign == QLatin1String("+") ? 0 : 1);
+        const QString reply = exchangeUntilCr(l.command, form);
+        const bool told = reply.startsWith(u'!');
+        const QString sign = told ? charAt(reply, 4) : QString();
+        l.sign->setCurrentIndex(sign == QLatin1String("+") ? 0 : 1);
         l.box->setText(told ? mid(reply, 5, 6) : QString());
         l.buffer->setText(l.box->text());
         // The "-" of a limit the module did not tell is no sign of its: the
         // Set asks for one until the user picks it.
-        markReported(l.sign, told && (sign == QLatin1String("+") || sign == QLatin1String("-")));
+        markReported(l.sign, told);
     }
 }
 
 void AIOAlarmSetup::readPowerOnSafeValues()
 {
-    const QString reply = bareReply(exchangeUntilCr(protocol::ReadPowerOnSafeDo(oldID)));
-    auto code = [](const QString& field) { return field == QLatin1String("  ") ? QStringLiteral("00") : field; };
+    // Both values from one reply of its whole form, or neither is known.
+    const QString reply = exchangeUntilCr(protocol::ReadPowerOnSafeDo(oldID), protocol::PowerOnSafeDoReply());
+    const bool told = reply.startsWith(u'!');
+    auto code = [told](const QString& field) {
+        if (!told)
+            return QString();
+        return field == QLatin1String("  ") ? QStringLiteral("00") : field;
+    };
     PP->setText(code(mid(reply, 4, 2)));
     SS->setText(code(mid(reply, 6, 2)));
 }
@@ -814,21 +825,22 @@ void AIOAlarmSetup::GetAIOFrom6412()
     if (!AIstatus->isEnabled())
         return;
 
-    const QString reading = bareReply(exchangeUntilCr(protocol::ReadAnalogInput(oldID)));
-    if (!reading.isEmpty() && !reading.startsWith('?')) {
-        const QString value = mid(reading, 2, 7);
-        txtAI->setText(value + lblType->text());
+    // Each value counts only from a reply of its whole form; anything else
+    // (none came, a refusal) leaves what it shows as it is.
+    const std::optional<QString> value =
+        protocol::AnalogReadingField(exchangeUntilCr(protocol::ReadAnalogInput(oldID), protocol::AnalogReadingReply()));
+    if (value) {
+        txtAI->setText(*value + lblType->text());
         Text2->setText(txtAI->text());
-        txtAI1->setText(QString::number(leadingNumber(value)));
+        txtAI1->setText(QString::number(leadingNumber(*value)));
     }
 
-    const QString counter = bareReply(exchangeUntilCr(protocol::ReadEventCounter(oldID)));
-    const QString count = counter.right(5);
-    if (counter.startsWith('!') && counter.size() >= 8 && count[0].isDigit())
-        txtCounter->setText(QString::number(static_cast<long long>(leadingNumber(count))));
+    const QString counter = exchangeUntilCr(protocol::ReadEventCounter(oldID), protocol::EventCounterReply());
+    if (counter.startsWith(u'!'))
+        txtCounter->setText(QString::number(static_cast<long long>(leadingNumber(mid(counter, 4, 5)))));
 
-    const QString state = bareReply(exchangeUntilCr(protocol::ReadDioAlarmState(oldID)));
-    if (!state.startsWith('!'))
+    const QString state = exchangeUntilCr(protocol::ReadDioAlarmState(oldID), protocol::DioAlarmStateReply());
+    if (!state.startsWith(u'!'))
         return;  // nothing usable: lamps and alarm mode stay as they are
     alarm::paintOutputs(imgDO, mid(state, 5, 2));
     // The lamps take clicks once all show the module's outputs: a click
@@ -999,7 +1011,8 @@ void AIOAlarmSetup::AlarmSetButton(bool high)
         return;
     QString reply;
     try {
-        reply = exchangeUntilCr(high ? protocol::SetHighAlarm(oldID, *value) : protocol::SetLowAlarm(oldID, *value));
+        reply = exchangeUntilCr(high ? protocol::SetHighAlarm(oldID, *value) : protocol::SetLowAlarm(oldID, *value),
+                                ReplyForm::ack());
     } catch (const PortError&) {
         portLost();
         return;
@@ -1056,7 +1069,7 @@ void AIOAlarmSetup::DoImageClick(int output)
     try {
         for (int pair = 0; 2 * pair + 1 < int(imgDO.size()); ++pair) {
             const QString code = QString::number(pair) + QString::number((outputs >> (2 * pair)) & 3);
-            const QString reply = exchangeUntilCr(protocol::SetDigitalOutputPair(oldID, code));
+            const QString reply = exchangeUntilCr(protocol::SetDigitalOutputPair(oldID, code), ReplyForm::ack());
             if (!reply.startsWith('!'))
                 notTaken << reply;
             else if (pair == output / 2)
@@ -1118,8 +1131,11 @@ void AIOAlarmSetup::DoTabClick()
 
 void AIOAlarmSetup::readMapping()
 {
-    const QString source = bareReply(exchangeUntilCr(protocol::ReadMappingSource(oldID, alarmOptions_.mappingForm)));
-    if (source.startsWith('!') && source.size() >= 17) {
+    // The values count only from a reply of its whole form: "!AA" and two
+    // fields of a sign and six characters.
+    const QString source =
+        exchangeUntilCr(protocol::ReadMappingSource(oldID, alarmOptions_.mappingForm), protocol::MappingValuesReply());
+    if (source.startsWith(u'!')) {
         txtLowSource->setText(mid(source, 4, 7));
         txtHighSource->setText(mid(source, 11, 7));
         lblSLBuf->setText(txtLowSource->text());
@@ -1129,17 +1145,19 @@ void AIOAlarmSetup::readMapping()
         // stays off for the rest of this opening.
         chkLinearMapping->setEnabled(false);
     }
-    const QString target = bareReply(exchangeUntilCr(protocol::ReadMappingTarget(oldID, alarmOptions_.mappingForm)));
-    if (target.startsWith('!') && target.size() >= 17) {
+    const QString target =
+        exchangeUntilCr(protocol::ReadMappingTarget(oldID, alarmOptions_.mappingForm), protocol::MappingValuesReply());
+    if (target.startsWith(u'!')) {
         txtLowTarget->setText(mid(target, 4, 7));
         txtHighTarget->setText(mid(target, 11, 7));
         lblTLBuf->setText(txtLowTarget->text());
         lblTHBuf->setText(txtHighTarget->text());
     }
-    const QString enable = bareReply(exchangeUntilCr(protocol::ReadMappingEnable(oldID, alarmOptions_.mappingForm)));
-    const QString state = charAt(enable, 4);
-    if (!enable.startsWith('!') || state.isEmpty() || !state[0].isDigit())
+    const QString enable =
+        exchangeUntilCr(protocol::ReadMappingEnable(oldID, alarmOptions_.mappingForm), protocol::MappingEnableReply());
+    if (!enable.startsWith(u'!'))
         return;  // no state in the reply: the tab stays as it is
+    const QString state = charAt(enable, 4);
     const bool on = state != QLatin1String("0");
     setFromModule(chkLinearMapping, on);
     Command2->setEnabled(!on);
@@ -1216,11 +1234,15 @@ void AIOAlarmSetup::MappingSetButton()
     if (!canSend())
         return;
     try {
-        if (!judgeWriteReply(exchangeUntilCr(protocol::SetMappingSource(oldID, *sl, *sh, alarmOptions_.mappingForm)), QString()))
+        if (!judgeWriteReply(
+                exchangeUntilCr(protocol::SetMappingSource(oldID, *sl, *sh, alarmOptions_.mappingForm), ReplyForm::ack()),
+                QString()))
             return;
         if (!waitMs(200))
             return;
-        if (!judgeWriteReply(exchangeUntilCr(protocol::SetMappingTarget(oldID, *tl, *th, alarmOptions_.mappingForm)), QString()))
+        if (!judgeWriteReply(
+                exchangeUntilCr(protocol::SetMappingTarget(oldID, *tl, *th, alarmOptions_.mappingForm), ReplyForm::ack()),
+                QString()))
             return;
     } catch (const PortError&) {
         portLost();

@@ -207,7 +207,7 @@ void ExcitationDialog::shownAgain()
 
 void ExcitationDialog::readExcitationVoltage()
 {
-    const QString reply = bareReply(exchangeUntilCr(protocol::ReadExcitationVoltage(oldID)));
+    const QString reply = exchangeUntilCr(protocol::ReadExcitationVoltage(oldID), protocol::ExcitationVoltageReply());
     // The voltage counts only as the whole field: a digit lost or a
     // character too many is no voltage, whatever its digits say.
     const std::optional<QString> field = protocol::ExcitationVoltageField(reply);

@@ -48,10 +48,12 @@ void ZR6416setup::showChannel(int index)
 
 void ZR6416setup::readAfterExcitation()
 {
-    const QString reply = bareReply(exchangeUntilCr(protocol::ReadAiChannel(oldID)));
-    const QString digit = charAt(reply, 4);
-    if (!reply.startsWith('!') || digit.isEmpty() || !digit[0].isDigit() || digit[0].unicode() > '9')
+    // The channel counts only from a reply of its whole form: "!AA" and the
+    // digit.
+    const QString reply = exchangeUntilCr(protocol::ReadAiChannel(oldID), protocol::AiChannelReply());
+    if (!reply.startsWith(u'!'))
         return;  // no channel in the reply: the list stays without a choice
+    const QString digit = charAt(reply, 4);
     const int channel = digit == QLatin1String("0") ? 0 : 1;
     {
         // The module's own channel is not written back.

@@ -52,6 +52,13 @@ QComboBox* panelList(QWidget* panel, const QString& name, int l, int t)
 
 const int kRowTops[] = {2520, 2880, 3240, 3600};
 
+// The digit when it names a protocol the panel offers ("0" ASCII, "1"
+// Modbus); otherwise empty.
+QString offeredProtocol(const QString& digit)
+{
+    return (digit == QLatin1String("0") || digit == QLatin1String("1")) ? digit : QString();
+}
+
 }  // namespace
 
 AioSetupDialog::AioSetupDialog(Host& host, const Options& options, QWidget* parent)
@@ -207,8 +214,7 @@ QList<QPushButton*> AioSetupDialog::activationButtons() const
 
 QString AioSetupDialog::protocolDigit(const QString& reply) const
 {
-    const QString digit = ModuleDialog::protocolDigit(reply, framing() == Framing::Checksum);
-    return (digit == QLatin1String("0") || digit == QLatin1String("1")) ? digit : QString();
+    return offeredProtocol(ModuleDialog::protocolDigit(reply, framing() == Framing::Checksum));
 }
 
 void AioSetupDialog::readModule()
@@ -216,7 +222,9 @@ void AioSetupDialog::readModule()
     readConfiguration(configWaitMs());
     if (isClosing())
         return;
-    lblProtocol->setText(protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), 500)));
+    // "!AA" and the digit (protocol::ProtocolReply).
+    lblProtocol->setText(offeredProtocol(
+        ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500))));
 }
 
 void AioSetupDialog::finishActivation()
@@ -226,6 +234,8 @@ void AioSetupDialog::finishActivation()
         cmbProtocol->setCurrentIndex(0);
     else if (digit == QLatin1String("1"))
         cmbProtocol->setCurrentIndex(1);
+    else
+        cmbProtocol->setCurrentIndex(-1);  // not reported in this activation: no Setting carries it
 }
 
 void AioSetupDialog::settingAccepted() { closeDialog(); }
@@ -240,7 +250,7 @@ analog::ModelLine AioSetupDialog::extendLine() const { return analog::modelLine(
 bool AioSetupDialog::sendUserCommand(const QString& command)
 {
     try {
-        exchangeUntilCr(command);
+        exchangeUntilCr(command, ReplyForm::ack());
         return true;
     } catch (const PortError&) {
         portLost();
@@ -405,9 +415,10 @@ void AioSetupDialog::readLedSource()
 {
     if (!options_.ledGroup || !canSend())
         return;
-    const QString reply = bareReply(exchangeUntilCr(protocol::ReadLedSource(oldID), 650));
-    // A reply without a fourth character means the module has no LED display.
-    const QString digit = charAt(reply, 4);
+    const QString reply = exchangeUntilCr(protocol::ReadLedSource(oldID), protocol::LedSourceReply(), 650);
+    // No source in reply (none came, or a refusal): the module has no LED
+    // display.
+    const QString digit = reply.startsWith(u'!') ? charAt(reply, 4) : QString();
     if (digit.isEmpty()) {
         for (QRadioButton* o : optLed)
             o->hide();
@@ -430,21 +441,23 @@ void AioSetupDialog::readChannelEnables()
 {
     if (!canSend())
         return;
-    showChannelMask(bareReply(exchangeUntilCr(protocol::ReadChannelEnable(oldID), 500)), 8);
+    showChannelMask(exchangeUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500), 8);
 }
 
 const QObject* AioSetupDialog::channelEnables() const { return checkAI[0]; }
 
 void AioSetupDialog::showChannelMask(const QString& reply, int channels)
 {
-    const QString field = mid(reply, 4, 2);
-    if (!reply.startsWith('!') || field.size() != 2 || !isHexText(field)) {
+    // The mask counts only in a reply of its whole form: "!AA" and two hex
+    // digits, nothing after them.
+    const std::optional<int> field = protocol::ChannelMaskField(reply);
+    if (!field) {
         // No mask in the reply: the boxes stay as they are, and until a read
         // tells the mask no box click writes one.
         markUnknown(channelEnables());
         return;
     }
-    const int mask = field.toInt(nullptr, 16);
+    const int mask = *field;
     // Showing what the module holds writes nothing back.
     const QScopedValueRollback filling(filling_, true);
     for (int i = 0; i < channels && i < int(checkAI.size()); ++i) {
@@ -505,8 +518,10 @@ void AioSetupDialog::readChannels(int count, bool singleInput, bool emptyUnticke
     for (int n = 0; n < count; ++n) {
         const QString command =
             singleInput ? protocol::ReadAnalogInput(oldID) : protocol::ReadAnalogChannel(oldID, n);
-        const QString reply = bareReply(exchangeUntilCr(command, 500));
-        AI[n]->setText(mid(reply, 2, 7) + lblType->text());
+        // Anything but a reading (none came, a refusal) shows the unit alone.
+        const std::optional<QString> reading =
+            protocol::AnalogReadingField(exchangeUntilCr(command, protocol::AnalogReadingReply(), 500));
+        AI[n]->setText(reading.value_or(QString()) + lblType->text());
         if (emptyUnticked && !checkAI[n]->isChecked())
             AI[n]->clear();
     }
@@ -587,7 +602,8 @@ void AioSetupDialog::ExtendedSetting()
     QString reply;
     try {
         reply = exchangeUntilCr(
-            protocol::WriteConfiguration(oldID, oldID, fields->tt, protocol::baudCode(baud), fields->ff), 500);
+            protocol::WriteConfiguration(oldID, oldID, fields->tt, protocol::baudCode(baud), fields->ff),
+            ReplyForm::ack(), 500);
     } catch (const PortError&) {
         portLost();
         return;
@@ -655,7 +671,7 @@ void AioSetupDialog::LedSetButton()
     }
     txtLED1->setText(value->sent);
     try {
-        exchangeUntilCr(protocol::SetLedValue(oldID, value->sent), 500);
+        exchangeUntilCr(protocol::SetLedValue(oldID, value->sent), ReplyForm::ack(), 500);
     } catch (const PortError&) {
         portLost();
     }

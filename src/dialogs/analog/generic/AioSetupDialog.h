@@ -129,21 +129,26 @@ protected:
     void settingAccepted() override;
     void settingRefused() override;
 
-    // The protocol digit of a ReadProtocol reply by the module's checksum
-    // setting: "0", "1" or empty.
+    // The protocol digit of a ReadProtocol reply as it came (checksum and CR
+    // in it) by the module's checksum setting: "0", "1" or empty.  Only for
+    // the panels built on this one that still read the reply so (per-channel,
+    // RTD H-line, counter); this panel's own read takes the digit from
+    // protocol::ProtocolReply.  To go once none calls it.
     QString protocolDigit(const QString& reply) const;
     // Sets the window width and shows the Extend panel when it is wide.
     void setPanelWidth(int twipsWidth);
     // Sends a command of a user's action by the module's framing and reads
-    // the reply (not examined); a vanished port is reported.  False when the
-    // port failed.
+    // its acknowledgement (not examined); a vanished port is reported.
+    // False when the port failed.
     bool sendUserCommand(const QString& command);
     // Puts the design's channel rows out of sight and reach and takes their
     // names away, for panels that lay out controls of their own.
     void retireChannelRows();
-    // Shows the mask of a ReadChannelEnable reply (checksum removed) in boxes
-    // 0..channels-1, writing nothing back, and notes that the module reported
-    // it; a reply without a mask ("?", garbled, none) leaves the boxes as
+    // Shows the mask of a ReadChannelEnable reply (checksum and CR removed)
+    // in boxes 0..channels-1, writing nothing back, and notes that the
+    // module reported it.  Only a reply of its whole form counts
+    // (protocol::ChannelEnableReply: "!AA" and two hex digits); any other
+    // ("?", cut short, one character too many, none) leaves the boxes as
     // they are and the mask unknown.
     void showChannelMask(const QString& reply, int channels);
     // What stands for the channel boxes' mask in the record of what the
