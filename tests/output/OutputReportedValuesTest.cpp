@@ -161,14 +161,17 @@ struct SlewCase {
     QString reply;   // to $0191: output 1's type
     QString pickRate;  // the rate the user then picks
     QString written;   // and its SetOutputType
+    // Whether the reply is of its form, so that its range digit counts; a
+    // reply of another form tells no range either, and the user picks both.
+    bool rangeRead;
 };
 
 const SlewCase kSlewReads[] = {
-    {"6422, slew digit garbled", "6422", "!011Z", "2.0mA/sec", "$019115"},
-    {"6422, slew digit missing", "6422", "!011", "2.0mA/sec", "$019115"},
-    {"6422, slew digit F past the list", "6422", "!011F", "Immediate", "$019110"},
-    {"6424HM, slew digit garbled", "6424HM", "!01310Z", "2.0mA/sec", "$01913105"},
-    {"6424HM, slew code missing", "6424HM", "!0131", "Immediate", "$01913100"},
+    {"6422, slew digit garbled", "6422", "!011Z", "2.0mA/sec", "$019115", false},
+    {"6422, slew digit missing", "6422", "!011", "2.0mA/sec", "$019115", false},
+    {"6422, slew digit F past the list", "6422", "!011F", "Immediate", "$019110", true},
+    {"6424HM, slew digit garbled", "6424HM", "!01310Z", "2.0mA/sec", "$01913105", false},
+    {"6424HM, slew code missing", "6424HM", "!0131", "Immediate", "$01913100", false},
 };
 
 TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
@@ -197,6 +200,8 @@ TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
             boxesRefused = b.boxes.texts();
             b.boxes.boxes.clear();
             // The user's own pick is written.
+            if (!c.rangeRead)
+                pick(*d, "cmbRANGE(1)", hm ? "4 ~ 20mA" : "4-20mA");
             pick(*d, "cmbSlew(1)", c.pickRate);
             b.sim.port().clearTranscript();
             if (hm) {
@@ -206,7 +211,7 @@ TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
             }
             pickedSent = framesStarting(b.sim.port().transcript(), {"$0191"});
         });
-        EXPECT_EQ(rangeShown, hm ? "4 ~ 20mA" : "4-20mA");
+        EXPECT_EQ(rangeShown, c.rangeRead ? (hm ? "4 ~ 20mA" : "4-20mA") : "");
         EXPECT_EQ(slewShown, "");
         EXPECT_EQ(refusedSent, QStringList{});
         EXPECT_EQ(boxesRefused,
