@@ -17,18 +17,7 @@ using FormFault = faulttest::Fault;
 
 namespace {
 
-struct Seen {
-    QStringList shown;
-    QStringList sent;
-    QStringList boxes;
-    bool operator==(const Seen&) const = default;
-};
-
-void PrintTo(const Seen& s, std::ostream* os)
-{
-    *os << "shown {" << s.shown.join(", ").toStdString() << "} sent {" << s.sent.join(", ").toStdString()
-        << "} boxes {" << s.boxes.join(" | ").toStdString() << "}";
-}
+using faulttest::Seen;
 
 using Probe = std::function<QStringList(zr::ZR6480setup&)>;
 using Action = std::function<void(zr::ZR6480setup&)>;
@@ -187,28 +176,6 @@ const Reader kReaders[] = {
      {{"", "disabled"}, {}, {}}},
 };
 
-QStringList sentWith(const QStringList& entries, bool checksum, const QStringList& prefixes)
-{
-    QStringList out;
-    for (const QString& c : shapetest::commands(entries, checksum))
-        for (const QString& p : prefixes)
-            if (c.startsWith(p)) {
-                out << c;
-                break;
-            }
-    return out;
-}
-
-// "<FF>" in an expected frame stands for the data format's high digit, which
-// is the checksum's.
-QStringList expectedFrames(const QStringList& frames, bool checksum)
-{
-    QStringList out;
-    for (QString f : frames)
-        out << f.replace("<FF>", checksum ? "40" : "00");
-    return out;
-}
-
 void PrintTo(const Reader& r, std::ostream* os) { *os << r.label; }
 
 class CounterReplyForm : public ::testing::TestWithParam<Reader> {};
@@ -239,14 +206,14 @@ TEST_P(CounterReplyForm, OnlyTheModulesOwnReplyOfItsFormIsReadAndWrittenFrom)
                              if (enabled(*d, "cmdAILOOPstop"))  // the extended Setting closes the dialog
                                  dlgtest::click(*d, "cmdextralexit");
                          }}});
-            seen.sent = sentWith(action.sent, checksum, r.writes);
+            seen.sent = faulttest::sentWith(action.sent, checksum, r.writes);
             for (const Box& box : action.boxes)
                 seen.boxes << box.text;
             const bool otherForm = fault == FormFault::Lost || fault == FormFault::Gained;
             Seen expected = faulttest::ownReplyComes(fault) ? r.own
                             : otherForm && r.answered ? *r.answered
                                                       : r.unknown;
-            expected.sent = expectedFrames(expected.sent, checksum);
+            expected.sent = faulttest::expectedFrames(expected.sent, checksum);
             EXPECT_EQ(seen, expected);
         }
     }

@@ -17,20 +17,7 @@ using faulttest::Fault;
 
 namespace {
 
-// What the window shows of the value, and what the user's action sends
-// (commands without checksum) and tells.
-struct Seen {
-    QStringList shown;
-    QStringList sent;
-    QStringList boxes;
-    bool operator==(const Seen&) const = default;
-};
-
-void PrintTo(const Seen& s, std::ostream* os)
-{
-    *os << "shown {" << s.shown.join(", ").toStdString() << "} sent {" << s.sent.join(", ").toStdString()
-        << "} boxes {" << s.boxes.join(" | ").toStdString() << "}";
-}
+using faulttest::Seen;
 
 struct Reader {
     const char* label;
@@ -94,14 +81,6 @@ QStringList sliderShown(zr::AnalogOutputDialog& d, const QString& slider, const 
 {
     QSlider* s = child<QSlider>(d, slider);
     return {s->isEnabled() ? "enabled" : "disabled", QString::number(s->value()), dlgtest::textOf(d, send)};
-}
-
-void pressTimedSetting(zr::AnalogOutputDialog& d)
-{
-    auto* set = child<QPushButton>(d, "cmdExtSet");
-    QTest::mousePress(set, Qt::LeftButton);
-    QTest::mouseRelease(set, Qt::LeftButton);
-    dlgtest::pumpUntil([&] { return !static_cast<zr::ZR6424HMsetup&>(d).timerArmed() && !d.isBusy(); });
 }
 
 const QString kSuccess = "You successfully changed the configuration settings!";
@@ -189,30 +168,6 @@ const Reader kReaders[] = {
      {{"list disabled"}, {"~01O6421M", "%01013006<FF>"}, {kSuccess}}},
 };
 
-// The commands of the transcript that begin with one of `prefixes`; "@0" in
-
-QStringList sentWith(const QStringList& transcript, bool checksum, const QStringList& prefixes)
-{
-    QStringList out;
-    for (const QString& c : shapetest::commands(transcript, checksum))
-        for (const QString& p : prefixes)
-            if (c.startsWith(p)) {
-                out << c;
-                break;
-            }
-    return out;
-}
-
-// "<FF>" in an expected frame stands for the data format byte, whose high
-// digit is the checksum's.
-QStringList expectedFrames(const QStringList& frames, bool checksum)
-{
-    QStringList out;
-    for (QString f : frames)
-        out << f.replace("<FF>", checksum ? "40" : "00");
-    return out;
-}
-
 void PrintTo(const Reader& r, std::ostream* os) { *os << r.label; }
 
 class OutputReplyForm : public ::testing::TestWithParam<Reader> {};
@@ -234,10 +189,10 @@ TEST_P(OutputReplyForm, OnlyTheModulesOwnReplyOfItsFormIsReadAndWrittenFrom)
             b.boxes.boxes.clear();
             Seen seen;
             seen.shown = r.act(b, *d);
-            seen.sent = sentWith(b.sim.port().transcript(), checksum, r.writes);
+            seen.sent = faulttest::sentWith(b.sim.port().transcript(), checksum, r.writes);
             seen.boxes = b.boxes.texts();
             Seen expected = faulttest::ownReplyComes(fault) ? r.own : r.unknown;
-            expected.sent = expectedFrames(expected.sent, checksum);
+            expected.sent = faulttest::expectedFrames(expected.sent, checksum);
             EXPECT_EQ(seen, expected);
         }
     }

@@ -44,16 +44,6 @@ void pick(QWidget& d, const QString& list, const QString& entry)
     emit c->activated(i);
 }
 
-// The 6424H/6424HM panel Setting: a press and release of its button; the
-// ranges and slew rates go out from the timer the release starts.
-void pressTimedSetting(zr::AnalogOutputDialog& d)
-{
-    auto* set = child<QPushButton>(d, "cmdExtSet");
-    QTest::mousePress(set, Qt::LeftButton);
-    QTest::mouseRelease(set, Qt::LeftButton);
-    dlgtest::pumpUntil([&] { return !static_cast<zr::ZR6424HMsetup&>(d).timerArmed() && !d.isBusy(); });
-}
-
 const QString kChooseHM = "Sorry! Please choose the output range and slew rate of every channel first!";
 
 // ---------------------------------------------------------------------------
@@ -73,62 +63,67 @@ const TypeCase kTypeReads[] = {
     {"garbled, one character", QString("!013")},
 };
 
-TEST(OutputReportedValues, HTypeCodeOutsideTheTableLeavesTheOutputUnknown)
-{
-    for (const QString model : {"6424H", "6424HM"}) {
-        for (const TypeCase& c : kTypeReads) {
-            SCOPED_TRACE(QString("%1, type read %2").arg(model, c.what).toStdString());
-            Bench b;
-            Module& m = replytest::addScripted<sim::OutputModule>(b.sim, model);
-            // Output 0 at -5 ~ +5 V, slew 3, standing at 2 V: a first panel
-            // opening reads it all.
-            m.setRange(0, 5), m.setSlew(0, 3), m.setOutput(0, 2.0);
-            auto d = openFor(b);
-            ASSERT_TRUE(d);
-            QString firstRange, firstSlew;
-            whileDetecting(b, *d, [&] {
-                firstRange = dlgtest::textOf(*d, "cmbRANGE(0)");
-                firstSlew = dlgtest::textOf(*d, "cmbSlew(0)");
-            });
-            EXPECT_EQ(firstRange, "-5 ~ +5V");
-            EXPECT_EQ(firstSlew, "0.25V/sec");
+// One model a test: each case opens the panel twice, and a type read of
+// another form waits out its read's limit.
+class OutputReportedTypeRead : public ::testing::TestWithParam<const char*> {};
 
-            // The next activation (the one the watchdog dialog's closing
-            // brings) loses output 0's type; the panel opens again.
-            m.replies["$0190"] = c.reply;
-            const int activations = d->activationCount();
-            b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                           {{[&] { return d->pollPasses() >= 1; }, [&] { dlgtest::click(*d, "Command1"); }},
-                            {[&] { return d->activationCount() > activations && !d->isBusy(); },
-                             [&] { dlgtest::click(*d, "cmdextralexit"); }}});
-            ASSERT_EQ(b.modals.opened, QStringList{"Watchdogform"});
-            b.boxes.boxes.clear();
-            QSlider* s = child<QSlider>(*d, "Slider(0)");
-            QStringList shown, sent;
-            bool enabled = true;
-            whileDetecting(b, *d, [&] {
-                shown = {dlgtest::textOf(*d, "cmbRANGE(0)"), dlgtest::textOf(*d, "cmbSlew(0)"),
-                         child<QComboBox>(*d, "cmbSlew(0)")->count() ? "slew entries" : "no slew entries"};
-                enabled = s->isEnabled();
-                b.sim.port().clearTranscript();
-                s->setFocus();
-                QTest::keyClick(s, Qt::Key_Right);
-                QTest::keyClick(s, Qt::Key_End);
-                settle(*d);
-                pressTimedSetting(*d);
-                sent = framesStarting(b.sim.port().transcript(), {"#010", "$019"});
-            }, d->pollPasses() + 1);
-            EXPECT_EQ(shown, (QStringList{"", "", "no slew entries"})) << "no choice of the earlier opening";
-            EXPECT_FALSE(enabled);
-            EXPECT_EQ(sent, QStringList{});
-            EXPECT_EQ(b.boxes.texts(), QStringList{kChooseHM});
-            EXPECT_EQ(m.range(0), 5);
-            EXPECT_EQ(m.slew(0), 3);
-            EXPECT_DOUBLE_EQ(m.output(0), 2.0);
-            EXPECT_FALSE(d->isClosing());
-        }
+TEST_P(OutputReportedTypeRead, HTypeCodeOutsideTheTableLeavesTheOutputUnknown)
+{
+    const QString model = GetParam();
+    for (const TypeCase& c : kTypeReads) {
+        SCOPED_TRACE(QString("%1, type read %2").arg(model, c.what).toStdString());
+        Bench b;
+        Module& m = replytest::addScripted<sim::OutputModule>(b.sim, model);
+        // Output 0 at -5 ~ +5 V, slew 3, standing at 2 V: a first panel
+        // opening reads it all.
+        m.setRange(0, 5), m.setSlew(0, 3), m.setOutput(0, 2.0);
+        auto d = openFor(b);
+        ASSERT_TRUE(d);
+        QString firstRange, firstSlew;
+        whileDetecting(b, *d, [&] {
+            firstRange = dlgtest::textOf(*d, "cmbRANGE(0)");
+            firstSlew = dlgtest::textOf(*d, "cmbSlew(0)");
+        });
+        EXPECT_EQ(firstRange, "-5 ~ +5V");
+        EXPECT_EQ(firstSlew, "0.25V/sec");
+
+        // The next activation (the one the watchdog dialog's closing
+        // brings) loses output 0's type; the panel opens again.
+        m.replies["$0190"] = c.reply;
+        const int activations = d->activationCount();
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->pollPasses() >= 1; }, [&] { dlgtest::click(*d, "Command1"); }},
+                        {[&] { return d->activationCount() > activations && !d->isBusy(); },
+                         [&] { dlgtest::click(*d, "cmdextralexit"); }}});
+        ASSERT_EQ(b.modals.opened, QStringList{"Watchdogform"});
+        b.boxes.boxes.clear();
+        QSlider* s = child<QSlider>(*d, "Slider(0)");
+        QStringList shown, sent;
+        bool enabled = true;
+        whileDetecting(b, *d, [&] {
+            shown = {dlgtest::textOf(*d, "cmbRANGE(0)"), dlgtest::textOf(*d, "cmbSlew(0)"),
+                     child<QComboBox>(*d, "cmbSlew(0)")->count() ? "slew entries" : "no slew entries"};
+            enabled = s->isEnabled();
+            b.sim.port().clearTranscript();
+            s->setFocus();
+            QTest::keyClick(s, Qt::Key_Right);
+            QTest::keyClick(s, Qt::Key_End);
+            settle(*d);
+            pressTimedSetting(*d);
+            sent = framesStarting(b.sim.port().transcript(), {"#010", "$019"});
+        }, d->pollPasses() + 1);
+        EXPECT_EQ(shown, (QStringList{"", "", "no slew entries"})) << "no choice of the earlier opening";
+        EXPECT_FALSE(enabled);
+        EXPECT_EQ(sent, QStringList{});
+        EXPECT_EQ(b.boxes.texts(), QStringList{kChooseHM});
+        EXPECT_EQ(m.range(0), 5);
+        EXPECT_EQ(m.slew(0), 3);
+        EXPECT_DOUBLE_EQ(m.output(0), 2.0);
+        EXPECT_FALSE(d->isClosing());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, OutputReportedTypeRead, ::testing::Values("6424H", "6424HM"));
 
 TEST(OutputReportedValues, HRangeThatTheUserPicksIsWritten)
 {

@@ -14,6 +14,7 @@
 #include "link/Link.h"
 #include "sim/Bus.h"
 #include "sim/Module.h"
+#include "tests/support/ForeignReplyFixtures.h"
 
 #include <QString>
 #include <QStringList>
@@ -21,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <vector>
 
 namespace faulttest {
@@ -111,6 +113,45 @@ inline void apply(sim::Module& module, Neighbour& neighbour, Fault fault, const 
             return out;
         });
     }
+}
+
+// What the window shows of a value, and what the user's action on it sends
+// (commands without checksum) and tells in its message boxes.
+struct Seen {
+    QStringList shown;
+    QStringList sent;
+    QStringList boxes;
+    bool operator==(const Seen&) const = default;
+};
+
+inline void PrintTo(const Seen& s, std::ostream* os)
+{
+    *os << "shown {" << s.shown.join(", ").toStdString() << "} sent {" << s.sent.join(", ").toStdString()
+        << "} boxes {" << s.boxes.join(" | ").toStdString() << "}";
+}
+
+// The commands of a transcript (checksum removed) that begin with one of
+// `prefixes`: the writes of a user's action.
+inline QStringList sentWith(const QStringList& transcript, bool checksum, const QStringList& prefixes)
+{
+    QStringList out;
+    for (const QString& c : shapetest::commands(transcript, checksum))
+        for (const QString& p : prefixes)
+            if (c.startsWith(p)) {
+                out << c;
+                break;
+            }
+    return out;
+}
+
+// Expected frames: "<FF>" stands for a WriteConfiguration's data format
+// byte, whose high digit is the checksum's ("40" on, "00" off).
+inline QStringList expectedFrames(const QStringList& frames, bool checksum)
+{
+    QStringList out;
+    for (QString f : frames)
+        out << f.replace(QStringLiteral("<FF>"), checksum ? QStringLiteral("40") : QStringLiteral("00"));
+    return out;
 }
 
 }  // namespace faulttest
