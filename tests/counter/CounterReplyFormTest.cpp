@@ -3,6 +3,8 @@
 // checksum is wrong, brings no value (nothing is shown for it, and no Set,
 // click or step starts from it); another address's frame that comes first is
 // passed over, and the module's own reply that follows is read as usual.
+// A minimum width stays in reach after a frame of this module of another
+// form (the module answered), without a value: its Set asks for one.
 // Checksum on and off, through the real dialog against the simulator, with
 // the exact frames the user's action sends.
 #include "CounterBench.h"
