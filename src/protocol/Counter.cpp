@@ -68,11 +68,21 @@ QString DisableChannelAlarm(const QString& aa, int channel) { return "@" + aa + 
 
 QString ClearLatchedAlarm(const QString& aa) { return "@" + aa + "CA"; }
 
+namespace {
+const QString kCount = QStringLiteral("UUUUUUUU");
+}  // namespace
 
-std::optional<QString> CountField(const QString& data, int start)
-{
-    return fixedField(data, start, QStringLiteral("UUUUUUUU"));
-}
+ReplyForm BrandProbeReply() { return ReplyForm::anyText() | ReplyForm::withoutAddress(u'>', QStringLiteral("*")); }
+ReplyForm CounterValueReply() { return ReplyForm::withoutAddress(u'>', kCount); }
+ReplyForm CounterDigitReply() { return ReplyForm::withAddress(QStringLiteral("9")); }
+ReplyForm CountReply() { return ReplyForm::withAddress(kCount); }
+ReplyForm MaxCountReply() { return CountReply() | ReplyForm::withoutAddress(u'>', kCount); }
+ReplyForm PulseWidthReply() { return ReplyForm::withAddress(QStringLiteral("99999")); }
+ReplyForm TriggerLevelReply() { return ReplyForm::withAddress(QStringLiteral("99")); }
+ReplyForm CounterAlarmStateReply() { return ReplyForm::withAddress(QStringLiteral("9XX")); }
+
+
+std::optional<QString> CountField(const QString& data, int start) { return fixedField(data, start, kCount); }
 
 std::optional<QString> PulseWidthField(const QString& data) { return ackField(data, 4, QStringLiteral("99999")); }
 

@@ -6,6 +6,8 @@
 // The alarm state and outputs use the commands of protocol/Alarm.h (@AADI,
 // @AADA, @AAEAM, @AAEAL, @AADO), the LED display those of protocol/Analog.h
 // ($AA8, $AA8n, $AA9).
+#include "link/Reply.h"
+
 #include <QString>
 
 #include <optional>
@@ -44,6 +46,28 @@ QString SetAlarmLimit(const QString& aa, int limit, const QString& hex8);      /
 QString EnableChannelAlarm(const QString& aa, int channel);             // @AAEAN
 QString DisableChannelAlarm(const QString& aa, int channel);            // @AADAN
 QString ClearLatchedAlarm(const QString& aa);                           // @AACA
+
+// The forms of their replies (checksum and CR removed).  Every write is
+// acknowledged with ReplyForm::ack().
+// ProbeBrand: any reply of the module ("!AA" and whatever follows, or ">"
+// and whatever follows); only whether it came counts.
+ReplyForm BrandProbeReply();
+// ReadCounterValue: ">" and the value, eight upper-case hex digits.
+ReplyForm CounterValueReply();
+// "!AA" and one digit: ReadGateMode, ReadCountingStatus, ReadSignalMode,
+// ReadAlarmMode, and the LED source ($AA8) of the counter.
+ReplyForm CounterDigitReply();
+// ReadPresetCount and ReadAlarmLimit: "!AA" and eight upper-case hex digits.
+ReplyForm CountReply();
+// ReadMaxCount: as CountReply, or ">" and the eight digits.
+ReplyForm MaxCountReply();
+// ReadMinPulseWidth: "!AA" and five decimal digits (microseconds).
+ReplyForm PulseWidthReply();
+// ReadTriggerLevel: "!AA" and two decimal digits (tenths of a volt).
+ReplyForm TriggerLevelReply();
+// The alarm state of the counter (@AADI): "!AA", the alarm state digit and
+// the outputs as two hex digits.
+ReplyForm CounterAlarmStateReply();
 
 // Reply fields (the reply's data, checksum and CR removed); nothing when the
 // field is not whole.

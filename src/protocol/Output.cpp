@@ -19,10 +19,19 @@ QString SetEmergencyInput(const QString& aa, int input, bool on)
     return "~" + aa + "8" + QString::number(input) + (on ? "1" : "0");
 }
 
+namespace {
+QString valuePattern(bool sign) { return sign ? QStringLiteral("S99.999") : QStringLiteral("99.999"); }
+}  // namespace
+
+ReplyForm OutputRangeSlewReply() { return ReplyForm::withAddress(QStringLiteral("9X")); }
+ReplyForm OutputTypeCodeReply() { return ReplyForm::withAddress(QStringLiteral("390X")); }
+ReplyForm OutputValueReply(bool sign) { return ReplyForm::withAddress(valuePattern(sign)); }
+ReplyForm AnalogOutputAck() { return ReplyForm::withoutAddress(u'>', QString()) | ReplyForm::ack(); }
+ReplyForm DigitalInputReply() { return ReplyForm::withAddress(QStringLiteral("XX")); }
 
 std::optional<QString> OutputValueField(const QString& reply, bool sign)
 {
-    return ackField(reply, 4, sign ? QStringLiteral("S99.999") : QStringLiteral("99.999"));
+    return ackField(reply, 4, valuePattern(sign));
 }
 
 }  // namespace zr::protocol

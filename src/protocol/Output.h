@@ -2,6 +2,8 @@
 // Request texts of the analog output modules (no checksum, no CR).
 // `ch` is the channel digit; the one-output modules take the forms without
 // it (pass an empty text).
+#include "link/Reply.h"
+
 #include <QString>
 
 #include <optional>
@@ -20,10 +22,27 @@ QString ReadSafeOutput(const QString& aa, const QString& ch);                   
 QString ReadDigitalInput(const QString& aa);                                          // @AA
 QString SetEmergencyInput(const QString& aa, int input, bool on);                     // ~AA8Ns
 
-// The value of a ReadOutputValue reply (as read, checksum and CR included):
-// from character 4 of an acknowledgement, "+05.000" (`sign`: the four-output
-// modules) or "12.345" (the one- and two-output modules); nothing when the
-// field is not whole.
+// The forms of their replies (checksum and CR removed).  The writes
+// (SetOutputType, the stores, SetEmergencyInput) are acknowledged with
+// ReplyForm::ack().
+// ReadOutputType of the two-output module: "!AA", the range digit and the
+// slew digit (one hex digit).
+ReplyForm OutputRangeSlewReply();
+// ReadOutputType of the four-output modules with a range per output: "!AA",
+// the type code "3r" (r the range digit) and the slew pair "0s" (s one hex
+// digit), as SetOutputType writes them.
+ReplyForm OutputTypeCodeReply();
+// A value of an output: ReadOutputValue, ReadOutputReadback, and the stored
+// ReadPowerOnOutput and ReadSafeOutput: "!AA" and the value, "+05.000"
+// (`sign`: seven characters) or "12.345" (six).
+ReplyForm OutputValueReply(bool sign);
+// SetAnalogOutput: ">" (the module took the value), or "!AA".
+ReplyForm AnalogOutputAck();
+// ReadDigitalInput: "!AA" and the input state, two hex digits.
+ReplyForm DigitalInputReply();
+
+// The value of a reply of OutputValueReply's form: the characters after
+// "!AA"; nothing for a refusal or no reply.
 std::optional<QString> OutputValueField(const QString& reply, bool sign);
 
 }  // namespace zr::protocol

@@ -9,6 +9,7 @@
 #include "tests/support/DispatchFixtures.h"
 #include "tests/support/SliderFixtures.h"
 
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
 #include <QStyle>
@@ -78,6 +79,16 @@ inline void settleWrites(zr::AnalogOutputDialog& d)
 }
 
 using slidertest::buttonOf;
+// The 6424H/6424HM panel Setting: a press and release of its button; the
+// ranges and slew rates go out from the timer the release starts.
+inline void pressTimedSetting(zr::AnalogOutputDialog& d)
+{
+    auto* set = d.findChild<QPushButton*>(QStringLiteral("cmdExtSet"));
+    QTest::mousePress(set, Qt::LeftButton);
+    QTest::mouseRelease(set, Qt::LeftButton);
+    dlgtest::pumpUntil([&] { return !static_cast<zr::ZR6424HMsetup&>(d).timerArmed() && !d.isBusy(); });
+}
+
 inline QRect handleRect(QSlider& s) { return slidertest::handleOf(s); }
 
 inline QStringList rowCells(Bench& b, int row) { return dlgtest::rowCells(b.sim.host, row); }

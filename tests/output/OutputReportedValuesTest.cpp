@@ -44,16 +44,6 @@ void pick(QWidget& d, const QString& list, const QString& entry)
     emit c->activated(i);
 }
 
-// The 6424H/6424HM panel Setting: a press and release of its button; the
-// ranges and slew rates go out from the timer the release starts.
-void pressTimedSetting(zr::AnalogOutputDialog& d)
-{
-    auto* set = child<QPushButton>(d, "cmdExtSet");
-    QTest::mousePress(set, Qt::LeftButton);
-    QTest::mouseRelease(set, Qt::LeftButton);
-    dlgtest::pumpUntil([&] { return !static_cast<zr::ZR6424HMsetup&>(d).timerArmed() && !d.isBusy(); });
-}
-
 const QString kChooseHM = "Sorry! Please choose the output range and slew rate of every channel first!";
 
 // ---------------------------------------------------------------------------
@@ -73,62 +63,67 @@ const TypeCase kTypeReads[] = {
     {"garbled, one character", QString("!013")},
 };
 
-TEST(OutputReportedValues, HTypeCodeOutsideTheTableLeavesTheOutputUnknown)
-{
-    for (const QString model : {"6424H", "6424HM"}) {
-        for (const TypeCase& c : kTypeReads) {
-            SCOPED_TRACE(QString("%1, type read %2").arg(model, c.what).toStdString());
-            Bench b;
-            Module& m = replytest::addScripted<sim::OutputModule>(b.sim, model);
-            // Output 0 at -5 ~ +5 V, slew 3, standing at 2 V: a first panel
-            // opening reads it all.
-            m.setRange(0, 5), m.setSlew(0, 3), m.setOutput(0, 2.0);
-            auto d = openFor(b);
-            ASSERT_TRUE(d);
-            QString firstRange, firstSlew;
-            whileDetecting(b, *d, [&] {
-                firstRange = dlgtest::textOf(*d, "cmbRANGE(0)");
-                firstSlew = dlgtest::textOf(*d, "cmbSlew(0)");
-            });
-            EXPECT_EQ(firstRange, "-5 ~ +5V");
-            EXPECT_EQ(firstSlew, "0.25V/sec");
+// One model a test: each case opens the panel twice, and a type read of
+// another form waits out its read's limit.
+class OutputReportedTypeRead : public ::testing::TestWithParam<const char*> {};
 
-            // The next activation (the one the watchdog dialog's closing
-            // brings) loses output 0's type; the panel opens again.
-            m.replies["$0190"] = c.reply;
-            const int activations = d->activationCount();
-            b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                           {{[&] { return d->pollPasses() >= 1; }, [&] { dlgtest::click(*d, "Command1"); }},
-                            {[&] { return d->activationCount() > activations && !d->isBusy(); },
-                             [&] { dlgtest::click(*d, "cmdextralexit"); }}});
-            ASSERT_EQ(b.modals.opened, QStringList{"Watchdogform"});
-            b.boxes.boxes.clear();
-            QSlider* s = child<QSlider>(*d, "Slider(0)");
-            QStringList shown, sent;
-            bool enabled = true;
-            whileDetecting(b, *d, [&] {
-                shown = {dlgtest::textOf(*d, "cmbRANGE(0)"), dlgtest::textOf(*d, "cmbSlew(0)"),
-                         child<QComboBox>(*d, "cmbSlew(0)")->count() ? "slew entries" : "no slew entries"};
-                enabled = s->isEnabled();
-                b.sim.port().clearTranscript();
-                s->setFocus();
-                QTest::keyClick(s, Qt::Key_Right);
-                QTest::keyClick(s, Qt::Key_End);
-                settle(*d);
-                pressTimedSetting(*d);
-                sent = framesStarting(b.sim.port().transcript(), {"#010", "$019"});
-            }, d->pollPasses() + 1);
-            EXPECT_EQ(shown, (QStringList{"", "", "no slew entries"})) << "no choice of the earlier opening";
-            EXPECT_FALSE(enabled);
-            EXPECT_EQ(sent, QStringList{});
-            EXPECT_EQ(b.boxes.texts(), QStringList{kChooseHM});
-            EXPECT_EQ(m.range(0), 5);
-            EXPECT_EQ(m.slew(0), 3);
-            EXPECT_DOUBLE_EQ(m.output(0), 2.0);
-            EXPECT_FALSE(d->isClosing());
-        }
+TEST_P(OutputReportedTypeRead, HTypeCodeOutsideTheTableLeavesTheOutputUnknown)
+{
+    const QString model = GetParam();
+    for (const TypeCase& c : kTypeReads) {
+        SCOPED_TRACE(QString("%1, type read %2").arg(model, c.what).toStdString());
+        Bench b;
+        Module& m = replytest::addScripted<sim::OutputModule>(b.sim, model);
+        // Output 0 at -5 ~ +5 V, slew 3, standing at 2 V: a first panel
+        // opening reads it all.
+        m.setRange(0, 5), m.setSlew(0, 3), m.setOutput(0, 2.0);
+        auto d = openFor(b);
+        ASSERT_TRUE(d);
+        QString firstRange, firstSlew;
+        whileDetecting(b, *d, [&] {
+            firstRange = dlgtest::textOf(*d, "cmbRANGE(0)");
+            firstSlew = dlgtest::textOf(*d, "cmbSlew(0)");
+        });
+        EXPECT_EQ(firstRange, "-5 ~ +5V");
+        EXPECT_EQ(firstSlew, "0.25V/sec");
+
+        // The next activation (the one the watchdog dialog's closing
+        // brings) loses output 0's type; the panel opens again.
+        m.replies["$0190"] = c.reply;
+        const int activations = d->activationCount();
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->pollPasses() >= 1; }, [&] { dlgtest::click(*d, "Command1"); }},
+                        {[&] { return d->activationCount() > activations && !d->isBusy(); },
+                         [&] { dlgtest::click(*d, "cmdextralexit"); }}});
+        ASSERT_EQ(b.modals.opened, QStringList{"Watchdogform"});
+        b.boxes.boxes.clear();
+        QSlider* s = child<QSlider>(*d, "Slider(0)");
+        QStringList shown, sent;
+        bool enabled = true;
+        whileDetecting(b, *d, [&] {
+            shown = {dlgtest::textOf(*d, "cmbRANGE(0)"), dlgtest::textOf(*d, "cmbSlew(0)"),
+                     child<QComboBox>(*d, "cmbSlew(0)")->count() ? "slew entries" : "no slew entries"};
+            enabled = s->isEnabled();
+            b.sim.port().clearTranscript();
+            s->setFocus();
+            QTest::keyClick(s, Qt::Key_Right);
+            QTest::keyClick(s, Qt::Key_End);
+            settle(*d);
+            pressTimedSetting(*d);
+            sent = framesStarting(b.sim.port().transcript(), {"#010", "$019"});
+        }, d->pollPasses() + 1);
+        EXPECT_EQ(shown, (QStringList{"", "", "no slew entries"})) << "no choice of the earlier opening";
+        EXPECT_FALSE(enabled);
+        EXPECT_EQ(sent, QStringList{});
+        EXPECT_EQ(b.boxes.texts(), QStringList{kChooseHM});
+        EXPECT_EQ(m.range(0), 5);
+        EXPECT_EQ(m.slew(0), 3);
+        EXPECT_DOUBLE_EQ(m.output(0), 2.0);
+        EXPECT_FALSE(d->isClosing());
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Models, OutputReportedTypeRead, ::testing::Values("6424H", "6424HM"));
 
 TEST(OutputReportedValues, HRangeThatTheUserPicksIsWritten)
 {
@@ -161,14 +156,17 @@ struct SlewCase {
     QString reply;   // to $0191: output 1's type
     QString pickRate;  // the rate the user then picks
     QString written;   // and its SetOutputType
+    // Whether the reply is of its form, so that its range digit counts; a
+    // reply of another form tells no range either, and the user picks both.
+    bool rangeRead;
 };
 
 const SlewCase kSlewReads[] = {
-    {"6422, slew digit garbled", "6422", "!011Z", "2.0mA/sec", "$019115"},
-    {"6422, slew digit missing", "6422", "!011", "2.0mA/sec", "$019115"},
-    {"6422, slew digit F past the list", "6422", "!011F", "Immediate", "$019110"},
-    {"6424HM, slew digit garbled", "6424HM", "!01310Z", "2.0mA/sec", "$01913105"},
-    {"6424HM, slew code missing", "6424HM", "!0131", "Immediate", "$01913100"},
+    {"6422, slew digit garbled", "6422", "!011Z", "2.0mA/sec", "$019115", false},
+    {"6422, slew digit missing", "6422", "!011", "2.0mA/sec", "$019115", false},
+    {"6422, slew digit F past the list", "6422", "!011F", "Immediate", "$019110", true},
+    {"6424HM, slew digit garbled", "6424HM", "!01310Z", "2.0mA/sec", "$01913105", false},
+    {"6424HM, slew code missing", "6424HM", "!0131", "Immediate", "$01913100", false},
 };
 
 TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
@@ -197,6 +195,8 @@ TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
             boxesRefused = b.boxes.texts();
             b.boxes.boxes.clear();
             // The user's own pick is written.
+            if (!c.rangeRead)
+                pick(*d, "cmbRANGE(1)", hm ? "4 ~ 20mA" : "4-20mA");
             pick(*d, "cmbSlew(1)", c.pickRate);
             b.sim.port().clearTranscript();
             if (hm) {
@@ -206,7 +206,7 @@ TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
             }
             pickedSent = framesStarting(b.sim.port().transcript(), {"$0191"});
         });
-        EXPECT_EQ(rangeShown, hm ? "4 ~ 20mA" : "4-20mA");
+        EXPECT_EQ(rangeShown, c.rangeRead ? (hm ? "4 ~ 20mA" : "4-20mA") : "");
         EXPECT_EQ(slewShown, "");
         EXPECT_EQ(refusedSent, QStringList{});
         EXPECT_EQ(boxesRefused,

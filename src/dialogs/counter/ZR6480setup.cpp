@@ -11,6 +11,7 @@
 #include "protocol/Analog.h"
 #include "protocol/Common.h"
 #include "protocol/Counter.h"
+#include "protocol/ReplyFields.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -462,9 +463,10 @@ void ZR6480setup::readModule()
 
 void ZR6480setup::readAfterDecode()
 {
-    const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), 500);
+    // A refusal is an answer too: the list stays, without a protocol.
+    const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
     protocolAnswered_ = !reply.isEmpty();
-    lblProtocol->setText(protocolDigit(reply));
+    lblProtocol->setText(protocol::ackField(reply, 4, QStringLiteral("9")).value_or(QString()));
 }
 
 void ZR6480setup::finishActivation()
@@ -479,7 +481,10 @@ void ZR6480setup::finishActivation()
 
 bool ZR6480setup::loaded() const { return lblSingnalModeBuffer->text() == QLatin1String("OK"); }
 
-QString ZR6480setup::readData(const QString& command) { return bareReply(exchangeUntilCr(command)); }
+QString ZR6480setup::readData(const QString& command, const ReplyForm& form)
+{
+    return exchangeUntilCr(command, form, 500);
+}
 
 void ZR6480setup::fillList(QComboBox* list, const QStringList& items)
 {
@@ -513,7 +518,7 @@ void ZR6480setup::beforeWatchdogCheck()
     lblSingnalModeBuffer->setText(QStringLiteral("signal mode buffer"));
     Label19_9->show();
     // Any answer to the probe tells the brand with the filter settings.
-    const bool answered = !exchangeUntilCr(protocol::ProbeBrand(oldID)).isEmpty();
+    const bool answered = !readData(protocol::ProbeBrand(oldID), protocol::BrandProbeReply()).isEmpty();
     lblCheck->setText(answered ? QStringLiteral("ZAMBRIX") : QStringLiteral("QUVA"));
     if (!answered)
         SSTab1->setTabVisible(1, false);
@@ -557,9 +562,11 @@ bool ZR6480setup::openExtendPanel()
 void ZR6480setup::loadCounterMode()
 {
     selectFromModule(cmbMode, 0);
-    selectFromModule(cmbCounterGateMode, replyDigit(readData(protocol::ReadGateMode(oldID)), "012"));
+    selectFromModule(cmbCounterGateMode,
+                     replyDigit(readData(protocol::ReadGateMode(oldID), protocol::CounterDigitReply()), "012"));
     for (int c = 0; c < 2; ++c) {
-        const int status = replyDigit(readData(protocol::ReadCountingStatus(oldID, c)), "01");
+        const int status =
+            replyDigit(readData(protocol::ReadCountingStatus(oldID, c), protocol::CounterDigitReply()), "01");
         // A pair that an earlier loading could not read comes back once
         // this one reads it.
         chkCountingStatus[c][0]->setEnabled(status >= 0);
@@ -596,11 +603,11 @@ void ZR6480setup::loadFrequencyMode()
 
 void ZR6480setup::loadCount(QLineEdit* box, const QString& command, bool maxCount)
 {
-    const QString data = readData(command);
+    const QString data = readData(command, maxCount ? protocol::MaxCountReply() : protocol::CountReply());
     // The maximum count also comes as ">" and eight digits.
     const bool bang = data.startsWith('!');
     std::optional<double> v;
-    if (bang || (maxCount && data.startsWith('>')))
+    if (bang || data.startsWith('>'))
         v = counter::hexField(data, bang ? 4 : 2);
     markReported(box, v.has_value());
     // A count the module did not tell (no reply, a refusal, a reply without
@@ -613,7 +620,7 @@ void ZR6480setup::loadCount(QLineEdit* box, const QString& command, bool maxCoun
 
 void ZR6480setup::loadAlarmBlock(bool limits)
 {
-    const int mode = replyDigit(readData(protocol::ReadAlarmMode(oldID)), "01");
+    const int mode = replyDigit(readData(protocol::ReadAlarmMode(oldID), protocol::CounterDigitReply()), "01");
     selectFromModule(cmbAlarmMode, mode);
     if (mode == 0) {
         fillList(cmbAlarm0, {QStringLiteral("Disable"), QStringLiteral("Enable")});
@@ -631,7 +638,7 @@ void ZR6480setup::loadAlarmBlock(bool limits)
         lblHialarm1->show();
     }
 
-    const QString led = readData(protocol::ReadLedSource(oldID));
+    const QString led = readData(protocol::ReadLedSource(oldID), protocol::CounterDigitReply());
     if (led.isEmpty()) {
         SSTab1->setTabVisible(3, false);
         cmbLed->setEnabled(false);
@@ -657,23 +664,26 @@ void ZR6480setup::loadAlarmBlock(bool limits)
 
 void ZR6480setup::loadWidth(bool high)
 {
-    // The reply counts as read, CR included: only a reply of fewer than four
-    // characters (none at all, or cut short) leaves the width out of reach.
-    const QString reply = exchangeUntilCr(protocol::ReadMinPulseWidth(oldID, high));
+    // Any frame of this module (its checksum right) or its refusal keeps the
+    // width in reach: only a module that said nothing leaves it out.  The
+    // width itself comes only from a reply of its form.
+    const ReplyForm form = protocol::PulseWidthReply();
+    const QString reply = readData(protocol::ReadMinPulseWidth(oldID, high), form | ReplyForm::anyText());
     QLineEdit* box = high ? txtHighWidth : txtLowWidth;
     QPushButton* set = high ? cmdHighLevelWidthSet : cmdLowLevelWidthSet;
-    // The width: the five digits at characters 4-8 of an acknowledgement.
-    const std::optional<int> width = wholeNumber(protocol::PulseWidthField(bareReply(reply)));
+    // The width: the five digits after "!AA".
+    const std::optional<int> width =
+        form.fits(reply, oldID) ? wholeNumber(protocol::PulseWidthField(reply)) : std::nullopt;
     markReported(box, width.has_value());
-    if (reply.size() < 4) {
+    if (reply.isEmpty()) {
         box->setEnabled(false);
         set->setEnabled(false);
         return;
     }
     box->setEnabled(true);
     set->setEnabled(true);
-    // Without a width ("?AA", "!AA", a garbled field) the box shows none:
-    // its Set waits for the user's own number.
+    // Without a width (a refusal, a frame of another form) the box shows
+    // none: its Set waits for the user's own number.
     if (width)
         box->setText(QString::number(*width));
     else
@@ -682,7 +692,7 @@ void ZR6480setup::loadWidth(bool high)
 
 void ZR6480setup::loadSignalMode()
 {
-    const int code = replyDigit(readData(protocol::ReadSignalMode(oldID)), "0123");
+    const int code = replyDigit(readData(protocol::ReadSignalMode(oldID), protocol::CounterDigitReply()), "0123");
     // The four boxes stand for one value: until a read tells it, a click
     // would write a mode nobody chose, so they stay out of reach.
     markReported(signalGroup(), code >= 0);
@@ -707,7 +717,7 @@ void ZR6480setup::setAlarmMarks(const QString& mark0, const QString& mark1)
 
 void ZR6480setup::loadAlarmState()
 {
-    const QString data = readData(protocol::ReadDioAlarmState(oldID));
+    const QString data = readData(protocol::ReadDioAlarmState(oldID), protocol::CounterAlarmStateReply());
     if (cmbAlarmMode->currentIndex() == 1) {
         const int state = replyDigit(data, "012");
         if (state < 0 || cmbAlarm0->count() != 3)
@@ -728,9 +738,7 @@ void ZR6480setup::loadAlarmState()
 
 void ZR6480setup::loadTriggerLevel(bool high)
 {
-    // As the widths: a reply of four characters or more, CR included, keeps
-    // the slider and its box in reach.
-    const QString reply = exchangeUntilCr(protocol::ReadTriggerLevel(oldID, high));
+    const QString reply = readData(protocol::ReadTriggerLevel(oldID, high), protocol::TriggerLevelReply());
     // What the slider and its box show now is what a refused move goes back to.
     const auto shown = qScopeGuard([this, high] { settleLevel(high); });
     LevelSlider* slider = high ? Slider1 : Slider2;
@@ -739,7 +747,7 @@ void ZR6480setup::loadTriggerLevel(bool high)
     // acknowledgement, on the slider's scale.  Without it (no reply, a
     // refusal, a garbled field) the slider and its box keep what they show,
     // out of reach: a step would start from a level the module never told.
-    std::optional<int> level = wholeNumber(protocol::TriggerLevelField(bareReply(reply)));
+    std::optional<int> level = wholeNumber(protocol::TriggerLevelField(reply));
     if (level && *level > slider->maximum())
         level.reset();
     markReported(slider, level.has_value());
@@ -760,17 +768,16 @@ void ZR6480setup::GetAIOFrom6480()
         return;
     for (int c = 0; c < 2; ++c) {
         QLineEdit* box = c == 0 ? txtIN0 : txtIN1;
-        const QString data = readData(protocol::ReadCounterValue(oldID, c));
+        const QString data = readData(protocol::ReadCounterValue(oldID, c), protocol::CounterValueReply());
         if (data.isEmpty()) {
             box->clear();
             continue;
         }
-        if (!data.startsWith('>') && !data.startsWith('!'))
-            continue;
+        // A refusal leaves the box as it was.
         if (const std::optional<double> v = counter::hexField(data, 2))
             box->setText(counter::numberText(*v));
     }
-    const QString state = readData(protocol::ReadDioAlarmState(oldID));
+    const QString state = readData(protocol::ReadDioAlarmState(oldID), protocol::CounterAlarmStateReply());
     if (state.startsWith('!'))
         alarm::paintPair(*imgDO0, *imgDO1, mid(state, 5, 2));
 }
@@ -826,7 +833,7 @@ bool ZR6480setup::pauseMs(int ms)
 void ZR6480setup::write(const QString& command)
 {
     if (!loading_ && !actionFailed_)
-        exchangeUntilCr(command);
+        exchangeUntilCr(command, ReplyForm::ack(), 500);
 }
 
 bool ZR6480setup::acknowledged(const QString& command)
@@ -837,7 +844,7 @@ bool ZR6480setup::acknowledged(const QString& command)
         actionFailed_ = true;
         return false;
     }
-    if (!judgeWriteReply(exchangeUntilCr(command), QString())) {
+    if (!judgeWriteReply(exchangeUntilCr(command, ReplyForm::ack(), 500), QString())) {
         actionFailed_ = true;
         return false;
     }
@@ -848,7 +855,7 @@ bool ZR6480setup::writeJudged(const QString& command)
 {
     if (!canSend())
         return false;
-    return judgeWriteReply(exchangeUntilCr(command), QString());
+    return judgeWriteReply(exchangeUntilCr(command, ReplyForm::ack(), 500), QString());
 }
 
 void ZR6480setup::revertList(QComboBox* list)

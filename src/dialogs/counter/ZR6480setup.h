@@ -125,7 +125,9 @@ private:
     bool loaded() const;
     // The one object that stands for the signal mode (the four boxes).
     const QObject* signalGroup() const;
-    QString readData(const QString& command);
+    // One read of the panel (500 ms): this module's reply of `form` without
+    // checksum and CR, its refusal "?AA", or "" when neither came.
+    QString readData(const QString& command, const ReplyForm& form);
     void loadCounterMode();
     void loadFrequencyMode();
     void loadAlarmBlock(bool limits);

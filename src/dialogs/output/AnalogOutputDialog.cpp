@@ -497,7 +497,7 @@ void AnalogOutputDialog::writeOutput(int channel)
     // The value shows once the module has taken it; an output module
     // acknowledges its output write with ">".
     if (!writeShownAlone(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo,
-                         ReplyForm::withoutAddress(u'>', QString()) | ReplyForm::ack()))
+                         protocol::AnalogOutputAck()))
         return;
     sliderShown_[ch] = position;
     lblSend[ch]->setText(text);
@@ -575,7 +575,7 @@ void AnalogOutputDialog::storeOutputs(bool powerOn)
         for (int i = 0; i < activeChannels() && !isClosing(); ++i) {
             const QString ch = channelDigit(i);
             exchangeUntilCr(powerOn ? protocol::StorePowerOnOutput(oldID, ch) : protocol::StoreSafeOutput(oldID, ch),
-                            500);
+                            ReplyForm::ack(), 500);
             if (storePauseMs() > 0 && !waitMs(storePauseMs()))
                 return;
         }

@@ -156,9 +156,9 @@ protected:
     void fillSlewList(QComboBox* slew, const std::optional<output::OutputRange>& range, int entries);
     // The value of one hex digit; -1 for anything else (also "").
     static int hexDigitValue(const QString& c);
-    // Characters `start`.. (1-based) of a read's reply when the module
-    // answered it ("!"); empty for a refusal, whose checksum digits stand
-    // where the data would, and for silence.
+    // Characters `start`.. (1-based) of a read's reply (checksum and CR
+    // removed) when the module answered it with its reply ("!"); empty for a
+    // refusal and for no reply.
     static QString answeredField(const QString& reply, int start, int length);
     // Selects an entry by index when the list has it; false otherwise.
     static bool selectIndex(QComboBox* list, int index);

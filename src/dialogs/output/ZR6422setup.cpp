@@ -61,7 +61,8 @@ ZR6422setup::ZR6422setup(Host& host, QWidget* parent) : AnalogOutputDialog(host,
 void ZR6422setup::readAfterDecode()
 {
     for (int i = 0; i < 2 && !isClosing(); ++i) {
-        const QString reply = exchangeUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), 500);
+        const QString reply =
+            exchangeUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), protocol::OutputRangeSlewReply(), 500);
         lbl6422type[i]->setText(answeredField(reply, 4, 2));
     }
 }
@@ -103,7 +104,8 @@ void ZR6422setup::openExtendPanel()
         cmbDATAFORMAT->setCurrentIndex(format);
     markReported(cmbDATAFORMAT, formatRead);
     for (int i = 0; i < 2 && !isClosing(); ++i) {
-        const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)), 650);
+        const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)),
+                                              protocol::OutputValueReply(false), 650);
         loadSlider(i, protocol::OutputValueField(reply, false));
     }
 }
@@ -114,7 +116,8 @@ void ZR6422setup::GetAIOFrom6422()
 {
     for (int i = 0; i < 2; ++i) {
         if (!pollStep([&] {
-                const QString reply = exchangeUntilCr(protocol::ReadOutputReadback(oldID, QString::number(i)), 500);
+                const QString reply = exchangeUntilCr(protocol::ReadOutputReadback(oldID, QString::number(i)),
+                                                      protocol::OutputValueReply(false), 500);
                 lblReceive[i]->setText(answeredField(reply, 4, 6));
             }))
             return;
@@ -141,11 +144,12 @@ void ZR6422setup::ExtendedSetting()
         for (int i = 0; i < 2; ++i) {
             const QString type = QString::number(cmbRANGE[i]->currentIndex())
                                  + QString::number(cmbSlew[i]->currentIndex(), 16).toUpper();
-            if (!acknowledged(exchangeUntilCr(protocol::SetOutputType(oldID, QString::number(i), type), 500)))
+            if (!acknowledged(
+                    exchangeUntilCr(protocol::SetOutputType(oldID, QString::number(i), type), ReplyForm::ack(), 500)))
                 return;
         }
         const QString reply =
-            exchangeUntilCr(protocol::WriteConfiguration(oldID, oldID, QStringLiteral("3F"), cc, ff), 500);
+            exchangeUntilCr(protocol::WriteConfiguration(oldID, oldID, QStringLiteral("3F"), cc, ff), ReplyForm::ack(), 500);
         if (!judgeWriteReply(reply, initToGndText()))
             return;
     } catch (const PortError&) {

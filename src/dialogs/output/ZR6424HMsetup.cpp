@@ -7,6 +7,7 @@
 #include "platform/Twips.h"
 #include "protocol/Common.h"
 #include "protocol/Output.h"
+#include "protocol/ReplyFields.h"
 #include "settings/Host.h"
 
 #include <QButtonGroup>
@@ -207,8 +208,8 @@ void ZR6424HMsetup::activationSteps()
         return;
     readConfiguration(configWaitMs());
     if (canSend()) {
-        const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), 500);
-        const QString digit = protocolDigit(reply, framing() == Framing::Checksum);
+        const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
+        const QString digit = protocol::ackField(reply, 4, QStringLiteral("9")).value_or(QString());
         if (digit.isEmpty()) {
             // No protocol digit: the Setting still sends the protocol step,
             // with the protocol the user chooses (no guess from a lost reply).
@@ -220,13 +221,14 @@ void ZR6424HMsetup::activationSteps()
             cmbProtocol->setCurrentIndex(ascii ? 0 : 1);
         }
         for (int i = 0; i < 4 && !isClosing(); ++i) {
-            const QString t = exchangeUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), 500);
+            const QString t =
+                exchangeUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), protocol::OutputTypeCodeReply(), 500);
             lbl6424HMtype[i]->setText(answeredField(t, 4, 2));
             lbl6424HMSlew[i]->setText(answeredField(t, 6, 2));
             if (!pause(100))
                 return;
         }
-        const QString status = exchangeUntilCr(protocol::ReadModuleStatus(oldID), 500);
+        const QString status = exchangeUntilCr(protocol::ReadModuleStatus(oldID), protocol::ModuleStatusReply(), 500);
         const QString byte = answeredField(status, 4, 2);
         lblEmergency->setText(byte);
         const bool statusRead = byte.size() == 2 && isHexText(byte);
@@ -271,13 +273,13 @@ void ZR6424HMsetup::BasicSetting()
         if (plain && !pause(200))
             return;
         for (const QString& cmd : {protocol::SendT20(oldID), protocol::SendI(oldID)}) {
-            Label4->setText(exchangeUntilCr(cmd, 500));
+            Label4->setText(exchangeUntilCr(cmd, ReplyForm::ack(), 500));
             if (plain && !pause(200))
                 return;
         }
         {
-            const QString reply =
-                exchangeUntilCr(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), 500);
+            const QString reply = exchangeUntilCr(
+                protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), ReplyForm::ack(), 500);
             Label4->setText(reply);
             if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
                 Messages::cantFindModule(this);
@@ -289,7 +291,7 @@ void ZR6424HMsetup::BasicSetting()
         const QString reply = writeConfiguration(nn, cc, ff);
         if (!pause(200))
             return;
-        exchangeUntilCr(protocol::SendRS(oldID), 500);
+        exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::ack(), 500);
         if (!isClosing())
             accepted = judgeWriteReply(reply, initToGndText());
     } catch (const PortError&) {
@@ -345,16 +347,21 @@ void ZR6424HMsetup::openExtendPanel()
     if (!pause(100))
         return;
     for (int i = 0; i < 4; ++i) {
-        const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)), 650);
+        const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)),
+                                              protocol::OutputValueReply(true), 650);
         loadSlider(i, protocol::OutputValueField(reply, true));
         if (!pause(100))
             return;
     }
     for (int i = 0; i < 4; ++i) {
-        lblPoweron[i]->setText(answeredField(exchangeUntilCr(protocol::ReadPowerOnOutput(oldID, QString::number(i)), 650), 4, 7));
+        lblPoweron[i]->setText(answeredField(exchangeUntilCr(protocol::ReadPowerOnOutput(oldID, QString::number(i)),
+                                                             protocol::OutputValueReply(true), 650),
+                                             4, 7));
         if (!pause(100))
             return;
-        lblSafe[i]->setText(answeredField(exchangeUntilCr(protocol::ReadSafeOutput(oldID, QString::number(i)), 650), 4, 7));
+        lblSafe[i]->setText(answeredField(
+            exchangeUntilCr(protocol::ReadSafeOutput(oldID, QString::number(i)), protocol::OutputValueReply(true), 650),
+            4, 7));
         if (!pause(100))
             return;
     }
@@ -375,8 +382,9 @@ void ZR6424HMsetup::GetAIOFrom6424hm()
 {
     for (int i = 0; i < 4; ++i) {
         if (!pollStep([this, i] {
-                lblReceive[i]->setText(
-                    answeredField(exchangeUntilCr(protocol::ReadOutputReadback(oldID, QString::number(i)), 500), 4, 7));
+                lblReceive[i]->setText(answeredField(exchangeUntilCr(protocol::ReadOutputReadback(oldID, QString::number(i)),
+                                                                     protocol::OutputValueReply(true), 500),
+                                                     4, 7));
             }))
             return;
         if (!pause(100))
@@ -384,7 +392,8 @@ void ZR6424HMsetup::GetAIOFrom6424hm()
     }
     if (!pollStep([this] {
             lblMsg->setText(QStringLiteral("偵測") + oldID + QStringLiteral("中…"));
-            CheckDIStatus(answeredField(exchangeUntilCr(protocol::ReadDigitalInput(oldID), 500), 4, 2));
+            CheckDIStatus(answeredField(
+                exchangeUntilCr(protocol::ReadDigitalInput(oldID), protocol::DigitalInputReply(), 500), 4, 2));
         }))
         return;
     pause(100);
@@ -513,7 +522,8 @@ void ZR6424HMsetup::TimedExtendedSetting()
         for (int i = 0; i < 4 && accepted; ++i) {
             const QString type = QStringLiteral("3") + QString::number(cmbRANGE[i]->currentIndex()) + "0"
                                  + QString::number(cmbSlew[i]->currentIndex(), 16).toUpper();
-            accepted = acknowledged(exchangeUntilCr(protocol::SetOutputType(oldID, QString::number(i), type), 500));
+            accepted = acknowledged(
+                exchangeUntilCr(protocol::SetOutputType(oldID, QString::number(i), type), ReplyForm::ack(), 500));
             if (!pause(100))
                 return;
         }

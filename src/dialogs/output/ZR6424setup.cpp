@@ -6,6 +6,7 @@
 #include "platform/Messages.h"
 #include "protocol/Common.h"
 #include "protocol/Output.h"
+#include "protocol/ReplyFields.h"
 #include "settings/Host.h"
 
 #include <QComboBox>
@@ -69,8 +70,8 @@ void ZR6424setup::readAfterDecode()
 {
     if (!canSend())
         return;
-    const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), 500);
-    const QString digit = protocolDigit(reply, framing() == Framing::Checksum);
+    const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
+    const QString digit = protocol::ackField(reply, 4, QStringLiteral("9")).value_or(QString());
     lblProtocol->setText(digit);
     showProtocolDigit(digit);
 }
@@ -121,7 +122,8 @@ void ZR6424setup::openExtendPanel()
     if (!selectIndex(cmbSlew[0], slewCode))
         cmbSlew[0]->setCurrentIndex(-1);
     for (int i = 0; i < activeChannels() && !isClosing(); ++i) {
-        const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, channelDigit(i)), 650);
+        const QString reply =
+            exchangeUntilCr(protocol::ReadOutputValue(oldID, channelDigit(i)), protocol::OutputValueReply(four), 650);
         loadSlider(i, protocol::OutputValueField(reply, four));
     }
 }
@@ -136,7 +138,10 @@ void ZR6424setup::pollPass()
 
 void ZR6424setup::readBack(int channel)
 {
-    const QString reply = exchangeUntilCr(protocol::ReadOutputReadback(oldID, channelDigit(channel)), 500);
+    // Seven characters in both branches: the one-output read-back carries
+    // its sign too.
+    const QString reply =
+        exchangeUntilCr(protocol::ReadOutputReadback(oldID, channelDigit(channel)), protocol::OutputValueReply(true), 500);
     lblReceive[channel]->setText(answeredField(reply, 4, 7));
 }
 
@@ -170,7 +175,7 @@ void ZR6424setup::ExtendedSetting()
     const QString ff = output::outputFF(cmbChecksum->currentIndex() == 1, slew, format);
     QString reply;
     try {
-        reply = exchangeUntilCr(protocol::WriteConfiguration(oldID, oldID, tt, cc, ff), 500);
+        reply = exchangeUntilCr(protocol::WriteConfiguration(oldID, oldID, tt, cc, ff), ReplyForm::ack(), 500);
     } catch (const PortError&) {
         portLost();
         return;
