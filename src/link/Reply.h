@@ -61,6 +61,8 @@ struct ReplyForm {
     static ReplyForm withoutAddress(QChar prefix, const QString& body);
     // "!" and the address, then any text (a name, a version).
     static ReplyForm anyText();
+    // Whatever comes up to a CR, not examined (a command whose answer the
+    // program does not read, such as the Modbus post-send).
     static ReplyForm unchecked();
 
     // Either form.

@@ -234,28 +234,11 @@ bool ModuleDialog::framingKnownOrTell(QWidget* parent, const QString& checksumTe
 
 ModuleDialog::Framing ModuleDialog::framing() const { return framingOf(lblstatus[3]->text()); }
 
-QString ModuleDialog::replyData(const QString& reply, bool checksum)
+QString ModuleDialog::protocolDigit(const QString& reply)
 {
-    QString data = reply;
-    const int cr = data.indexOf(QLatin1Char('\r'));
-    if (cr >= 0)
-        data.truncate(cr);
-    if (checksum)
-        data.chop(2);
-    return data;
-}
-
-QString ModuleDialog::bareReply(const QString& reply) const
-{
-    return replyData(reply, framing() == Framing::Checksum);
-}
-
-QString ModuleDialog::protocolDigit(const QString& reply, bool checksum)
-{
-    const QString data = replyData(reply, checksum);
-    if (!data.startsWith(QLatin1Char('!')) || data.size() < 4)
+    if (!reply.startsWith(QLatin1Char('!')) || reply.size() < 4)
         return QString();
-    return data.right(1);
+    return reply.right(1);
 }
 
 bool ModuleDialog::sendFramed(const QString& text)
@@ -281,26 +264,6 @@ QString ModuleDialog::exchangeAfterWait(const QString& text, const ReplyForm& fo
     if (f == Framing::None)
         return QString();
     return ExchangeReply(host_.port(), host_.lateReplies(), text, f == Framing::Checksum, form, ms, true);
-}
-
-namespace {
-// A reply as it came on the line.
-QString asItCame(const QString& reply, bool checksum)
-{
-    if (reply.isEmpty())
-        return reply;
-    return (checksum ? AddChecksum(reply) : reply) + QLatin1Char('\r');
-}
-}  // namespace
-
-QString ModuleDialog::exchangeAfterWait(const QString& text, int ms)
-{
-    return asItCame(exchangeAfterWait(text, ReplyForm::unchecked(), ms), framing() == Framing::Checksum);
-}
-
-QString ModuleDialog::exchangeUntilCr(const QString& text, int limitMs)
-{
-    return asItCame(exchangeUntilCr(text, ReplyForm::unchecked(), limitMs), framing() == Framing::Checksum);
 }
 
 void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)

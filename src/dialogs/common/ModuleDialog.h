@@ -87,15 +87,10 @@ public:
     static bool framingKnownOrTell(QWidget* parent, const QString& checksumText, const QString& whose);
 
     // ---- Replies.
-    // The data of a reply: the text before its first CR, without the two
-    // checksum characters when `checksum`.
-    static QString replyData(const QString& reply, bool checksum);
-    // The protocol digit of a ReadProtocol reply: the last character of its
-    // data (the families put the digit at different places; it always stands
-    // last); "" unless the data is "!AA" and at least one more character.
-    static QString protocolDigit(const QString& reply, bool checksum);
-    // The same of a reply whose checksum and CR are removed.
-    static QString protocolDigit(const QString& reply) { return protocolDigit(reply, false); }
+    // The protocol digit of a ReadProtocol reply (checksum and CR removed):
+    // its last character; "" unless the reply is "!AA" and at least one more
+    // character.
+    static QString protocolDigit(const QString& reply);
     // The refusal text of SetProtocol.
     static QString protocolRefusedText();
 
@@ -174,8 +169,6 @@ protected:
     // Sends text [+ checksum] + CR by the framing; false (nothing sent) when
     // the framing is None.  Stale input is discarded first.  Throws PortError.
     bool sendFramed(const QString& text);
-    // replyData by the module's present checksum setting.
-    QString bareReply(const QString& reply) const;
 
     // One exchange with the module (link/Reply.h): sends text by the
     // framing, then reads until this module's reply of `form` to it has come
@@ -189,10 +182,6 @@ protected:
     // The same after the fixed wait: WaitMs(ms), then this module's reply
     // among what has arrived.
     QString exchangeAfterWait(const QString& text, const ReplyForm& form, int ms);
-    // Transitional reads that look at a reply's checksum only: the reply as
-    // it came (data, checksum, CR), "" when none.
-    QString exchangeAfterWait(const QString& text, int ms);
-    QString exchangeUntilCr(const QString& text, int limitMs = 500);
     // Sends text + CR without checksum whatever the framing (the Modbus
     // post-send), then reads until CR (500 ms); the reply is not examined.
     void exchangePlainUntilCr(const QString& text, int limitMs = 500);

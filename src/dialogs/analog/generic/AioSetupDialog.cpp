@@ -212,11 +212,6 @@ QList<QPushButton*> AioSetupDialog::activationButtons() const
     return {cmdexit, cmdControl, Command1};
 }
 
-QString AioSetupDialog::protocolDigit(const QString& reply) const
-{
-    return offeredProtocol(ModuleDialog::protocolDigit(reply, framing() == Framing::Checksum));
-}
-
 void AioSetupDialog::readModule()
 {
     readConfiguration(configWaitMs());

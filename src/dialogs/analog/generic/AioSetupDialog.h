@@ -129,12 +129,6 @@ protected:
     void settingAccepted() override;
     void settingRefused() override;
 
-    // The protocol digit of a ReadProtocol reply as it came (checksum and CR
-    // in it) by the module's checksum setting: "0", "1" or empty.  Only for
-    // the panels built on this one that still read the reply so (per-channel,
-    // RTD H-line, counter); this panel's own read takes the digit from
-    // protocol::ProtocolReply.  To go once none calls it.
-    QString protocolDigit(const QString& reply) const;
     // Sets the window width and shows the Extend panel when it is wide.
     void setPanelWidth(int twipsWidth);
     // Sends a command of a user's action by the module's framing and reads
