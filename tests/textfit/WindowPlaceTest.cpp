@@ -29,15 +29,12 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 namespace {
@@ -174,7 +171,7 @@ TEST_P(WindowPlace, OpensAtItsPlaceAndInsideTheScreen)
                 if (t->objectName() == "ApplicationNote" && t->isVisible())
                     note = t;
             ASSERT_NE(note, nullptr);
-            check(*note, nullptr, Place::Platform, platform);
+            check(*note, nullptr, c.place, platform);
             note->close();
             dlgtest::pumpUntil([&] { return !note || !note->isVisible(); });
             expectChecked({"ApplicationNote"});
@@ -193,7 +190,7 @@ TEST_P(WindowPlace, OpensAtItsPlaceAndInsideTheScreen)
                 if (!box || !box->isVisible())
                     return;
                 if (checked.empty()) {
-                    check(*box, main, Place::ToolkitOverOwner);
+                    check(*box, main, c.place);
                     checked.back().name = box->text().trimmed();
                 }
                 box->done(QMessageBox::Ok);  // this one, and any other box on the way
@@ -218,28 +215,27 @@ TEST_P(WindowPlace, OpensAtItsPlaceAndInsideTheScreen)
             };
         };
         if (name == "Terminal") {
-            modals.on("Terminal", checkAndClose(Place::ToolkitOverOwner, main));
+            modals.on("Terminal", checkAndClose(c.place, main));
             trigger(w, "mnuTerminal");
         } else if (name == "comset") {
-            modals.on("comset", checkAndClose(Place::OverMainWindow, main));
+            modals.on("comset", checkAndClose(c.place, main));
             trigger(w, "mnuCOMport");
         } else if (name == "moduledata") {
-            modals.on("moduledata", checkAndClose(Place::OverMainWindow, main));
+            modals.on("moduledata", checkAndClose(c.place, main));
             trigger(w, "mnuHelpModuleData");
         } else if (name == "about") {
-            modals.on("about", checkAndClose(Place::OverMainWindow, main));
+            modals.on("about", checkAndClose(c.place, main));
             trigger(w, "mnuHelpAbout");
         } else {
             // Opened from the module dialog that its row opens.
-            const bool counter = name == "ZR6480setup";
-            const QString dialogName = counter ? "ZR6480setup" : "AIOsetup";
+            const QString dialogName = name == "ZR6480setup" ? "ZR6480setup" : "AIOsetup";
             modals.on(dialogName, [&](QDialog& q) {
                 auto* d = qobject_cast<zr::ModuleDialog*>(&q);
                 ASSERT_NE(d, nullptr);
-                modals.on("msgForm", checkAndClose(Place::OverModuleDialog, d));
-                modals.on("Watchdogform", checkAndClose(Place::OverModuleDialog, d));
+                modals.on("msgForm", checkAndClose(c.place, d));
+                modals.on("Watchdogform", checkAndClose(c.place, d));
                 ASSERT_TRUE(dlgtest::waitActivations(*d, 1));
-                check(*d, main, counter ? Place::OnScreen : Place::ToolkitOverOwner);
+                check(*d, main, name == dialogName ? c.place : Place::ToolkitOverOwner);
                 const QRect opened = d->geometry();
                 if (name == "Watchdogform" || name == "msgForm") {
                     // Extend (the watchdog question comes first where the
