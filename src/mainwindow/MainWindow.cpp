@@ -30,7 +30,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QTime>
 #include <QUrl>
@@ -142,6 +141,7 @@ void main::buildWindow()
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     fixClientSize(this, QSize(twips(kClientWidth), twips(kClientHeight)));
+    placeWindow(this, WindowPlace::CentredOnScreen);  // when first shown
 
     cmdStart_ = new QPushButton("Start search", client);
     cmdStart_->setObjectName("cmdStart");
@@ -262,10 +262,6 @@ bool main::start()
     WaitMs(1000);
     clock_.start();
     QDir::setCurrent(programFolder());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        adjustSize();
-        move(screen->availableGeometry().center() - rect().center());
-    }
     show();
     return activate();
 }
