@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QFile>
 
+#include <algorithm>
 #include <map>
 
 using mwtest::MainWindowSim;
@@ -154,8 +155,8 @@ QList<QStringList> expectedRows(const std::vector<Module>& modules, const Settin
 
 bool isNameCommand(const QString& entry) { return entry.section('|', 1).mid(3, 1) == u"M"; }
 
-// The frames to address `a`: its probes, and at most `confirmations` times
-// the name asked once more right after a name command.
+// The frames to address `a`: its probes, and right after a name command the
+// name asked again at most `confirmations` times in a row.
 void expectProbesOf(Search& s, int a, int confirmations, const std::string& label)
 {
     QStringList probes;
@@ -164,18 +165,22 @@ void expectProbesOf(Search& s, int a, int confirmations, const std::string& labe
     const QStringList sent = s.sentTo(a);
     QStringList left;
     int matched = 0;
-    int asked = 0;
+    int inARow = 0;
+    int most = 0;
     for (int i = 0; i < sent.size(); ++i) {
+        const bool again = i > 0 && sent[i] == sent[i - 1] && isNameCommand(sent[i]);
+        inARow = again ? inARow + 1 : 0;
+        most = std::max(most, inARow);
+        if (again)
+            continue;
         if (matched < probes.size() && sent[i] == probes[matched])
             ++matched;
-        else if (i > 0 && sent[i] == sent[i - 1] && isNameCommand(sent[i]))
-            ++asked;
         else
             left << sent[i];
     }
     EXPECT_EQ(matched, probes.size()) << label << ", address " << a << ": " << sent.join(' ').toStdString();
     EXPECT_EQ(left, QStringList()) << label << ", address " << a;
-    EXPECT_LE(asked, confirmations) << label << ", address " << a;
+    EXPECT_LE(most, confirmations) << label << ", address " << a;
 }
 
 }  // namespace
@@ -212,9 +217,10 @@ TEST_P(LateModule, BetweenPromptNeighbours)
                 EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
                 EXPECT_EQ(s.savedFile(), resultFile(rows)) << label;
                 // The prompt neighbours cost no frame more; the late module
-                // at most one.
+                // at most three after a name command (asked once more, in
+                // vain, asked again, and what that brought confirmed).
                 expectProbesOf(s, 4, 0, label);
-                expectProbesOf(s, 5, 1, label);
+                expectProbesOf(s, 5, 3, label);
                 expectProbesOf(s, 6, 0, label);
                 expectProbesOf(s, 7, 0, label);
                 EXPECT_EQ(s.w.transcript().size(),
@@ -390,8 +396,9 @@ QString modbusPreSend(int a, const QString& settings)
 // ($AAP, ~AA2X041 with the Modbus option on) or a reply lost on the line.  A
 // name frame that an earlier unanswered name command could have given, and a
 // protocol frame that an earlier unanswered protocol command could have
-// given, are asked once more, not dropped.  Both stop bits, the module at
-// 9600,n.
+// given, is asked once more, not dropped; a protocol frame in the window of a
+// module that answered its name in time there is its own.  Both stop bits,
+// the module at 9600,n.
 TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsName)
 {
     const QString n1 = "9600,n,8,1|";
@@ -420,12 +427,14 @@ TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsNa
          false,
          {"n,8,2"},
          {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01M\r", n2 + "$01P\r"}},
-        // The n,8,2 protocol frame may be the late reply of the n,8,1 protocol command.
+        // The n,8,2 protocol frame could be the late reply of the n,8,1
+        // protocol command, but the module answered its name in time at
+        // n,8,2: the frame in its protocol window there is its own.
         {"the first protocol reply lost",
          {{"$01P", 1}},
          false,
          {"n,8,1", "n,8,2"},
-         {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01P\r", n2 + "$01P\r"}},
+         {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01P\r"}},
     };
     for (const Case& c : cases) {
         Search s({}, Settings{false, true, {9600}, false, c.modbus});
@@ -451,9 +460,10 @@ TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsNa
 // A Modbus module at address 05 with the checksum pass and the Modbus option
 // on: its protocol reply "!051" ends like the checksum of "!0".  Whether the
 // module refuses the checksum pass's frames (as the simulator's modules do)
-// or stays silent to them, it is listed as "Modbus", its protocol asked once
-// more where the unanswered checksummed $05P could have given that frame,
-// and its row opens its dialog with the module listening to ASCII.
+// or stays silent to them, it is listed as "Modbus" (it answered its name in
+// time, so the frame in its protocol window is its own, though the
+// unanswered checksummed $05P could have given it), and its row opens its
+// dialog with the module listening to ASCII.
 TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
 {
     for (const bool silent : {false, true}) {
@@ -468,10 +478,8 @@ TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
         EXPECT_EQ(s.rows(), QList<QStringList>{row}) << label;
         const QString at = "9600,n,8,1|";
         QStringList sent = {modbusPreSend(5, "9600,n,8,1"), at + zr::AddChecksum("$05M") + "\r",
-                            at + zr::AddChecksum("$05P") + "\r", at + "$05M\r", at + "$05P\r"};
-        if (silent)
-            sent << at + "$05P\r";
-        sent << at + "~052X041\r";
+                            at + zr::AddChecksum("$05P") + "\r", at + "$05M\r", at + "$05P\r",
+                            at + "~052X041\r"};
         EXPECT_EQ(s.w.transcript(), sent) << label;
         EXPECT_FALSE(m.asciiOpen()) << label;
 
