@@ -247,34 +247,39 @@ QString main::ownName(int name, const QString& command, bool checksum, int wait)
     QStringList expected;
     for (const int f : doubtedFrames)
         expected << searchLog_.text(f);
-    const int again = sendProbeCommand(AddressLog::Kind::Name, command, checksum);
-    const int second = confirmingFrame(again, expected, wait);
+    auto doubtedLike = [&](int frame) {
+        return *std::find_if(doubtedFrames.begin(), doubtedFrames.end(),
+                             [&](int f) { return searchLog_.text(f) == searchLog_.text(frame); });
+    };
+    // Asks the name once more; the first of `wanted` that comes back, or -1.
+    auto askAgain = [&](const QStringList& wanted, int& asked) {
+        asked = sendProbeCommand(AddressLog::Kind::Name, command, checksum);
+        return confirmingFrame(asked, wanted, wait);
+    };
+    int firstFor = name;  // the command of the frame to confirm
+    int secondFor = -1;   // and of its confirmation
+    int first = -1;
+    int second = askAgain(expected, secondFor);
     if (second >= 0) {
-        const int first = *std::find_if(doubtedFrames.begin(), doubtedFrames.end(),
-                                        [&](int f) { return searchLog_.text(f) == searchLog_.text(second); });
-        if (searchLog_.lateModuleCouldGive(first, second))
+        first = doubtedLike(second);
+    } else {
+        // None came back: a module may lose one reply.  The name is asked
+        // again, and a frame that comes back is confirmed in its turn by
+        // asking once more at once (the window before, where the reply was
+        // missing, pairs with no window of this one).
+        first = askAgain(expected, firstFor);
+        if (first < 0)
             return {};
-        searchLog_.take(first, name);
-        searchLog_.take(second, again);
-        return searchLog_.text(first);
+        second = askAgain({searchLog_.text(first)}, secondFor);
+        if (second < 0)
+            return {};
     }
-    // None came back: a module may lose one reply.  The name is asked again,
-    // and a frame that comes back is confirmed in its turn, by asking once
-    // more at once (the window before, where the reply was missing, pairs
-    // with no window of this one).
-    const int third = sendProbeCommand(AddressLog::Kind::Name, command, checksum);
-    const int heard = confirmingFrame(third, expected, wait);
-    if (heard < 0)
+    if (searchLog_.lateModuleCouldGive(first, second))
         return {};
-    const int fourth = sendProbeCommand(AddressLog::Kind::Name, command, checksum);
-    const int confirmed = confirmingFrame(fourth, {searchLog_.text(heard)}, wait);
-    if (confirmed < 0 || searchLog_.lateModuleCouldGive(heard, confirmed))
-        return {};
-    searchLog_.take(heard, third);
-    searchLog_.take(confirmed, fourth);
-    const int first = *std::find_if(doubtedFrames.begin(), doubtedFrames.end(),
-                                    [&](int f) { return searchLog_.text(f) == searchLog_.text(heard); });
-    searchLog_.take(first, name);
+    searchLog_.take(first, firstFor);
+    searchLog_.take(second, secondFor);
+    if (firstFor != name)
+        searchLog_.take(doubtedLike(first), name);
     return searchLog_.text(first);
 }
 

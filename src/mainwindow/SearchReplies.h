@@ -76,7 +76,6 @@ public:
     const QString& text(int frame) const { return frames_[size_t(frame)].text; }
     // `frame` is the own reply of `command`: the command was answered.
     void take(int frame, int command);
-    bool answered(int command) const { return commands_[size_t(command)].answered; }
     // Whether `frame` has the form of a reply to `command` in its framing.
     bool hasFormOf(int frame, int command) const;
 

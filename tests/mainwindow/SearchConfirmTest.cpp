@@ -6,19 +6,13 @@
 // The bus runs on its manual clock, moved on by every wait of the program, so
 // how late a reply comes is counted against the program's own waits.
 #include "catalogue/Catalogue.h"
-#include "link/Crc16.h"
 #include "link/Link.h"
 #include "platform/Clock.h"
-#include "platform/Modal.h"
 #include "sim/DigitalModule.h"
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <gtest/gtest.h>
-
-#include <QDialog>
-
-#include <map>
 
 using mwtest::MainWindowSim;
 
@@ -30,7 +24,6 @@ struct Settings {
     QList<int> rates;
     bool checksumPass = false;
     bool evenParity = false;  // parity e searched after n
-    bool modbus = false;
 };
 
 // The main window over a bus on the manual clock, searching with both stop
@@ -41,7 +34,7 @@ struct Search {
 
     explicit Search(const Settings& s)
     {
-        w.sim.useSettings(T, s.checksumPass, s.rates, s.modbus);
+        w.sim.useSettings(T, s.checksumPass, s.rates);
         zr::PortSettings ps = w.sim.host.settings;
         ps.lblStopbit = {"1", "1"};
         ps.lblParity = {"1", s.evenParity ? "1" : "0", "0"};
@@ -68,22 +61,19 @@ QStringList rowOf(const QString& model, const QString& protocol, const QString& 
             zr::ModelDescription("!01" + model)};
 }
 
-// A digital module at address 1 that loses its reply to the `nth` frame it
-// hears of `command` (checksum and CR removed), or, with `onlyRepeated`, to
-// every `command` that comes right after the same command.
+// A digital module that loses its reply to the `nth` frame it hears of
+// `command` (checksum and CR removed).
 class LosesAReply : public sim::DigitalModule {
 public:
-    LosesAReply(const sim::ModuleSetup& setup, QString command, int nth, bool onlyRepeated = false)
-        : DigitalModule(setup), command_(std::move(command)), nth_(nth), onlyRepeated_(onlyRepeated)
+    LosesAReply(const sim::ModuleSetup& setup, QString command, int nth)
+        : DigitalModule(setup), command_(std::move(command)), nth_(nth)
     {
     }
 
 protected:
     std::optional<QString> handleCommand(const QString& text) override
     {
-        const bool repeated = text == last_;
-        last_ = text;
-        if (text == command_ && (onlyRepeated_ ? repeated : ++heard_ == nth_))
+        if (text == command_ && ++heard_ == nth_)
             return std::nullopt;
         return DigitalModule::handleCommand(text);
     }
@@ -91,9 +81,7 @@ protected:
 private:
     QString command_;
     int nth_;
-    bool onlyRepeated_;
     int heard_ = 0;
-    QString last_;
 };
 
 // A device that answers nobody but sends `bytes` `lateMs` after the `nth`
@@ -286,46 +274,6 @@ TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListed)
         }
         EXPECT_EQ(s.w.transcript(), sent) << c.label;
     }
-}
-
-// A Modbus module found at 9600 after 1200 with the Modbus option on, that
-// would lose its reply to $01P sent twice in a row: its protocol frame, heard
-// in its own window once its name is confirmed, is its own, so both rows say
-// "Modbus" without asking the protocol again, and its row opens its dialog
-// with the module listening to ASCII.
-TEST(SearchConfirm, AModbusModuleFoundAtALaterRateIsListedAsModbus)
-{
-    Search s(Settings{{1200, 9600}, false, false, true});
-    auto& m = s.w.sim.bus.add(
-        std::make_unique<LosesAReply>(sim::ModuleSetup{"6450M", 1, 9600, false, 1}, "$01P", 0, true));
-    s.w.search("1", "1");
-
-    EXPECT_EQ(s.rows(),
-              QList<QStringList>({rowOf("6450M", "Modbus", "9600,n,8,1"), rowOf("6450M", "Modbus", "9600,n,8,2")}));
-    auto preSend = [](const QString& settings) {
-        return sim::SimulatedPort::transcriptEntry(settings, zr::withCrc(QByteArray::fromHex("01463000")));
-    };
-    QStringList sent;
-    for (const char* format : {"1200,n,8,1", "1200,n,8,2"})
-        sent << preSend(format) << framesAt(format, {"$01M", "$01P"});
-    for (const char* format : {"9600,n,8,1", "9600,n,8,2"})
-        sent << preSend(format) << framesAt(format, {"$01M", "$01M", "$01P", "~012X041"});
-    EXPECT_EQ(s.w.transcript(), sent);
-    EXPECT_FALSE(m.asciiOpen());
-
-    bool asciiWhenOpened = false;
-    int opened = 0;
-    {
-        zr::ScopedModalHook hook([&](QDialog& d) {
-            ++opened;
-            asciiWhenOpened = m.asciiOpen();
-            d.close();
-        });
-        s.w.clickCell(1, 1);
-    }
-    EXPECT_EQ(opened, 1);
-    EXPECT_TRUE(asciiWhenOpened);
-    EXPECT_TRUE(s.w.messages.boxes.empty()) << s.w.messages.texts().join(" | ").toStdString();
 }
 
 // The name asked once more of a module that answers in 2 ms ends with its

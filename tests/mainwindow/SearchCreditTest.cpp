@@ -382,11 +382,52 @@ protected:
     }
 };
 
+// A digital module that stays silent to `command` (checksum and CR removed)
+// when it hears it twice in a row: that command asked once more.
+class SilentToARepeat : public sim::DigitalModule {
+public:
+    SilentToARepeat(const sim::ModuleSetup& setup, QString command) : DigitalModule(setup), command_(command) {}
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        const bool repeated = text == last_;
+        last_ = text;
+        if (repeated && text == command_)
+            return std::nullopt;
+        return DigitalModule::handleCommand(text);
+    }
+
+private:
+    QString command_;
+    QString last_;
+};
+
 // The Modbus pre-send to address `a` at `settings`, as the transcript lists it.
 QString modbusPreSend(int a, const QString& settings)
 {
     return sim::SimulatedPort::transcriptEntry(
         settings, zr::withCrc(QByteArray::fromHex(zr::hexAddress(a).toLatin1() + "463000")));
+}
+
+// A click on the first row opens one dialog, while the module listens to
+// ASCII (the row's Modbus pre-send went first), and shows no message.
+void expectTheRowOpensIt(Search& s, const sim::Module& m, const std::string& label)
+{
+    EXPECT_FALSE(m.asciiOpen()) << label;
+    bool asciiWhenOpened = false;
+    int opened = 0;
+    {
+        zr::ScopedModalHook hook([&](QDialog& d) {
+            ++opened;
+            asciiWhenOpened = m.asciiOpen();
+            d.close();
+        });
+        s.w.clickCell(1, 1);
+    }
+    EXPECT_EQ(opened, 1) << label;
+    EXPECT_TRUE(asciiWhenOpened) << label;
+    EXPECT_TRUE(s.w.messages.boxes.empty()) << s.w.messages.texts().join(" | ").toStdString();
 }
 
 }  // namespace
@@ -481,22 +522,34 @@ TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
                             at + zr::AddChecksum("$05P") + "\r", at + "$05M\r", at + "$05P\r",
                             at + "~052X041\r"};
         EXPECT_EQ(s.w.transcript(), sent) << label;
-        EXPECT_FALSE(m.asciiOpen()) << label;
-
-        bool asciiWhenOpened = false;
-        int opened = 0;
-        {
-            zr::ScopedModalHook hook([&](QDialog& d) {
-                ++opened;
-                asciiWhenOpened = m.asciiOpen();
-                d.close();
-            });
-            s.w.clickCell(1, 1);
-        }
-        EXPECT_EQ(opened, 1) << label;
-        EXPECT_TRUE(asciiWhenOpened) << label;
-        EXPECT_TRUE(s.w.messages.boxes.empty()) << s.w.messages.texts().join(" | ").toStdString();
+        expectTheRowOpensIt(s, m, label);
     }
+}
+
+// A Modbus module found at 9600 after 1200 with the Modbus option on, that
+// would lose its reply to $01P sent twice in a row: its protocol frame, heard
+// in its own window once its name is confirmed, is its own, so both rows say
+// "Modbus" without asking the protocol again, and its row opens its dialog
+// with the module listening to ASCII.
+TEST(SearchCredit, AModbusModuleFoundAtALaterRateIsListedAsModbus)
+{
+    Search s({}, Settings{false, true, {1200, 9600}, false, true});
+    auto& m = s.w.sim.bus.add(std::make_unique<SilentToARepeat>(sim::ModuleSetup{"6450M", 1, 9600, false, 1}, "$01P"));
+    s.run(1, 1);
+
+    QList<QStringList> rows;
+    for (const QString format : {"n,8,1", "n,8,2"})
+        rows << QStringList{"1[1]", "6450M", "Modbus", "9600", "Disable", format, zr::ModelDescription("!016450M")};
+    EXPECT_EQ(s.rows(), rows);
+    QStringList sent;
+    for (const QString format : {"1200,n,8,1", "1200,n,8,2"})
+        sent << modbusPreSend(1, format) << format + "|$01M\r" << format + "|$01P\r";
+    // The name asked once more, answered; no protocol asked again.
+    for (const QString format : {"9600,n,8,1", "9600,n,8,2"})
+        sent << modbusPreSend(1, format) << format + "|$01M\r" << format + "|$01M\r" << format + "|$01P\r"
+             << format + "|~012X041\r";
+    EXPECT_EQ(s.w.transcript(), sent);
+    expectTheRowOpensIt(s, m, "found at 9600");
 }
 
 // A late module asked its name once more at its own rate and parity (an

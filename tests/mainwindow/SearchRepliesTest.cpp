@@ -138,86 +138,79 @@ TEST(SearchReplies, AFrameIsDoubtedOnlyWhereAnUnansweredCommandCouldHaveGivenIts
 }
 
 // Whether one module slower than the time-out, at one delay, could have given
-// the doubted frame and the same frame in the confirmation's window.  The
-// time-out is 20 ms; F is the frame.
+// the doubted frame and the same frame in the confirmation's window.  Each
+// case lists the commands before, each listened to for the time-out of 20 ms
+// (with the frame that came, if any); then F comes in the name window at
+// `at` and, after `confirmedAfter` ms, in the window of the name asked once
+// more.
 TEST(SearchReplies, OneLateModuleAtOneDelay)
 {
     const QString F = "!036417\r";
-    // Two name commands went unanswered at 1200, one right after the other
-    // (a name asked once more), then at 9600 F comes in the name window and
-    // 2 ms into the confirmation's: a module at 1200 whose replies come 61.5
-    // ms after each command would give both.
-    {
+    struct Before {
+        Kind kind;
+        QString setting;
+        bool checksum = false;
+        QString frame = {};
+    };
+    struct Case {
+        std::string label;
+        std::vector<Before> before;
+        QString at;
+        int waitedBefore;  // in the confirmation's window before the read that brings F
+        bool could;
+    };
+    const Case cases[] = {
+        {"two name commands at 1200, one right after the other (a name asked once more): a module there "
+         "answering 61.5 ms after each gives both",
+         {{Kind::Name, "1200,n"}, {Kind::Name, "1200,n"}, {Kind::Protocol, "1200,n"}},
+         "9600,n",
+         1,
+         true},
+        {"the same after an earlier name command at 1200: at that delay its reply would have come in the "
+         "window of the name asked once more, which held no F; no other delay fits",
+         {{Kind::Name, "1200,n"},
+          {Kind::Protocol, "1200,n"},
+          {Kind::Name, "1200,n"},
+          {Kind::Name, "1200,n"},
+          {Kind::Protocol, "1200,n"}},
+         "9600,n",
+         1,
+         false},
+        {"a frame no command took that such a module could not have sent (before any reply of its could "
+         "come): it is not the one thing that went wrong",
+         {{Kind::Name, "1200,n", false, "!03ABCD\r"}, {Kind::Name, "1200,n"}, {Kind::Protocol, "1200,n"}},
+         "9600,n",
+         1,
+         false},
+        {"three name commands at 9600,n, F in the third one's window: a module there late by 51 ms gives "
+         "F there, in the name window at 9600,e and in its confirmation's window",
+         {{Kind::Name, "9600,n"}, {Kind::Name, "9600,n"}, {Kind::Name, "9600,n", false, F}},
+         "9600,e",
+         9,
+         true},
+        {"a module answering in time gives F in the name window and in the confirmation's: no late module",
+         {{Kind::Name, "1200,n"}},
+         "9600,n",
+         1,
+         false},
+        {"the two commands at two rates: no module hears both",
+         {{Kind::Name, "1200,n"}, {Kind::Name, "2400,n"}, {Kind::Protocol, "2400,n"}},
+         "9600,n",
+         1,
+         false},
+        {"the two commands in two framings: no module answers both with F",
+         {{Kind::Name, "1200,n"}, {Kind::Name, "1200,n", true}, {Kind::Protocol, "1200,n"}},
+         "9600,n",
+         1,
+         false},
+    };
+    for (const Case& c : cases) {
         Log l;
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        l.exchange(Kind::Protocol, "1200,n", false, 20);
-        const int first = l.last(l.exchange(Kind::Name, "9600,n", false, 20, F));
-        const int again = l.exchange(Kind::Name, "9600,n", false, 1);
+        for (const Before& b : c.before)
+            l.exchange(b.kind, b.setting, b.checksum, 20, b.frame);
+        const int first = l.last(l.exchange(Kind::Name, c.at, false, 20, F));
+        const int again = l.exchange(Kind::Name, c.at, false, c.waitedBefore);
         l.more(1, F);
-        EXPECT_TRUE(l.log.lateModuleCouldGive(first, l.last(again)));
-    }
-    // The same after an earlier name command at 1200: at that delay its reply
-    // would have come in the window of the name asked once more at 1200,
-    // which held no F; no other delay fits.
-    {
-        Log l;
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        l.exchange(Kind::Protocol, "1200,n", false, 20);
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        l.exchange(Kind::Protocol, "1200,n", false, 20);
-        const int first = l.last(l.exchange(Kind::Name, "9600,n", false, 20, F));
-        const int again = l.exchange(Kind::Name, "9600,n", false, 1);
-        l.more(1, F);
-        EXPECT_FALSE(l.log.lateModuleCouldGive(first, l.last(again)));
-    }
-    // A frame no command took that such a module could not have sent (in the
-    // first window at 1200, before any reply of its could come): it is not
-    // the one thing that went wrong.
-    {
-        Log l;
-        l.exchange(Kind::Name, "1200,n", false, 20, "!03ABCD\r");
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        l.exchange(Kind::Protocol, "1200,n", false, 20);
-        const int first = l.last(l.exchange(Kind::Name, "9600,n", false, 20, F));
-        const int again = l.exchange(Kind::Name, "9600,n", false, 1);
-        l.more(1, F);
-        EXPECT_FALSE(l.log.lateModuleCouldGive(first, l.last(again)));
-    }
-    // Three name commands at 9600,n went unanswered; a module there late by
-    // 51 ms gives F in the third one's window, in the name window at 9600,e
-    // and in its confirmation's window: it could.
-    {
-        Log l;
-        l.exchange(Kind::Name, "9600,n", false, 20);
-        l.exchange(Kind::Name, "9600,n", false, 20);
-        l.exchange(Kind::Name, "9600,n", false, 20, F);
-        const int first = l.last(l.exchange(Kind::Name, "9600,e", false, 20, F));
-        const int again = l.exchange(Kind::Name, "9600,e", false, 9);
-        l.more(4, F);
-        EXPECT_TRUE(l.log.lateModuleCouldGive(first, l.last(again)));
-    }
-    // A module answering in time gives F in the name window and in the
-    // confirmation's: that is no late module.
-    {
-        Log l;
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        const int first = l.last(l.exchange(Kind::Name, "9600,n", false, 20, F));
-        const int again = l.exchange(Kind::Name, "9600,n", false, 1);
-        l.more(1, F);
-        EXPECT_FALSE(l.log.lateModuleCouldGive(first, l.last(again)));
-    }
-    // The late module must hear both commands: at two rates, or in two
-    // framings, it could not.
-    for (const bool otherFraming : {false, true}) {
-        Log l;
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        l.exchange(Kind::Name, otherFraming ? "1200,n" : "2400,n", otherFraming, 20);
-        l.exchange(Kind::Protocol, "2400,n", false, 20);
-        const int first = l.last(l.exchange(Kind::Name, "9600,n", false, 20, F));
-        const int again = l.exchange(Kind::Name, "9600,n", false, 1);
-        l.more(1, F);
-        EXPECT_FALSE(l.log.lateModuleCouldGive(first, l.last(again)));
+        EXPECT_EQ(l.log.lateModuleCouldGive(first, l.last(again)), c.could) << c.label;
     }
 }
