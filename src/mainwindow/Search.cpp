@@ -274,7 +274,9 @@ QString main::ownName(int name, const QString& command, bool checksum, int wait)
         if (second < 0)
             return {};
     }
-    if (searchLog_.lateModuleCouldGive(first, second))
+    // The search's clock runs behind the time by what the program takes
+    // between its waits: a fraction of a millisecond a command.
+    if (searchLog_.lateModuleCouldGive(first, second, std::max(1, wait / 20)))
         return {};
     searchLog_.take(first, firstFor);
     searchLog_.take(second, secondFor);

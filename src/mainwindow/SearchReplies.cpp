@@ -197,83 +197,102 @@ bool AddressLog::doubted(int frame, int command) const
     return false;
 }
 
-int AddressLog::readAt(double t) const
+std::pair<int, int> AddressLog::readsAt(double from, double to) const
 {
-    const auto it =
-        std::lower_bound(reads_.begin(), reads_.end(), t, [](const Read& r, double x) { return double(r.to) < x; });
-    if (it == reads_.end() || double(it->from) >= t)
-        return -1;
-    return int(it - reads_.begin());
+    // The first read ending at or after `from`, the first starting at or after `to`.
+    const auto first = std::lower_bound(reads_.begin(), reads_.end(), from,
+                                        [](const Read& r, double x) { return double(r.to) < x; });
+    const auto last = std::lower_bound(first, reads_.end(), to,
+                                       [](const Read& r, double x) { return double(r.from) < x; });
+    return {int(first - reads_.begin()), int(last - reads_.begin())};
 }
 
-bool AddressLog::explains(const std::vector<int>& heard, Kind kind, bool checksum, double delay,
-                          const QString& frame) const
+namespace {
+
+// Kuhn's augmenting path: whether `left` can be matched to a free right
+// vertex, moving earlier matches along.
+bool augment(const std::vector<std::vector<int>>& edges, int left, std::vector<int>& rightMatch,
+             std::vector<bool>& seen)
 {
-    // Where each reply of the module falls.
-    std::map<int, std::vector<int>> landing;
-    for (const int h : heard) {
-        const Command& c = commands_[size_t(h)];
-        const double at = double(c.at) + delay;
-        const bool owed = c.kind == kind && !c.answered;
-        // Late: never inside its command's own window.
-        if (owed && at <= double(ownEnd(c)))
-            return false;
-        if (at > double(now_))
+    for (const int right : edges[size_t(left)]) {
+        if (seen[size_t(right)])
             continue;
-        const int r = readAt(at);
-        if (r >= 0 && reads_[size_t(r)].seen)
-            landing[r].push_back(h);
+        seen[size_t(right)] = true;
+        if (rightMatch[size_t(right)] < 0 || augment(edges, rightMatch[size_t(right)], rightMatch, seen)) {
+            rightMatch[size_t(right)] = left;
+            return true;
+        }
     }
-    std::map<int, std::vector<int>> unowned;
-    for (size_t f = 0; f < frames_.size(); ++f)
-        if (frames_[f].owner < 0 && frames_[f].text.startsWith(u'!'))
-            unowned[frames_[f].read].push_back(int(f));
-    for (const auto& [r, commands] : landing)
-        unowned.try_emplace(r);
-    for (auto& [r, there] : unowned) {
-        const std::vector<int>& replies = landing[r];
-        // Each reply it owes of the frame's kind is that frame, there ...
-        std::vector<int> others;
-        int owed = 0;
-        for (const int h : replies) {
-            const Command& c = commands_[size_t(h)];
-            if (c.kind == kind && !c.answered)
-                ++owed;
-            else
-                others.push_back(h);
-        }
-        for (auto it = there.begin(); owed > 0 && it != there.end();) {
-            if (text(*it) == frame) {
-                it = there.erase(it);
-                --owed;
-            } else {
-                ++it;
-            }
-        }
-        if (owed > 0 && !reads_[size_t(r)].uncertain)
+    return false;
+}
+
+// Whether every vertex of `must` (left vertices) can be matched at once.
+bool matchesAll(const std::vector<std::vector<int>>& edges, const std::vector<int>& must, size_t rights)
+{
+    std::vector<int> rightMatch(rights, -1);
+    for (const int left : must) {
+        std::vector<bool> seen(rights, false);
+        if (!augment(edges, left, rightMatch, seen))
             return false;
-        // ... and every other frame there is one of its replies too: it is
-        // the only module sending what no command got for its own.
-        std::vector<bool> used(others.size(), false);
-        for (const int f : there) {
-            bool explained = false;
-            for (size_t i = 0; i < others.size() && !explained; ++i) {
-                const Command& c = commands_[size_t(others[i])];
-                if (!used[i] && couldAnswer(c.kind, checksum, text(f)) && (c.kind != kind || text(f) == frame))
-                    used[i] = explained = true;
-            }
-            if (!explained)
-                return false;
-        }
     }
     return true;
 }
 
-bool AddressLog::lateModuleCouldGive(int first, int second) const
+}  // namespace
+
+bool AddressLog::explains(const std::vector<int>& heard, Kind kind, bool checksum, double delay,
+                          const QString& frame, double slack) const
+{
+    // The frames no command took for its own reply.
+    std::vector<int> loose;
+    for (size_t f = 0; f < frames_.size(); ++f)
+        if (frames_[f].owner < 0 && frames_[f].text.startsWith(u'!'))
+            loose.push_back(int(f));
+    // Which of them each reply of the module may be: one that came in a read
+    // around the time the reply falls due, of the form of its command's
+    // reply (the frame itself for a command of the frame's kind).
+    std::vector<std::vector<int>> mayBe(heard.size());
+    std::vector<std::vector<int>> mayGive(loose.size());
+    std::vector<int> owed;  // the replies that must be that frame, where the search read
+    for (size_t i = 0; i < heard.size(); ++i) {
+        const Command& c = commands_[size_t(heard[i])];
+        const double at = double(c.at) + delay;
+        const bool ofKind = c.kind == kind && !c.answered;
+        // Late: never inside its command's own window.
+        if (ofKind && at <= double(ownEnd(c)))
+            return false;
+        const auto [first, end] = readsAt(at - slack, at + slack);
+        bool wholeSeen = at + slack <= double(now_) && first < end;
+        for (int r = first; r < end; ++r) {
+            const Read& read = reads_[size_t(r)];
+            wholeSeen = wholeSeen && read.seen && !read.uncertain;
+            for (size_t j = 0; j < loose.size(); ++j) {
+                const Frame& f = frames_[size_t(loose[j])];
+                if (f.read != r || !couldAnswer(c.kind, checksum, f.text) || (c.kind == kind && f.text != frame))
+                    continue;
+                mayBe[i].push_back(int(j));
+                mayGive[j].push_back(int(i));
+            }
+        }
+        if (ofKind && wholeSeen)
+            owed.push_back(int(i));
+    }
+    // Each reply it owes is one of those frames, and every frame no command
+    // took is one of its replies: it is the only thing sending what no
+    // command got for its own.  (Where a matching covers each side, one
+    // covers both.)
+    std::vector<int> allLoose(loose.size());
+    for (size_t j = 0; j < loose.size(); ++j)
+        allLoose[j] = int(j);
+    return matchesAll(mayBe, owed, loose.size()) && matchesAll(mayGive, allLoose, heard.size());
+}
+
+bool AddressLog::lateModuleCouldGive(int first, int second, int slackMs) const
 {
     const QString& frame = text(first);
     if (text(second) != frame)
         return false;
+    const double slack = std::max(slackMs, 0);
     const Read& r1 = reads_[size_t(frames_[size_t(first)].read)];
     const Read& r2 = reads_[size_t(frames_[size_t(second)].read)];
     for (const bool checksum : {false, true}) {
@@ -294,27 +313,31 @@ bool AddressLog::lateModuleCouldGive(int first, int second) const
                             continue;
                         // The delays that put the one reply in the first
                         // frame's read and the other in the second's.
-                        const long long lo = std::max(r1.from - c1.at, r2.from - c2.at);
-                        const long long hi = std::min(r1.to - c1.at, r2.to - c2.at);
+                        const double lo = std::max(r1.from - c1.at, r2.from - c2.at) - slack;
+                        const double hi = std::min(r1.to - c1.at, r2.to - c2.at) + slack;
                         if (lo >= hi)
                             continue;
-                        // Cut where any reply of the module would move to
-                        // another read, or out of its command's window.
-                        std::vector<long long> cuts{lo, hi};
+                        // Cut where any reply of the module would reach
+                        // another read, or leave its command's window.
+                        std::vector<double> cuts{lo, hi};
+                        auto cut = [&](double d) {
+                            if (d > lo && d < hi)
+                                cuts.push_back(d);
+                        };
                         for (const int h : heard) {
                             const Command& c = commands_[size_t(h)];
-                            for (const long long t : {ownEnd(c), now_})
-                                if (t - c.at > lo && t - c.at < hi)
-                                    cuts.push_back(t - c.at);
-                            auto it = std::upper_bound(reads_.begin(), reads_.end(), c.at + lo,
-                                                       [](long long x, const Read& r) { return x < r.to; });
-                            for (; it != reads_.end() && it->to < c.at + hi; ++it)
-                                cuts.push_back(it->to - c.at);
+                            cut(double(ownEnd(c) - c.at));
+                            for (const double side : {-slack, slack}) {
+                                cut(double(now_ - c.at) + side);
+                                const auto [from, end] = readsAt(double(c.at) + lo - slack, double(c.at) + hi + slack);
+                                for (int r = from; r < end; ++r)
+                                    cut(double(reads_[size_t(r)].to - c.at) - side);
+                            }
                         }
                         std::sort(cuts.begin(), cuts.end());
                         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
                         for (size_t i = 0; i + 1 < cuts.size(); ++i)
-                            if (explains(heard, kind, checksum, (double(cuts[i]) + double(cuts[i + 1])) / 2, frame))
+                            if (explains(heard, kind, checksum, (cuts[i] + cuts[i + 1]) / 2, frame, slack))
                                 return true;
                     }
                 }

@@ -27,6 +27,7 @@
 // pre-send, whose reply the Modbus panel takes (unseen).
 #include <QString>
 #include <QStringList>
+#include <utility>
 #include <vector>
 
 namespace zr {
@@ -105,7 +106,11 @@ public:
     // no rate and parity, framing and delay give that, the confirmation
     // stands: neither a late module at another setting, nor a stray frame,
     // nor one lost reply hides a module that answers in time at its own.
-    bool lateModuleCouldGive(int first, int second) const;
+    //
+    // `slackMs`: how far a reply may fall from where the search's clock puts
+    // it (the clock counts the waits, not the time the program takes between
+    // them, nor a wait's overrun).
+    bool lateModuleCouldGive(int first, int second, int slackMs) const;
 
 private:
     struct Read {
@@ -132,13 +137,14 @@ private:
 
     void closeLastCommand();
     long long ownEnd(const Command& c) const { return c.closedAt < 0 ? now_ : c.closedAt; }
-    // The read whose time holds `t`; -1 when none does.
-    int readAt(double t) const;
+    // The reads whose time meets (from, to]: [first, end).
+    std::pair<int, int> readsAt(double from, double to) const;
     // Whether a module hearing the commands `heard`, answering each after
-    // `delay`, those of `kind` with `frame`, gives that frame wherever its
-    // reply to one of them that went unanswered falls, and could have given
-    // every frame that no command got for its own reply.
-    bool explains(const std::vector<int>& heard, Kind kind, bool checksum, double delay, const QString& frame) const;
+    // `delay` (give or take `slack`), those of `kind` with `frame`, gives
+    // that frame wherever its reply to one of them that went unanswered falls,
+    // and could have given every frame that no command got for its own reply.
+    bool explains(const std::vector<int>& heard, Kind kind, bool checksum, double delay, const QString& frame,
+                  double slack) const;
 
     QString aa_;
     long long now_ = 0;
