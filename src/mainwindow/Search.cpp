@@ -133,7 +133,7 @@ void main::runAddressLoop(int first, int last)
         ProgressBar1_->setValue(n);
         ProgressBar1_->setUpdatesEnabled(true);
         const QString aa = hexAddress(n);
-        searchLog_.begin(aa);
+        searchLog_.begin(aa, [] { return tickMs(); });
 
         for (int b = 0; b < 8; ++b) {
             if (!flagSet(host_.settings.baud[b]))
@@ -274,9 +274,9 @@ QString main::ownName(int name, const QString& command, bool checksum, int wait)
         if (second < 0)
             return {};
     }
-    // The search's clock runs behind the time by what the program takes
-    // between its waits: a fraction of a millisecond a command.
-    if (searchLog_.lateModuleCouldGive(first, second, std::max(1, wait / 20)))
+    // A reply may fall a little off where a clock of the log puts it: a
+    // module's own delay wavers, and the clocks count whole milliseconds.
+    if (searchLog_.lateModuleCouldGive(first, second, std::max(2, wait / 20)))
         return {};
     searchLog_.take(first, firstFor);
     searchLog_.take(second, secondFor);

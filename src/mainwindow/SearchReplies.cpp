@@ -98,21 +98,30 @@ QString firstFrameOf(const QString& bytes, const QString& aa)
 
 bool carriesChecksum(const QString& frame) { return beforeChecksum(StripCr(frame)).has_value(); }
 
-void AddressLog::begin(const QString& aa)
+void AddressLog::begin(const QString& aa, std::function<long long()> wall)
 {
     *this = AddressLog();
     aa_ = aa;
+    wall_ = std::move(wall);
+    wallOrigin_ = wall_ ? wall_() : 0;
 }
 
-void AddressLog::waited(long long ms) { now_ += std::max(ms, 0LL); }
+long long AddressLog::wallNow() const { return wall_ ? std::max(wall_() - wallOrigin_, now_[Wall]) : now_[Waits]; }
+
+void AddressLog::waited(long long ms) { now_[Waits] += std::max(ms, 0LL); }
 
 void AddressLog::read(const QString& bytes)
 {
+    now_[Wall] = wallNow();
     int index;
-    if (!reads_.empty() && reads_.back().seen && reads_.back().to == now_ && !sentSinceRead_) {
+    if (!reads_.empty() && reads_.back().seen && reads_.back().to[Waits] == now_[Waits] && !sentSinceRead_) {
         index = int(reads_.size()) - 1;
+        reads_.back().to[Wall] = now_[Wall];
     } else {
-        reads_.push_back({reads_.empty() ? 0 : reads_.back().to, now_, true});
+        Read r{{0, 0}, {now_[Waits], now_[Wall]}, true};
+        if (!reads_.empty())
+            std::copy(std::begin(reads_.back().to), std::end(reads_.back().to), std::begin(r.from));
+        reads_.push_back(r);
         index = int(reads_.size()) - 1;
     }
     sentSinceRead_ = false;
@@ -136,9 +145,11 @@ void AddressLog::read(const QString& bytes)
 void AddressLog::unseen(long long ms)
 {
     closeLastCommand();
-    const long long to = now_ + std::max(ms, 0LL);
-    reads_.push_back({reads_.empty() ? 0 : reads_.back().to, to, false});
-    now_ = to;
+    Read r{{0, 0}, {now_[Waits] + std::max(ms, 0LL), wallNow()}, false};
+    if (!reads_.empty())
+        std::copy(std::begin(reads_.back().to), std::end(reads_.back().to), std::begin(r.from));
+    reads_.push_back(r);
+    std::copy(std::begin(r.to), std::end(r.to), std::begin(now_));
     pending_.clear();
     pendingReads_.clear();
     cut_ = true;
@@ -146,14 +157,16 @@ void AddressLog::unseen(long long ms)
 
 void AddressLog::closeLastCommand()
 {
-    if (!commands_.empty() && commands_.back().closedAt < 0)
-        commands_.back().closedAt = now_;
+    now_[Wall] = wallNow();
+    if (!commands_.empty() && commands_.back().closedAt[Waits] < 0)
+        std::copy(std::begin(now_), std::end(now_), std::begin(commands_.back().closedAt));
 }
 
 int AddressLog::sent(Kind kind, const QString& setting, bool checksum)
 {
     closeLastCommand();
-    commands_.push_back({kind, setting, checksum, now_, int(reads_.size())});
+    Command c{kind, setting, checksum, {now_[Waits], now_[Wall]}, int(reads_.size())};
+    commands_.push_back(c);
     sentSinceRead_ = true;
     return int(commands_.size()) - 1;
 }
@@ -197,13 +210,13 @@ bool AddressLog::doubted(int frame, int command) const
     return false;
 }
 
-std::pair<int, int> AddressLog::readsAt(double from, double to) const
+std::pair<int, int> AddressLog::readsAt(int clock, double from, double to) const
 {
     // The first read ending at or after `from`, the first starting at or after `to`.
     const auto first = std::lower_bound(reads_.begin(), reads_.end(), from,
-                                        [](const Read& r, double x) { return double(r.to) < x; });
+                                        [clock](const Read& r, double x) { return double(r.to[clock]) < x; });
     const auto last = std::lower_bound(first, reads_.end(), to,
-                                       [](const Read& r, double x) { return double(r.from) < x; });
+                                       [clock](const Read& r, double x) { return double(r.from[clock]) < x; });
     return {int(first - reads_.begin()), int(last - reads_.begin())};
 }
 
@@ -240,7 +253,7 @@ bool matchesAll(const std::vector<std::vector<int>>& edges, const std::vector<in
 
 }  // namespace
 
-bool AddressLog::explains(const std::vector<int>& heard, Kind kind, bool checksum, double delay,
+bool AddressLog::explains(int clock, const std::vector<int>& heard, Kind kind, bool checksum, double delay,
                           const QString& frame, double slack) const
 {
     // The frames no command took for its own reply.
@@ -256,13 +269,13 @@ bool AddressLog::explains(const std::vector<int>& heard, Kind kind, bool checksu
     std::vector<int> owed;  // the replies that must be that frame, where the search read
     for (size_t i = 0; i < heard.size(); ++i) {
         const Command& c = commands_[size_t(heard[i])];
-        const double at = double(c.at) + delay;
+        const double at = double(c.at[clock]) + delay;
         const bool ofKind = c.kind == kind && !c.answered;
         // Late: never inside its command's own window.
-        if (ofKind && at <= double(ownEnd(c)))
+        if (ofKind && at <= double(ownEnd(c, clock)))
             return false;
-        const auto [first, end] = readsAt(at - slack, at + slack);
-        bool wholeSeen = at + slack <= double(now_) && first < end;
+        const auto [first, end] = readsAt(clock, at - slack, at + slack);
+        bool wholeSeen = at + slack <= double(now_[clock]) && first < end;
         for (int r = first; r < end; ++r) {
             const Read& read = reads_[size_t(r)];
             wholeSeen = wholeSeen && read.seen && !read.uncertain;
@@ -289,10 +302,15 @@ bool AddressLog::explains(const std::vector<int>& heard, Kind kind, bool checksu
 
 bool AddressLog::lateModuleCouldGive(int first, int second, int slackMs) const
 {
+    const double slack = std::max(slackMs, 0);
+    return couldGive(Waits, first, second, slack) || (wall_ && couldGive(Wall, first, second, slack));
+}
+
+bool AddressLog::couldGive(int clock, int first, int second, double slack) const
+{
     const QString& frame = text(first);
     if (text(second) != frame)
         return false;
-    const double slack = std::max(slackMs, 0);
     const Read& r1 = reads_[size_t(frames_[size_t(first)].read)];
     const Read& r2 = reads_[size_t(frames_[size_t(second)].read)];
     for (const bool checksum : {false, true}) {
@@ -313,8 +331,10 @@ bool AddressLog::lateModuleCouldGive(int first, int second, int slackMs) const
                             continue;
                         // The delays that put the one reply in the first
                         // frame's read and the other in the second's.
-                        const double lo = std::max(r1.from - c1.at, r2.from - c2.at) - slack;
-                        const double hi = std::min(r1.to - c1.at, r2.to - c2.at) + slack;
+                        const double lo =
+                            double(std::max(r1.from[clock] - c1.at[clock], r2.from[clock] - c2.at[clock])) - slack;
+                        const double hi =
+                            double(std::min(r1.to[clock] - c1.at[clock], r2.to[clock] - c2.at[clock])) + slack;
                         if (lo >= hi)
                             continue;
                         // Cut where any reply of the module would reach
@@ -326,18 +346,19 @@ bool AddressLog::lateModuleCouldGive(int first, int second, int slackMs) const
                         };
                         for (const int h : heard) {
                             const Command& c = commands_[size_t(h)];
-                            cut(double(ownEnd(c) - c.at));
+                            const double at = double(c.at[clock]);
+                            cut(double(ownEnd(c, clock)) - at);
+                            const auto [from, end] = readsAt(clock, at + lo - slack, at + hi + slack);
                             for (const double side : {-slack, slack}) {
-                                cut(double(now_ - c.at) + side);
-                                const auto [from, end] = readsAt(double(c.at) + lo - slack, double(c.at) + hi + slack);
+                                cut(double(now_[clock]) - at + side);
                                 for (int r = from; r < end; ++r)
-                                    cut(double(reads_[size_t(r)].to - c.at) - side);
+                                    cut(double(reads_[size_t(r)].to[clock]) - at - side);
                             }
                         }
                         std::sort(cuts.begin(), cuts.end());
                         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
                         for (size_t i = 0; i + 1 < cuts.size(); ++i)
-                            if (explains(heard, kind, checksum, (cuts[i] + cuts[i + 1]) / 2, frame, slack))
+                            if (explains(clock, heard, kind, checksum, (cuts[i] + cuts[i + 1]) / 2, frame, slack))
                                 return true;
                     }
                 }

@@ -19,14 +19,17 @@
 // and confirmed by sending the command once more at once.
 //
 // The log below keeps, for one address, every command the search sent and
-// every byte it read, on the search's own clock: the time the search has
-// waited on the port since it began the address (so that a module's delay is
-// counted against the waits the search made, not against the time the
-// machine took between them).  Each read covers the time since the read
-// before it; together the reads cover the whole time, but for the Modbus
-// pre-send, whose reply the Modbus panel takes (unseen).
+// every byte it read, each at its time on two clocks: the time the search has
+// waited on the port since it began the address, and the time by the wall.
+// A module's delay counts against the second; the first is what it counts
+// against where waits are all that moves the bus (the simulator's manual
+// clock), and what the program's work between its waits does not stretch.
+// Each read covers the time since the read before it; together the reads
+// cover the whole time, but for the Modbus pre-send, whose reply the Modbus
+// panel takes (unseen).
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -53,12 +56,13 @@ public:
     // The probe's commands whose replies the search reads.
     enum class Kind { Name, Protocol, PostSend };
 
-    // A new address, `aa`: everything before is forgotten and the clock
-    // starts at 0.
-    void begin(const QString& aa);
+    // A new address, `aa`: everything before is forgotten and the clocks
+    // start at 0.  `wall` gives the wall's time in ms; without it the wall's
+    // clock is the search's.
+    void begin(const QString& aa, std::function<long long()> wall = {});
 
     // The search's clock, in ms.
-    long long now() const { return now_; }
+    long long now() const { return now_[Waits]; }
     // The search listened to the port for `ms` (a negative wait counts 0).
     void waited(long long ms);
     // What the port held when it was read now: it came since the read before.
@@ -107,15 +111,17 @@ public:
     // stands: neither a late module at another setting, nor a stray frame,
     // nor one lost reply hides a module that answers in time at its own.
     //
-    // `slackMs`: how far a reply may fall from where the search's clock puts
-    // it (the clock counts the waits, not the time the program takes between
-    // them, nor a wait's overrun).
+    // It is judged on each clock, and could where it could on either.
+    // `slackMs`: how far a reply may fall from where a clock puts it (the
+    // search's clock does not count the time the program takes between its
+    // waits; the wall's counts whole milliseconds).
     bool lateModuleCouldGive(int first, int second, int slackMs) const;
 
 private:
+    enum Clock { Waits = 0, Wall = 1 };
     struct Read {
-        long long from;  // the read covers (from, to]
-        long long to;
+        long long from[2];  // the read covers (from, to] on each clock
+        long long to[2];
         bool seen;
         bool uncertain = false;  // a frame may have been cut before it
     };
@@ -129,25 +135,30 @@ private:
         Kind kind;
         QString setting;
         bool checksum;
-        long long at;
-        int readsBefore;       // reads up to the moment it went out
-        long long closedAt = -1;  // when the next command or unseen time began
+        long long at[2];
+        int readsBefore;               // reads up to the moment it went out
+        long long closedAt[2] = {-1, -1};  // when the next command or unseen time began
         bool answered = false;
     };
 
+    long long wallNow() const;
     void closeLastCommand();
-    long long ownEnd(const Command& c) const { return c.closedAt < 0 ? now_ : c.closedAt; }
-    // The reads whose time meets (from, to]: [first, end).
-    std::pair<int, int> readsAt(double from, double to) const;
+    long long ownEnd(const Command& c, int clock) const { return c.closedAt[clock] < 0 ? now_[clock] : c.closedAt[clock]; }
+    // The reads whose time on `clock` meets (from, to]: [first, end).
+    std::pair<int, int> readsAt(int clock, double from, double to) const;
+    bool couldGive(int clock, int first, int second, double slack) const;
     // Whether a module hearing the commands `heard`, answering each after
-    // `delay` (give or take `slack`), those of `kind` with `frame`, gives
-    // that frame wherever its reply to one of them that went unanswered falls,
-    // and could have given every frame that no command got for its own reply.
-    bool explains(const std::vector<int>& heard, Kind kind, bool checksum, double delay, const QString& frame,
-                  double slack) const;
+    // `delay` (give or take `slack`) on `clock`, those of `kind` with
+    // `frame`, gives that frame wherever its reply to one of them that went
+    // unanswered falls, and could have given every frame that no command got
+    // for its own reply.
+    bool explains(int clock, const std::vector<int>& heard, Kind kind, bool checksum, double delay,
+                  const QString& frame, double slack) const;
 
     QString aa_;
-    long long now_ = 0;
+    std::function<long long()> wall_;
+    long long wallOrigin_ = 0;
+    long long now_[2] = {0, 0};
     std::vector<Read> reads_;
     std::vector<Frame> frames_;
     std::vector<Command> commands_;
