@@ -274,9 +274,10 @@ QString main::ownName(int name, const QString& command, bool checksum, int wait)
         if (second < 0)
             return {};
     }
-    // A reply may fall a little off where a clock of the log puts it: a
-    // module's own delay wavers, and the clocks count whole milliseconds.
-    if (searchLog_.lateModuleCouldGive(first, second, std::max(2, wait / 20)))
+    // On the search's clock a reply falls where it is due but for the
+    // clock's whole milliseconds; on the wall's, a late module's delay and
+    // the line's and the adapter's may waver by a fifth of the time-out.
+    if (searchLog_.lateModuleCouldGive(first, second, std::max(2, wait / 20), std::max(4, wait / 5)))
         return {};
     searchLog_.take(first, firstFor);
     searchLog_.take(second, secondFor);

@@ -300,10 +300,10 @@ bool AddressLog::explains(int clock, const std::vector<int>& heard, Kind kind, b
     return matchesAll(mayBe, owed, loose.size()) && matchesAll(mayGive, allLoose, heard.size());
 }
 
-bool AddressLog::lateModuleCouldGive(int first, int second, int slackMs) const
+bool AddressLog::lateModuleCouldGive(int first, int second, int waitsSlackMs, int wallSlackMs) const
 {
-    const double slack = std::max(slackMs, 0);
-    return couldGive(Waits, first, second, slack) || (wall_ && couldGive(Wall, first, second, slack));
+    return couldGive(Waits, first, second, std::max(waitsSlackMs, 0)) ||
+           (wall_ && couldGive(Wall, first, second, std::max(wallSlackMs, 0)));
 }
 
 bool AddressLog::couldGive(int clock, int first, int second, double slack) const

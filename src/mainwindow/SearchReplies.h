@@ -111,11 +111,11 @@ public:
     // stands: neither a late module at another setting, nor a stray frame,
     // nor one lost reply hides a module that answers in time at its own.
     //
-    // It is judged on each clock, and could where it could on either.
-    // `slackMs`: how far a reply may fall from where a clock puts it (the
-    // search's clock does not count the time the program takes between its
-    // waits; the wall's counts whole milliseconds).
-    bool lateModuleCouldGive(int first, int second, int slackMs) const;
+    // It is judged on each clock, and could where it could on either, its
+    // replies falling up to `slackMs` off where that clock puts them (a
+    // module's delay wavers, a serial adapter hands bytes on in bursts, and
+    // the clocks count whole milliseconds).
+    bool lateModuleCouldGive(int first, int second, int waitsSlackMs, int wallSlackMs) const;
 
 private:
     enum Clock { Waits = 0, Wall = 1 };

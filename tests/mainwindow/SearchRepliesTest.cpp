@@ -211,6 +211,6 @@ TEST(SearchReplies, OneLateModuleAtOneDelay)
         const int first = l.last(l.exchange(Kind::Name, c.at, false, 20, F));
         const int again = l.exchange(Kind::Name, c.at, false, c.waitedBefore);
         l.more(1, F);
-        EXPECT_EQ(l.log.lateModuleCouldGive(first, l.last(again), 1), c.could) << c.label;
+        EXPECT_EQ(l.log.lateModuleCouldGive(first, l.last(again), 1, 1), c.could) << c.label;
     }
 }
