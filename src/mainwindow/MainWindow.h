@@ -98,6 +98,13 @@ private:
     void showClock();
     void showError(const std::exception& e);
 
+    // Start search (the button and SCAN Start): a search that could probe
+    // nothing says why and does not start; any other click is cmdStart_Click.
+    void startClicked();
+    // Whether the settings read give the search a line setting to probe
+    // (a baud rate, a parity and a stop bit ticked); if not, says which.
+    bool searchCanProbe();
+
     // Search steps.
     void runAddressLoop(int first, int last);
     void probePass(const QString& aa, int address, int rate, bool checksum);
@@ -179,6 +186,7 @@ private:
     // that opens the same class shows the same form again.
     QHash<QString, QPointer<QDialog>> keptDialogs_;
     bool ending_ = false;
+    bool settingsRead_ = false;  // a reading of comset.ini succeeded since start-up
 };
 
 }  // namespace zr
