@@ -254,7 +254,7 @@ bool matchesAll(const std::vector<std::vector<int>>& edges, const std::vector<in
 }  // namespace
 
 bool AddressLog::explains(int clock, const std::vector<int>& heard, Kind kind, bool checksum, double delay,
-                          const QString& frame, double slack) const
+                          const QString& frame, Slack slack) const
 {
     // The frames no command took for its own reply.
     std::vector<int> loose;
@@ -272,10 +272,15 @@ bool AddressLog::explains(int clock, const std::vector<int>& heard, Kind kind, b
         const double at = double(c.at[clock]) + delay;
         const bool ofKind = c.kind == kind && !c.answered;
         // Late: never inside its command's own window.
-        if (ofKind && at <= double(ownEnd(c, clock)))
+        const double closed = double(ownEnd(c, clock));
+        if (ofKind && at <= closed)
             return false;
-        const auto [first, end] = readsAt(clock, at - slack, at + slack);
-        bool wholeSeen = at + slack <= double(now_[clock]) && first < end;
+        // A reply that comes after its command's window is never in a read
+        // of that window, however far the clock may put it off: those reads
+        // were done before the window closed.
+        const double from = at > closed ? std::max(at - slack.early, closed + 0.5) : at - slack.early;
+        const auto [first, end] = readsAt(clock, from, at + slack.late);
+        bool wholeSeen = at + slack.late <= double(now_[clock]) && first < end;
         for (int r = first; r < end; ++r) {
             const Read& read = reads_[size_t(r)];
             wholeSeen = wholeSeen && read.seen && !read.uncertain;
@@ -302,11 +307,15 @@ bool AddressLog::explains(int clock, const std::vector<int>& heard, Kind kind, b
 
 bool AddressLog::lateModuleCouldGive(int first, int second, int waitsSlackMs, int wallSlackMs) const
 {
-    return couldGive(Waits, first, second, std::max(waitsSlackMs, 0)) ||
-           (wall_ && couldGive(Wall, first, second, std::max(wallSlackMs, 0)));
+    // On the wall's clock a reply is never read before it comes, and it
+    // comes no earlier than its delay after its command went out (the time
+    // counts whole milliseconds): it may only seem later.
+    const double waits = std::max(waitsSlackMs, 0);
+    return couldGive(Waits, first, second, {waits, waits}) ||
+           (wall_ && couldGive(Wall, first, second, {1, double(std::max(wallSlackMs, 0))}));
 }
 
-bool AddressLog::couldGive(int clock, int first, int second, double slack) const
+bool AddressLog::couldGive(int clock, int first, int second, Slack slack) const
 {
     const QString& frame = text(first);
     if (text(second) != frame)
@@ -332,9 +341,9 @@ bool AddressLog::couldGive(int clock, int first, int second, double slack) const
                         // The delays that put the one reply in the first
                         // frame's read and the other in the second's.
                         const double lo =
-                            double(std::max(r1.from[clock] - c1.at[clock], r2.from[clock] - c2.at[clock])) - slack;
+                            double(std::max(r1.from[clock] - c1.at[clock], r2.from[clock] - c2.at[clock])) - slack.late;
                         const double hi =
-                            double(std::min(r1.to[clock] - c1.at[clock], r2.to[clock] - c2.at[clock])) + slack;
+                            double(std::min(r1.to[clock] - c1.at[clock], r2.to[clock] - c2.at[clock])) + slack.early;
                         if (lo >= hi)
                             continue;
                         // Cut where any reply of the module would reach
@@ -348,12 +357,11 @@ bool AddressLog::couldGive(int clock, int first, int second, double slack) const
                             const Command& c = commands_[size_t(h)];
                             const double at = double(c.at[clock]);
                             cut(double(ownEnd(c, clock)) - at);
-                            const auto [from, end] = readsAt(clock, at + lo - slack, at + hi + slack);
-                            for (const double side : {-slack, slack}) {
-                                cut(double(now_[clock]) - at + side);
-                                for (int r = from; r < end; ++r)
-                                    cut(double(reads_[size_t(r)].to[clock]) - at - side);
-                            }
+                            const auto [from, end] = readsAt(clock, at + lo - slack.early, at + hi + slack.late);
+                            cut(double(now_[clock]) - at - slack.late);
+                            for (int r = from; r < end; ++r)
+                                for (const double side : {slack.early, -slack.late})
+                                    cut(double(reads_[size_t(r)].to[clock]) - at + side);
                         }
                         std::sort(cuts.begin(), cuts.end());
                         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());

@@ -111,10 +111,12 @@ public:
     // stands: neither a late module at another setting, nor a stray frame,
     // nor one lost reply hides a module that answers in time at its own.
     //
-    // It is judged on each clock, and could where it could on either, its
-    // replies falling up to `slackMs` off where that clock puts them (a
-    // module's delay wavers, a serial adapter hands bytes on in bursts, and
-    // the clocks count whole milliseconds).
+    // It is judged on each clock, and could where it could on either.  On
+    // the search's clock its replies fall up to `waitsSlackMs` either way of
+    // where they are due (the clock counts whole milliseconds, and not the
+    // program's work between its waits); on the wall's, never earlier, and
+    // up to `wallSlackMs` later (a module's delay wavers, a serial adapter
+    // hands bytes on in bursts, a busy machine reads them late).
     bool lateModuleCouldGive(int first, int second, int waitsSlackMs, int wallSlackMs) const;
 
 private:
@@ -146,14 +148,20 @@ private:
     long long ownEnd(const Command& c, int clock) const { return c.closedAt[clock] < 0 ? now_[clock] : c.closedAt[clock]; }
     // The reads whose time on `clock` meets (from, to]: [first, end).
     std::pair<int, int> readsAt(int clock, double from, double to) const;
-    bool couldGive(int clock, int first, int second, double slack) const;
+    // How much earlier and how much later than it is due a reply may seem
+    // to come on a clock.
+    struct Slack {
+        double early;
+        double late;
+    };
+    bool couldGive(int clock, int first, int second, Slack slack) const;
     // Whether a module hearing the commands `heard`, answering each after
-    // `delay` (give or take `slack`) on `clock`, those of `kind` with
+    // `delay` (as far off as `slack`) on `clock`, those of `kind` with
     // `frame`, gives that frame wherever its reply to one of them that went
     // unanswered falls, and could have given every frame that no command got
     // for its own reply.
     bool explains(int clock, const std::vector<int>& heard, Kind kind, bool checksum, double delay,
-                  const QString& frame, double slack) const;
+                  const QString& frame, Slack slack) const;
 
     QString aa_;
     std::function<long long()> wall_;

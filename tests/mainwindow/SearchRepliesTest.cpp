@@ -158,6 +158,7 @@ TEST(SearchReplies, OneLateModuleAtOneDelay)
         QString at;
         int waitedBefore;  // in the confirmation's window before the read that brings F
         bool could;
+        int slackMs = 1;  // how far a reply may fall off where the clock puts it
     };
     const Case cases[] = {
         {"two name commands at 1200, one right after the other (a name asked once more): a module there "
@@ -203,6 +204,14 @@ TEST(SearchReplies, OneLateModuleAtOneDelay)
          "9600,n",
          1,
          false},
+        {"F at the end of the name window and 10 ms into its confirmation's, the clock maybe 12 ms off: a "
+         "module late by 21 ms would give both only if its reply to the name came in a read done before that "
+         "window closed",
+         {{Kind::Name, "1200,n"}},
+         "9600,n",
+         9,
+         false,
+         12},
     };
     for (const Case& c : cases) {
         Log l;
@@ -211,6 +220,43 @@ TEST(SearchReplies, OneLateModuleAtOneDelay)
         const int first = l.last(l.exchange(Kind::Name, c.at, false, 20, F));
         const int again = l.exchange(Kind::Name, c.at, false, c.waitedBefore);
         l.more(1, F);
-        EXPECT_EQ(l.log.lateModuleCouldGive(first, l.last(again), 1, 1), c.could) << c.label;
+        EXPECT_EQ(l.log.lateModuleCouldGive(first, l.last(again), c.slackMs, c.slackMs), c.could) << c.label;
     }
+}
+
+// A search of address 03 with a time-out of 20 ms: the name commands at
+// 1200,n, 1200,e and 9600,n went unanswered, and a module at 9600,e answered
+// its name (F) and, 14 ms after it went out, the name asked once more (a slow
+// line).  A late module at 1200,e would have answered two name commands 40 ms
+// apart; the frames came at most 34 ms apart, and on the wall's clock a reply
+// may seem later than it came, never earlier: no late module gives both.
+TEST(SearchReplies, AConfirmationAnsweredLateInItsWindowIsNoLateModule)
+{
+    const QString F = "!036417\r";
+    const std::pair<Kind, QString> steps[] = {
+        {Kind::Name, "1200,n"}, {Kind::Protocol, "1200,n"}, {Kind::Name, "1200,n"}, {Kind::Protocol, "1200,n"},
+        {Kind::Name, "1200,e"}, {Kind::Protocol, "1200,e"}, {Kind::Name, "1200,e"}, {Kind::Protocol, "1200,e"},
+        {Kind::Name, "9600,n"}, {Kind::Protocol, "9600,n"}, {Kind::Name, "9600,n"}, {Kind::Protocol, "9600,n"},
+        {Kind::Name, "9600,e"},
+    };
+    long long wall = 0;  // by the wall as by the search's waits: a quiet machine
+    AddressLog log;
+    log.begin("03", [&wall] { return wall; });
+    int name = -1;
+    for (const auto& [kind, setting] : steps) {
+        name = log.sent(kind, setting, false);
+        log.waited(20);
+        wall += 20;
+        log.read(setting == "9600,e" ? F : QString());
+    }
+    const int first = log.framesAfter(name).back();
+    const int again = log.sent(Kind::Name, "9600,e", false);
+    log.waited(1);
+    wall += 1;
+    log.read({});
+    log.waited(13);
+    wall += 13;
+    log.read(F);
+    // The slack of a time-out of 20 ms on each clock.
+    EXPECT_FALSE(log.lateModuleCouldGive(first, log.framesAfter(again).back(), 2, 4));
 }
