@@ -133,7 +133,8 @@ void main::runAddressLoop(int first, int last)
         ProgressBar1_->setValue(n);
         ProgressBar1_->setUpdatesEnabled(true);
         const QString aa = hexAddress(n);
-        searchLog_.begin(aa, [] { return tickMs(); });
+        // Where the waits move the bus's time, the wall's tells nothing of it.
+        searchLog_.begin(aa, WaitsAreObserved() ? std::function<long long()>{} : [] { return tickMs(); });
 
         for (int b = 0; b < 8; ++b) {
             if (!flagSet(host_.settings.baud[b]))

@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 using mwtest::MainWindowSim;
 
 namespace {
@@ -274,6 +276,33 @@ TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListed)
         }
         EXPECT_EQ(s.w.transcript(), sent) << c.label;
     }
+}
+
+// On the manual clock the bus moves with the program's waits, whatever the
+// wall says: a machine so busy that each name window at 9600 lasts 80 ms by
+// the wall, four time-outs, hides no module there (by the wall a late module
+// at 1200 could seem to have given the name in that window and its
+// confirmation's).  The 6417 at 9600 is listed at both stop bits.
+TEST(SearchConfirm, OnTheManualClockTheWallHidesNoModule)
+{
+    Search s(Settings{{1200, 9600}});
+    s.w.sim.add("6417", 1, 9600);
+    sim::Bus& bus = s.w.sim.bus;
+    int waits = 0;
+    zr::SetWaitObserver([&](int ms) {
+        bus.advanceMs(std::max(ms, 0));
+        // 1200: name, protocol twice; 9600: name, the name once more in two
+        // waits, protocol; and again.
+        if (++waits == 5 || waits == 9)
+            QThread::msleep(3 * T);
+    });
+    s.w.search("1", "1");
+
+    EXPECT_EQ(s.rows(),
+              QList<QStringList>({rowOf("6417", "ASCII", "9600,n,8,1"), rowOf("6417", "ASCII", "9600,n,8,2")}));
+    EXPECT_EQ(s.w.transcript(), framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01P"}) +
+                                    framesAt("9600,n,8,1", {"$01M", "$01M", "$01P"}) +
+                                    framesAt("9600,n,8,2", {"$01M", "$01M", "$01P"}));
 }
 
 // The name asked once more of a module that answers in 2 ms ends with its
