@@ -43,6 +43,7 @@ moduledata::moduledata(QWidget* parent)
     setObjectName("moduledata");
     setWindowTitle("Module's description");
     fixClientSize(this, QSize(twips(6930), twips(4395)));
+    placeWindow(this, WindowPlace::CentredOnOwner);
     ui_ = viewer::build(*this, kLayout);
 
     // Load: the tree with the root and both groups open, the first model

@@ -13,6 +13,7 @@ about::about(QWidget* parent)
 {
     setObjectName("about");
     setWindowTitle("About ZR6400 Utility");
+    placeWindow(this, WindowPlace::CentredOnOwner);
 
     auto* version = new QLabel("ZR6400 Utility Version:  M6.4", this);
     version->setObjectName("lblVersion");

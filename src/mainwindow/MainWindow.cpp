@@ -30,7 +30,6 @@
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QTime>
 #include <QUrl>
@@ -142,6 +141,7 @@ void main::buildWindow()
     setCentralWidget(client);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
     fixClientSize(this, QSize(twips(kClientWidth), twips(kClientHeight)));
+    placeWindow(this, WindowPlace::CentredOnScreen);  // when first shown
 
     cmdStart_ = new QPushButton("Start search", client);
     cmdStart_->setObjectName("cmdStart");
@@ -215,7 +215,7 @@ void main::buildWindow()
     modbus_ = new ModbusPanel(host_, client);
     modbus_->hide();
 
-    connect(cmdStart_, &QPushButton::clicked, this, &main::cmdStart_Click);
+    connect(cmdStart_, &QPushButton::clicked, this, &main::startClicked);
     connect(cmdSTOP_, &QPushButton::clicked, this, &main::cmdSTOP_Click);
     connect(txtStartAddress_, &QLineEdit::textChanged, this, [this] { updateProgressRange(false); });
     connect(txtEndAddress_, &QLineEdit::textChanged, this, [this] { updateProgressRange(true); });
@@ -237,7 +237,7 @@ void main::buildMenus()
     add(nullptr, "&COM port", "mnuCOMport", &main::mnuCOMport_Click);
     QMenu* scan = menuBar()->addMenu("&SCAN");
     scan->setObjectName("mnuScan");
-    add(scan, "Start", "mnuScanStart", &main::cmdStart_Click);
+    add(scan, "Start", "mnuScanStart", &main::startClicked);
     add(scan, "Stop", "mnuScanStop", &main::cmdSTOP_Click);
     add(nullptr, "&Terminal", "mnuTerminal", &main::mnuTerminal_Click);
     QMenu* help = menuBar()->addMenu("&Help");
@@ -262,10 +262,6 @@ bool main::start()
     WaitMs(1000);
     clock_.start();
     QDir::setCurrent(programFolder());
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        adjustSize();
-        move(screen->availableGeometry().center() - rect().center());
-    }
     show();
     return activate();
 }
@@ -286,12 +282,28 @@ bool main::activate()
         Messages::show(this, "Error!!", "File \"comset.ini\" is not found. Program terminates!", Icon::Warning);
         endProgram();
         return false;
-    case ReadResult::Failed:
-        Messages::show(this, "Error!!", error, Icon::Warning);
+    case ReadResult::Failed: {
+        host_.settings.unread = error;
+        // The mirror and the port stay as they were; but a port that no
+        // reading of the file has chosen yet (the port's own default) is
+        // none: nothing opens until the file names a port.
+        SerialPort& port = host_.port();
+        if (!settingsRead_) {
+            try {
+                if (port.isOpen())
+                    port.close();
+                port.setPortNumber(0);
+            } catch (const PortError&) {
+                // 0 is refused, and leaves no port chosen
+            }
+        }
+        Messages::show(this, "Error!!", UnreadSettingsText(error, port.portNumber() != 0), Icon::Warning);
         return true;
+    }
     case ReadResult::Ok:
         break;
     }
+    settingsRead_ = true;
     host_.settings = read;
     l3_->setText(read.l3);
 
@@ -323,6 +335,36 @@ bool main::activate()
         showError(e);
     }
     return true;
+}
+
+void main::startClicked()
+{
+    // While a search runs, or with no port chosen (the port tells why), the
+    // click is the search's own.
+    if (cmdStart_->isEnabled() && !searchBusy_ && !ending_ && host_.port().portNumber() != 0 && !searchCanProbe())
+        return;
+    cmdStart_Click();
+}
+
+bool main::searchCanProbe()
+{
+    auto anyTicked = [](const auto& flags) {
+        return std::any_of(std::begin(flags), std::end(flags),
+                           [](const QString& flag) { return PortSettingValue(flag) == 1; });
+    };
+    const PortSettings& s = host_.settings;
+    const char* missing = !anyTicked(s.baud)         ? "baud rate"
+                          : !anyTicked(s.lblParity)  ? "parity"
+                          : !anyTicked(s.lblStopbit) ? "stop bit"
+                                                     : nullptr;
+    if (!missing)
+        return true;
+    Messages::show(this, "Error message!",
+                   QString("Sorry! The search has nothing to probe: no %1 is ticked in the \"COM port\" menu. Tick "
+                           "the ones to search, then start the search again.")
+                       .arg(missing),
+                   Icon::Warning);
+    return false;
 }
 
 void main::showClock() { lblTime_->setText(QTime::currentTime().toString("HH:mm:ss")); }

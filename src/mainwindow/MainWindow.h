@@ -98,14 +98,29 @@ private:
     void showClock();
     void showError(const std::exception& e);
 
+    // Start search (the button and SCAN Start): a search that could probe
+    // nothing says why and does not start; any other click is cmdStart_Click.
+    void startClicked();
+    // Whether the settings read give the search a line setting to probe
+    // (a baud rate, a parity and a stop bit ticked); if not, says which.
+    bool searchCanProbe();
+
     // Search steps.
     void runAddressLoop(int first, int last);
     void probePass(const QString& aa, int address, int rate, bool checksum);
-    // Sends `command` once more and waits `limitMs` from the moment it went
-    // out; the first of the `expected` frames of `aa` that came, or "" when
-    // none did.
-    QString confirmingFrame(const QString& command, bool checksum, const QString& aa, const QStringList& expected,
-                            int limitMs);
+    // Sends a command of the probe at the setting being probed (logged).
+    int sendProbeCommand(AddressLog::Kind kind, const QString& command, bool checksum);
+    // Waits `ms` (window events processed), then reads what came.
+    void listen(int ms);
+    // The module's own name frame for the name command `name` (asked once
+    // more where it is doubted); "" when none came.
+    QString ownName(int name, const QString& command, bool checksum, int wait);
+    // Waits for the reply to `command` (a name asked once more) until one of
+    // the `expected` frames has come, at most `limitMs` by the clock; that
+    // frame, or -1.
+    int confirmingFrame(int command, const QStringList& expected, int limitMs);
+    // The Modbus post-send and its read.
+    void postSend(const QString& aa, bool checksum);
     void writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,
                   const QString& aa);
     void setSearching(bool on);
@@ -171,6 +186,7 @@ private:
     // that opens the same class shows the same form again.
     QHash<QString, QPointer<QDialog>> keptDialogs_;
     bool ending_ = false;
+    bool settingsRead_ = false;  // a reading of comset.ini succeeded since start-up
 };
 
 }  // namespace zr

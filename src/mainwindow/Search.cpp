@@ -22,6 +22,7 @@
 #include <QTableView>
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 namespace zr {
@@ -52,19 +53,10 @@ bool answersFor(const QString& reply, const QString& aa)
     return charAt(reply, 1) == u"!" && mid(reply, 2, 2) == aa;
 }
 
-// Reads until a frame of `aa` has come or `limitMs` has passed (the Modbus
-// post-send's read: no window events); everything read.
-QString readUntilFrameOf(SerialPort& port, const QString& aa, int limitMs)
-{
-    const QDeadlineTimer limit(std::max(limitMs, 0), Qt::PreciseTimer);
-    QString acc;
-    do {
-        acc += ReadUntil(port, QStringLiteral("\r"), int(std::max<qint64>(limit.remainingTime(), 0)));
-        if (!framesOf(acc, aa).isEmpty())
-            break;
-    } while (!limit.hasExpired());
-    return acc;
-}
+// The longest the Modbus post-send waits for its reply, in ms.
+constexpr int kPostSendLimitMs = 500;
+// The longest one wait on the port lasts before the windows repaint.
+constexpr int kRepaintSliceMs = 40;
 
 }  // namespace
 
@@ -141,7 +133,8 @@ void main::runAddressLoop(int first, int last)
         ProgressBar1_->setValue(n);
         ProgressBar1_->setUpdatesEnabled(true);
         const QString aa = hexAddress(n);
-        searchLog_.clear();
+        // Where the waits move the bus's time, the wall's tells nothing of it.
+        searchLog_.begin(aa, WaitsAreObserved() ? std::function<long long()>{} : [] { return tickMs(); });
 
         for (int b = 0; b < 8; ++b) {
             if (!flagSet(host_.settings.baud[b]))
@@ -171,7 +164,11 @@ void main::runAddressLoop(int first, int last)
 void main::Search(const QString& aa, int address, int rate)
 {
     if (host_.settings.lblCom_Modbus == u"1") {
+        // What the Modbus panel reads meanwhile is its own: the log does not see it.
+        searchLog_.read(fromLine(host_.port().input()));
+        const std::int64_t start = tickMs();
         modbus_->SendModbus4630(aa);
+        searchLog_.unseen(tickMs() - start);
         checkEnding();
     }
     lblChecksum_->setText("Enable");
@@ -181,70 +178,159 @@ void main::Search(const QString& aa, int address, int rate)
     probePass(aa, address, rate, false);
 }
 
+int main::sendProbeCommand(AddressLog::Kind kind, const QString& command, bool checksum)
+{
+    // Whatever came before the command is read (and so discarded for it) now.
+    SerialPort& port = host_.port();
+    searchLog_.read(fromLine(port.input()));
+    // A module hears both stop bits: the rate and parity name where it listens.
+    const int c = searchLog_.sent(kind, dataFormat_.section(',', 0, 1), checksum);
+    port.output(frame(command, checksum));
+    return c;
+}
+
+void main::listen(int ms)
+{
+    WaitMs(ms);
+    searchLog_.waited(ms);
+    searchLog_.read(fromLine(host_.port().input()));
+    checkEnding();
+}
+
 void main::probePass(const QString& aa, int address, int rate, bool checksum)
 {
     using Kind = AddressLog::Kind;
-    SerialPort& port = host_.port();
-    // A module hears both stop bits: the rate and parity name where it listens.
-    const QString setting = dataFormat_.section(',', 0, 1);
     auto strip = [checksum](const QString& frame) { return StripCr(checksum ? StripChecksum(frame) : frame); };
+    const int wait = searchWait(host_.settings.l3);
 
-    // The module's reply to `command` of this kind: the first frame of the
-    // address in its window.  A frame that may be the late reply of an
-    // earlier unanswered command of its kind is confirmed by sending the
-    // command once more at once: it counts when the same frame comes back
-    // within the time-out.  "" when no reply of the module's own came.
-    auto ownReply = [&](Kind kind, const QString& command, bool mayAskAgain) {
-        const int wait = searchWait(host_.settings.l3);
-        const QStringList frames = framesOf(ExchangeAfterWait(port, command, checksum, wait), aa);
-        checkEnding();
-        QString frame = frames.value(0);
-        if (!frame.isEmpty() && searchLog_.doubted(kind, checksum, frame)) {
-            QStringList candidates;
-            for (const QString& f : frames)
-                if (f.startsWith(u'!') && searchLog_.mayConfirm(kind, setting, checksum, f))
-                    candidates << f;
-            frame.clear();
-            if (mayAskAgain && !candidates.isEmpty()) {
-                frame = confirmingFrame(command, checksum, aa, candidates, wait);
-                if (frame.isEmpty())
-                    searchLog_.confirmationFailed(kind, setting, checksum);
-                searchLog_.record(kind, setting, checksum, !frame.isEmpty());
-            }
-        }
-        searchLog_.record(kind, setting, checksum, !frame.isEmpty());
-        return frame;
-    };
-
-    const QString nameFrame = ownReply(Kind::Name, protocol::ReadModuleName(aa), true);
-    const QString nameReply = strip(nameFrame);
+    const QString nameCommand = protocol::ReadModuleName(aa);
+    const int name = sendProbeCommand(Kind::Name, nameCommand, checksum);
+    listen(wait);
+    const QString nameReply = strip(ownName(name, nameCommand, checksum, wait));
     const bool found = answersFor(nameReply, aa);
-    // The protocol, asked whether or not a module answered the name; asked
-    // once more only for the row of a module that did.
-    const QString protocolFrame = ownReply(Kind::Protocol, protocol::ReadProtocol(aa), found);
+    // The protocol, asked whether or not a module answered the name.
+    const int protocol = sendProbeCommand(Kind::Protocol, protocol::ReadProtocol(aa), checksum);
+    listen(wait);
     if (!found)
         return;
-    writeRow(address, rate, checksum, nameReply, strip(protocolFrame), aa);
-    if (host_.settings.lblCom_Modbus == u"1") {
-        sendCommand(port, Send2X041(aa), checksum);
-        readUntilFrameOf(port, aa, 500);
+    // The module answers in time at this setting: the frame in the window of
+    // its protocol command is its own (only a second module at the address
+    // could have sent another).
+    QString protocolFrame;
+    if (const std::vector<int> frames = searchLog_.framesAfter(protocol); !frames.empty()) {
+        searchLog_.take(frames.front(), protocol);
+        protocolFrame = searchLog_.text(frames.front());
     }
+    writeRow(address, rate, checksum, nameReply, strip(protocolFrame), aa);
+    if (host_.settings.lblCom_Modbus == u"1")
+        postSend(aa, checksum);
 }
 
-QString main::confirmingFrame(const QString& command, bool checksum, const QString& aa, const QStringList& expected,
-                              int limitMs)
+QString main::ownName(int name, const QString& command, bool checksum, int wait)
 {
-    // The time-out counts from the moment the command went out; the windows'
-    // events are processed as in the probe's other waits.
+    // The first frame in the window that no earlier unanswered command could
+    // have given is the module's own reply.
+    std::vector<int> doubtedFrames;
+    for (const int f : searchLog_.framesAfter(name)) {
+        if (!searchLog_.text(f).startsWith(u'!'))
+            continue;
+        if (!searchLog_.doubted(f, name)) {
+            searchLog_.take(f, name);
+            return searchLog_.text(f);
+        }
+        doubtedFrames.push_back(f);
+    }
+    if (doubtedFrames.empty())
+        return {};
+    // Each doubted frame may still be the module's own: the name is asked
+    // once more at once.  The frame that comes back counts unless one late
+    // module could have given it in both windows.
+    QStringList expected;
+    for (const int f : doubtedFrames)
+        expected << searchLog_.text(f);
+    auto doubtedLike = [&](int frame) {
+        return *std::find_if(doubtedFrames.begin(), doubtedFrames.end(),
+                             [&](int f) { return searchLog_.text(f) == searchLog_.text(frame); });
+    };
+    // Asks the name once more; the first of `wanted` that comes back, or -1.
+    auto askAgain = [&](const QStringList& wanted, int& asked) {
+        asked = sendProbeCommand(AddressLog::Kind::Name, command, checksum);
+        return confirmingFrame(asked, wanted, wait);
+    };
+    int firstFor = name;  // the command of the frame to confirm
+    int secondFor = -1;   // and of its confirmation
+    int first = -1;
+    int second = askAgain(expected, secondFor);
+    if (second >= 0) {
+        first = doubtedLike(second);
+    } else {
+        // None came back: a module may lose one reply.  The name is asked
+        // again, and a frame that comes back is confirmed in its turn by
+        // asking once more at once (the window before, where the reply was
+        // missing, pairs with no window of this one).
+        first = askAgain(expected, firstFor);
+        if (first < 0)
+            return {};
+        second = askAgain({searchLog_.text(first)}, secondFor);
+        if (second < 0)
+            return {};
+    }
+    // On the search's clock a reply falls where it is due but for the
+    // clock's whole milliseconds; on the wall's, a late module's delay and
+    // the line's and the adapter's may waver by a fifth of the time-out.
+    if (searchLog_.lateModuleCouldGive(first, second, std::max(2, wait / 20), std::max(4, wait / 5)))
+        return {};
+    searchLog_.take(first, firstFor);
+    searchLog_.take(second, secondFor);
+    if (firstFor != name)
+        searchLog_.take(doubtedLike(first), name);
+    return searchLog_.text(first);
+}
+
+int main::confirmingFrame(int command, const QStringList& expected, int limitMs)
+{
+    // Short waits, each by the clock and with the windows' events processed
+    // as in the probe's other waits, that add up to the time-out: the first
+    // ends after 1 ms, and each is half as long as the time waited so far,
+    // so an answer is seen within half of its own delay.
+    const int limit = std::max(limitMs, 0);
+    int waited = 0;
+    do {
+        const int step = limit == 0 ? limitMs : std::clamp(waited / 2, 1, limit - waited);
+        listen(step);
+        waited += std::max(step, 0);
+        for (const int f : searchLog_.framesAfter(command))
+            if (expected.contains(searchLog_.text(f)))
+                return f;
+    } while (waited < limit);
+    return -1;
+}
+
+void main::postSend(const QString& aa, bool checksum)
+{
+    // Read until a frame of the address comes or the limit passes; the
+    // windows repaint meanwhile, no other event is handled.
     SerialPort& port = host_.port();
-    sendCommand(port, command, checksum);
-    WaitMs(limitMs);
-    const QStringList frames = framesOf(fromLine(port.input()), aa);
-    checkEnding();
-    for (const QString& f : frames)
-        if (expected.contains(f))
-            return f;
-    return {};
+    const int c = sendProbeCommand(AddressLog::Kind::PostSend, Send2X041(aa), checksum);
+    const QDeadlineTimer limit(kPostSendLimitMs, Qt::PreciseTimer);
+    std::int64_t last = tickMs();
+    while (true) {
+        const std::int64_t t = tickMs();
+        searchLog_.waited(t - last);
+        last = t;
+        searchLog_.read(fromLine(port.input()));
+        const std::vector<int> frames = searchLog_.framesAfter(c);
+        if (!frames.empty()) {
+            if (searchLog_.hasFormOf(frames.front(), c))
+                searchLog_.take(frames.front(), c);
+            return;
+        }
+        const qint64 left = limit.remainingTime();
+        if (left <= 0)
+            return;
+        PaintWindows();
+        port.waitForInput(int(std::min<qint64>(left, kRepaintSliceMs)));
+    }
 }
 
 void main::writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,

@@ -248,6 +248,10 @@ void Terminal::run()
     busy_ = true;
     zr::SerialPort& port = host_.port();
     try {
+        // Closed since the terminal opened it (its device went, and may be
+        // back): the exchange opens it again, as whoever needs it next does.
+        if (!port.isOpen())
+            port.open();
         if (modbus)
             exchangeModbus(typed);
         else

@@ -34,7 +34,8 @@ public:
     // "Error!!", hides the terminal (keeping it loaded) and returns false.
     bool activate();
 
-    // Runs one exchange with the text of txtSend (Run, or Enter in txtSend).
+    // Runs one exchange with the text of txtSend (Run, or Enter in txtSend),
+    // opening the port first when it finds it closed.
     void run();
 
     // The log exactly as written: per exchange "--> ", the command as typed,

@@ -41,6 +41,8 @@ std::function<void(int)>& waitObserver()
 
 void SetWaitObserver(std::function<void(int ms)> observer) { waitObserver() = std::move(observer); }
 
+bool WaitsAreObserved() { return bool(waitObserver()); }
+
 namespace {
 
 // Runs a nested event loop for `ns` nanoseconds: it handles the pending

@@ -17,6 +17,10 @@ void WaitMs(int ms);
 // Tests: `observer` sees the length of every WaitMs before it waits; an
 // empty function removes it.
 void SetWaitObserver(std::function<void(int ms)> observer);
+// Whether an observer is installed: then the program's waits may be what
+// moves the time of the devices it talks to (the simulator's manual clock),
+// and the wall's time says nothing about when they answered.
+bool WaitsAreObserved();
 
 // `steps` timed waits of 1 ms, processing window events after each; none for
 // 0 or a negative count.

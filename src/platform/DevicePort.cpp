@@ -8,6 +8,7 @@
 #include <QSerialPort>
 #include <QSocketNotifier>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -36,7 +37,7 @@ DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::
         case QSerialPort::ResourceError:
         case QSerialPort::DeviceNotFoundError:
         case QSerialPort::PermissionError:
-            lookAtDevice();
+            deviceError();
             break;
         default:
             break;  // a time-out, a setting the device does not take: the port is still there
@@ -112,6 +113,7 @@ void DevicePort::open()
     if (number_ == 0)
         throw PortError("No port number chosen", PortError::Kind::NoPort);
     lost_ = false;
+    errorToSettle_ = false;
     port_->setPortName(deviceName(number_, folder_));
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError e = port_->error();
@@ -189,6 +191,49 @@ void DevicePort::deviceReadable()
         port_->waitForReadyRead(0);
 }
 
+void DevicePort::deviceError()
+{
+#ifdef Q_OS_WIN
+    // Qt SerialPort on Windows tells the error from inside its own call and
+    // then goes on with the port (a wait for input waits again on it), and
+    // it completes no read, wait or write whose completion carried an error
+    // (an aborted read among them): such a port hears nothing more until it
+    // is opened again.  So the port is settled once that call has returned.
+    if (shutting_ || !port_->isOpen())
+        return;
+    errorToSettle_ = true;
+    QTimer::singleShot(0, port_.get(), [this] { settleError(); });
+#else
+    // On Unix the serial layer keeps reading after an error.
+    lookAtDevice();
+#endif
+}
+
+void DevicePort::settleError()
+{
+    if (!errorToSettle_ || shutting_ || !port_->isOpen())
+        return;
+    if (deviceGone()) {
+        errorToSettle_ = false;
+        deviceFailed();
+        return;
+    }
+    // What the port holds is taken first (a reader takes it all at once).
+    if (port_->bytesAvailable() > 0)
+        return;
+    // The same device again, with the port's settings; no clear(), which
+    // would abort a read once more.  A device that no longer opens is gone.
+    shut();
+    if (port_->open(QIODevice::ReadWrite)) {
+        apply();
+        watchDevice();
+    } else {
+        lost_ = true;
+    }
+    // Errors told while it opened again are settled by the opening.
+    errorToSettle_ = false;
+}
+
 void DevicePort::lookAtDevice()
 {
     if (shutting_ || !port_->isOpen())
@@ -252,8 +297,10 @@ void DevicePort::checkUsable(const char* what)
 
 bool DevicePort::take(const char* what, int ms)
 {
+    settleError();
     checkUsable(what);
     port_->waitForReadyRead(ms);
+    settleError();
     checkUsable(what);
     if (port_->bytesAvailable() > 0)
         return true;
@@ -277,10 +324,12 @@ QByteArray DevicePort::input()
 
 void DevicePort::output(const QByteArray& bytes)
 {
+    settleError();
     checkUsable("Output");
     port_->write(bytes);
     checkUsable("Output");
     port_->waitForBytesWritten(1000);
+    settleError();
     // A device that went takes no bytes, and the serial layer need not say so.
     lookAtDevice();
     checkUsable("Output");

@@ -14,6 +14,9 @@
 // nothing, after each write, and whenever the device is readable while the
 // event loop runs: the serial layer need not report a device that went (a
 // hung-up tty reads 0 bytes, which newer Qt SerialPort reports as nothing).
+// Where the serial layer stops reading after an error of a device that is
+// still there (on Windows a read the driver aborted is not started again),
+// the port is closed and opened again with its settings.
 #include "platform/SerialPort.h"
 
 #include <QString>
@@ -53,9 +56,17 @@ private:
     // for it; a wait that ends with nothing looks at the device.  Throws when
     // the port is lost or closed; returns whether input is waiting.
     bool take(const char* what, int ms);
-    // The device is looked at (a read, write or resource error, a wait or
-    // read that ended with nothing), and only a device that is gone loses
-    // the port.
+    // A read, write, resource, not-found or permission error of the serial
+    // layer: the device is looked at (on Windows once the serial layer's
+    // call has returned: settleError).
+    void deviceError();
+    // After an error on Windows: a device that is gone loses the port; one
+    // that is still there is closed and opened again with the port's
+    // settings, once nothing waits in the port's buffer, since the serial
+    // layer reads from it no more.
+    void settleError();
+    // The device is looked at (an error, a wait or read that ended with
+    // nothing), and only a device that is gone loses the port.
     void lookAtDevice();
     // Whether the open device has gone.  On Unix: a tty that hung up polls as
     // hung up or in error, and no longer gives its settings.  On Windows: the
@@ -80,6 +91,7 @@ private:
     std::unique_ptr<QSocketNotifier> watch_;
     int watchFd_ = -1;
     bool lost_ = false;  // the device went since the port was opened
+    bool errorToSettle_ = false;  // an error told on Windows, not yet settled
     bool shutting_ = false;
 };
 

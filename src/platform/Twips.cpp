@@ -1,6 +1,7 @@
 #include "platform/Twips.h"
 
 #include <QChildEvent>
+#include <QDialog>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -245,6 +246,8 @@ public:
         return {width_ > 0 ? width_ : now.width(), height_ > 0 ? height_ : now.height()};
     }
 
+    void setPlace(WindowPlace place) { place_ = place; }
+
 protected:
     bool eventFilter(QObject* o, QEvent* e) override
     {
@@ -253,23 +256,65 @@ protected:
         switch (e->type()) {
         case QEvent::Show:
             watchScreen();
+            if (!e->spontaneous())
+                return show(e);
             fit();
             break;
         case QEvent::Resize:
-            keepInside();
+            // A window that settles its size as it opens (a dialog's
+            // default button, a layout's last pass) stays centred where its
+            // rule centres it; the window manager's own resizes keep its
+            // place.
+            keepInside(!e->spontaneous());
             break;
-        case QEvent::Move:
+        case QEvent::Hide:
+            opening_ = false;
+            break;
         case QEvent::Paint:
+            painted_ = true;
+            [[fallthrough]];
+        case QEvent::Move:
+            // Moved by the program: that is its place now.
+            if (e->type() == QEvent::Move && !e->spontaneous() && !movingSelf_ && !showing_)
+                opening_ = false;
+            [[fallthrough]];
         case QEvent::WindowActivate:
             // The window manager tells the frame once the window is on the
-            // screen (with no event of its own): the room it leaves may be
-            // less than was thought.  Sized again after the event.
-            if (!refitQueued_ && window_->isVisible() && frameMargins() != placedWith_) {
+            // screen (with no event of its own, and on X11 now and then a
+            // wrong one first): the room it leaves may be less than was
+            // thought, and a window that opens stands where its place is
+            // with that frame.  Sized and placed again after the event.  A
+            // window the platform placed is on its place now.
+            if (!refitQueued_ && !showing_ && window_->isVisible() &&
+                (frameMargins() != placedWith_ || placeWhenShown_ || opening_)) {
                 refitQueued_ = true;
                 QTimer::singleShot(0, this, [this] {
                     refitQueued_ = false;
-                    if (window_->isVisible())
+                    if (!window_->isVisible())
+                        return;
+                    placeWhenShown_ = false;
+                    // An opening window that the window system reports
+                    // elsewhere than it was put: on X11 a report comes late
+                    // now and then, and a window manager that is still
+                    // mapping the window may drop a move.  Put there again
+                    // (a few times; then where it stands is its place).
+                    if (opening_ && window_->geometry().topLeft() != placedAt_) {
+                        if (++reasked_ <= 3) {
+                            moveBy(placedAt_ - window_->geometry().topLeft());
+                            return;
+                        }
+                        opening_ = false;
+                    }
+                    if (frameMargins() != placedWith_)
                         fit();
+                    else
+                        keepInside();
+                    // Open once it is painted at its place with its frame
+                    // told (or, where the platform tells no frame, soon
+                    // after it is painted).
+                    if (painted_ && window_->geometry().topLeft() == placedAt_ &&
+                        (frameKnown() || ++paintedLooks_ > 2))
+                        opening_ = false;
                 });
             }
             break;
@@ -296,6 +341,22 @@ private:
     QMargins placedWith_;
     bool refitQueued_ = false;
     QPointer<QWindow> watched_;
+    WindowPlace place_ = WindowPlace::Toolkit;
+    bool showing_ = false;         // inside the window's own show handling
+    bool shownBefore_ = false;
+    bool placeWhenShown_ = false;  // the platform places it: kept inside once it is on the screen
+    // While a window opens (until it is painted with its frame told), it
+    // stands at its place (`wanted_`, the client; its centre where `centred_`)
+    // moved inside the screen with the frame known then: once more whenever
+    // the frame or its size changes, unless something else moved it.
+    bool opening_ = false;
+    bool painted_ = false;
+    QRect wanted_;
+    bool centred_ = false;
+    QPoint placedAt_;
+    int reasked_ = 0;     // how often it was put at its place again
+    int paintedLooks_ = 0;
+    bool movingSelf_ = false;
 
     auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }
 
@@ -310,11 +371,16 @@ private:
         return window_;
     }
 
+    // The window its owner shows it over, if any.
+    QWidget* owner() const { return window_->parentWidget() ? window_->parentWidget()->window() : nullptr; }
+
+    // The screen it is (or, while it opens, will be) on: its owner's until
+    // it has its place.
     QScreen* screen() const
     {
         QScreen* s = nullptr;
-        if (!window_->isVisible() && window_->parentWidget())
-            s = window_->parentWidget()->window()->screen();
+        if ((!window_->isVisible() || showing_) && owner())
+            s = owner()->screen();
         else
             s = window_->screen();
         return s ? s : QGuiApplication::primaryScreen();
@@ -446,17 +512,78 @@ private:
             w->show();
     }
 
-    // Moves the window, as far as it needs, to have its frame inside its
-    // screen's available area.
-    void keepInside()
+    // A non-spontaneous show: the window is sized for its screen, handles
+    // its show (there the toolkit places a dialog over its owner), and is
+    // then placed, before the window system shows it.
+    bool show(QEvent* e)
     {
-        if (!window_->isVisible() || (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
-            return;
+        const bool movedByProgram = window_->testAttribute(Qt::WA_Moved);
+        QPointer<ScreenFit> alive(this);
+        showing_ = true;
+        opening_ = false;
+        fit();
+        static_cast<QObject*>(window_)->event(e);
+        if (!alive)
+            return true;
+        showing_ = false;
+        const bool first = !shownBefore_;
+        shownBefore_ = true;
+        painted_ = false;
+        centred_ = false;
+        if (first && place_ == WindowPlace::CentredOnScreen) {
+            centred_ = true;  // in the area its frame leaves (see toPlace)
+        } else if (first && place_ == WindowPlace::CentredOnOwner && owner() && owner()->isVisible()) {
+            wanted_ = owner()->geometry();
+            centred_ = true;
+        } else if (place_ == WindowPlace::Toolkit && !movedByProgram && !qobject_cast<QDialog*>(window_)) {
+            // The platform (the window manager) places it once it is shown.
+            placeWhenShown_ = true;
+            return true;
+        } else {
+            // Where the toolkit put it, the program moved it, or it was.
+            wanted_ = window_->geometry();
+        }
+        opening_ = true;
+        reasked_ = 0;
+        paintedLooks_ = 0;
+        toPlace();
+        // Placed by its own rule: the toolkit keeps it there when it is
+        // shown again.
+        if (first && place_ != WindowPlace::Toolkit)
+            window_->setAttribute(Qt::WA_Moved, true);
+        return true;
+    }
+
+    // Whether the window manager has told the window's frame.
+    bool frameKnown() const { return window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull(); }
+
+    // Puts an opening window at its place (its centre where it is
+    // centred, so that a window that settles its size as it opens stays
+    // centred), as far as the screen lets it.
+    void toPlace()
+    {
+        QPoint to = wanted_.topLeft();
+        if (centred_) {
+            QRect area = wanted_;
+            if (place_ == WindowPlace::CentredOnScreen) {
+                // The frame centred in the available area.
+                area = screen()->availableGeometry().marginsRemoved(frameMargins());
+            }
+            to = area.topLeft() + QPoint((area.width() - window_->width()) / 2, (area.height() - window_->height()) / 2);
+        }
+        moveBy(to - window_->geometry().topLeft() + insideBy(to));
+        placedAt_ = window_->geometry().topLeft();
+    }
+
+    // How far a window whose client stands at `client` must move to have
+    // its frame inside its screen's available area: as little as it can.
+    QPoint insideBy(QPoint client) const
+    {
         const QScreen* s = screen();
         if (!s)
-            return;
+            return {};
         const QRect avail = s->availableGeometry();
-        const QRect frame = window_->geometry().marginsAdded(frameMargins());
+        const QRect frame = QRect(client, window_->size()).marginsAdded(frameMargins());
         const auto shift = [](int low, int high, int availLow, int availHigh) {
             if (high > availHigh)
                 return std::max(availLow, low - (high - availHigh)) - low;
@@ -464,10 +591,48 @@ private:
                 return availLow - low;
             return 0;
         };
-        const QPoint by(shift(frame.left(), frame.right(), avail.left(), avail.right()),
-                        shift(frame.top(), frame.bottom(), avail.top(), avail.bottom()));
-        if (!by.isNull())
-            window_->move(window_->pos() + by);
+        return {shift(frame.left(), frame.right(), avail.left(), avail.right()),
+                shift(frame.top(), frame.bottom(), avail.top(), avail.bottom())};
+    }
+
+    // Moves the window by an offset.  A window the toolkit places stays
+    // one the toolkit places (Qt::WA_Moved as it was): moving it inside its
+    // screen is no place of the program's.  A window placed by its own rule
+    // keeps its place when it is shown again.
+    void moveBy(QPoint by)
+    {
+        if (by.isNull())
+            return;
+        const bool moved = window_->testAttribute(Qt::WA_Moved);
+        movingSelf_ = true;
+        // pos() is where the toolkit takes the frame to be (before the
+        // window manager tells the frame: the client), so the client moves
+        // by exactly the offset.
+        window_->move(window_->pos() + by);
+        movingSelf_ = false;
+        if (place_ == WindowPlace::Toolkit)
+            window_->setAttribute(Qt::WA_Moved, moved);
+    }
+
+    // Moves the window, as far as it needs, to have its frame inside its
+    // screen's available area; a window that opens and stands where it was
+    // put goes to its place (see toPlace).  `byProgram`: the program changed
+    // the window (its size), not the window system.
+    void keepInside(bool byProgram = true)
+    {
+        if (!window_->isVisible() || showing_ ||
+            (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        if (opening_) {
+            if (!byProgram)
+                return;  // a report of the window system's that may be stale
+            if (window_->geometry().topLeft() == placedAt_) {
+                toPlace();
+                return;
+            }
+            opening_ = false;
+        }
+        moveBy(insideBy(window_->geometry().topLeft()));
     }
 
     // A window that goes to another screen, or whose screen changes its
@@ -507,6 +672,12 @@ void keepOnScreen(QWidget* window)
 {
     if (window && window->isWindow())
         ScreenFit::attach(window);
+}
+
+void placeWindow(QWidget* window, WindowPlace place)
+{
+    if (window && window->isWindow())
+        ScreenFit::attach(window)->setPlace(place);
 }
 
 }  // namespace zr

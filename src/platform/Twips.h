@@ -68,8 +68,28 @@ void fixClientWidth(QWidget* window, int width);
 void fixClientHeight(QWidget* window, int height);
 
 // Keeps a window (any window: one sized by its layout too) inside its
-// screen's available area whenever it is shown or grows.  The calls above
-// and showModal do this for theirs; calling it again does nothing more.
+// screen's available area whenever it is shown or grows.  The calls above,
+// placeWindow, showModal and the message boxes do this for theirs; calling
+// it again does nothing more.
 void keepOnScreen(QWidget* window);
+
+// Where a window opens.  From that place it moves only as far as it must to
+// have its frame inside its screen's available area; the frame is the one
+// the window manager tells, and until it tells it (late, on X11) the frame
+// the last window got, and the window is checked again once it is told.
+enum class WindowPlace {
+    // Where the toolkit puts it at each showing: a dialog centred over its
+    // owner as Qt centres one, another window where the platform puts a new
+    // window; a window the program moved stays where it was moved.
+    Toolkit,
+    // Centred over its owner's window when it is first shown; shown again,
+    // it opens where it was.
+    CentredOnOwner,
+    // Centred in its screen's available area when it is first shown; shown
+    // again, it opens where it was.
+    CentredOnScreen,
+};
+// Sets where a window opens (Toolkit unless set) and keeps it on its screen.
+void placeWindow(QWidget* window, WindowPlace place);
 
 }  // namespace zr

@@ -22,6 +22,11 @@ struct PortSettings {
     std::array<QString, 2> lblStopbit;// 1, 2
     QString lblCom_ASCII;
     QString lblCom_Modbus;
+
+    // Not an item of the file: the reader's account when the last reading of
+    // the file failed (the items above then stay as they were), empty when it
+    // succeeded.
+    QString unread;
 };
 
 // The copy of the clicked result row that the module dialogs read.

@@ -25,6 +25,8 @@ QString PortProblemText(const std::exception& e, const PortSettings& mirror)
     const QString choose = "choose another port in the \"COM port\" menu.";
     switch (p->kind()) {
     case PortError::Kind::NoPort: {
+        if (!mirror.unread.isEmpty())
+            return UnreadSettingsText(mirror.unread, false);
         const QString file = QDir::toNativeSeparators(PortSettingsPath());
         const QString number = mirror.l1.trimmed();
         if (number.isEmpty())
@@ -55,6 +57,25 @@ QString PortProblemText(const std::exception& e, const PortSettings& mirror)
     }
     return QString("%1 did not take the request. Check the settings in the \"COM port\" menu, then try again.")
         .arg(comName(*p));
+}
+
+QString UnreadSettingsText(const QString& reason, bool portChosen)
+{
+    const QString file = QDir::toNativeSeparators(PortSettingsPath());
+    QString why = reason;  // the system's account of a file it cannot read
+    if (reason == QLatin1String(PortSettingsTooShort))
+        why = QString("it holds fewer than the %1 settings it must hold").arg(PortSettingsItemCount);
+    else if (reason == QLatin1String(PortSettingsOverflow))
+        why = "its last setting, the Modbus option, is too large a number";
+    else if (why.isEmpty())
+        why = "the system gave no reason";
+    if (portChosen)
+        return QString("The file %1 cannot be read: %2. The port settings read from it before stay in use; OK in the "
+                       "\"COM port\" menu writes them to the file again.")
+            .arg(file, why);
+    return QString("The file %1 cannot be read: %2. No COM port is chosen: choose the port and the search settings "
+                   "in the \"COM port\" menu, whose OK writes the file again.")
+        .arg(file, why);
 }
 
 }  // namespace zr

@@ -13,6 +13,13 @@ namespace zr {
 // its kind: a COM number that the port refused names the number as comset.ini
 // in the program's folder gives it (`mirror`, as the activation read it) and
 // the file; any other exception is told by its own text.
+// When the mirror says that the last reading of the file failed, no port
+// chosen is told as that file's failure (UnreadSettingsText).
 QString PortProblemText(const std::exception& e, const PortSettings& mirror);
+
+// The text for comset.ini that could not be read: which file, why (`reason`,
+// the reader's account) and what to do.  `portChosen`: an earlier reading
+// chose the port and its settings stay in use; otherwise no port is chosen.
+QString UnreadSettingsText(const QString& reason, bool portChosen);
 
 }  // namespace zr

@@ -93,13 +93,13 @@ ReadResult ReadPortSettings(const QString& path, PortSettings& out, QString* err
     const QStringList read = splitItems(data, PortSettingsItemCount);
     if (read.size() < PortSettingsItemCount) {
         if (error)
-            *error = QStringLiteral("Input past end of file");
+            *error = QString::fromLatin1(PortSettingsTooShort);
         return ReadResult::Failed;
     }
     const double modbus = read.last().isEmpty() ? 0.0 : leadingNumber(read.last());
     if (!std::isfinite(modbus) || std::fabs(modbus) > std::numeric_limits<int>::max()) {
         if (error)
-            *error = QStringLiteral("Overflow");
+            *error = QString::fromLatin1(PortSettingsOverflow);
         return ReadResult::Failed;
     }
 

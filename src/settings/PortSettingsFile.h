@@ -22,6 +22,11 @@ inline constexpr int PortSettingsItemCount = 18;
 
 enum class ReadResult { Ok, NotFound, Failed };
 
+// The reader's account of a file that ends before its 18th item, and of an
+// 18th item beyond the integers (the system's texts for these failures).
+inline constexpr const char* PortSettingsTooShort = "Input past end of file";
+inline constexpr const char* PortSettingsOverflow = "Overflow";
+
 // Reads the file into `out`.  Blanks around an item are dropped, a comma also
 // ends an item, double quotes are dropped, an empty line is an empty item.
 // Items 1 to 17 are stored as the text read; item 18 as the decimal text of

@@ -2,6 +2,7 @@
 
 #include "catalogue/Text.h"
 #include "platform/Messages.h"
+#include "platform/Twips.h"
 #include "settings/PortSettingsFile.h"
 
 #include <QCheckBox>
@@ -68,6 +69,7 @@ comset::comset(zr::Host& host, QWidget* parent)
 {
     setObjectName("comset");
     setWindowTitle("Com port setting");
+    zr::placeWindow(this, zr::WindowPlace::CentredOnOwner);  // over the main window
     buildControls();
     loadFromMirror();
 }

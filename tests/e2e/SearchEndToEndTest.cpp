@@ -1,4 +1,7 @@
 // A search through the real serial port layer against zr6400-sim on a pseudo-terminal.
+#include "catalogue/Catalogue.h"
+#include "link/Crc16.h"
+#include "link/Link.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/DevicePort.h"
 #include "platform/Messages.h"
@@ -17,6 +20,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
+#include <map>
 
 namespace {
 
@@ -32,11 +37,15 @@ struct PtySearch {
         zr::SetPortSettingsFolder(QString());
     }
 
-    // Writes comset.ini with these settings, opens the window and searches the range.
-    void search(int waitMs, const QList<int>& rates, const QString& start, const QString& end)
+    // Writes comset.ini with these settings (`adjust` may change them),
+    // opens the window and searches the range.
+    void search(int waitMs, const QList<int>& rates, const QString& start, const QString& end,
+                const std::function<void(zr::PortSettings&)>& adjust = {})
     {
         simtest::SimHost s;
         s.useSettings(waitMs, false, rates);
+        if (adjust)
+            adjust(s.host.settings);
         QString error;
         ASSERT_TRUE(zr::WritePortSettings(QDir(dir).filePath("comset.ini"), s.host.settings, &error))
             << error.toStdString();
@@ -49,12 +58,22 @@ struct PtySearch {
         QTest::mouseClick(window->findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
     }
     // The first six cells of a result row.
-    QStringList row(int r)
+    QStringList row(int r) { return cells(r).mid(0, 6); }
+    // The seven cells of a result row.
+    QStringList cells(int r)
     {
         QStringList cells;
-        for (int c = 0; c < 6; ++c)
+        for (int c = 0; c < 7; ++c)
             cells << host.rows().cell(r, c);
         return cells;
+    }
+    // The result rows, in order.
+    QList<QStringList> rows()
+    {
+        QList<QStringList> out;
+        for (int r = 1; r <= 255 && !host.rows().cell(r, 0).isEmpty(); ++r)
+            out << cells(r);
+        return out;
     }
 
     zr::Host host;
@@ -167,9 +186,11 @@ public:
 // A name frame that may be a late reply is asked once more, and the
 // confirmation waits one time-out by the clock from the moment its command
 // went out, however long each read of the port takes: a reply 1.6 time-outs
-// after it is not taken, and the search goes on.  Nobody answers at 1200
-// baud, so the module's name at 9600 may be the 1200 name command's late
-// reply; the module answers the name asked once more late.
+// after it is not taken.  Nobody answers at 1200 baud, so the module's name
+// at 9600 may be the 1200 name command's late reply; the module answers the
+// name asked once more late, and the name asked again at once, and once more
+// to confirm that: it is listed (one reply that did not come in time hides no
+// module).
 TEST(SearchEndToEnd, AConfirmationWaitsOneTimeOutByTheClock)
 {
     // A time-out of a second: the prompt replies come well within it, and
@@ -187,13 +208,170 @@ TEST(SearchEndToEnd, AConfirmationWaitsOneTimeOutByTheClock)
     t.search(T, {1200, 9600}, "1", "1");
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
-    // 1200: name, protocol; 9600: name, the name once more, protocol.
-    EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01M", "$01P"}));
-    EXPECT_EQ(t.row(1)[0], QString());
-    EXPECT_EQ(t.window->rowBuffer(), 0);
-    // The confirmation lasted its time-out, and ended before its late reply.
-    ASSERT_EQ(p.writtenAtMs.size(), 5u);
+    // 1200: name, protocol; 9600: name, the name once more, again, once more, protocol.
+    EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01M", "$01M", "$01M", "$01P"}));
+    EXPECT_EQ(t.row(1), QStringList({"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,1"}));
+    EXPECT_EQ(t.window->rowBuffer(), 1);
+    // The first confirmation lasted its time-out, and ended before its late reply.
+    ASSERT_EQ(p.writtenAtMs.size(), 7u);
     const std::int64_t lasted = p.writtenAtMs[4] - p.writtenAtMs[3];
     EXPECT_GE(lasted, T);
     EXPECT_LT(lasted, T * 8 / 5);
+}
+
+// A confirmation that is answered ends with its answer: the 6417 at 9600
+// answers the name asked once more at once, and the protocol command follows
+// within a small part of the time-out (on the old rule a whole time-out).
+TEST(SearchEndToEnd, AConfirmationThatIsAnsweredEndsWithItsAnswer)
+{
+    // Two seconds: the answer comes in a few milliseconds, and a second
+    // either way holds on a busy machine.
+    constexpr int T = 2000;
+    simtest::PtySim pty("6417  1 9600  off ascii\n");
+    ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+    auto port = std::make_unique<SlowReadingPort>(pty.dir());
+    SlowReadingPort& p = *port;
+    PtySearch t(pty.dir(), std::move(port));
+
+    t.search(T, {1200, 9600}, "1", "1");
+
+    EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
+    EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01M", "$01P"}));
+    EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1",
+                                             zr::ModelDescription("!016417")}}));
+    ASSERT_EQ(p.writtenAtMs.size(), 5u);
+    EXPECT_LT(p.writtenAtMs[4] - p.writtenAtMs[3], T / 2);
+}
+
+namespace {
+
+// A digital module at address 1 whose replies come `lateMs` after the frame
+// for the commands named (checksum and CR removed), and at once for the
+// others; `replies` gives the text of a reply where it differs from the
+// module's own.
+class LateFor : public sim::DigitalModule {
+public:
+    LateFor(const sim::ModuleSetup& setup, std::map<QString, int> lateMs, std::map<QString, QString> replies = {})
+        : DigitalModule(setup), lateMs_(std::move(lateMs)), replies_(std::move(replies))
+    {
+    }
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        const auto late = lateMs_.find(text);
+        setLateReply(late == lateMs_.end() ? 0 : late->second);
+        if (const auto it = replies_.find(text); it != replies_.end())
+            return it->second;
+        return DigitalModule::handleCommand(text);
+    }
+
+private:
+    std::map<QString, int> lateMs_;
+    std::map<QString, QString> replies_;
+};
+
+// The Modbus pre-send to address `a`, as the listing port writes it down.
+QString modbusPreSend(int a)
+{
+    const QByteArray message = QByteArray::fromHex(zr::hexAddress(a).toLatin1() + "463000");
+    return QString::fromLatin1(zr::withCrc(message)).trimmed();
+}
+
+QString summed(const QString& text) { return zr::AddChecksum(text); }
+
+}  // namespace
+
+// A reply of another command that comes late is no name.  A 6450 with its
+// checksum on answers its name at once and its protocol, "!0100" and its
+// checksum E2, 1.5 time-outs late: the reply lands in the plain pass's name
+// window, where it reads as a name "00E2".  It may be the late reply of the
+// unanswered checksummed $01P: the name is asked once more, twice, and the
+// module (deaf to plain frames) answers neither, so the plain pass lists
+// nothing; the checksum pass lists the 6450.
+TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
+{
+    constexpr int T = 600;  // the late reply in the middle of the next window: 300 ms either way
+    std::atomic<bool> stop{false};
+    ptytest::HangingPty pty("", stop, nullptr);
+    pty.bus().add(std::make_unique<LateFor>(sim::ModuleSetup{"6450", 1, 9600, true, 0},
+                                            std::map<QString, int>{{"$01P", T * 3 / 2}},
+                                            std::map<QString, QString>{{"$01P", "!0100"}}));
+    QString error;
+    ASSERT_TRUE(pty.start(&error)) << error.toStdString();
+    auto port = std::make_unique<ptytest::ListingPort>(pty.dir());
+    ptytest::ListingPort& p = *port;
+    PtySearch t(pty.dir(), std::move(port));
+
+    t.search(T, {9600}, "1", "1", [](zr::PortSettings& s) { s.l2 = "True"; });
+
+    EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
+    EXPECT_EQ(p.written, QStringList({summed("$01M"), summed("$01P"), "$01M", "$01M", "$01M", "$01P"}));
+    EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Enable", "n,8,1",
+                                             zr::ModelDescription("!016450")}}));
+}
+
+// A late reply to the Modbus post-send is no name.  With the Modbus option
+// on, a 6450 at 9600 answers its name and protocol 800 ms after each command
+// (inside the time-out of 1.2 s) and ~012X041 950 ms after it, after the
+// post-send's 500 ms read and the next probe's Modbus pre-send: its "!01"
+// lands in the next name window, at n,8,2 before the module's own name
+// reply, and at 19200 (where the module does not listen) alone.  The module's
+// own name is listed at n,8,2; at 19200 the name is asked once more, twice,
+// and nothing is listed.
+TEST(SearchEndToEnd, ALatePostSendReplyIsNoName)
+{
+    constexpr int T = 1200;  // 400 ms either way of every reply and window
+    std::atomic<bool> stop{false};
+    ptytest::HangingPty pty("", stop, nullptr);
+    pty.bus().add(std::make_unique<LateFor>(sim::ModuleSetup{"6450", 1, 9600, false, 0},
+                                            std::map<QString, int>{{"$01M", 800}, {"$01P", 800}, {"~012X041", 950}}));
+    QString error;
+    ASSERT_TRUE(pty.start(&error)) << error.toStdString();
+    auto port = std::make_unique<ptytest::ListingPort>(pty.dir());
+    ptytest::ListingPort& p = *port;
+    PtySearch t(pty.dir(), std::move(port));
+
+    t.search(T, {9600, 19200}, "1", "1", [](zr::PortSettings& s) {
+        s.lblCom_Modbus = "1";
+        s.lblStopbit = {"1", "1"};
+    });
+
+    EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
+    const QString pre = modbusPreSend(1);
+    EXPECT_EQ(p.written, QStringList({pre, "$01M", "$01P", "~012X041",                  // 9600,n,8,1
+                                      pre, "$01M", "$01P", "~012X041",                  // 9600,n,8,2
+                                      pre, "$01M", "$01M", "$01M", "$01P",              // 19200,n,8,1
+                                      pre, "$01M", "$01P"}));                           // 19200,n,8,2
+    const QString description = zr::ModelDescription("!016450");
+    EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,1", description},
+                                            {"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,2", description}}));
+}
+
+// A Modbus module at address 21 or 3F whose echo of the Modbus pre-send comes
+// late: every reply comes 400 ms after its frame, so the echo ("!F0" or
+// "?F0", a 00 byte and the CRC, no CR) lands in the name window just before
+// the module's name reply, with no CR between them.  The module is listed as
+// Modbus.
+TEST(SearchEndToEnd, AModbusModuleWithALateEchoAt21Or3FIsListed)
+{
+    constexpr int T = 1000;  // the echo 350 ms after the pre-send's read, the replies 600 ms inside their windows
+    for (const int address : {0x21, 0x3F}) {
+        const QString aa = zr::hexAddress(address);
+        simtest::PtySim pty(QString("6450M %1 9600 off modbus late=400\n").arg(address));
+        ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+        auto port = std::make_unique<ptytest::ListingPort>(pty.dir());
+        ptytest::ListingPort& p = *port;
+        PtySearch t(pty.dir(), std::move(port));
+
+        t.search(T, {9600}, QString::number(address), QString::number(address),
+                 [](zr::PortSettings& s) { s.lblCom_Modbus = "1"; });
+
+        EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
+        EXPECT_EQ(p.written, QStringList({modbusPreSend(address), "$" + aa + "M", "$" + aa + "P", "~" + aa + "2X041"}))
+            << aa.toStdString();
+        EXPECT_EQ(t.rows(), QList<QStringList>({{QString("%1[%2]").arg(address).arg(aa), "6450M", "Modbus", "9600",
+                                                 "Disable", "n,8,1", zr::ModelDescription("!" + aa + "6450M")}}))
+            << aa.toStdString();
+    }
 }

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QFile>
 
+#include <algorithm>
 #include <map>
 
 using mwtest::MainWindowSim;
@@ -154,8 +155,8 @@ QList<QStringList> expectedRows(const std::vector<Module>& modules, const Settin
 
 bool isNameCommand(const QString& entry) { return entry.section('|', 1).mid(3, 1) == u"M"; }
 
-// The frames to address `a`: its probes, and at most `confirmations` times
-// the name asked once more right after a name command.
+// The frames to address `a`: its probes, and right after a name command the
+// name asked again at most `confirmations` times in a row.
 void expectProbesOf(Search& s, int a, int confirmations, const std::string& label)
 {
     QStringList probes;
@@ -164,18 +165,22 @@ void expectProbesOf(Search& s, int a, int confirmations, const std::string& labe
     const QStringList sent = s.sentTo(a);
     QStringList left;
     int matched = 0;
-    int asked = 0;
+    int inARow = 0;
+    int most = 0;
     for (int i = 0; i < sent.size(); ++i) {
+        const bool again = i > 0 && sent[i] == sent[i - 1] && isNameCommand(sent[i]);
+        inARow = again ? inARow + 1 : 0;
+        most = std::max(most, inARow);
+        if (again)
+            continue;
         if (matched < probes.size() && sent[i] == probes[matched])
             ++matched;
-        else if (i > 0 && sent[i] == sent[i - 1] && isNameCommand(sent[i]))
-            ++asked;
         else
             left << sent[i];
     }
     EXPECT_EQ(matched, probes.size()) << label << ", address " << a << ": " << sent.join(' ').toStdString();
     EXPECT_EQ(left, QStringList()) << label << ", address " << a;
-    EXPECT_LE(asked, confirmations) << label << ", address " << a;
+    EXPECT_LE(most, confirmations) << label << ", address " << a;
 }
 
 }  // namespace
@@ -212,9 +217,10 @@ TEST_P(LateModule, BetweenPromptNeighbours)
                 EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
                 EXPECT_EQ(s.savedFile(), resultFile(rows)) << label;
                 // The prompt neighbours cost no frame more; the late module
-                // at most one.
+                // at most three after a name command (asked once more, in
+                // vain, asked again, and what that brought confirmed).
                 expectProbesOf(s, 4, 0, label);
-                expectProbesOf(s, 5, 1, label);
+                expectProbesOf(s, 5, 3, label);
                 expectProbesOf(s, 6, 0, label);
                 expectProbesOf(s, 7, 0, label);
                 EXPECT_EQ(s.w.transcript().size(),
@@ -376,11 +382,52 @@ protected:
     }
 };
 
+// A digital module that stays silent to `command` (checksum and CR removed)
+// when it hears it twice in a row: that command asked once more.
+class SilentToARepeat : public sim::DigitalModule {
+public:
+    SilentToARepeat(const sim::ModuleSetup& setup, QString command) : DigitalModule(setup), command_(command) {}
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        const bool repeated = text == last_;
+        last_ = text;
+        if (repeated && text == command_)
+            return std::nullopt;
+        return DigitalModule::handleCommand(text);
+    }
+
+private:
+    QString command_;
+    QString last_;
+};
+
 // The Modbus pre-send to address `a` at `settings`, as the transcript lists it.
 QString modbusPreSend(int a, const QString& settings)
 {
     return sim::SimulatedPort::transcriptEntry(
         settings, zr::withCrc(QByteArray::fromHex(zr::hexAddress(a).toLatin1() + "463000")));
+}
+
+// A click on the first row opens one dialog, while the module listens to
+// ASCII (the row's Modbus pre-send went first), and shows no message.
+void expectTheRowOpensIt(Search& s, const sim::Module& m, const std::string& label)
+{
+    EXPECT_FALSE(m.asciiOpen()) << label;
+    bool asciiWhenOpened = false;
+    int opened = 0;
+    {
+        zr::ScopedModalHook hook([&](QDialog& d) {
+            ++opened;
+            asciiWhenOpened = m.asciiOpen();
+            d.close();
+        });
+        s.w.clickCell(1, 1);
+    }
+    EXPECT_EQ(opened, 1) << label;
+    EXPECT_TRUE(asciiWhenOpened) << label;
+    EXPECT_TRUE(s.w.messages.boxes.empty()) << s.w.messages.texts().join(" | ").toStdString();
 }
 
 }  // namespace
@@ -390,8 +437,9 @@ QString modbusPreSend(int a, const QString& settings)
 // ($AAP, ~AA2X041 with the Modbus option on) or a reply lost on the line.  A
 // name frame that an earlier unanswered name command could have given, and a
 // protocol frame that an earlier unanswered protocol command could have
-// given, are asked once more, not dropped.  Both stop bits, the module at
-// 9600,n.
+// given, is asked once more, not dropped; a protocol frame in the window of a
+// module that answered its name in time there is its own.  Both stop bits,
+// the module at 9600,n.
 TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsName)
 {
     const QString n1 = "9600,n,8,1|";
@@ -420,12 +468,14 @@ TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsNa
          false,
          {"n,8,2"},
          {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01M\r", n2 + "$01P\r"}},
-        // The n,8,2 protocol frame may be the late reply of the n,8,1 protocol command.
+        // The n,8,2 protocol frame could be the late reply of the n,8,1
+        // protocol command, but the module answered its name in time at
+        // n,8,2: the frame in its protocol window there is its own.
         {"the first protocol reply lost",
          {{"$01P", 1}},
          false,
          {"n,8,1", "n,8,2"},
-         {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01P\r", n2 + "$01P\r"}},
+         {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01P\r"}},
     };
     for (const Case& c : cases) {
         Search s({}, Settings{false, true, {9600}, false, c.modbus});
@@ -451,9 +501,10 @@ TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsNa
 // A Modbus module at address 05 with the checksum pass and the Modbus option
 // on: its protocol reply "!051" ends like the checksum of "!0".  Whether the
 // module refuses the checksum pass's frames (as the simulator's modules do)
-// or stays silent to them, it is listed as "Modbus", its protocol asked once
-// more where the unanswered checksummed $05P could have given that frame,
-// and its row opens its dialog with the module listening to ASCII.
+// or stays silent to them, it is listed as "Modbus" (it answered its name in
+// time, so the frame in its protocol window is its own, though the
+// unanswered checksummed $05P could have given it), and its row opens its
+// dialog with the module listening to ASCII.
 TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
 {
     for (const bool silent : {false, true}) {
@@ -468,27 +519,37 @@ TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
         EXPECT_EQ(s.rows(), QList<QStringList>{row}) << label;
         const QString at = "9600,n,8,1|";
         QStringList sent = {modbusPreSend(5, "9600,n,8,1"), at + zr::AddChecksum("$05M") + "\r",
-                            at + zr::AddChecksum("$05P") + "\r", at + "$05M\r", at + "$05P\r"};
-        if (silent)
-            sent << at + "$05P\r";
-        sent << at + "~052X041\r";
+                            at + zr::AddChecksum("$05P") + "\r", at + "$05M\r", at + "$05P\r",
+                            at + "~052X041\r"};
         EXPECT_EQ(s.w.transcript(), sent) << label;
-        EXPECT_FALSE(m.asciiOpen()) << label;
-
-        bool asciiWhenOpened = false;
-        int opened = 0;
-        {
-            zr::ScopedModalHook hook([&](QDialog& d) {
-                ++opened;
-                asciiWhenOpened = m.asciiOpen();
-                d.close();
-            });
-            s.w.clickCell(1, 1);
-        }
-        EXPECT_EQ(opened, 1) << label;
-        EXPECT_TRUE(asciiWhenOpened) << label;
-        EXPECT_TRUE(s.w.messages.boxes.empty()) << s.w.messages.texts().join(" | ").toStdString();
+        expectTheRowOpensIt(s, m, label);
     }
+}
+
+// A Modbus module found at 9600 after 1200 with the Modbus option on, that
+// would lose its reply to $01P sent twice in a row: its protocol frame, heard
+// in its own window once its name is confirmed, is its own, so both rows say
+// "Modbus" without asking the protocol again, and its row opens its dialog
+// with the module listening to ASCII.
+TEST(SearchCredit, AModbusModuleFoundAtALaterRateIsListedAsModbus)
+{
+    Search s({}, Settings{false, true, {1200, 9600}, false, true});
+    auto& m = s.w.sim.bus.add(std::make_unique<SilentToARepeat>(sim::ModuleSetup{"6450M", 1, 9600, false, 1}, "$01P"));
+    s.run(1, 1);
+
+    QList<QStringList> rows;
+    for (const QString format : {"n,8,1", "n,8,2"})
+        rows << QStringList{"1[1]", "6450M", "Modbus", "9600", "Disable", format, zr::ModelDescription("!016450M")};
+    EXPECT_EQ(s.rows(), rows);
+    QStringList sent;
+    for (const QString format : {"1200,n,8,1", "1200,n,8,2"})
+        sent << modbusPreSend(1, format) << format + "|$01M\r" << format + "|$01P\r";
+    // The name asked once more, answered; no protocol asked again.
+    for (const QString format : {"9600,n,8,1", "9600,n,8,2"})
+        sent << modbusPreSend(1, format) << format + "|$01M\r" << format + "|$01M\r" << format + "|$01P\r"
+             << format + "|~012X041\r";
+    EXPECT_EQ(s.w.transcript(), sent);
+    expectTheRowOpensIt(s, m, "found at 9600");
 }
 
 // A late module asked its name once more at its own rate and parity (an

@@ -115,7 +115,7 @@ TEST(SearchLateReply, APromptNameThatEndsInItsOwnChecksumIsStillFound)
 // At 1200 baud a command and its reply take a good part of a short time-out:
 // a module of any family answering after the time-out is not found, whatever
 // the checksum settings, and nothing but the probe's commands goes out (and
-// one confirming name command where a late reply looks like a reply in time).
+// confirming name commands where a late reply looks like a reply in time).
 TEST(SearchOutsideReading, LateModulesOfOtherFamiliesAreNotFound)
 {
     struct Case {
@@ -136,9 +136,10 @@ TEST(SearchOutsideReading, LateModulesOfOtherFamiliesAreNotFound)
                     QStringList sent = probe(7, "1200,n,8,1", pass, c.modbusOption);
                     // With its checksum on, the module's reply to the checksum
                     // pass lands in the plain pass's name window: its name is
-                    // asked once more at once, in vain.
+                    // asked once more at once, and once again, in vain.
                     if (moduleChecksum && pass)
-                        sent.insert(sent.indexOf("1200,n,8,1|$07M\r") + 1, "1200,n,8,1|$07M\r");
+                        for (int again = 0; again < 2; ++again)
+                            sent.insert(sent.indexOf("1200,n,8,1|$07M\r") + 1, "1200,n,8,1|$07M\r");
                     EXPECT_EQ(s.w.transcript(), sent) << label;
                     EXPECT_EQ(s.rows(), QList<QStringList>{}) << label;
                     EXPECT_EQ(s.w.window->rowBuffer(), 0) << label;
@@ -210,9 +211,9 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
                 p.insert(3, "1200,n,8,1|" + zr::AddChecksum(QString("~%1").arg(zr::hexAddress(a)) + "2X041") + "\r");
             if (modbusOption && (a == 4 || a == 6 || a == 10))  // found in the plain pass
                 p << "1200,n,8,1|~" + zr::hexAddress(a) + "2X041\r";
-            if (a == 1 || a == 9) {  // a late summed reply in the plain name window: asked once more
+            if (a == 1 || a == 9) {  // a late summed reply in the plain name window: asked twice more
                 const QString name = "1200,n,8,1|$" + zr::hexAddress(a) + "M\r";
-                p.insert(p.indexOf(name) + 1, name);
+                p.insert(p.indexOf(name) + 1, 2, name);
             }
             sent << p;
         }
@@ -241,11 +242,11 @@ TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
         // The first name frame at 2400 may be the 1200 module's late reply:
         // the name is asked once more at once, and the 6480 answers it.  (With
         // the checksum pass, the 1200 module's late summed reply in the plain
-        // name window is asked once more too, in vain.)
+        // name window is asked once more too, twice, in vain.)
         QStringList at1200 = probe(3, "1200,n,8,1", pass, false);
         QStringList at2400 = probe(3, "2400,n,8,1", pass, false);
         if (pass)
-            at1200.insert(3, at1200[2]);
+            at1200.insert(3, 2, QString(at1200[2]));
         at2400.insert(1, at2400[0]);
         EXPECT_EQ(s.w.transcript(), at1200 + at2400) << "pass " << pass;
         EXPECT_EQ(s.rows(), QList<QStringList>{rowOf(prompt, pass)}) << "pass " << pass;
@@ -266,21 +267,27 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         int baud = 1200;
         // The checksum pass's name reply lands in the plain pass with a
         // checksum of its own: the search asks the name once more at once,
-        // and the module, which ignores plain frames, stays silent.
-        bool askedAgain = false;
+        // and once again, and the module, which ignores plain frames, stays
+        // silent (the count of names asked again).
+        int askedAgain = 0;
         // The n,8,2 probe's first name window holds a late reply, which its
-        // unanswered n,8,1 name command could have given: that name is asked
-        // once more at once, in vain.
-        bool askedAgainAtN82 = false;
+        // unanswered n,8,1 commands could have given: that name is asked
+        // again.  Twice in vain; or, where the second brings the same late
+        // frame again, once more, and one module that late gives all three.
+        int askedAgainAtN82 = 0;
+        // Then the n,8,2 probe's plain name window holds the late summed
+        // protocol reply of its checksum pass: asked once more, and the late
+        // module gives the same frame there too.
+        int askedAgainInN82PlainPass = 0;
     };
     const Case cases[] = {
-        {"6450", 250, true, true, false, 1200, true},
-        {"6417", 250, true, true, false, 1200, true},
-        {"6480", 290, true, true, false, 1200, true},
-        {"6450", 250, true, true, false, 9600, true},
-        {"6417", 250, false, false, true, 1200, false, true},  // the n,8,1 probe's replies land in the n,8,2 probe
-        {"6450", 250, false, true, true, 1200, false, true},
-        {"6480", 350, true, true, true, 1200, false, true},
+        {"6450", 250, true, true, false, 1200, 2},
+        {"6417", 250, true, true, false, 1200, 2},
+        {"6480", 290, true, true, false, 1200, 2},
+        {"6450", 250, true, true, false, 9600, 2},
+        {"6417", 250, false, false, true, 1200, 0, 3},  // the n,8,1 probe's replies land in the n,8,2 probe
+        {"6450", 250, false, true, true, 1200, 0, 2},
+        {"6480", 350, true, true, true, 1200, 0, 2, 1},
     };
     for (const Case& c : cases) {
         const std::string label = c.model.toStdString() + ", " + std::to_string(c.late) + " ms, module checksum " +
@@ -299,12 +306,16 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
 
         const QString rate = QString::number(c.baud);
         QStringList sent = probe(7, rate + ",n,8,1", c.pass, false);
-        if (c.askedAgain)  // right after the plain name command
-            sent.insert(3, rate + ",n,8,1|$07M\r");
+        const QString plainName = rate + ",n,8,1|$07M\r";
+        if (c.askedAgain > 0)  // right after the plain name command
+            sent.insert(sent.indexOf(plainName) + 1, c.askedAgain, plainName);
         if (c.bothStopBits) {
             QStringList n82 = probe(7, rate + ",n,8,2", c.pass, false);
-            if (c.askedAgainAtN82)
-                n82.insert(1, n82[0]);
+            const QString plainNameAtN82 = rate + ",n,8,2|$07M\r";
+            if (c.askedAgainInN82PlainPass > 0)
+                n82.insert(n82.indexOf(plainNameAtN82) + 1, c.askedAgainInN82PlainPass, plainNameAtN82);
+            if (c.askedAgainAtN82 > 0)
+                n82.insert(1, c.askedAgainAtN82, QString(n82[0]));
             sent << n82;
         }
         EXPECT_EQ(w.transcript(), sent) << label;

@@ -3,6 +3,7 @@
 // a design larger than the room the screen leaves scrolls inside a window
 // that fits, its controls unchanged: places, visibility, Tab order.
 #include "platform/Twips.h"
+#include "tests/support/PlaceFixtures.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -57,7 +60,9 @@ struct PlacedDialog {
     bool show()
     {
         dialog.show();
-        return QTest::qWaitForWindowExposed(&dialog);
+        // Active, so that keys reach it (under a window manager too).
+        dialog.activateWindow();
+        return QTest::qWaitForWindowActive(&dialog);
     }
 
     QScrollArea* area() const { return dialog.findChild<QScrollArea*>(); }
@@ -95,7 +100,7 @@ TEST(ScreenFit, ADesignThatFitsIsTheWindowAndNothingScrolls)
     ASSERT_TRUE(d.show());
     EXPECT_EQ(d.dialog.size(), QSize(600, 400));
     EXPECT_EQ(d.area(), nullptr);
-    EXPECT_TRUE(available().contains(d.dialog.frameGeometry()));
+    EXPECT_TRUE(available().contains(placetest::frameRectOf(d.dialog)));
     for (std::size_t i = 0; i < d.places.size(); ++i) {
         EXPECT_EQ(d.controls()[i]->parentWidget(), &d.dialog);
         EXPECT_EQ(d.controls()[i]->geometry(), d.places[i]);
@@ -109,7 +114,7 @@ TEST(ScreenFit, ADesignWiderAndTallerThanTheScreenScrollsInAWindowInsideIt)
     PlacedDialog d(design);
     ASSERT_TRUE(d.show());
 
-    EXPECT_TRUE(available().contains(d.dialog.frameGeometry())) << "the frame runs off the screen";
+    EXPECT_TRUE(available().contains(placetest::frameRectOf(d.dialog))) << "the frame runs off the screen";
     QScrollArea* area = d.area();
     ASSERT_NE(area, nullptr);
     EXPECT_EQ(area->geometry(), d.dialog.rect());
@@ -141,20 +146,20 @@ TEST(ScreenFit, AWindowThatGrowsMovesLeftAsFarAsItNeedsAndScrollsOnlyWhileItMust
     // that stands there.
     d.dialog.move(avail.right() - 500, avail.top() + 100);
     QTest::qWait(0);
-    const int top = d.dialog.frameGeometry().top();
+    const int top = placetest::frameRectOf(d.dialog).top();
 
     zr::fixClientWidth(&d.dialog, 900);
     QTest::qWait(0);
     EXPECT_EQ(d.dialog.width(), 900);
-    EXPECT_EQ(d.dialog.frameGeometry().right(), avail.right()) << "not moved, or moved further than it needs";
-    EXPECT_EQ(d.dialog.frameGeometry().top(), top);
+    EXPECT_EQ(placetest::frameRectOf(d.dialog).right(), avail.right()) << "not moved, or moved further than it needs";
+    EXPECT_EQ(placetest::frameRectOf(d.dialog).top(), top);
     EXPECT_EQ(d.area(), nullptr) << "it fits: nothing scrolls";
 
     // Wider than the screen: inside it, scrolling; narrow again: the
     // content shows whole, with no scroll bar.
     zr::fixClientWidth(&d.dialog, avail.width() + 200);
     QTest::qWait(0);
-    EXPECT_TRUE(avail.contains(d.dialog.frameGeometry()));
+    EXPECT_TRUE(avail.contains(placetest::frameRectOf(d.dialog)));
     ASSERT_NE(d.area(), nullptr);
     EXPECT_TRUE(d.area()->horizontalScrollBar()->isVisible());
     zr::fixClientWidth(&d.dialog, 400);
@@ -163,5 +168,180 @@ TEST(ScreenFit, AWindowThatGrowsMovesLeftAsFarAsItNeedsAndScrollsOnlyWhileItMust
     EXPECT_EQ(d.area()->viewport()->size(), QSize(400, 300));
     EXPECT_FALSE(d.area()->horizontalScrollBar()->isVisible());
     EXPECT_FALSE(d.area()->verticalScrollBar()->isVisible());
-    EXPECT_TRUE(avail.contains(d.dialog.frameGeometry()));
+    EXPECT_TRUE(avail.contains(placetest::frameRectOf(d.dialog)));
+}
+
+// ---- Where a window opens: the toolkit's place (a dialog over its owner, a
+// window where the platform puts a new one) or its own rule (centred over
+// its owner, centred on the screen), then moved only as far as the screen
+// needs, with the frame the window manager gives it.
+
+namespace {
+
+using placetest::waitPlaced;
+
+// The owner: a window placed in twips that the test puts where a user
+// might drag it, even partly off the screen.
+struct Owner {
+    QWidget window{nullptr, Qt::Window};
+
+    Owner()
+    {
+        window.setObjectName("owner");
+        zr::fixClientSize(&window, QSize(600, 400));
+    }
+
+    bool showAt(const char* where)
+    {
+        window.show();
+        if (!placetest::waitShown(window))
+            return false;
+        const QRect avail = available();
+        const QSize f = placetest::frameRectOf(window).size();
+        const QString w = QString::fromLatin1(where);
+        QPoint at = avail.center() - QPoint(f.width() / 2, f.height() / 2);
+        if (w == "off the right bottom")
+            at = avail.bottomRight() - QPoint(f.width() / 3, f.height() / 3);
+        else if (w == "off the left top")
+            at = avail.topLeft() - QPoint(f.width() * 2 / 3, f.height() * 2 / 3);
+        else if (w == "at the right edge")
+            at = QPoint(avail.right() + 1 - f.width(), avail.top() + 100);
+        return placetest::moveFrameTo(window, at);
+    }
+};
+
+// A dialog of the design size `design` over the owner.
+std::unique_ptr<QDialog> dialogOver(QWidget& owner, QSize design, std::optional<zr::WindowPlace> place)
+{
+    auto d = std::make_unique<QDialog>(&owner);
+    d->setObjectName("dialog");
+    zr::fixClientSize(d.get(), design);
+    if (place)
+        zr::placeWindow(d.get(), *place);
+    return d;
+}
+
+// Where the toolkit puts a dialog of this size over the owner: a twin that
+// nothing places but Qt, shown there (as often as the dialog, since Qt may
+// place a dialog shown again otherwise than a new one) and hidden again.
+QRect toolkitPlace(QDialog& twin)
+{
+    twin.show();
+    placetest::waitShown(twin);
+    const QRect r = twin.geometry();
+    twin.hide();
+    return r;
+}
+
+const char* const OwnerPlaces[] = {"in the middle", "off the right bottom", "off the left top"};
+
+}  // namespace
+
+TEST(WindowPlace, ADialogOpensWhereTheToolkitPutsItOverItsOwnerAndMovesOnlyAsFarAsTheScreenNeeds)
+{
+    for (const char* where : OwnerPlaces) {
+        SCOPED_TRACE(where);
+        Owner owner;
+        ASSERT_TRUE(owner.showAt(where));
+        const QSize design(300, 200);
+        QDialog twin(&owner.window);
+        twin.setFixedSize(design);
+        const QRect first = toolkitPlace(twin);
+        auto d = dialogOver(owner.window, design, std::nullopt);
+        d->show();
+        ASSERT_TRUE(placetest::waitShown(*d));
+        // Under a window manager the toolkit places a dialog by its client
+        // or by its frame, as the window is framed yet or not.
+        const QPoint slack = placetest::underWindowManager() ? placetest::toolkitSlack(*d) : QPoint();
+        EXPECT_EQ(waitPlaced(*d, first, slack), "") << "the twin stood at " << placetest::text(first).toStdString();
+
+        // Shown again over the owner at another place: there.
+        d->hide();
+        ASSERT_TRUE(owner.showAt("in the middle"));
+        const QRect again = toolkitPlace(twin);
+        d->show();
+        ASSERT_TRUE(placetest::waitShown(*d));
+        EXPECT_EQ(waitPlaced(*d, again, slack), "") << "shown again";
+    }
+}
+
+TEST(WindowPlace, AWindowWithARuleOpensCentredOverItsOwnerOrOnTheScreenAndInsideIt)
+{
+    struct Case {
+        zr::WindowPlace place;
+        const char* name;
+    } const cases[] = {
+        {zr::WindowPlace::CentredOnOwner, "centred on its owner"},
+        {zr::WindowPlace::CentredOnScreen, "centred on the screen"},
+    };
+    for (const Case& c : cases) {
+        for (const char* where : OwnerPlaces) {
+            SCOPED_TRACE(std::string(c.name) + ", owner " + where);
+            Owner owner;
+            ASSERT_TRUE(owner.showAt(where));
+            // Larger than its owner one way: centred over an owner in the
+            // middle, it still fits.
+            auto d = dialogOver(owner.window, QSize(700, 300), c.place);
+            d->show();
+            ASSERT_TRUE(placetest::waitShown(*d));
+            const QRect wanted = c.place == zr::WindowPlace::CentredOnOwner
+                                     ? placetest::centredOver(owner.window, d->size())
+                                     : placetest::centredOn(available(), d->size(), placetest::frameOf(*d));
+            EXPECT_EQ(waitPlaced(*d, wanted), "");
+
+            // Shown again after its owner moved: where it was.
+            const QRect was = d->geometry();
+            d->hide();
+            ASSERT_TRUE(owner.showAt(where == OwnerPlaces[0] ? OwnerPlaces[1] : OwnerPlaces[0]));
+            d->show();
+            ASSERT_TRUE(placetest::waitShown(*d));
+            EXPECT_EQ(waitPlaced(*d, was), "") << "shown again";
+        }
+    }
+}
+
+TEST(WindowPlace, AWindowThePlatformPlacesStandsWhereItPutsANewWindow)
+{
+    // Where the platform puts a new window of this size, with nothing
+    // placing it.
+    QRect platform;
+    {
+        QWidget twin(nullptr, Qt::Window);
+        twin.setFixedSize(500, 300);
+        twin.show();
+        ASSERT_TRUE(placetest::waitShown(twin));
+        platform = twin.geometry();
+    }
+    QWidget w(nullptr, Qt::Window);
+    zr::fixClientSize(&w, QSize(500, 300));
+    w.show();
+    ASSERT_TRUE(placetest::waitShown(w));
+    EXPECT_EQ(waitPlaced(w, platform), "");
+}
+
+TEST(WindowPlace, ADialogWidenedAtTheScreensEdgeMovesLeftExactlyAsFarAsTheEdgeNeeds)
+{
+    Owner owner;
+    ASSERT_TRUE(owner.showAt("at the right edge"));
+    auto d = dialogOver(owner.window, QSize(300, 200), std::nullopt);
+    d->show();
+    ASSERT_TRUE(placetest::waitShown(*d));
+    const QRect opened = placetest::frameRectOf(*d);
+    const QRect avail = available();
+    ASSERT_LT(opened.right(), avail.right()) << "it opens clear of the edge";
+
+    // Wider, still clear of the edge: it stays.
+    const int room = avail.right() - opened.right();
+    zr::fixClientWidth(d.get(), 300 + room);
+    EXPECT_EQ(waitPlaced(*d, QRect(d->geometry().topLeft(), d->size())), "");
+    EXPECT_EQ(placetest::frameRectOf(*d).topLeft(), opened.topLeft()) << "it moved though it fits";
+    // Wider by 150 more: exactly 150 to the left, at the same height.
+    zr::fixClientWidth(d.get(), 450 + room);
+    placetest::waitPlaced(*d, d->geometry());
+    EXPECT_EQ(placetest::frameRectOf(*d).right(), avail.right());
+    EXPECT_EQ(placetest::frameRectOf(*d).topLeft(), opened.topLeft() - QPoint(150, 0));
+    // Narrow again: it stays where it is.
+    zr::fixClientWidth(d.get(), 300);
+    placetest::waitPlaced(*d, d->geometry());
+    EXPECT_EQ(placetest::frameRectOf(*d).topLeft(), opened.topLeft() - QPoint(150, 0));
 }

@@ -102,14 +102,13 @@ public:
         if (!entries)
             return false;
         sim::populate(bus_, *entries);
-        if (!server_.start(dir_.path(), 1, error))
-            return false;
-        stop_ = false;
-        thread_ = std::thread([this] {
-            server_.run(stop_, log_);
-            server_.shutdown();  // the device hangs up
-        });
-        return true;
+        return serve(error);
+    }
+    // After a hang-up: the device behind COM1 again, serving the same bus.
+    bool plugInAgain(QString* error)
+    {
+        join();
+        return serve(error);
     }
     QString dir() const { return dir_.path(); }
     // The bus: modules put on it before start() are served beside the bus
@@ -123,6 +122,18 @@ public:
     }
 
 private:
+    bool serve(QString* error)
+    {
+        if (!server_.start(dir_.path(), 1, error))
+            return false;
+        stop_ = false;
+        thread_ = std::thread([this] {
+            server_.run(stop_, log_);
+            server_.shutdown();  // the device hangs up
+        });
+        return true;
+    }
+
     QString busText_;
     std::atomic<bool>& stop_;
     void (*log_)(const QString& line);

@@ -1,24 +1,39 @@
-// Every window inside its screen, every control within reach: each module
-// dialog opened as the user opens it (a click on its row of the main
-// window), then with its Extend panel open, on the screen this process runs
-// on.  The tests' main takes the screen's size from ZR_TEST_SCREEN
-// ("1024x768"; 1920x1080 when unset); ctest runs this table on 1024x768, 1280x800 and 1366x768 for
-// each pairing of the desktop's font and Arial's (see TextFitTest.cpp):
+// Every window inside its screen, at its place, every control within reach:
+// each module dialog opened as the user opens it (a click on its row of the
+// main window), then with its Extend panel open, then after "Close extend",
+// on the screen this process runs on.  The tests' main takes the screen's
+// size from ZR_TEST_SCREEN ("1024x768"; 1920x1080 when unset); ctest runs
+// this table on 1024x768, 1280x800 and 1366x768 for each pairing of the
+// desktop's font and Arial's (see TextFitTest.cpp):
 //     ZR_TEST_SCREEN=1024x768 ZR_TEST_ARIAL="DejaVu Sans" ./test_textfit --gtest_filter='*OnScreen*'
+// and under a window manager (see scripts/wm-run):
+//     ZR_TEST_ARIAL="DejaVu Sans" scripts/wm-run 1024x768 ./test_textfit --gtest_filter='*OnScreen*'
 //
 // With ZR_SCREEN_HOLD set, each dialog is held open for a screenshot (see
 // holdForALook).
 //
-// Checked: the main window's and the dialog's frames lie inside the screen's
-// available area, as the dialog opens and once its panel has grown it; and
-// Exit, "Close extend", the last channel's controls and every other control
-// that the design shows lie in the window where the user can reach them, on
-// the window or once its content has scrolled to them (as Tab scrolls it).
+// Checked:
+// - The main window opens centred on the screen; the dialog opens over the
+//   main window, where the toolkit puts a dialog over its owner (its centre
+//   on the owner's, within the frame the toolkit takes for it), moved only
+//   as far as the screen needs.
+// - Its Extend panel widens it to the right and moves it left exactly as
+//   far as the screen's edge needs (at the same height); "Close extend"
+//   narrows it again where it stands.
+// - Each time, the main window's and the dialog's frames lie inside the
+//   screen's available area, and Exit, "Close extend", the last channel's
+//   controls and every other control that the design shows are within the
+//   user's reach: Tab takes the focus round the window's own focus chain,
+//   and each control it reaches shows on the screen whole as it gets the
+//   focus (where the controls scroll, the scroll area follows the focus);
+//   a control that takes no focus (a lamp, a disabled button) shows once
+//   the user has moved the scroll bars to it.
 #include "dialogs/common/ModuleDialog.h"
 #include "platform/Modal.h"
 #include "platform/Twips.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/MainWindowFixtures.h"
+#include "tests/support/PlaceFixtures.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -32,10 +47,12 @@
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -104,7 +121,7 @@ QString frameOutside(const QWidget& window)
     if (!screen)
         return "no screen";
     const QRect avail = screen->availableGeometry();
-    const QRect frame = window.frameGeometry();
+    const QRect frame = placetest::frameRectOf(window);
     if (avail.contains(frame))
         return {};
     return QString("%1: frame %2,%3 %4x%5 outside the screen's %6,%7 %8x%9")
@@ -154,8 +171,8 @@ bool inDesign(QWidget& window, QWidget* w)
     return client->isAncestorOf(w) && client->rect().contains(QRect(w->mapTo(client, QPoint(0, 0)), w->size()));
 }
 
-// Scrolls an area as little as it takes to show a control whole, as far
-// as the area can.
+// The user moves an area's scroll bars as little as it takes to show a
+// control whole, as far as the area can.
 void scrollTo(QScrollArea* area, QWidget* w)
 {
     const QRect r(w->mapTo(area->widget(), QPoint(0, 0)), w->size());
@@ -170,13 +187,10 @@ void scrollTo(QScrollArea* area, QWidget* w)
     scroll(area->verticalScrollBar(), r.top(), r.bottom(), shown.top(), shown.bottom(), shown.height());
 }
 
-// A control the user can reach shows on the screen as its design shows it
-// (whole, or as far as the frames it lies in show it), once every scroll
-// area it lies in has scrolled to it; "" when it does.
-QString outOfReach(QWidget& window, QWidget* w)
+// A control shows on the screen as its design shows it (whole, or as far
+// as the frames it lies in show it); "" when it does.
+QString notSeen(QWidget& window, QWidget* w)
 {
-    for (QScrollArea* a : scrollAreasOf(w))
-        scrollTo(a, w);
     const QRect designed = cutBelow(w, clientOf(window));
     const QRect avail = w->screen() ? w->screen()->availableGeometry() : QRect();
     const QRect seen = cutBelow(w, nullptr) & avail;
@@ -195,6 +209,52 @@ QString outOfReach(QWidget& window, QWidget* w)
         .arg(designed.height());
 }
 
+// A control the user reaches with the mouse: it shows once the scroll bars
+// of every area it lies in have moved to it; "" when it does.
+QString outOfReach(QWidget& window, QWidget* w)
+{
+    for (QScrollArea* a : scrollAreasOf(w))
+        scrollTo(a, w);
+    return notSeen(window, w);
+}
+
+bool takesTab(const QWidget* w) { return w->isEnabled() && (w->focusPolicy() & Qt::TabFocus); }
+
+// Presses Tab round the window's focus chain once, from where the focus
+// is: each control the focus reaches must show on the screen as it gets
+// the focus (the scroll area, where the controls scroll, follows it
+// alone).  A control that takes Tab for itself (the result grid walks its
+// cells) the user leaves by going on to the next control in the chain.
+// Returns the controls reached; `out` gets what is wrong.
+std::set<QWidget*> tabRound(QWidget& window, QStringList& out)
+{
+    std::set<QWidget*> reached;
+    const int limit = static_cast<int>(window.findChildren<QWidget*>().size()) + 2;
+    for (int i = 0; i < limit; ++i) {
+        QWidget* from = window.focusWidget();
+        QTest::keyClick(from ? from : &window, Qt::Key_Tab);
+        QWidget* now = window.focusWidget();
+        if (from && now == from) {
+            QWidget* next = from->nextInFocusChain();
+            while (next != from && !(next->window() == &window && next->isVisible() && takesTab(next)))
+                next = next->nextInFocusChain();
+            next->setFocus(Qt::TabFocusReason);
+            now = window.focusWidget();
+        }
+        if (!now || now == from) {
+            out << QString("the focus does not move on from %1").arg(from ? nameOf(from) : QString("the window"));
+            break;
+        }
+        if (!reached.insert(now).second)
+            return reached;  // round
+        if (inDesign(window, now))
+            if (const QString why = notSeen(window, now); !why.isEmpty())
+                out << QString("with the focus on it, %1").arg(why);
+    }
+    return reached;
+}
+
+
 bool isControl(const QWidget* w)
 {
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
@@ -208,12 +268,24 @@ bool isControl(const QWidget* w)
 QStringList unreachable(QWidget& window, const std::vector<QString>& named)
 {
     QStringList out;
+    // Where nothing scrolls every control stands where the design puts it;
+    // where the controls scroll, the focus leads the way.
+    const bool scrolls = window.findChild<QScrollArea*>("clientScroll") != nullptr;
+    const std::set<QWidget*> tabbed = scrolls ? tabRound(window, out) : std::set<QWidget*>{};
+    auto check = [&](QWidget* w, bool isNamed) {
+        if (tabbed.count(w))
+            return;  // seen as the focus reached it
+        if (scrolls && isNamed && takesTab(w))
+            out << QString("%1 is not reached by Tab").arg(nameOf(w));
+        else if (const QString why = outOfReach(window, w); !why.isEmpty())
+            out << why;
+    };
     for (const QString& name : named) {
         auto* w = window.findChild<QWidget*>(name);
         if (!w || !w->isVisible())
             out << QString("%1 is not shown").arg(name);
-        else if (const QString why = outOfReach(window, w); !why.isEmpty())
-            out << why;
+        else
+            check(w, true);
     }
     for (QWidget* w : window.findChildren<QWidget*>()) {
         if (w->window() != &window)
@@ -221,8 +293,7 @@ QStringList unreachable(QWidget& window, const std::vector<QString>& named)
         // A list's field, a grid's scroll bars: parts of a control, reached with it.
         if (!w->isVisible() || !isControl(w) || scrollAreasOf(w).size() > 1 || !inDesign(window, w))
             continue;
-        if (const QString why = outOfReach(window, w); !why.isEmpty())
-            out << why;
+        check(w, false);
     }
     out.removeDuplicates();
     return out;
@@ -235,6 +306,14 @@ void expectOnScreen(QWidget& window, const std::vector<QString>& named, const QS
     const QStringList bad = unreachable(window, named);
     EXPECT_TRUE(bad.isEmpty()) << when.toStdString() << " (scale " << zr::twipScale() << "), out of reach:\n  "
                                << bad.join("\n  ").toStdString();
+}
+
+// The window stands where `wanted` stands, moved inside the screen as far
+// as it needs.
+void expectPlaced(const QWidget& window, const QRect& wanted, QPoint slack, const QString& when)
+{
+    const QString problem = placetest::waitPlaced(window, wanted, slack);
+    EXPECT_TRUE(problem.isEmpty()) << when.toStdString() << ": " << problem.toStdString();
 }
 
 // With ZR_SCREEN_HOLD naming a file, a window is held open for a look (a
@@ -274,18 +353,17 @@ TEST_P(OnScreen, TheDialogAndItsExtendPanelInsideTheScreenAndEveryControlInReach
     mwtest::MainWindowSim w;
     w.useSettings(20);
     w.sim.select(w.sim.add(c.model, 1));
-    // Shown as the program shows it: placed in the middle of the screen first.
-    w.window->hide();
-    w.window->move(screen->availableGeometry().center() - w.window->rect().center());
-    w.window->show();
-    dlgtest::pumpUntil([&] { return w.window->isVisible(); });
+    ASSERT_TRUE(placetest::waitShown(*w.window));
+    expectPlaced(*w.window,
+                 placetest::centredOn(screen->availableGeometry(), w.window->size(), placetest::frameOf(*w.window)), {},
+                 "the main window");
     expectOnScreen(*w.window, {"cmdStart", "data"}, "the main window");
 
     std::vector<QString> named{"cmdexit", "cmdextralexit"};
     for (const char* n : c.lastChannel)
         named.emplace_back(QString::fromLatin1(n));
 
-    bool checked = false;
+    enum { Opening, Extended, Closed, Done } stage = Opening;
     zr::ScopedModalHook hook([&](QDialog& q) {
         auto* d = qobject_cast<zr::ModuleDialog*>(&q);
         if (!d) {
@@ -293,31 +371,52 @@ TEST_P(OnScreen, TheDialogAndItsExtendPanelInsideTheScreenAndEveryControlInReach
             return;
         }
         ASSERT_TRUE(dlgtest::waitActivations(*d, 1)) << "the activation never ended";
+        ASSERT_TRUE(placetest::waitShown(*d));
+        // Over the main window: its centre on the main window's, as far as
+        // the frame the toolkit takes for it goes.
+        expectPlaced(*d, placetest::centredOver(*w.window, d->size()), placetest::toolkitSlack(*d),
+                     QString("%1 as it opens, over the main window").arg(c.model));
         expectOnScreen(*d, {"cmdexit", "cmdControl"}, QString("%1 as it opens").arg(c.model));
         auto* extend = d->findChild<QAbstractButton*>("cmdControl");
-        auto* closeExtend = d->findChild<QWidget*>("cmdextralexit");
+        auto* closeExtend = d->findChild<QAbstractButton*>("cmdextralexit");
         ASSERT_TRUE(extend && closeExtend) << c.model << " has no Extend panel";
+        const QRect opened = d->geometry();
+        QRect extended;
         // Looked at from the panel's own event processing (inside its status
         // loop where it runs one); closing the dialog ends the loop.
         QTimer watch;
         watch.setInterval(5);
         QObject::connect(&watch, &QTimer::timeout, [&] {
-            if (checked || !closeExtend->isVisible() || d->isBusy())
+            if (d->isBusy())
                 return;
-            checked = true;
-            expectOnScreen(*d, named, QString("%1 with its Extend panel").arg(c.model));
-            expectOnScreen(*w.window, {"cmdStart", "data"}, "the main window");
-            holdForALook(*d);
-            d->close();
+            if (stage == Opening && closeExtend->isVisible() && d->width() > opened.width()) {
+                stage = Extended;
+                // Wider to the right, moved left only as far as the edge needs.
+                expectPlaced(*d, QRect(opened.topLeft(), d->size()), {},
+                             QString("%1 with its Extend panel, from %2").arg(c.model, placetest::text(opened)));
+                expectOnScreen(*d, named, QString("%1 with its Extend panel").arg(c.model));
+                expectOnScreen(*w.window, {"cmdStart", "data"}, "the main window");
+                holdForALook(*d);
+                extended = d->geometry();
+                closeExtend->click();
+            } else if (stage == Extended && d->width() < extended.width()) {
+                stage = Closed;
+                // Narrower where it stands.
+                expectPlaced(*d, QRect(extended.topLeft(), d->size()), {},
+                             QString("%1 after Close extend").arg(c.model));
+                expectOnScreen(*d, {"cmdexit", "cmdControl"}, QString("%1 after Close extend").arg(c.model));
+                stage = Done;
+                d->close();
+            }
         });
         watch.start();
         extend->click();
-        dlgtest::pumpUntil([&] { return checked; });
+        dlgtest::pumpUntil([&] { return stage == Done; });
         if (d->isVisible())
             d->close();
     });
     w.clickCell(1, 1);
-    EXPECT_TRUE(checked) << "the Extend panel never opened";
+    EXPECT_EQ(stage, Done) << "the Extend panel never opened, or never closed (stage " << stage << ")";
 }
 
 INSTANTIATE_TEST_SUITE_P(Designs, OnScreen, ::testing::ValuesIn(Designs),

@@ -36,6 +36,7 @@ Watchdogform::Watchdogform(Host& host, QWidget* parent) : QDialog(parent), host_
     setWindowTitle(QStringLiteral("setting"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     fixClientSize(this, QSize(twips(6600), twips(2640)));
+    placeWindow(this, WindowPlace::CentredOnOwner);
 
     auto* title = controls::label(this, "Label1", "Watchdog setting", 240, 120, 3000, 300);
     QFont f = title->font();

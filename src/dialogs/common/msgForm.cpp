@@ -18,6 +18,7 @@ msgForm::msgForm(Host& host, QWidget* parent) : QDialog(parent), host_(host)
     setWindowTitle(QStringLiteral("Note"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     fixClientSize(this, QSize(twips(4680), twips(1560)));
+    placeWindow(this, WindowPlace::CentredOnOwner);
 
     Label1 = controls::label(this, "Label1", "status", 240, 120, 4320, 375);
     Label1->setWordWrap(true);

@@ -224,6 +224,7 @@ ZR6480setup::ZR6480setup(Host& host, QWidget* parent)
     : AioSetupDialog(host, Options{QString(), kClientHeight, false, false}, parent)
 {
     setObjectName(QStringLiteral("ZR6480setup"));
+    placeWindow(this, WindowPlace::CentredOnScreen);
     enableHostWatchdog(QStringLiteral("ZR6480setup"), GivesModelName::Yes);
 
     retireChannelRows();

@@ -1,0 +1,333 @@
+// A doubted name is asked once more: the search lists every module that
+// answered in time at its own setting, whatever a late module at another
+// setting, a stray frame or one lost reply did; the confirmation ends with
+// its answer.  Each case checks the rows and the frames on the line.
+//
+// The bus runs on its manual clock, moved on by every wait of the program, so
+// how late a reply comes is counted against the program's own waits.
+#include "catalogue/Catalogue.h"
+#include "link/Link.h"
+#include "platform/Clock.h"
+#include "sim/DigitalModule.h"
+#include "tests/support/MainWindowFixtures.h"
+#include "tests/support/SimFixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <QThread>
+
+using mwtest::MainWindowSim;
+
+namespace {
+
+constexpr int T = 20;  // the search's time-out in these cases, ms
+
+struct Settings {
+    QList<int> rates;
+    bool checksumPass = false;
+    bool evenParity = false;  // parity e searched after n
+};
+
+// The main window over a bus on the manual clock, searching with both stop
+// bits at the time-out T.
+struct Search {
+    MainWindowSim w;
+    simtest::WaitsMoveTheBus clock{w.sim.bus};
+
+    explicit Search(const Settings& s)
+    {
+        w.sim.useSettings(T, s.checksumPass, s.rates);
+        zr::PortSettings ps = w.sim.host.settings;
+        ps.lblStopbit = {"1", "1"};
+        ps.lblParity = {"1", s.evenParity ? "1" : "0", "0"};
+        w.writeComset(ps);
+        w.window->activate();
+    }
+    QList<QStringList> rows()
+    {
+        QList<QStringList> out;
+        for (int r = 1; r <= 255 && !w.row(r)[0].isEmpty(); ++r)
+            out << w.row(r);
+        return out;
+    }
+};
+
+QStringList rowOf(const QString& model, const QString& protocol, const QString& settings, bool checksum = false)
+{
+    return {"1[1]",
+            model,
+            protocol,
+            settings.section(',', 0, 0),
+            checksum ? "Enable" : "Disable",
+            settings.section(',', 1),
+            zr::ModelDescription("!01" + model)};
+}
+
+// A digital module that loses its reply to the `nth` frame it hears of
+// `command` (checksum and CR removed).
+class LosesAReply : public sim::DigitalModule {
+public:
+    LosesAReply(const sim::ModuleSetup& setup, QString command, int nth)
+        : DigitalModule(setup), command_(std::move(command)), nth_(nth)
+    {
+    }
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        if (text == command_ && ++heard_ == nth_)
+            return std::nullopt;
+        return DigitalModule::handleCommand(text);
+    }
+
+private:
+    QString command_;
+    int nth_;
+    int heard_ = 0;
+};
+
+// A device that answers nobody but sends `bytes` `lateMs` after the `nth`
+// frame `trigger` (checksum and CR removed) it hears at its rate and parity.
+class OneStray : public sim::DigitalModule {
+public:
+    OneStray(int baud, QString trigger, int nth, QByteArray bytes, int lateMs)
+        : DigitalModule(sim::ModuleSetup{"6450", 0xEE, baud, false, 0}), trigger_(std::move(trigger)), nth_(nth)
+    {
+        setGarbleWith([bytes](const QByteArray&) { return bytes; });
+        setLateReply(lateMs);
+    }
+
+protected:
+    bool isAddressedToMe(const QString& text) const override { return text == trigger_; }
+    std::optional<QString> handleCommand(const QString&) override
+    {
+        if (++heard_ == nth_)
+            return QString("x");
+        return std::nullopt;
+    }
+
+private:
+    QString trigger_;
+    int nth_;
+    int heard_ = 0;
+};
+
+// The frames to address 1, each with the settings it went at.
+QStringList framesAt(const QString& settings, const QStringList& frames)
+{
+    QStringList out;
+    for (const QString& f : frames)
+        out << settings + "|" + f + "\r";
+    return out;
+}
+
+QString summed(const QString& text) { return zr::AddChecksum(text); }
+
+// The frames with each `command` that follows the same frame left out, at
+// most `most` in a row; "<too many>" where more follow.
+QStringList withoutRepeats(const QStringList& frames, const QString& command, int most)
+{
+    QStringList out;
+    int run = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        const bool repeat = i > 0 && frames[i] == frames[i - 1] && frames[i].section('|', 1) == command + "\r";
+        run = repeat ? run + 1 : 0;
+        if (run > most)
+            out << "<too many>";
+        else if (!repeat)
+            out << frames[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+// One confirmation that failed at 1200 baud (the name window there held a
+// late module's frame or a stray one) hides no module that answers in time
+// at 9600: the 6417 there is listed at n,8,1 and n,8,2, its name asked once
+// more each time and answered.
+TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
+{
+    struct Case {
+        std::string label;
+        double lateT;  // the 6450 at 1200, late by this many time-outs; 0: a stray frame instead
+        QStringList at1200;  // the frames at 1200 baud, n,8,1 then n,8,2
+    };
+    const Case cases[] = {
+        // The 6450's name reply lands in the protocol window, its protocol
+        // reply "!010" in the n,8,2 name window: asked twice in vain.
+        {"a 6450 late by 1.5 T", 1.5,
+         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01M", "$01P"})},
+        // Its n,8,1 name reply lands in the n,8,2 name window; the name
+        // asked once more gets its protocol reply, the name asked again its
+        // n,8,2 name reply, and the name asked once more after that its reply
+        // to the first one asked again: one module late by 2.5 T gives all
+        // that, so nothing is listed at 1200.
+        {"a 6450 late by 2.5 T", 2.5,
+         framesAt("1200,n,8,1", {"$01M", "$01P"}) +
+             framesAt("1200,n,8,2", {"$01M", "$01M", "$01M", "$01M", "$01P"})},
+        // "!01ABCD" half a time-out into the n,8,2 name window.
+        {"a stray frame", 0,
+         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01M", "$01P"})},
+    };
+    for (const Case& c : cases) {
+        Search s(Settings{{1200, 9600}});
+        if (c.lateT > 0)
+            s.w.sim.add("6450", 1, 1200).setLateReply(int(c.lateT * T));
+        else
+            s.w.sim.bus.add(std::make_unique<OneStray>(1200, "$01M", 2, "!01ABCD\r", T / 2));
+        s.w.sim.add("6417", 1, 9600);
+        s.w.search("1", "1");
+
+        EXPECT_EQ(s.rows(), QList<QStringList>({rowOf("6417", "ASCII", "9600,n,8,1"),
+                                                rowOf("6417", "ASCII", "9600,n,8,2")}))
+            << c.label;
+        EXPECT_EQ(s.w.window->rowBuffer(), 2) << c.label;
+        EXPECT_TRUE(s.w.messages.boxes.empty()) << c.label;
+        const QStringList sent = c.at1200 + framesAt("9600,n,8,1", {"$01M", "$01M", "$01P"}) +
+                                 framesAt("9600,n,8,2", {"$01M", "$01M", "$01P"});
+        EXPECT_EQ(s.w.transcript(), sent) << c.label;
+    }
+}
+
+// The same with the checksum pass on, the 6450 late by 1.2 to 2.5 time-outs
+// or a stray frame at 1200, and the 6417 at 9600 refusing the checksum pass's
+// frames (as the simulator's modules do) or silent to them: it is listed at
+// n,8,1 and n,8,2 in the plain pass, its name asked once more after each
+// plain name command.  (A late frame of the 6450 in a checksummed name window
+// at 9600 has that name asked once more too, at most twice.)
+TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnotherWithTheChecksumPass)
+{
+    for (const double lateT : {0.0, 1.2, 1.5, 1.8, 2.0, 2.2, 2.5}) {
+        for (const bool silent : {false, true}) {
+            const std::string label = (lateT > 0 ? "a 6450 late by " + std::to_string(lateT) + " T" : "a stray frame") +
+                                      (silent ? ", the 6417 silent to summed frames" : ", the 6417 refusing them");
+            Search s(Settings{{1200, 9600}, true});
+            if (lateT > 0)
+                s.w.sim.add("6450", 1, 1200).setLateReply(int(lateT * T));
+            else
+                s.w.sim.bus.add(std::make_unique<OneStray>(1200, "$01M", 2, "!01ABCD\r", T / 2));
+            s.w.sim.add("6417", 1, 9600).setSilentToOtherFraming(silent);
+            s.w.search("1", "1");
+
+            EXPECT_EQ(s.rows(), QList<QStringList>({rowOf("6417", "ASCII", "9600,n,8,1"),
+                                                    rowOf("6417", "ASCII", "9600,n,8,2")}))
+                << label;
+            QStringList at9600;
+            for (const char* format : {"9600,n,8,1", "9600,n,8,2"})
+                at9600 += framesAt(format, {summed("$01M"), summed("$01P"), "$01M", "$01M", "$01P"});
+            const QStringList sent = s.w.transcript();
+            EXPECT_EQ(withoutRepeats(sent.mid(sent.indexOf(at9600.first())), summed("$01M"), 2), at9600) << label;
+        }
+    }
+}
+
+// A module found at a rate or parity after the first one searched, that loses
+// its reply to the name asked once more, is asked again, that reply is
+// confirmed, and it is listed; at the next stop bits its name is asked once
+// more and answered.  With the
+// checksum pass on, the module refuses the summed frames or stays silent to
+// them.
+TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListed)
+{
+    struct Case {
+        std::string label;
+        Settings settings;
+        char parity;
+        bool silent;
+    };
+    const Case cases[] = {
+        {"found at 9600 after 1200", {{1200, 9600}}, 'n', false},
+        {"found at parity e after n", {{9600}, false, true}, 'e', false},
+        {"found at 9600 after 1200, checksum pass, refusing summed frames", {{1200, 9600}, true}, 'n', false},
+        {"found at 9600 after 1200, checksum pass, silent to summed frames", {{1200, 9600}, true}, 'n', true},
+    };
+    for (const Case& c : cases) {
+        Search s(c.settings);
+        // Its second $01M is the first name asked once more.
+        auto& m = s.w.sim.bus.add(
+            std::make_unique<LosesAReply>(sim::ModuleSetup{"6450", 1, 9600, false, 0}, "$01M", 2));
+        m.setParity(c.parity);
+        m.setSilentToOtherFraming(c.silent);
+        s.w.search("1", "1");
+
+        const QString at = QString("9600,%1,8,").arg(c.parity);
+        EXPECT_EQ(s.rows(), QList<QStringList>({rowOf("6450", "ASCII", at + "1"), rowOf("6450", "ASCII", at + "2")}))
+            << c.label;
+        EXPECT_TRUE(s.w.messages.boxes.empty()) << c.label;
+        QStringList sent;
+        for (const int rate : c.settings.rates) {
+            for (const char parity : c.settings.evenParity ? QList<char>{'n', 'e'} : QList<char>{'n'}) {
+                for (const int stop : {1, 2}) {
+                    const QString format = QString("%1,%2,8,%3").arg(rate).arg(parity).arg(stop);
+                    QStringList frames;
+                    if (c.settings.checksumPass)
+                        frames << summed("$01M") << summed("$01P");
+                    const bool there = rate == 9600 && parity == c.parity;
+                    frames << "$01M";
+                    // Lost, then asked again and that reply confirmed; at
+                    // n,8,2 asked once more.
+                    if (there)
+                        frames << (stop == 1 ? QStringList{"$01M", "$01M", "$01M"} : QStringList{"$01M"});
+                    frames << "$01P";
+                    sent += framesAt(format, frames);
+                }
+            }
+        }
+        EXPECT_EQ(s.w.transcript(), sent) << c.label;
+    }
+}
+
+// On the manual clock the bus moves with the program's waits, whatever the
+// wall says: a machine so busy that each name window at 9600 lasts 80 ms by
+// the wall, four time-outs, hides no module there (by the wall a late module
+// at 1200 could seem to have given the name in that window and its
+// confirmation's).  The 6417 at 9600 is listed at both stop bits.
+TEST(SearchConfirm, OnTheManualClockTheWallHidesNoModule)
+{
+    Search s(Settings{{1200, 9600}});
+    s.w.sim.add("6417", 1, 9600);
+    sim::Bus& bus = s.w.sim.bus;
+    int waits = 0;
+    zr::SetWaitObserver([&](int ms) {
+        bus.advanceMs(std::max(ms, 0));
+        // 1200: name, protocol twice; 9600: name, the name once more in two
+        // waits, protocol; and again.
+        if (++waits == 5 || waits == 9)
+            QThread::msleep(3 * T);
+    });
+    s.w.search("1", "1");
+
+    EXPECT_EQ(s.rows(),
+              QList<QStringList>({rowOf("6417", "ASCII", "9600,n,8,1"), rowOf("6417", "ASCII", "9600,n,8,2")}));
+    EXPECT_EQ(s.w.transcript(), framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01P"}) +
+                                    framesAt("9600,n,8,1", {"$01M", "$01M", "$01P"}) +
+                                    framesAt("9600,n,8,2", {"$01M", "$01M", "$01P"}));
+}
+
+// The name asked once more of a module that answers in 2 ms ends with its
+// answer: the search waits 1 ms, then 1 ms, not a whole time-out.  Nobody
+// answers at 1200 baud, so the 6417's name at 9600 is asked once more.
+TEST(SearchConfirm, AConfirmationThatIsAnsweredEndsWithItsAnswer)
+{
+    MainWindowSim w;
+    w.sim.add("6417", 1, 9600);
+    w.sim.useSettings(T, false, {1200, 9600});
+    w.writeComset(w.sim.host.settings);
+    w.window->activate();
+    QList<int> waits;
+    sim::Bus& bus = w.sim.bus;
+    bus.setManualClock(true);
+    zr::SetWaitObserver([&](int ms) {
+        bus.advanceMs(std::max(ms, 0));
+        waits << ms;
+    });
+    w.search("1", "1");
+    zr::SetWaitObserver({});
+
+    EXPECT_EQ(w.row(1), rowOf("6417", "ASCII", "9600,n,8,1"));
+    EXPECT_EQ(w.transcript(),
+              framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("9600,n,8,1", {"$01M", "$01M", "$01P"}));
+    // 1200: name, protocol; 9600: name, the name once more, protocol; the end steps.
+    EXPECT_EQ(waits, QList<int>({T, T, T, 1, 1, T, 750}));
+}
