@@ -2,7 +2,7 @@
 // opens inside its screen's available area and stays inside it as it grows;
 // a design larger than the room the screen leaves scrolls inside a window
 // that fits, its controls unchanged: places, visibility, Tab order.
-#include "platform/Twips.h"
+#include "platform/WindowPlace.h"
 #include "tests/support/PlaceFixtures.h"
 
 #include <QApplication>
