@@ -94,6 +94,9 @@ protected:
             break;
         case QEvent::Hide:
             opening_ = false;
+            // Where it stood: shown again, it opens there.
+            hiddenAt_ = window_->geometry().topLeft();
+            movedWhileHidden_ = false;
             break;
         case QEvent::Paint:
             painted_ = true;
@@ -102,6 +105,12 @@ protected:
             // Moved by the program: that is its place now.
             if (e->type() == QEvent::Move && !e->spontaneous() && !movingSelf_ && !showing_)
                 opening_ = false;
+            // A window manager that lets a hidden window go puts it back on
+            // the screen where its frame stood (metacity: a title bar
+            // higher); that is no place of the window's.  One the program
+            // moves while it is hidden has its place from the program.
+            if (e->type() == QEvent::Move && !window_->isVisible() && !showing_)
+                movedWhileHidden_ = e->spontaneous();
             [[fallthrough]];
         case QEvent::WindowActivate:
             // The window manager tells the frame once the window is on the
@@ -181,6 +190,8 @@ private:
     QPoint placedAt_;
     int reasked_ = 0;     // how often it was put at its place again
     int paintedLooks_ = 0;
+    QPoint hiddenAt_;                // where it stood when it was last hidden
+    bool movedWhileHidden_ = false;  // the window system moved it since
     bool movingSelf_ = false;
 
     auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }
@@ -375,7 +386,10 @@ private:
         } else {
             // Where the toolkit put it, the program moved it, or it was.
             wanted_ = window_->geometry();
+            if (!first && movedWhileHidden_ && (movedByProgram || place_ != WindowPlace::Toolkit))
+                wanted_.moveTopLeft(hiddenAt_);
         }
+        movedWhileHidden_ = false;
         opening_ = true;
         reasked_ = 0;
         paintedLooks_ = 0;
