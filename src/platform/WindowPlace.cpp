@@ -33,6 +33,14 @@ QMargins& lastFrame()
     return m;
 }
 
+// Whether the window manager was asked for a window's frame before it
+// showed (see WindowFrame.h).
+bool& frameAsked()
+{
+    static bool asked = false;
+    return asked;
+}
+
 constexpr const char* kScreenFit = "zrScreenFit";
 
 // Keeps one window inside its screen, and scrolls its client when the
@@ -361,7 +369,10 @@ private:
         // manager is asked which frame it will give it, so that the window
         // shows at its place with that frame, not without one (and then
         // hops there once the frame is told).
-        if (lastFrame().isNull() && !frameKnown()) {
+        // Asked once: where it gives no answer (no window manager, one that
+        // does not offer it), the windows after it do not ask again.
+        if (lastFrame().isNull() && !frameKnown() && !frameAsked()) {
+            frameAsked() = true;
             if (const std::optional<QMargins> frame = AskFrameBeforeShow(window_->windowHandle()))
                 lastFrame() = *frame;
         }
@@ -521,7 +532,11 @@ void keepOnScreen(QWidget* window)
         ScreenFit::attach(window);
 }
 
-void ForgetWindowFrames() { lastFrame() = QMargins(); }
+void ForgetWindowFrames()
+{
+    lastFrame() = QMargins();
+    frameAsked() = false;
+}
 
 void placeWindow(QWidget* window, WindowPlace place)
 {
