@@ -6,7 +6,7 @@
 // it, after the window is shown: a window placed by its frame (centred on
 // the screen, kept inside it) would be placed with no frame and moved once
 // the frame is told, a hop the user sees.  A window manager that follows the
-// desktop's common rules (openbox, metacity, icewm, xfwm, kwin) tells the
+// desktop's common rules (openbox, metacity and icewm among them) tells the
 // frame it will give a window before the window is shown when it is asked
 // (_NET_REQUEST_FRAME_EXTENTS): it sets the window's _NET_FRAME_EXTENTS.
 #include <QMargins>
