@@ -1,6 +1,6 @@
 #include "platform/Messages.h"
 
-#include "platform/Twips.h"
+#include "platform/WindowPlace.h"
 
 #include <QStringList>
 

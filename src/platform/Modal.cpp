@@ -1,6 +1,6 @@
 #include "platform/Modal.h"
 
-#include "platform/Twips.h"
+#include "platform/WindowPlace.h"
 
 #include <QDialog>
 #include <QSet>

@@ -2,7 +2,7 @@
 // opens inside its screen's available area and stays inside it as it grows;
 // a design larger than the room the screen leaves scrolls inside a window
 // that fits, its controls unchanged: places, visibility, Tab order.
-#include "platform/Twips.h"
+#include "platform/WindowPlace.h"
 #include "tests/support/PlaceFixtures.h"
 
 #include <QApplication>
@@ -144,12 +144,15 @@ TEST(ScreenFit, AWindowThatGrowsMovesLeftAsFarAsItNeedsAndScrollsOnlyWhileItMust
     const QRect avail = available();
     // Near the right edge, as a narrow dialog centred over a main window
     // that stands there.
-    d.dialog.move(avail.right() - 500, avail.top() + 100);
-    QTest::qWait(0);
+    ASSERT_TRUE(placetest::moveFrameTo(d.dialog, QPoint(avail.right() - 500, avail.top() + 100)));
     const int top = placetest::frameRectOf(d.dialog).top();
 
+    // Under a window manager each check waits for its answer (the window
+    // at its size and place), a guard of some seconds at most.
     zr::fixClientWidth(&d.dialog, 900);
-    QTest::qWait(0);
+    placetest::waitFor([&] {
+        return d.dialog.width() == 900 && placetest::frameRectOf(d.dialog).right() == avail.right();
+    });
     EXPECT_EQ(d.dialog.width(), 900);
     EXPECT_EQ(placetest::frameRectOf(d.dialog).right(), avail.right()) << "not moved, or moved further than it needs";
     EXPECT_EQ(placetest::frameRectOf(d.dialog).top(), top);
@@ -158,12 +161,12 @@ TEST(ScreenFit, AWindowThatGrowsMovesLeftAsFarAsItNeedsAndScrollsOnlyWhileItMust
     // Wider than the screen: inside it, scrolling; narrow again: the
     // content shows whole, with no scroll bar.
     zr::fixClientWidth(&d.dialog, avail.width() + 200);
-    QTest::qWait(0);
+    placetest::waitFor([&] { return avail.contains(placetest::frameRectOf(d.dialog)); });
     EXPECT_TRUE(avail.contains(placetest::frameRectOf(d.dialog)));
     ASSERT_NE(d.area(), nullptr);
     EXPECT_TRUE(d.area()->horizontalScrollBar()->isVisible());
     zr::fixClientWidth(&d.dialog, 400);
-    QTest::qWait(0);
+    placetest::waitFor([&] { return d.dialog.size() == QSize(400, 300); });
     EXPECT_EQ(d.dialog.size(), QSize(400, 300));
     EXPECT_EQ(d.area()->viewport()->size(), QSize(400, 300));
     EXPECT_FALSE(d.area()->horizontalScrollBar()->isVisible());
@@ -330,18 +333,23 @@ TEST(WindowPlace, ADialogWidenedAtTheScreensEdgeMovesLeftExactlyAsFarAsTheEdgeNe
     const QRect avail = available();
     ASSERT_LT(opened.right(), avail.right()) << "it opens clear of the edge";
 
-    // Wider, still clear of the edge: it stays.
+    // Wider, still clear of the edge: it stays.  Each check waits for the
+    // window manager's answer (the window at its new size).
+    const QPoint client = d->geometry().topLeft();
     const int room = avail.right() - opened.right();
     zr::fixClientWidth(d.get(), 300 + room);
-    EXPECT_EQ(waitPlaced(*d, QRect(d->geometry().topLeft(), d->size())), "");
+    placetest::waitFor([&] { return d->width() == 300 + room; });
+    EXPECT_EQ(waitPlaced(*d, QRect(client, QSize(300 + room, 200))), "");
     EXPECT_EQ(placetest::frameRectOf(*d).topLeft(), opened.topLeft()) << "it moved though it fits";
     // Wider by 150 more: exactly 150 to the left, at the same height.
     zr::fixClientWidth(d.get(), 450 + room);
-    placetest::waitPlaced(*d, d->geometry());
+    placetest::waitFor([&] { return d->width() == 450 + room; });
+    EXPECT_EQ(waitPlaced(*d, QRect(client - QPoint(150, 0), QSize(450 + room, 200))), "");
     EXPECT_EQ(placetest::frameRectOf(*d).right(), avail.right());
     EXPECT_EQ(placetest::frameRectOf(*d).topLeft(), opened.topLeft() - QPoint(150, 0));
     // Narrow again: it stays where it is.
     zr::fixClientWidth(d.get(), 300);
-    placetest::waitPlaced(*d, d->geometry());
+    placetest::waitFor([&] { return d->width() == 300; });
+    EXPECT_EQ(waitPlaced(*d, QRect(client - QPoint(150, 0), QSize(300, 200))), "");
     EXPECT_EQ(placetest::frameRectOf(*d).topLeft(), opened.topLeft() - QPoint(150, 0));
 }

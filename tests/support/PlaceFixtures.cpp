@@ -2,11 +2,17 @@
 
 #include "tests/support/DialogFixtures.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+
+#if __has_include(<xcb/xcb.h>)
+#define ZR_TEST_XCB 1
+#include <xcb/xcb.h>
+#endif
 
 namespace placetest {
 
@@ -95,20 +101,67 @@ bool waitShown(QWidget& window)
     return shown;
 }
 
+namespace {
+
+// Counts the window manager's answers about one window's place: on X11 the
+// ConfigureNotify it sends the window (a synthetic one for a framed window,
+// also when it leaves the window where it was).
+class ManagerAnswers : public QAbstractNativeEventFilter {
+public:
+    explicit ManagerAnswers(const QWidget& window) : id_(window.winId())
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ManagerAnswers() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    int count() const { return count_; }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+#if ZR_TEST_XCB
+        if (type == "xcb_generic_event_t") {
+            const auto* e = static_cast<const xcb_generic_event_t*>(message);
+            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
+                static_cast<const xcb_configure_notify_event_t*>(message)->window == id_)
+                ++count_;
+        }
+#else
+        Q_UNUSED(type);
+        Q_UNUSED(message);
+#endif
+        return false;
+    }
+
+private:
+    WId id_;
+    int count_ = 0;
+};
+
+}  // namespace
+
 bool moveFrameTo(QWidget& window, QPoint topLeft)
 {
+    settle();
+    if (frameRectOf(window).topLeft() == topLeft)
+        return true;  // nothing to ask
+    ManagerAnswers answers(window);
     window.move(topLeft);
     settle();
     // Off the screen the offscreen platform puts the frame where the client
     // should go: as near as that will do.
     const QMargins m = frameOf(window);
     const QPoint near(m.left() + 1, m.top() + 1);
-    return dlgtest::pumpUntil(
-        [&] {
-            const QPoint d = frameRectOf(window).topLeft() - topLeft;
-            return std::abs(d.x()) <= near.x() && std::abs(d.y()) <= near.y();
-        },
-        kSettleGuardMs);
+    const auto there = [&] {
+        const QPoint d = frameRectOf(window).topLeft() - topLeft;
+        return std::abs(d.x()) <= near.x() && std::abs(d.y()) <= near.y();
+    };
+    if (!underWindowManager())
+        return dlgtest::pumpUntil(there, kSettleGuardMs);
+    // The toolkit takes the window to stand where it was asked at once; the
+    // window manager answers where it put it (icewm and metacity keep a
+    // window inside the screen), and that is where it stands.
+    const bool answered = dlgtest::pumpUntil([&] { return answers.count() > 0; }, kSettleGuardMs);
+    settle();
+    return answered;
 }
 
 QString text(const QRect& r)
@@ -132,11 +185,17 @@ QString placeProblem(const QWidget& window, const QRect& wanted, QPoint slack)
     return problems.join("; ");
 }
 
-QString waitPlaced(const QWidget& window, const QRect& wanted, QPoint slack)
+bool waitFor(const std::function<bool()>& holds)
 {
     settle();
     if (underWindowManager())
-        dlgtest::pumpUntil([&] { return placeProblem(window, wanted, slack).isEmpty(); }, kSettleGuardMs);
+        dlgtest::pumpUntil(holds, kSettleGuardMs);
+    return holds();
+}
+
+QString waitPlaced(const QWidget& window, const QRect& wanted, QPoint slack)
+{
+    waitFor([&] { return placeProblem(window, wanted, slack).isEmpty(); });
     return placeProblem(window, wanted, slack);
 }
 

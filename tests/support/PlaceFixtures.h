@@ -14,6 +14,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace placetest {
@@ -45,7 +47,11 @@ QPoint toolkitSlack(const QWidget& window);
 // Waits until the window is on the screen with its frame told.
 bool waitShown(QWidget& window);
 // Moves a shown window's frame to a place (a user dragging it there, even
-// partly off the screen) and waits until it stands there.
+// partly off the screen) and waits until it stands there, or, under a
+// window manager that keeps windows inside the screen (icewm, metacity),
+// until the window manager has answered where it put it: the window stands
+// there then, and a test takes its place from the window.  False when
+// neither came within a guard of some seconds.
 bool moveFrameTo(QWidget& window, QPoint topLeft);
 
 // "" when the window's client stands where `wanted` stands once moved inside
@@ -56,6 +62,11 @@ QString placeProblem(const QWidget& window, const QRect& wanted, QPoint slack = 
 // manager, which tells frames and places late, once it stands there (or a
 // guard of some seconds has passed).
 QString waitPlaced(const QWidget& window, const QRect& wanted, QPoint slack = {});
+
+// Waits until `holds` is true: offscreen once what is queued has run; under
+// a window manager, which answers late, until it holds (or a guard of some
+// seconds has passed).  Returns whether it holds.
+bool waitFor(const std::function<bool()>& holds);
 
 // How a rectangle prints in a message.
 QString text(const QRect& r);

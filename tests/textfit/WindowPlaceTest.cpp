@@ -22,6 +22,7 @@
 #include "help/ApplicationNote.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
+#include "platform/WindowPlace.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/PlaceFixtures.h"
@@ -31,7 +32,9 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -284,6 +287,52 @@ const WindowCase Windows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowPlace, ::testing::ValuesIn(Windows),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Where a window stood each time it was exposed or moved, from the first
+// time it was exposed on the screen (what the user saw of its place).
+class PlacesSeen : public QObject {
+public:
+    explicit PlacesSeen(QWidget& window) : window_(window) { qApp->installEventFilter(this); }
+    ~PlacesSeen() override { qApp->removeEventFilter(this); }
+
+    QList<QPoint> places;
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        const bool exposed = e->type() == QEvent::Expose && o == static_cast<QObject*>(window_.windowHandle()) && window_.windowHandle()->isExposed();
+        const bool moved = e->type() == QEvent::Move && o == &window_;
+        if ((exposed || (moved && !places.isEmpty())) && (places.isEmpty() || places.back() != window_.geometry().topLeft()))
+            places << window_.geometry().topLeft();
+        return false;
+    }
+
+private:
+    QWidget& window_;
+};
+
+// The main window at the program's start (no window shown before it): it
+// shows centred on the screen with the frame the window manager gives it,
+// and stays there; it does not move once the window manager has told the
+// frame.
+TEST(WindowPlaceFirstShow, TheMainWindowShowsCentredOnTheScreenWithItsFrameAndStaysThere)
+{
+    zr::ForgetWindowFrames();
+    simtest::SimHost sim;
+    QTemporaryDir dir;
+    zr::MessageRecorder messages;
+    zr::main window(sim.host);
+    window.setProgramFolder(dir.path());
+    PlacesSeen seen(window);
+    window.show();
+    ASSERT_TRUE(placetest::waitShown(window));
+    const QRect wanted = centredOn(placetest::availableOf(window), window.size(), placetest::frameOf(window));
+    EXPECT_EQ(placetest::waitPlaced(window, wanted), "");
+    QStringList at;
+    for (const QPoint& p : seen.places)
+        at << placetest::text(QRect(p, window.size()));
+    EXPECT_EQ(at, QStringList{placetest::text(wanted)}) << "where it stood from the moment it showed";
+}
 
 // The 6424H's Extend panel, with the main window at the right of the
 // screen: the dialog opens over it and moves left exactly as far as the

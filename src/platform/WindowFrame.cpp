@@ -1,0 +1,230 @@
+#include "platform/WindowFrame.h"
+
+#include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QWindow>
+
+#if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
+#define ZR_ASK_X11_FRAME 1
+#include <QLibrary>
+
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <type_traits>
+#endif
+
+namespace zr {
+
+#ifdef ZR_ASK_X11_FRAME
+
+namespace {
+
+// How long the window manager may take to answer: it answers in
+// milliseconds; this only keeps a manager that offers the request and never
+// answers it from holding the window back.
+constexpr int kAnswerGuardMs = 2000;
+
+// The few calls of the X library taken from the one the platform uses
+// (libxcb, loaded with it), so that the program needs no X library of its
+// own: on another platform, or where it is missing, nothing is asked.
+struct Xcb {
+    decltype(&xcb_connect) connect = nullptr;
+    decltype(&xcb_connection_has_error) hasError = nullptr;
+    decltype(&xcb_disconnect) disconnect = nullptr;
+    decltype(&xcb_get_file_descriptor) fileDescriptor = nullptr;
+    decltype(&xcb_flush) flush = nullptr;
+    decltype(&xcb_poll_for_event) pollForEvent = nullptr;
+    decltype(&xcb_intern_atom) internAtom = nullptr;
+    decltype(&xcb_intern_atom_reply) internAtomReply = nullptr;
+    decltype(&xcb_get_property) getProperty = nullptr;
+    decltype(&xcb_get_property_reply) getPropertyReply = nullptr;
+    decltype(&xcb_get_property_value) propertyValue = nullptr;
+    decltype(&xcb_get_property_value_length) propertyValueLength = nullptr;
+    decltype(&xcb_change_window_attributes) changeWindowAttributes = nullptr;
+    decltype(&xcb_send_event) sendEvent = nullptr;
+    decltype(&xcb_get_geometry) getGeometry = nullptr;
+    decltype(&xcb_get_geometry_reply) getGeometryReply = nullptr;
+    decltype(&xcb_get_input_focus) getInputFocus = nullptr;
+    decltype(&xcb_get_input_focus_reply) getInputFocusReply = nullptr;
+    // The display the platform is connected to (Xlib's XDisplayString).
+    char* (*displayString)(Display*) = nullptr;
+
+    bool complete = false;
+
+    static const Xcb& get()
+    {
+        static const Xcb x = load();
+        return x;
+    }
+
+private:
+    static Xcb load()
+    {
+        Xcb x;
+        QLibrary lib(QStringLiteral("xcb"), 1);
+        if (!lib.load())
+            return x;
+        const auto take = [&lib](auto& f, const char* name) {
+            f = reinterpret_cast<std::remove_reference_t<decltype(f)>>(lib.resolve(name));
+            return f != nullptr;
+        };
+        x.complete = take(x.connect, "xcb_connect") && take(x.hasError, "xcb_connection_has_error") &&
+                     take(x.disconnect, "xcb_disconnect") && take(x.fileDescriptor, "xcb_get_file_descriptor") &&
+                     take(x.flush, "xcb_flush") && take(x.pollForEvent, "xcb_poll_for_event") &&
+                     take(x.internAtom, "xcb_intern_atom") && take(x.internAtomReply, "xcb_intern_atom_reply") &&
+                     take(x.getProperty, "xcb_get_property") &&
+                     take(x.getPropertyReply, "xcb_get_property_reply") &&
+                     take(x.propertyValue, "xcb_get_property_value") &&
+                     take(x.propertyValueLength, "xcb_get_property_value_length") &&
+                     take(x.changeWindowAttributes, "xcb_change_window_attributes") &&
+                     take(x.sendEvent, "xcb_send_event") && take(x.getGeometry, "xcb_get_geometry") &&
+                     take(x.getGeometryReply, "xcb_get_geometry_reply") &&
+                     take(x.getInputFocus, "xcb_get_input_focus") &&
+                     take(x.getInputFocusReply, "xcb_get_input_focus_reply");
+        QLibrary x11(QStringLiteral("X11"), 6);
+        if (x11.load())
+            x.displayString = reinterpret_cast<char* (*)(Display*)>(x11.resolve("XDisplayString"));
+        // Both stay loaded (the platform holds them anyway).
+        return x;
+    }
+};
+
+struct FreeReply {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Reply = std::unique_ptr<T, FreeReply>;
+
+// A connection of its own to the platform's display: the answer is waited
+// for there, so that none of the program's events is taken or handled.
+class OwnConnection {
+public:
+    explicit OwnConnection(const Xcb& x, const char* display) : x_(x), c_(x.connect(display, nullptr)) {}
+    ~OwnConnection()
+    {
+        if (c_)
+            x_.disconnect(c_);
+    }
+    OwnConnection(const OwnConnection&) = delete;
+    OwnConnection& operator=(const OwnConnection&) = delete;
+
+    bool usable() const { return c_ && !x_.hasError(c_); }
+    xcb_connection_t* get() const { return c_; }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        Reply<xcb_intern_atom_reply_t> r(
+            x_.internAtomReply(c_, x_.internAtom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // Waits until the window's `property` changes, or the guard passes.
+    bool waitPropertyChange(xcb_window_t window, xcb_atom_t property, QDeadlineTimer guard) const
+    {
+        const int fd = x_.fileDescriptor(c_);
+        for (;;) {
+            while (xcb_generic_event_t* e = x_.pollForEvent(c_)) {
+                Reply<xcb_generic_event_t> event(e);
+                if ((event->response_type & 0x7f) == XCB_PROPERTY_NOTIFY) {
+                    const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+                    if (p->window == window && p->atom == property)
+                        return true;
+                }
+            }
+            if (x_.hasError(c_) || guard.hasExpired())
+                return false;
+            pollfd wait{fd, POLLIN, 0};
+            const int left = int(std::max<qint64>(1, guard.remainingTime()));
+            if (::poll(&wait, 1, left) < 0 && errno != EINTR)
+                return false;
+        }
+    }
+
+private:
+    const Xcb& x_;
+    xcb_connection_t* c_;
+};
+
+}  // namespace
+
+std::optional<QMargins> AskFrameBeforeShow(QWindow* window)
+{
+    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+        return std::nullopt;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const Xcb& x = Xcb::get();
+    if (!x11 || !x11->connection() || !x.complete)
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+
+    // Everything the platform has asked of the display so far (the window
+    // itself, its decorations' hints) is done before the window manager is
+    // asked about it.
+    std::free(x.getInputFocusReply(x11->connection(), x.getInputFocus(x11->connection()), nullptr));
+
+    const char* display = x11->display() && x.displayString ? x.displayString(x11->display()) : nullptr;
+    OwnConnection c(x, display);
+    if (!c.usable())
+        return std::nullopt;
+    Reply<xcb_get_geometry_reply_t> geometry(x.getGeometryReply(c.get(), x.getGeometry(c.get(), id), nullptr));
+    if (!geometry)
+        return std::nullopt;  // not a window of this display
+    const xcb_window_t root = geometry->root;
+    const xcb_atom_t supported = c.atom("_NET_SUPPORTED");
+    const xcb_atom_t request = c.atom("_NET_REQUEST_FRAME_EXTENTS");
+    const xcb_atom_t extents = c.atom("_NET_FRAME_EXTENTS");
+    if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
+        return std::nullopt;
+
+    // Only a window manager that offers the request is asked.
+    {
+        Reply<xcb_get_property_reply_t> list(x.getPropertyReply(
+            c.get(), x.getProperty(c.get(), 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+        if (!list || list->format != 32)
+            return std::nullopt;
+        const auto* atoms = static_cast<const xcb_atom_t*>(x.propertyValue(list.get()));
+        const int n = x.propertyValueLength(list.get()) / int(sizeof(xcb_atom_t));
+        if (std::find(atoms, atoms + n, request) == atoms + n)
+            return std::nullopt;
+    }
+
+    const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+    x.changeWindowAttributes(c.get(), id, XCB_CW_EVENT_MASK, &mask);
+    xcb_client_message_event_t ask{};
+    ask.response_type = XCB_CLIENT_MESSAGE;
+    ask.format = 32;
+    ask.window = id;
+    ask.type = request;
+    // An event is sent as 32 bytes, as large as the message.
+    static_assert(sizeof(ask) == 32);
+    x.sendEvent(c.get(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                reinterpret_cast<const char*>(&ask));
+    x.flush(c.get());
+    if (!c.waitPropertyChange(id, extents, QDeadlineTimer(kAnswerGuardMs)))
+        return std::nullopt;
+
+    Reply<xcb_get_property_reply_t> told(
+        x.getPropertyReply(c.get(), x.getProperty(c.get(), 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    if (!told || told->format != 32 || x.propertyValueLength(told.get()) != 4 * int(sizeof(std::uint32_t)))
+        return std::nullopt;
+    // Left, right, top, bottom, in the display's pixels.
+    const auto* v = static_cast<const std::uint32_t*>(x.propertyValue(told.get()));
+    const qreal ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
+    const auto px = [ratio](std::uint32_t n) { return qRound(n / ratio); };
+    return QMargins(px(v[0]), px(v[2]), px(v[1]), px(v[3]));
+}
+
+#else
+
+std::optional<QMargins> AskFrameBeforeShow(QWindow*) { return std::nullopt; }
+
+#endif
+
+}  // namespace zr

@@ -1,0 +1,27 @@
+#pragma once
+// The frame a window manager will draw around a window, asked before the
+// window is on the screen.
+//
+// On X11 a window's frame is known only once the window manager has framed
+// it, after the window is shown: a window placed by its frame (centred on
+// the screen, kept inside it) would be placed with no frame and moved once
+// the frame is told, a hop the user sees.  A window manager that follows the
+// desktop's common rules (openbox, metacity and icewm among them) tells the
+// frame it will give a window before the window is shown when it is asked
+// (_NET_REQUEST_FRAME_EXTENTS): it sets the window's _NET_FRAME_EXTENTS.
+#include <QMargins>
+
+#include <optional>
+
+class QWindow;
+
+namespace zr {
+
+// The frame the window manager will give `window` (created, not yet on
+// the screen), in the window's own pixels; nothing where the platform is
+// not X11, the window manager does not offer the request, or it gives no
+// answer within a guard of two seconds.  Waits for the answer on a
+// connection of its own: no event of the program's is handled meanwhile.
+std::optional<QMargins> AskFrameBeforeShow(QWindow* window);
+
+}  // namespace zr

@@ -1,0 +1,547 @@
+#include "platform/WindowPlace.h"
+
+#include "platform/WindowFrame.h"
+
+#include <QChildEvent>
+#include <QDialog>
+#include <QGuiApplication>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QVariant>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <optional>
+
+namespace zr {
+
+namespace {
+
+// The frame a window manager draws around a window is known only once the
+// window is shown; until then a window is taken to get the frame that the
+// last window shown got, or for the first window the frame the window
+// manager said it would give it.
+QMargins& lastFrame()
+{
+    static QMargins m;
+    return m;
+}
+
+// Whether the window manager was asked for a window's frame before it
+// showed (see WindowFrame.h).
+bool& frameAsked()
+{
+    static bool asked = false;
+    return asked;
+}
+
+constexpr const char* kScreenFit = "zrScreenFit";
+
+// Keeps one window inside its screen, and scrolls its client when the
+// design does not fit.  A child of the window; it watches the window's
+// events.
+class ScreenFit : public QObject {
+public:
+    explicit ScreenFit(QWidget* window) : QObject(window), window_(window)
+    {
+        window->setProperty(kScreenFit, QVariant::fromValue(static_cast<QObject*>(this)));
+        window->installEventFilter(this);
+    }
+
+    static ScreenFit* of(const QWidget* window)
+    {
+        return static_cast<ScreenFit*>(window->property(kScreenFit).value<QObject*>());
+    }
+    static ScreenFit* attach(QWidget* window)
+    {
+        ScreenFit* f = of(window);
+        return f ? f : new ScreenFit(window);
+    }
+
+    void setDesign(int width, int height)
+    {
+        if (width >= 0)
+            width_ = std::max(1, width);
+        if (height >= 0)
+            height_ = std::max(1, height);
+        fit();
+    }
+
+    QSize design() const
+    {
+        const QSize now = client() ? client()->size() : window_->size();
+        return {width_ > 0 ? width_ : now.width(), height_ > 0 ? height_ : now.height()};
+    }
+
+    void setPlace(WindowPlace place) { place_ = place; }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o != window_)
+            return false;
+        switch (e->type()) {
+        case QEvent::Show:
+            watchScreen();
+            if (!e->spontaneous())
+                return show(e);
+            fit();
+            break;
+        case QEvent::Resize:
+            // A window that settles its size as it opens (a dialog's
+            // default button, a layout's last pass) stays centred where its
+            // rule centres it; the window manager's own resizes keep its
+            // place.
+            keepInside(!e->spontaneous());
+            break;
+        case QEvent::Hide:
+            opening_ = false;
+            // Where it stood: shown again, it opens there.
+            hiddenAt_ = window_->geometry().topLeft();
+            movedWhileHidden_ = false;
+            break;
+        case QEvent::Paint:
+            painted_ = true;
+            [[fallthrough]];
+        case QEvent::Move:
+            // Moved by the program: that is its place now.
+            if (e->type() == QEvent::Move && !e->spontaneous() && !movingSelf_ && !showing_)
+                opening_ = false;
+            // A window manager that lets a hidden window go puts it back on
+            // the screen where its frame stood (metacity: a title bar
+            // higher); that is no place of the window's.  One the program
+            // moves while it is hidden has its place from the program.
+            if (e->type() == QEvent::Move && !window_->isVisible() && !showing_)
+                movedWhileHidden_ = e->spontaneous();
+            [[fallthrough]];
+        case QEvent::WindowActivate:
+            // The window manager tells the frame once the window is on the
+            // screen (with no event of its own, and on X11 now and then a
+            // wrong one first): the room it leaves may be less than was
+            // thought, and a window that opens stands where its place is
+            // with that frame.  Sized and placed again after the event.  A
+            // window the platform placed is on its place now.
+            if (!refitQueued_ && !showing_ && window_->isVisible() &&
+                (frameMargins() != placedWith_ || placeWhenShown_ || opening_)) {
+                refitQueued_ = true;
+                QTimer::singleShot(0, this, [this] {
+                    refitQueued_ = false;
+                    if (!window_->isVisible())
+                        return;
+                    placeWhenShown_ = false;
+                    // An opening window that the window system reports
+                    // elsewhere than it was put: on X11 a report comes late
+                    // now and then, and a window manager that is still
+                    // mapping the window may drop a move.  Put there again
+                    // (a few times; then where it stands is its place).
+                    if (opening_ && window_->geometry().topLeft() != placedAt_) {
+                        if (++reasked_ <= 3) {
+                            moveBy(placedAt_ - window_->geometry().topLeft());
+                            return;
+                        }
+                        opening_ = false;
+                    }
+                    if (frameMargins() != placedWith_)
+                        fit();
+                    else
+                        keepInside();
+                    // Open once it is painted at its place with its frame
+                    // told (or, where the platform tells no frame, soon
+                    // after it is painted).
+                    if (painted_ && window_->geometry().topLeft() == placedAt_ &&
+                        (frameKnown() || ++paintedLooks_ > 2))
+                        opening_ = false;
+                });
+            }
+            break;
+        case QEvent::ChildAdded:
+            // A control added to a window whose controls scroll goes where
+            // the others are (once it is built).
+            if (area_ && !window_->inherits("QMainWindow")) {
+                QPointer<QWidget> child = qobject_cast<QWidget*>(static_cast<QChildEvent*>(e)->child());
+                if (child && child != area_)
+                    QTimer::singleShot(0, this, [this, child] { adopt(child); });
+            }
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    QWidget* window_;
+    int width_ = 0;   // the design's client width; 0: not fixed
+    int height_ = 0;  // and height
+    QPointer<QScrollArea> area_;
+    QMargins placedWith_;
+    bool refitQueued_ = false;
+    QPointer<QWindow> watched_;
+    WindowPlace place_ = WindowPlace::Toolkit;
+    bool showing_ = false;         // inside the window's own show handling
+    bool shownBefore_ = false;
+    bool placeWhenShown_ = false;  // the platform places it: kept inside once it is on the screen
+    // While a window opens (until it is painted with its frame told), it
+    // stands at its place (`wanted_`, the client; its centre where `centred_`)
+    // moved inside the screen with the frame known then: once more whenever
+    // the frame or its size changes, unless something else moved it.
+    bool opening_ = false;
+    bool painted_ = false;
+    QRect wanted_;
+    bool centred_ = false;
+    QPoint placedAt_;
+    int reasked_ = 0;     // how often it was put at its place again
+    int paintedLooks_ = 0;
+    QPoint hiddenAt_;                // where it stood when it was last hidden
+    bool movedWhileHidden_ = false;  // the window system moved it since
+    bool movingSelf_ = false;
+
+    auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }
+
+    // The widget that holds the controls: the window, or a main window's
+    // central widget; inside the scroll area once the controls scroll.
+    QWidget* client() const
+    {
+        if (area_)
+            return area_->widget();
+        if (QMainWindow* m = mainWindow())
+            return m->centralWidget();
+        return window_;
+    }
+
+    // The window its owner shows it over, if any.
+    QWidget* owner() const { return window_->parentWidget() ? window_->parentWidget()->window() : nullptr; }
+
+    // The screen it is (or, while it opens, will be) on: its owner's until
+    // it has its place.
+    QScreen* screen() const
+    {
+        QScreen* s = nullptr;
+        if ((!window_->isVisible() || showing_) && owner())
+            s = owner()->screen();
+        else
+            s = window_->screen();
+        return s ? s : QGuiApplication::primaryScreen();
+    }
+
+    QMargins frameMargins() const
+    {
+        if (window_->isVisible() && window_->windowHandle()) {
+            const QMargins m = window_->windowHandle()->frameMargins();
+            if (!m.isNull()) {
+                lastFrame() = m;
+                return m;
+            }
+        }
+        return lastFrame();
+    }
+
+    // The size the client may have on its screen.
+    QSize room() const
+    {
+        const QScreen* s = screen();
+        if (!s)
+            return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+        const QMargins m = frameMargins();
+        QSize r = s->availableGeometry().size() - QSize(m.left() + m.right(), m.top() + m.bottom());
+        if (const QMainWindow* mw = mainWindow(); mw && mw->menuWidget())
+            r.rheight() -= mw->menuWidget()->sizeHint().height();
+        return r.expandedTo(QSize(1, 1));
+    }
+
+    // The scroll area's size for a design larger than the room: as large as
+    // the design and its scroll bars, at most the room.
+    QSize viewSize(QSize design, QSize room) const
+    {
+        const int barW = area_->verticalScrollBar()->sizeHint().width();
+        const int barH = area_->horizontalScrollBar()->sizeHint().height();
+        int w = std::min(design.width(), room.width());
+        int h = std::min(design.height(), room.height());
+        bool across = design.width() > w;
+        const bool down = design.height() > h || (across && design.height() + barH > room.height());
+        if (across)
+            h = std::min(design.height() + barH, room.height());
+        if (down) {
+            w = std::min(design.width() + barW, room.width());
+            if (!across && design.width() + barW > w)
+                h = std::min(design.height() + barH, room.height());
+        }
+        return {w, h};
+    }
+
+    // Sizes the window for its design on its screen, then keeps it inside.
+    void fit()
+    {
+        placedWith_ = frameMargins();
+        const QSize room = this->room();
+        const QSize design = this->design();
+        const bool fits = (width_ <= 0 || design.width() <= room.width()) &&
+                          (height_ <= 0 || design.height() <= room.height());
+        if (!fits && !area_)
+            scrollControls();
+        if (area_) {
+            area_->widget()->setFixedSize(design);
+            setClientSize(viewSize(design, room));
+        } else {
+            // As the design fixes it, and nothing else.
+            QWidget* c = client();
+            if (width_ > 0)
+                c->setFixedWidth(width_);
+            if (height_ > 0)
+                c->setFixedHeight(height_);
+        }
+        keepInside();
+    }
+
+    void setClientSize(QSize size)
+    {
+        if (mainWindow()) {
+            area_->setFixedSize(size);
+            // The window takes its central widget's size now, not at the
+            // layout's next pass.
+            if (window_->layout())
+                window_->layout()->activate();
+            return;
+        }
+        window_->setFixedSize(size);
+        area_->setGeometry(QRect(QPoint(), size));
+    }
+
+    // Moves the controls into a scroll area that fills the client.  They
+    // keep their places (now in the scroll area's content), their order
+    // and the window's focus chain.
+    void scrollControls()
+    {
+        QWidget* focus = window_->focusWidget();
+        auto* area = new QScrollArea(mainWindow() ? nullptr : window_);
+        area->setObjectName(QStringLiteral("clientScroll"));
+        area->setFrameShape(QFrame::NoFrame);
+        area->setFocusPolicy(Qt::NoFocus);
+        area->setWidgetResizable(false);
+        area->setBackgroundRole(QPalette::Window);
+        area->viewport()->setBackgroundRole(QPalette::Window);
+        area_ = area;
+        if (QMainWindow* mw = mainWindow()) {
+            QWidget* central = mw->takeCentralWidget();
+            area->setWidget(central);
+            mw->setCentralWidget(area);
+        } else {
+            auto* content = new QWidget;
+            content->setObjectName(QStringLiteral("clientContent"));
+            area->setWidget(content);
+            const QObjectList children = window_->children();  // a copy: adopting changes the list
+            for (QObject* o : children)
+                adopt(qobject_cast<QWidget*>(o));
+            area->show();
+        }
+        if (focus)
+            focus->setFocus();
+    }
+
+    // Moves a control of the window into the scroll area's content, where
+    // it shows as it would have shown in the window.
+    void adopt(QWidget* w)
+    {
+        if (!w || !area_ || w == area_ || w->isWindow() || w->parentWidget() != window_)
+            return;
+        const bool shown = w->isVisibleTo(window_);
+        w->setParent(area_->widget());
+        if (shown)
+            w->show();
+    }
+
+    // A non-spontaneous show: the window is sized for its screen, handles
+    // its show (there the toolkit places a dialog over its owner), and is
+    // then placed, before the window system shows it.
+    bool show(QEvent* e)
+    {
+        const bool movedByProgram = window_->testAttribute(Qt::WA_Moved);
+        QPointer<ScreenFit> alive(this);
+        showing_ = true;
+        opening_ = false;
+        // The first window shown, before any frame is known: the window
+        // manager is asked which frame it will give it, so that the window
+        // shows at its place with that frame, not without one (and then
+        // hops there once the frame is told).
+        // Asked once: where it gives no answer (no window manager, one that
+        // does not offer it), the windows after it do not ask again.
+        if (lastFrame().isNull() && !frameKnown() && !frameAsked()) {
+            frameAsked() = true;
+            if (const std::optional<QMargins> frame = AskFrameBeforeShow(window_->windowHandle()))
+                lastFrame() = *frame;
+        }
+        fit();
+        static_cast<QObject*>(window_)->event(e);
+        if (!alive)
+            return true;
+        showing_ = false;
+        const bool first = !shownBefore_;
+        shownBefore_ = true;
+        painted_ = false;
+        centred_ = false;
+        if (first && place_ == WindowPlace::CentredOnScreen) {
+            centred_ = true;  // in the area its frame leaves (see toPlace)
+        } else if (first && place_ == WindowPlace::CentredOnOwner && owner() && owner()->isVisible()) {
+            wanted_ = owner()->geometry();
+            centred_ = true;
+        } else if (place_ == WindowPlace::Toolkit && !movedByProgram && !qobject_cast<QDialog*>(window_)) {
+            // The platform (the window manager) places it once it is shown.
+            placeWhenShown_ = true;
+            return true;
+        } else {
+            // Where the toolkit put it, the program moved it, or it was.
+            wanted_ = window_->geometry();
+            if (!first && movedWhileHidden_ && (movedByProgram || place_ != WindowPlace::Toolkit))
+                wanted_.moveTopLeft(hiddenAt_);
+        }
+        movedWhileHidden_ = false;
+        opening_ = true;
+        reasked_ = 0;
+        paintedLooks_ = 0;
+        toPlace();
+        // Placed by its own rule: the toolkit keeps it there when it is
+        // shown again.
+        if (first && place_ != WindowPlace::Toolkit)
+            window_->setAttribute(Qt::WA_Moved, true);
+        return true;
+    }
+
+    // Whether the window manager has told the window's frame.
+    bool frameKnown() const { return window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull(); }
+
+    // Puts an opening window at its place (its centre where it is
+    // centred, so that a window that settles its size as it opens stays
+    // centred), as far as the screen lets it.
+    void toPlace()
+    {
+        QPoint to = wanted_.topLeft();
+        if (centred_) {
+            QRect area = wanted_;
+            if (place_ == WindowPlace::CentredOnScreen) {
+                // The frame centred in the available area.
+                area = screen()->availableGeometry().marginsRemoved(frameMargins());
+            }
+            to = area.topLeft() + QPoint((area.width() - window_->width()) / 2, (area.height() - window_->height()) / 2);
+        }
+        moveBy(to - window_->geometry().topLeft() + insideBy(to));
+        placedAt_ = window_->geometry().topLeft();
+    }
+
+    // How far a window whose client stands at `client` must move to have
+    // its frame inside its screen's available area: as little as it can.
+    QPoint insideBy(QPoint client) const
+    {
+        const QScreen* s = screen();
+        if (!s)
+            return {};
+        const QRect avail = s->availableGeometry();
+        const QRect frame = QRect(client, window_->size()).marginsAdded(frameMargins());
+        const auto shift = [](int low, int high, int availLow, int availHigh) {
+            if (high > availHigh)
+                return std::max(availLow, low - (high - availHigh)) - low;
+            if (low < availLow)
+                return availLow - low;
+            return 0;
+        };
+        return {shift(frame.left(), frame.right(), avail.left(), avail.right()),
+                shift(frame.top(), frame.bottom(), avail.top(), avail.bottom())};
+    }
+
+    // Moves the window by an offset.  A window the toolkit places stays
+    // one the toolkit places (Qt::WA_Moved as it was): moving it inside its
+    // screen is no place of the program's.  A window placed by its own rule
+    // keeps its place when it is shown again.
+    void moveBy(QPoint by)
+    {
+        if (by.isNull())
+            return;
+        const bool moved = window_->testAttribute(Qt::WA_Moved);
+        movingSelf_ = true;
+        // pos() is where the toolkit takes the frame to be (before the
+        // window manager tells the frame: the client), so the client moves
+        // by exactly the offset.
+        window_->move(window_->pos() + by);
+        movingSelf_ = false;
+        if (place_ == WindowPlace::Toolkit)
+            window_->setAttribute(Qt::WA_Moved, moved);
+    }
+
+    // Moves the window, as far as it needs, to have its frame inside its
+    // screen's available area; a window that opens and stands where it was
+    // put goes to its place (see toPlace).  `byProgram`: the program changed
+    // the window (its size), not the window system.
+    void keepInside(bool byProgram = true)
+    {
+        if (!window_->isVisible() || showing_ ||
+            (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+            return;
+        if (opening_) {
+            if (!byProgram)
+                return;  // a report of the window system's that may be stale
+            if (window_->geometry().topLeft() == placedAt_) {
+                toPlace();
+                return;
+            }
+            opening_ = false;
+        }
+        moveBy(insideBy(window_->geometry().topLeft()));
+    }
+
+    // A window that goes to another screen, or whose screen changes its
+    // available area, is sized and placed again.
+    void watchScreen()
+    {
+        QWindow* handle = window_->windowHandle();
+        if (!handle || handle == watched_)
+            return;
+        watched_ = handle;
+        connect(handle, &QWindow::screenChanged, this, [this](QScreen* s) {
+            watchAvailable(s);
+            fit();
+        });
+        watchAvailable(handle->screen());
+    }
+
+    void watchAvailable(QScreen* s)
+    {
+        disconnect(available_);
+        if (s)
+            available_ = connect(s, &QScreen::availableGeometryChanged, this, [this] { fit(); });
+    }
+
+    QMetaObject::Connection available_;
+};
+
+}  // namespace
+
+void fixClientSize(QWidget* window, QSize size) { ScreenFit::attach(window)->setDesign(size.width(), size.height()); }
+
+void fixClientWidth(QWidget* window, int width) { ScreenFit::attach(window)->setDesign(width, -1); }
+
+void fixClientHeight(QWidget* window, int height) { ScreenFit::attach(window)->setDesign(-1, height); }
+
+void keepOnScreen(QWidget* window)
+{
+    if (window && window->isWindow())
+        ScreenFit::attach(window);
+}
+
+void ForgetWindowFrames()
+{
+    lastFrame() = QMargins();
+    frameAsked() = false;
+}
+
+void placeWindow(QWidget* window, WindowPlace place)
+{
+    if (window && window->isWindow())
+        ScreenFit::attach(window)->setPlace(place);
+}
+
+}  // namespace zr
