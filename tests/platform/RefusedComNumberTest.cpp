@@ -90,7 +90,16 @@ TEST(RefusedComNumber, ToldWhichNumberAndFileAndNothingIsSentUntilAPortIsNamed)
 {
     simtest::PtySim pty("6417 1 9600 off ascii\n");
     ASSERT_TRUE(pty.start()) << pty.error().toStdString();
-    for (const QString com : {"17", "0", "abc", "COM3"}) {
+    const struct {
+        QString com;
+        QString says;  // what the text says of the item
+    } items[] = {
+        {"17", "which is not one of COM1 to COM16"},
+        {"0", "which is not one of COM1 to COM16"},
+        {"abc", "which holds no number"},
+        {"COM3", "which holds no number"},
+    };
+    for (const auto& [com, says] : items) {
         SCOPED_TRACE(com.toStdString());
         Program p(pty);
         ASSERT_TRUE(p.activateWith());
@@ -102,7 +111,7 @@ TEST(RefusedComNumber, ToldWhichNumberAndFileAndNothingIsSentUntilAPortIsNamed)
         ASSERT_EQ(p.h.boxes.boxes.size(), 1u) << p.h.said().toStdString();
         const QString told = p.h.boxes.boxes[0].text;
         EXPECT_EQ(p.h.boxes.boxes[0].title, "Error!!");
-        EXPECT_TRUE(told.contains("\"" + com + "\"")) << told.toStdString();
+        EXPECT_TRUE(told.contains("\"" + com + "\", " + says)) << told.toStdString();
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(zr::PortSettingsPath()))) << told.toStdString();
         EXPECT_TRUE(told.contains("\"COM port\" menu")) << told.toStdString();
         EXPECT_EQ(dlgtest::portLayerWordsIn(told), "") << told.toStdString();
