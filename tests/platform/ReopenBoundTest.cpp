@@ -44,8 +44,10 @@ TEST(ReopenBound, GivesUpOnlyADeviceThatFailsAgainRightAfterEachReopening)
         {"the first error after long use", "E50000+ R50000 E50010+ R50010 E50020+ R50020 E50030-"},
         {"bytes between the errors", "E0+ R0 H E10+ R10 H E20+ R20 H E30+ R30 H E40+ R40 E50+"},
         {"errors far apart", "E0+ R0 E1000+ R1000 E2000+ R2000 E3000+ R3000 E4000+"},
-        {"a late error starts the count afresh", "E0+ R0 E10+ R10 E20+ R20 E1020+ R1020 E1030+ R1030 E1040+ R1040 E1050-"},
-        {"just within the time, just after it", "E0+ R0 E999+ R999 E1998+ R1998 E2998+ R2998 E3997+ R3997 E4996+ R4996 E5995-"},
+        {"a late error starts the count afresh",
+         "E0+ R0 E10+ R10 E20+ R20 E1020+ R1020 E1030+ R1030 E1040+ R1040 E1050-"},
+        {"just within the time, just after it",
+         "E0+ R0 E999+ R999 E1998+ R1998 E2998+ R2998 E3997+ R3997 E4996+ R4996 E5995-"},
         {"opened afresh by its user", "E0+ R0 E10+ R10 E20+ R20 O E30+ R30 E40+ R40 E50+ R50 E60-"},
     };
     for (const auto& c : cases) {
