@@ -284,6 +284,7 @@ bool main::activate()
         return false;
     case ReadResult::Failed: {
         host_.settings.unread = error;
+        host_.settings.nothingRead = !settingsRead_;
         // The mirror and the port stay as they were; but a port that no
         // reading of the file has chosen yet (the port's own default) is
         // none: nothing opens until the file names a port.
@@ -321,6 +322,18 @@ bool main::activate()
             const double com = PortSettingValue(read.l1);
             const int number = std::abs(com) <= 1e6 ? static_cast<int>(roundToInt(com)) : 0;
             const int before = port.portNumber();
+            // COM n keeps the device it was chosen as (a link that went is
+            // not there, never /dev/ttyS<n-1>) until the user chooses the
+            // port again in the settings dialog: then none is chosen first,
+            // so that the number names its device afresh.
+            if (portChosen_) {
+                portChosen_ = false;
+                try {
+                    port.setPortNumber(0);
+                } catch (const PortError&) {
+                    // 0 is refused, and leaves no port chosen
+                }
+            }
             port.setPortNumber(number);
             // Another port is another bus: its rows may name other modules.
             if (port.portNumber() != before)
@@ -390,6 +403,11 @@ void main::mnuCOMport_Click()
     if (busyWindow(comset_))
         return;
     host_.reopen = true;
+    if (!comset_) {
+        comset_ = new comset(host_, this);
+        // OK chooses the port, even the number it had.
+        connect(comset_, &QDialog::accepted, this, [this] { portChosen_ = true; });
+    }
     showLoaded(comset_, this, host_);
     activate();
 }

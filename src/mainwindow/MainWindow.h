@@ -187,6 +187,7 @@ private:
     QHash<QString, QPointer<QDialog>> keptDialogs_;
     bool ending_ = false;
     bool settingsRead_ = false;  // a reading of comset.ini succeeded since start-up
+    bool portChosen_ = false;    // the settings dialog's OK chose the port: the next activation names it afresh
 };
 
 }  // namespace zr

@@ -215,6 +215,7 @@ bool Terminal::activate()
             port.open();
         return true;
     } catch (const zr::PortError& e) {
+        // The terminal hides at once: the "COM port" menu is in reach again.
         zr::Messages::show(this, "Error!!", zr::PortProblemText(e, host_.settings), zr::Icon::Warning);
         // Hidden, not unloaded: the next opening finds the log and choices as they were.
         QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
@@ -262,7 +263,10 @@ void Terminal::run()
             port.setInputMode(zr::InputMode::Text);
         } catch (const std::exception&) {
         }
-        zr::Messages::show(this, "Error!!", zr::PortProblemText(e, host_.settings), zr::Icon::Warning);
+        // The "COM port" menu is out of reach while the terminal stands open.
+        zr::Messages::show(this, "Error!!",
+                           zr::PortProblemText(e, host_.settings, zr::PortProblemPlace::Terminal),
+                           zr::Icon::Warning);
     }
     busy_ = false;
 }

@@ -1,5 +1,7 @@
 #include "platform/DevicePort.h"
 
+#include "platform/Clock.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,9 +30,43 @@
 
 namespace zr {
 
+bool ReopenBound::mayReopen(std::int64_t nowMs)
+{
+    const bool quick = reopenedOnce_ && !heard_ && nowMs - reopenedAt_ < QuickMs;
+    quickFailures_ = quick ? quickFailures_ + 1 : 0;
+    return quickFailures_ < Limit;
+}
+
+void ReopenBound::reopened(std::int64_t nowMs)
+{
+    reopenedOnce_ = true;
+    heard_ = false;
+    reopenedAt_ = nowMs;
+}
+
 DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::make_unique<QSerialPort>())
 {
     QObject::connect(port_.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
+#ifdef Q_OS_WIN
+        // Qt SerialPort on Windows stops reading after any failed completion
+        // of a read, wait or write, whatever its error (ERROR_GEN_FAILURE
+        // comes as an unknown error, ERROR_INVALID_PARAMETER as an unsupported
+        // operation): every error of the open port is looked at.  Not errors:
+        // a wait that ended with nothing (a time-out), a call on a port not
+        // open or open already, a setting the device does not take (the line
+        // settings are set outside any read).
+        switch (e) {
+        case QSerialPort::NoError:
+        case QSerialPort::TimeoutError:
+        case QSerialPort::NotOpenError:
+        case QSerialPort::OpenError:
+            break;
+        default:
+            if (!applying_)
+                deviceError();
+            break;
+        }
+#else
         switch (e) {
         case QSerialPort::ReadError:
         case QSerialPort::WriteError:
@@ -42,7 +78,11 @@ DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::
         default:
             break;  // a time-out, a setting the device does not take: the port is still there
         }
+#endif
     });
+#ifdef Q_OS_WIN
+    QObject::connect(port_.get(), &QSerialPort::readyRead, [this] { reopens_.heard(); });
+#endif
 }
 
 DevicePort::~DevicePort()
@@ -69,15 +109,28 @@ QString DevicePort::deviceName(int n, const QString& folder)
 #endif
 }
 
+QString DevicePort::device() const
+{
+    if (number_ == 0)
+        return {};
+    return device_.isEmpty() ? deviceName(number_, folder_) : device_;
+}
+
 void DevicePort::setPortNumber(int n)
 {
     if (port_->isOpen())
         throw PortError("Port already open");
     if (n < 1 || n > 16) {
         number_ = 0;
+        device_.clear();
+        lossUntold_ = false;  // another port is chosen: that loss is no longer its
         throw PortError("Invalid port number", PortError::Kind::NoPort, n);
     }
+    if (n == number_ && !device_.isEmpty())
+        return;  // the same port, the device it was chosen as
     number_ = n;
+    device_ = deviceName(n, folder_);
+    lossUntold_ = false;
 }
 
 void DevicePort::setSettings(const QString& settings)
@@ -92,6 +145,7 @@ void DevicePort::setSettings(const QString& settings)
 
 void DevicePort::apply()
 {
+    const QScopedValueRollback guard(applying_, true);
     const LineSettings s = lineSettings();
     port_->setBaudRate(s.baud);
     port_->setDataBits(static_cast<QSerialPort::DataBits>(s.dataBits));
@@ -112,9 +166,19 @@ void DevicePort::open()
         throw PortError("Port already open");
     if (number_ == 0)
         throw PortError("No port number chosen", PortError::Kind::NoPort);
+    // A loss that no use of the port has told yet is told now, before any
+    // device is opened again.
+    if (lossUntold_) {
+        lossUntold_ = false;
+        throw lossError();
+    }
     lost_ = false;
+    givenUp_ = false;
     errorToSettle_ = false;
-    port_->setPortName(deviceName(number_, folder_));
+    reopens_.reset();
+    if (device_.isEmpty())
+        device_ = deviceName(number_, folder_);
+    port_->setPortName(device_);
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError e = port_->error();
         const PortError::Kind kind = e == QSerialPort::DeviceNotFoundError ? PortError::Kind::Absent
@@ -122,10 +186,10 @@ void DevicePort::open()
                                                                            : PortError::Kind::CannotOpen;
         throw PortError(QString("Port COM%1 cannot be opened (%2): serial port error %3")
                             .arg(number_)
-                            .arg(port_->portName())
+                            .arg(device_)
                             .arg(int(e))
                             .toStdString(),
-                        kind, number_, port_->portName());
+                        kind, number_, device_);
     }
     apply();
     port_->clear();
@@ -221,14 +285,26 @@ void DevicePort::settleError()
     // What the port holds is taken first (a reader takes it all at once).
     if (port_->bytesAvailable() > 0)
         return;
+    if (!reopens_.mayReopen(tickMs())) {
+        // It failed again right after each reopening: given up, not
+        // reopened forever.
+        errorToSettle_ = false;
+        lost_ = true;
+        givenUp_ = true;
+        lossUntold_ = true;
+        shut();
+        return;
+    }
     // The same device again, with the port's settings; no clear(), which
     // would abort a read once more.  A device that no longer opens is gone.
     shut();
     if (port_->open(QIODevice::ReadWrite)) {
         apply();
         watchDevice();
+        reopens_.reopened(tickMs());
     } else {
         lost_ = true;
+        lossUntold_ = true;
     }
     // Errors told while it opened again are settled by the opening.
     errorToSettle_ = false;
@@ -280,16 +356,29 @@ void DevicePort::deviceFailed()
     if (shutting_ || !port_->isOpen())
         return;
     lost_ = true;
+    lossUntold_ = true;
     shut();
+}
+
+PortError DevicePort::lossError() const
+{
+    if (givenUp_)
+        return PortError(QString("The serial port is no longer usable: the device of COM%1 failed again each time "
+                                 "it was opened again")
+                             .arg(number_)
+                             .toStdString(),
+                         PortError::Kind::Failing, number_, device_);
+    return PortError(
+        QString("The serial port is no longer available: the device of COM%1 is gone").arg(number_).toStdString(),
+        PortError::Kind::Gone, number_, device_);
 }
 
 void DevicePort::checkUsable(const char* what)
 {
-    if (lost_)
-        throw PortError(QString("The serial port is no longer available: the device of COM%1 is gone")
-                            .arg(number_)
-                            .toStdString(),
-                        PortError::Kind::Gone, number_, port_->portName());
+    if (lost_) {
+        lossUntold_ = false;
+        throw lossError();
+    }
     if (!port_->isOpen())
         throw PortError(std::string("Operation not valid: port is closed (") + what + ")",
                         PortError::Kind::Closed, number_);

@@ -4,7 +4,12 @@
 // COM n names the device: on Windows "COMn"; elsewhere the file or link named
 // "COMn" in the program's folder when there is one (ln -s /dev/ttyUSB0 COM1),
 // even a link whose target is gone (opening it then fails), else
-// /dev/ttyS<n-1>.
+// /dev/ttyS<n-1>.  Which of them it is is fixed when the number is chosen
+// and kept until a number is chosen again: a link that goes is then a device
+// that is not there (opening fails, and is told), never /dev/ttyS<n-1>, and
+// the same link opens again once it is back.  Choosing the number the port
+// already has keeps the device; a number chosen after none (a refused number)
+// names its device afresh.
 //
 // The port is lost only when its device is gone (hung up, unplugged,
 // removed).  A read that finds nothing on a live device is nothing to read,
@@ -14,12 +19,18 @@
 // nothing, after each write, and whenever the device is readable while the
 // event loop runs: the serial layer need not report a device that went (a
 // hung-up tty reads 0 bytes, which newer Qt SerialPort reports as nothing).
+// A device that goes while nothing uses the port is told once, at the
+// port's next use: the next opening fails as the loss, and only the one
+// after it opens the device again.
 // Where the serial layer stops reading after an error of a device that is
-// still there (on Windows a read the driver aborted is not started again),
-// the port is closed and opened again with its settings.
+// still there (on Windows any failed read, wait or write is not started
+// again), the port is closed and opened again with its settings; a device
+// that fails again right after each reopening is given up after a few (told
+// once, and the port closed), never reopened forever.
 #include "platform/SerialPort.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 class QSerialPort;
@@ -27,13 +38,44 @@ class QSocketNotifier;
 
 namespace zr {
 
+// How far the port is opened again after errors of a device that is still
+// there.  An error that comes right after a reopening (within QuickMs of it,
+// before the device gave any byte) counts as the same failure again; after
+// Limit such errors in a row the device is given up.  Any other error starts
+// the count afresh.
+class ReopenBound {
+public:
+    static constexpr int Limit = 3;
+    static constexpr std::int64_t QuickMs = 1000;
+
+    // An error at `nowMs`: whether the port may be opened again.
+    bool mayReopen(std::int64_t nowMs);
+    // The port was opened again at `nowMs`.
+    void reopened(std::int64_t nowMs);
+    // The device gave bytes since.
+    void heard() { heard_ = true; }
+    // Opened afresh by its user: no reopening counts any more.
+    void reset() { *this = ReopenBound(); }
+
+private:
+    bool reopenedOnce_ = false;
+    bool heard_ = false;
+    std::int64_t reopenedAt_ = 0;
+    int quickFailures_ = 0;
+};
+
 class DevicePort : public SerialPort {
 public:
     // `folder`: where COMn links are looked for; empty = the program's folder.
     explicit DevicePort(QString folder = {});
     ~DevicePort() override;
 
+    // The device COM n names in `folder` now (see above).
     static QString deviceName(int comNumber, const QString& folder);
+    // The device the port opens: the one its number was chosen as (until a
+    // number is chosen, the device its number names at the first opening);
+    // empty while no number is chosen.
+    QString device() const;
 
     void setPortNumber(int n) override;
     int portNumber() const override { return number_; }
@@ -51,7 +93,10 @@ public:
 
 private:
     void apply();
+    // Throws the loss when the device went (or was given up) since the port
+    // was opened, or the closed port; the loss then counts as told.
     void checkUsable(const char* what);
+    PortError lossError() const;
     // Takes what the device holds into the port's buffer, waiting up to `ms`
     // for it; a wait that ends with nothing looks at the device.  Throws when
     // the port is lost or closed; returns whether input is waiting.
@@ -63,7 +108,8 @@ private:
     // After an error on Windows: a device that is gone loses the port; one
     // that is still there is closed and opened again with the port's
     // settings, once nothing waits in the port's buffer, since the serial
-    // layer reads from it no more.
+    // layer reads from it no more; one that keeps failing right after each
+    // reopening is given up (ReopenBound).
     void settleError();
     // The device is looked at (an error, a wait or read that ended with
     // nothing), and only a device that is gone loses the port.
@@ -85,14 +131,19 @@ private:
 
     QString folder_;
     int number_ = 1;
+    QString device_;  // the device the number was chosen as; empty: not yet named
     QString settings_ = "9600,n,8,1";
     InputMode mode_ = InputMode::Text;
     std::unique_ptr<QSerialPort> port_;
     std::unique_ptr<QSocketNotifier> watch_;
     int watchFd_ = -1;
-    bool lost_ = false;  // the device went since the port was opened
+    bool lost_ = false;        // the device went (or was given up) since the port was opened
+    bool givenUp_ = false;     // lost because it kept failing right after each reopening
+    bool lossUntold_ = false;  // lost, and no use of the port has been told so yet
     bool errorToSettle_ = false;  // an error told on Windows, not yet settled
+    bool applying_ = false;    // the line settings are being set
     bool shutting_ = false;
+    ReopenBound reopens_;
 };
 
 }  // namespace zr

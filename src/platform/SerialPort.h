@@ -26,6 +26,7 @@ public:
         CannotOpen,  // the device cannot be opened, for another reason
         Closed,      // the port was used while closed
         Gone,        // the device went while the port was open
+        Failing,     // the device is there, but failed again each time the port was opened again
     };
     explicit PortError(const std::string& what, Kind kind = Kind::Refused, int com = 0, QString device = {})
         : std::runtime_error(what), kind_(kind), com_(com), device_(std::move(device))
@@ -63,7 +64,9 @@ public:
     // COM number 1..16 (0 = none chosen).  Selecting a number while the port is
     // open throws PortError; a number outside 1..16 throws PortError too and
     // leaves none chosen, so that no device is opened until a number is
-    // selected that the port takes.
+    // selected that the port takes.  Selecting the number already chosen
+    // keeps the device it was chosen as; to choose it afresh, none is chosen
+    // first.
     virtual void setPortNumber(int n) = 0;
     virtual int portNumber() const = 0;
 
@@ -73,7 +76,8 @@ public:
     LineSettings lineSettings() const;
 
     // Opening a port that is open already throws PortError, as does a device
-    // that cannot be opened or no number chosen.
+    // that cannot be opened or no number chosen.  A device that went while
+    // nothing used the port makes the next opening throw that loss (once).
     virtual void open() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

@@ -23,10 +23,12 @@ struct PortSettings {
     QString lblCom_ASCII;
     QString lblCom_Modbus;
 
-    // Not an item of the file: the reader's account when the last reading of
+    // Not items of the file: the reader's account when the last reading of
     // the file failed (the items above then stay as they were), empty when it
-    // succeeded.
+    // succeeded; and whether no reading has succeeded yet (the items above
+    // then hold nothing the file gave).
     QString unread;
+    bool nothingRead = false;
 };
 
 // The copy of the clicked result row that the module dialogs read.

@@ -15,11 +15,16 @@ namespace zr {
 // the file; any other exception is told by its own text.
 // When the mirror says that the last reading of the file failed, no port
 // chosen is told as that file's failure (UnreadSettingsText).
-QString PortProblemText(const std::exception& e, const PortSettings& mirror);
+// `from`: where the user is when told.  In the terminal the "COM port" menu
+// cannot be reached until the terminal is closed, and the text says so.
+enum class PortProblemPlace { MainWindow, Terminal };
+QString PortProblemText(const std::exception& e, const PortSettings& mirror,
+                        PortProblemPlace from = PortProblemPlace::MainWindow);
 
 // The text for comset.ini that could not be read: which file, why (`reason`,
 // the reader's account) and what to do.  `portChosen`: an earlier reading
 // chose the port and its settings stay in use; otherwise no port is chosen.
-QString UnreadSettingsText(const QString& reason, bool portChosen);
+QString UnreadSettingsText(const QString& reason, bool portChosen,
+                           PortProblemPlace from = PortProblemPlace::MainWindow);
 
 }  // namespace zr

@@ -174,6 +174,13 @@ void comset::loadFromMirror()
 
     for (int i = 1; i <= ComCount; ++i)
         cmbCOM_->addItem(QString("COM%1").arg(i));
+    if (m.nothingRead) {
+        // The file gave nothing yet: the controls keep their design state
+        // (600 ms, 9600, ...), not the zeros of an empty mirror.
+        cmbCOM_->setCurrentIndex(-1);
+        cmbCOM_->setEditText("COM");
+        return;
+    }
     const long long com = zr::roundToInt(zr::leadingNumber(m.l1));
     if (com >= 1 && com <= ComCount) {
         cmbCOM_->setCurrentIndex(int(com) - 1);

@@ -1,5 +1,6 @@
 #pragma once
 // The port settings dialog "Com port setting": shows the PortSettings mirror
+// (its design state while no reading of comset.ini has succeeded)
 // and writes comset.ini.
 //
 // The main window owns it and shows it with showModal.  OK (after writing the

@@ -38,11 +38,11 @@ struct Program {
         w->setProgramFolder(folder.path());
         w->show();
     }
-    // The file gives `com` (COM1 when not given); the activation that
-    // follows the COM port menu reads it.
-    bool activateWith(const QString& com = {})
+    // The file gives `com` (COM1 when not given) and the search's time-out;
+    // the activation that follows the COM port menu reads it.
+    bool activateWith(const QString& com = {}, const QString& timeoutMs = "20")
     {
-        if (!dlgtest::writeComset(folder.path(), "20", com))
+        if (!dlgtest::writeComset(folder.path(), timeoutMs, com))
             return false;
         h.host.reopen = true;
         w->activate();
@@ -90,7 +90,16 @@ TEST(RefusedComNumber, ToldWhichNumberAndFileAndNothingIsSentUntilAPortIsNamed)
 {
     simtest::PtySim pty("6417 1 9600 off ascii\n");
     ASSERT_TRUE(pty.start()) << pty.error().toStdString();
-    for (const QString com : {"17", "0", "abc"}) {
+    const struct {
+        QString com;
+        QString says;  // what the text says of the item
+    } items[] = {
+        {"17", "which is not one of COM1 to COM16"},
+        {"0", "which is not one of COM1 to COM16"},
+        {"abc", "which holds no number"},
+        {"COM3", "which holds no number"},
+    };
+    for (const auto& [com, says] : items) {
         SCOPED_TRACE(com.toStdString());
         Program p(pty);
         ASSERT_TRUE(p.activateWith());
@@ -102,7 +111,7 @@ TEST(RefusedComNumber, ToldWhichNumberAndFileAndNothingIsSentUntilAPortIsNamed)
         ASSERT_EQ(p.h.boxes.boxes.size(), 1u) << p.h.said().toStdString();
         const QString told = p.h.boxes.boxes[0].text;
         EXPECT_EQ(p.h.boxes.boxes[0].title, "Error!!");
-        EXPECT_TRUE(told.contains("\"" + com + "\"")) << told.toStdString();
+        EXPECT_TRUE(told.contains("\"" + com + "\", " + says)) << told.toStdString();
         EXPECT_TRUE(told.contains(QDir::toNativeSeparators(zr::PortSettingsPath()))) << told.toStdString();
         EXPECT_TRUE(told.contains("\"COM port\" menu")) << told.toStdString();
         EXPECT_EQ(dlgtest::portLayerWordsIn(told), "") << told.toStdString();
@@ -116,8 +125,9 @@ TEST(RefusedComNumber, ToldWhichNumberAndFileAndNothingIsSentUntilAPortIsNamed)
         EXPECT_EQ(p.h.boxes.boxes[1].text, told);
         EXPECT_EQ(p.h.boxes.boxes[2].text, told);
 
-        // The file names COM1 again: the port opens and the search finds the module.
-        ASSERT_TRUE(p.activateWith());
+        // The file names COM1 again: the port opens and the search finds the
+        // module (a time-out that a busy machine keeps).
+        ASSERT_TRUE(p.activateWith({}, "1000"));
         EXPECT_TRUE(p.h.host.port().isOpen());
         p.search();
         EXPECT_EQ(p.h.boxes.boxes.size(), 3u) << p.h.said().toStdString();
@@ -189,8 +199,11 @@ TEST(UnreadComset, AtStartNoPortIsChosenAndNothingIsSentUntilTheFileNamesOne)
         EXPECT_EQ(p.h.port().written.join(' '), "");
         EXPECT_FALSE(p.h.host.port().isOpen());
         ASSERT_EQ(p.h.boxes.boxes.size(), 6u) << p.h.said().toStdString();
-        for (std::size_t i : {2u, 3u, 4u})
+        for (std::size_t i : {2u, 3u})
             EXPECT_EQ(p.h.boxes.boxes[i].text, told) << i;
+        // The terminal's Run: the "COM port" menu once the terminal is closed.
+        EXPECT_EQ(p.h.boxes.boxes[4].text,
+                  QString(told).replace("\"COM port\" menu", "\"COM port\" menu, once the terminal is closed (Exit)"));
         EXPECT_EQ(p.h.boxes.boxes[5].title, "Note!");
         EXPECT_EQ(p.h.host.rows().cell(1, zr::ResultRows::Name), "6417");  // the list stays
 

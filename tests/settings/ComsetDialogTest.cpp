@@ -4,6 +4,8 @@
 #include "platform/Modal.h"
 #include "settings/PortSettingsFile.h"
 #include "settings/comset.h"
+#include "tests/support/DialogFixtures.h"
+#include "tests/support/MainWindowFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QCheckBox>
@@ -257,6 +259,66 @@ TEST_F(ComsetTest, StopBitsAreShownAndReachable)
         EXPECT_NE(box->focusPolicy() & Qt::TabFocus, 0);
     }
     dlg.hide();
+}
+
+// comset.ini could not be read since the program started: the "COM port"
+// menu, where the start-up box sends the user, shows the dialog's design
+// state (no port, 600 ms, "no", 9600, ASCII), and OK writes it with the port
+// the user chose.  A file read once keeps its values in the dialog when a
+// later reading fails.
+TEST(ComsetAfterAnUnreadFile, ShowsItsDesignStateUntilTheFileWasRead)
+{
+    const QByteArray design = " 1\r\n600\r\nFalse\r\n 0\r\n 0\r\n 0\r\n 1\r\n 0\r\n 0\r\n 0\r\n 0\r\n"
+                              " 0\r\n 0\r\n 0\r\n 0\r\n 0\r\n 1\r\n 0\r\n";
+    const struct {
+        const char* what;
+        QByteArray file;
+        bool readBefore;  // a reading succeeded before this one failed
+        QString timeout, ticked;
+    } cases[] = {
+        {"empty", "", false, "600", "chkASCII chkBaudrate(3)"},
+        {"cut to 17 lines", Example.left(Example.size() - 4), false, "600", "chkASCII chkBaudrate(3)"},
+        {"Modbus option too large", Example.left(Example.size() - 4) + "99999999999\r\n", false, "600",
+         "chkASCII chkBaudrate(3)"},
+        {"cut after a reading of 20 ms", "", true, "20", "chkASCII chkBaudrate(3) chkParity(0) chkStopbit(0)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mwtest::MainWindowSim w;
+        if (c.readBefore)
+            w.useSettings(20);
+        {
+            QFile f(w.comsetPath());
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(c.file);
+        }
+        w.window->activate();
+        ASSERT_EQ(w.messages.boxes.size(), 1u);
+        EXPECT_TRUE(w.messages.boxes[0].text.contains("\"COM port\" menu"));
+
+        QString com, timeout, ticks;
+        bool checksumNo = false;
+        dlgtest::ModalScript modals;
+        modals.on("comset", [&](QDialog& d) {
+            com = d.findChild<QComboBox*>("cmbCOM")->currentText();
+            timeout = d.findChild<QLineEdit*>("txtTimeout")->text();
+            checksumNo = d.findChild<QRadioButton*>("optCHECKSUM(1)")->isChecked();
+            ticks = ticked(d);
+            d.findChild<QComboBox*>("cmbCOM")->setCurrentIndex(0);
+            d.findChild<QPushButton*>("Command1")->click();
+        });
+        w.window->mnuCOMport_Click();
+        ASSERT_EQ(modals.opened, QStringList{"comset"});
+        EXPECT_EQ(com, c.readBefore ? "COM1" : "COM");
+        EXPECT_EQ(timeout, c.timeout);
+        EXPECT_TRUE(checksumNo);
+        EXPECT_EQ(ticks, c.ticked);
+        if (!c.readBefore) {
+            QFile f(w.comsetPath());
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), design);
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,300 @@
+// COM n opens the device it was chosen as until the number is chosen again.
+// A COM1 link that went (the simulator ended, the adapter's link was
+// removed) is a device that is not there: told, nothing sent, never the
+// machine's first UART; the same link works again once it is back.  A loss
+// found while nothing used the port is told once, at the next use, before
+// anything is opened again.  On the program's real port and a
+// pseudo-terminal that the module simulator serves as COM1; no test opens a
+// /dev/ttyS* device.
+#include "mainwindow/MainWindow.h"
+#include "mainwindow/Terminal.h"
+#include "platform/DevicePort.h"
+#include "platform/Modal.h"
+#include "settings/PortSettingsFile.h"
+#include "tests/support/DialogFixtures.h"
+#include "tests/support/DispatchFixtures.h"
+#include "tests/support/PtyHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace {
+
+// The program's port, with the frames handed to it listed.  It never opens
+// a /dev/ttyS* device: such an opening is counted and refused.
+class NoUartPort : public zr::SerialPort {
+public:
+    explicit NoUartPort(const QString& folder) : port_(folder) {}
+    QStringList written;
+    QStringList uartsTried;  // the /dev/ttyS* devices the port would have opened
+
+    const zr::DevicePort& device() const { return port_; }
+    void setPortNumber(int n) override { port_.setPortNumber(n); }
+    int portNumber() const override { return port_.portNumber(); }
+    void setSettings(const QString& s) override { port_.setSettings(s); }
+    QString settings() const override { return port_.settings(); }
+    void open() override
+    {
+        if (!port_.isOpen() && port_.device().startsWith("/dev/ttyS")) {
+            uartsTried << port_.device();
+            throw zr::PortError("not opened by the test", zr::PortError::Kind::CannotOpen, port_.portNumber(),
+                                port_.device());
+        }
+        port_.open();
+    }
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    void setInputMode(zr::InputMode m) override { port_.setInputMode(m); }
+    zr::InputMode inputMode() const override { return port_.inputMode(); }
+    int inBufferCount() override { return port_.inBufferCount(); }
+    QByteArray input() override { return port_.input(); }
+    void output(const QByteArray& bytes) override
+    {
+        if (port_.isOpen())
+            written << QString::fromLatin1(bytes).trimmed();
+        port_.output(bytes);
+    }
+    bool waitForInput(int ms) override { return port_.waitForInput(ms); }
+
+private:
+    zr::DevicePort port_;
+};
+
+std::atomic<bool> gStop{false};
+
+// The module 6417 at address 1, 9600 n,8,1, served as COM1 of a folder; a
+// host on that COM1.
+struct Served {
+    Served() : pty("6417 1 9600 off ascii\n", gStop, nullptr)
+    {
+        auto p = std::make_unique<NoUartPort>(pty.dir());
+        port = p.get();
+        host = std::make_unique<zr::Host>(std::move(p));
+    }
+    QString link() const { return QDir(pty.dir()).filePath("COM1"); }
+    QString said() const { return boxes.texts().join(" | "); }
+    // The device hangs up and its link goes while nothing uses the port;
+    // the port finds that itself.
+    bool hangUpWhileIdle()
+    {
+        gStop = true;
+        pty.join();
+        return dlgtest::pumpUntil([&] { return !host->port().isOpen(); }) && !QFile::exists(link());
+    }
+
+    ptytest::HangingPty pty;
+    NoUartPort* port = nullptr;
+    std::unique_ptr<zr::Host> host;
+    zr::MessageRecorder boxes;
+};
+
+// What one use of the port left: the boxes it added and the frames it sent.
+struct Use {
+    QStringList told;
+    QStringList sent;
+};
+
+TEST(ComKeepsItsDevice, TheDeviceIsTheOneTheNumberWasChosenAs)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath("COM1");
+    const QString uart = "/dev/ttyS0";
+    auto makeLink = [&] { return QFile::link(dir.filePath("ttyUSB-any"), link); };
+
+    struct Step {
+        const char* what;
+        std::function<bool()> act;  // false: the step could not be made
+        QString device;             // the device COM1 opens afterwards
+    };
+    zr::DevicePort port(dir.path());
+    const Step steps[] = {
+        {"chosen with its link in place", [&] { return makeLink() && (port.setPortNumber(1), true); }, link},
+        {"the link goes", [&] { return QFile::remove(link); }, link},
+        {"the same number again", [&] { return port.setPortNumber(1), true; }, link},
+        {"chosen afresh without a link", [&] { return port.setPortNumber(2), port.setPortNumber(1), true; }, uart},
+        {"a link appears", makeLink, uart},
+        {"the same number again", [&] { return port.setPortNumber(1), true; }, uart},
+        {"chosen afresh after none",
+         [&] {
+             try {
+                 port.setPortNumber(0);
+             } catch (const zr::PortError&) {
+             }
+             port.setPortNumber(1);
+             return true;
+         },
+         link},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        ASSERT_TRUE(s.act());
+        EXPECT_EQ(port.device(), s.device);
+    }
+}
+
+// The terminal stands open while the device goes.  The next Run tells the
+// loss, the one after tells that COM1 is not there, and neither sends a
+// frame anywhere; once the link is back, Run works again.
+TEST(ComKeepsItsDevice, TheTerminalTellsALossFoundWhileIdleAndSendsNothingUntilTheLinkIsBack)
+{
+    Served s;
+    QString error;
+    ASSERT_TRUE(s.pty.start(&error)) << error.toStdString();
+    s.host->port().setPortNumber(1);
+
+    Terminal term(*s.host);
+    auto* txtSend = term.findChild<QLineEdit*>("txtSend");
+    auto* txtReceive = term.findChild<QLineEdit*>("txtReceive");
+    auto* run = term.findChild<QPushButton*>("Command1");
+    ASSERT_TRUE(txtSend && txtReceive && run);
+    auto runOnce = [&] {
+        const qsizetype boxes = s.boxes.boxes.size();
+        const qsizetype frames = s.port->written.size();
+        txtReceive->clear();
+        txtSend->setText("$01M");
+        QTest::mouseClick(run, Qt::LeftButton);
+        Use u;
+        for (qsizetype i = boxes; i < qsizetype(s.boxes.boxes.size()); ++i)
+            u.told << s.boxes.boxes[i].title + ": " + s.boxes.boxes[i].text;
+        u.sent = s.port->written.mid(frames);
+        return u;
+    };
+
+    Use before, lost, away, back;
+    bool hungUp = false;
+    {
+        zr::ScopedModalHook hook([&](QDialog&) {
+            before = runOnce();
+            hungUp = s.hangUpWhileIdle();
+            lost = runOnce();
+            away = runOnce();
+            if (s.pty.plugInAgain(&error))
+                back = runOnce();
+        });
+        zr::showModal(term);
+    }
+    ASSERT_TRUE(hungUp);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(before.sent, QStringList{"$01M"});
+    EXPECT_EQ(before.told, QStringList{});
+
+    // The loss, told once, with the device by its path.
+    ASSERT_EQ(lost.told.size(), 1) << lost.told.join(" | ").toStdString();
+    EXPECT_TRUE(lost.told[0].startsWith("Error!!: The device of COM1 (" + s.link() + ") is gone"))
+        << lost.told[0].toStdString();
+    EXPECT_EQ(lost.sent, QStringList{});
+    // Still away: not there, and the way to another port out of the terminal.
+    ASSERT_EQ(away.told.size(), 1) << away.told.join(" | ").toStdString();
+    EXPECT_TRUE(away.told[0].startsWith("Error!!: COM1 cannot be opened: its device (" + s.link() + ") is not there"))
+        << away.told[0].toStdString();
+    EXPECT_TRUE(away.told[0].contains("\"COM port\" menu, once the terminal is closed")) << away.told[0].toStdString();
+    EXPECT_EQ(away.sent, QStringList{});
+    EXPECT_EQ(dlgtest::portLayerWordsIn(s.said()), "") << s.said().toStdString();
+
+    // Back: the reply, and nothing more to tell.
+    EXPECT_EQ(back.told, QStringList{});
+    EXPECT_EQ(back.sent, QStringList{"$01M"});
+    EXPECT_EQ(txtReceive->text(), "!016417\r");
+    EXPECT_EQ(s.port->uartsTried, QStringList{});
+    EXPECT_EQ(term.log(), "--> $01M\r\n!016417\r\r\n--> $01M\r\n!016417\r\r\n");
+}
+
+// The same through the search: the list stays as it was while the device is
+// away, and the search finds the module once it is back.
+TEST(ComKeepsItsDevice, TheSearchTellsALossFoundWhileIdleAndSendsNothingUntilTheLinkIsBack)
+{
+    Served s;
+    QString error;
+    ASSERT_TRUE(s.pty.start(&error)) << error.toStdString();
+    QTemporaryDir programFolder;
+    // A time-out that a busy machine keeps.
+    ASSERT_TRUE(dlgtest::writeComset(programFolder.path(), "1000"));
+    zr::main w(*s.host);
+    w.setProgramFolder(programFolder.path());
+    w.show();
+    s.host->reopen = true;
+    w.activate();
+    ASSERT_TRUE(s.host->port().isOpen()) << s.said().toStdString();
+
+    auto search = [&] {
+        const qsizetype boxes = s.boxes.boxes.size();
+        const qsizetype frames = s.port->written.size();
+        w.findChild<QLineEdit*>("txtStartAddress")->setText("1");
+        w.findChild<QLineEdit*>("txtEndAddress")->setText("1");
+        auto* start = w.findChild<QPushButton*>("cmdStart");
+        QTest::mouseClick(start, Qt::LeftButton);
+        dlgtest::pumpUntil([&] { return start->isEnabled(); });
+        Use u;
+        for (qsizetype i = boxes; i < qsizetype(s.boxes.boxes.size()); ++i)
+            u.told << s.boxes.boxes[i].title + ": " + s.boxes.boxes[i].text;
+        u.sent = s.port->written.mid(frames);
+        return u;
+    };
+    auto name = [&] { return s.host->rows().cell(1, zr::ResultRows::Name); };
+
+    const Use before = search();
+    EXPECT_EQ(before.told, QStringList{});
+    ASSERT_EQ(name(), "6417");
+
+    ASSERT_TRUE(s.hangUpWhileIdle());
+    EXPECT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
+    const Use lost = search();
+    const Use away = search();
+    ASSERT_TRUE(s.pty.plugInAgain(&error)) << error.toStdString();
+    s.host->rows().clear();
+    const Use back = search();
+
+    ASSERT_EQ(lost.told.size(), 1) << lost.told.join(" | ").toStdString();
+    EXPECT_TRUE(lost.told[0].startsWith("Error!!: The device of COM1 (" + s.link() + ") is gone"))
+        << lost.told[0].toStdString();
+    ASSERT_EQ(away.told.size(), 1) << away.told.join(" | ").toStdString();
+    EXPECT_TRUE(away.told[0].startsWith("Error!!: COM1 cannot be opened: its device (" + s.link() + ") is not there"))
+        << away.told[0].toStdString();
+    EXPECT_TRUE(away.told[0].contains("\"COM port\" menu.")) << away.told[0].toStdString();
+    EXPECT_EQ(lost.sent + away.sent, QStringList{});
+    EXPECT_EQ(s.port->uartsTried, QStringList{});
+
+    EXPECT_EQ(back.told, QStringList{});
+    EXPECT_EQ(name(), "6417");
+}
+
+// The port that the program chose as /dev/ttyS0 (no COM1 link yet) stays
+// that device when a link appears, through every activation, until the user
+// chooses the port again with OK in the "COM port" menu: then COM1 is the
+// link, and it opens.
+TEST(ComKeepsItsDevice, OkInTheComPortMenuChoosesTheDeviceAfresh)
+{
+    Served s;
+    QTemporaryDir programFolder;
+    ASSERT_TRUE(dlgtest::writeComset(programFolder.path(), "1000"));
+    zr::main w(*s.host);
+    w.setProgramFolder(programFolder.path());
+    w.show();
+    w.activate();  // start-up: the port is chosen, not opened
+    EXPECT_EQ(s.port->device().device(), "/dev/ttyS0");
+
+    QString error;
+    ASSERT_TRUE(s.pty.start(&error)) << error.toStdString();
+    ASSERT_TRUE(QFile::exists(s.link()));
+    w.activate();  // back from another menu's window
+    EXPECT_EQ(s.port->device().device(), "/dev/ttyS0");
+
+    dlgtest::ModalScript modals;
+    modals.on("comset", [](QDialog& d) { d.findChild<QPushButton*>("Command1")->click(); });
+    w.mnuCOMport_Click();
+    EXPECT_EQ(modals.opened, QStringList{"comset"});
+    EXPECT_EQ(s.port->device().device(), s.link());
+    EXPECT_TRUE(s.host->port().isOpen()) << s.said().toStdString();
+    EXPECT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
+    EXPECT_EQ(s.port->uartsTried, QStringList{});
+}
+
+}  // namespace
