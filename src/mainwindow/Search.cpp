@@ -216,11 +216,11 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     listen(wait);
     if (!found)
         return;
-    // The module answers in time at this setting: the frame in the window of
-    // its protocol command is its own (only a second module at the address
-    // could have sent another).
-    // A frame of another form there is no protocol reply (a name asked once
-    // more whose answer came late).
+    // The module answers in time at this setting: the frame of the protocol
+    // reply's form in the window of its protocol command is its own (only a
+    // second module at the address could have sent another); a frame of
+    // another form there is none (the answer to a name asked once more that
+    // came late).
     QString protocolFrame;
     for (const int f : searchLog_.framesAfter(protocol)) {
         if (searchLog_.hasFormOf(f, protocol)) {

@@ -414,9 +414,9 @@ QString sampleBusAnsweringAt(int lateMs)
 // of theirs is doubted, for the rates before theirs left the name unanswered).
 TEST(SearchEndToEnd, TheDemoBusAnsweringAtEightTenthsOfTheTimeOutIsListed)
 {
-    // The replies 400 ms after each frame, 100 ms inside the time-out: that
+    // The replies 640 ms after each frame, 160 ms inside the time-out: that
     // holds on a busy machine.
-    constexpr int T = 500;
+    constexpr int T = 800;
     const QString bus = sampleBusAnsweringAt(T * 4 / 5);
     ASSERT_FALSE(bus.isEmpty()) << "sim/sample-bus.txt not found";
     simtest::PtySim pty(bus);

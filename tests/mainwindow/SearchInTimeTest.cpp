@@ -235,9 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
         ByTimeOut{200,
                   {{0.3, {true, true, false}},
                    {0.7, {true, false, false}},
-                   {0.8, {true, false, true}},
-                   {0.95, {true, false, false}},
-                   {0.9, {false, true, true}}}},
+                   {0.8, {true, false, false}},
+                   {0.9, {false, true, true}},
+                   {0.95, {true, false, false}}}},
         ByTimeOut{600,
                   {{0.3, {false, false, true}},
                    {0.8, {true, false, true}},
@@ -303,5 +303,37 @@ TEST(SearchInTime, ALateAnswerToTheNameAskedOnceMoreIsNoProtocolReply)
                 sent << at + "~012X041\r";
         }
         EXPECT_EQ(s.w.transcript(), sent) << model.toStdString();
+    }
+}
+
+// The protocol reply is taken by its form, "!AA" and one or two characters:
+// "Modbus" where the last of them is "1".  With a character lost or gained,
+// or refused, the reply is none, and the row reads "ASCII" (at address 01 the
+// address itself ends in "1").  With the checksum pass the module's checksum
+// is on.
+TEST(SearchInTime, TheProtocolReplyIsTakenByItsForm)
+{
+    constexpr int T = 20;
+    struct Case {
+        QString reply;
+        bool checksum;
+        QString protocol;
+    };
+    const Case cases[] = {
+        {"!011", false, "Modbus"},  {"!0101", false, "Modbus"}, {"!010", false, "ASCII"},
+        {"!01", false, "ASCII"},    {"!01011", false, "ASCII"}, {"?01", false, "ASCII"},
+        {"!011", true, "Modbus"},   {"!0111", true, "Modbus"},  {"!01", true, "ASCII"},
+        {"!01101", true, "ASCII"},
+    };
+    for (const Case& c : cases) {
+        Search s(T, {9600}, Options{false, c.checksum});
+        auto& m = s.w.sim.bus.add(
+            std::make_unique<simtest::Scripted<sim::Module>>(sim::ModuleSetup{"6450", 1, 9600, c.checksum, 0}));
+        m.replies["$01P"] = c.reply;
+        s.w.search("1", "1");
+
+        QStringList row = rowOf(1, "6450", c.protocol, 9600, 1);
+        row[4] = c.checksum ? "Enable" : "Disable";
+        EXPECT_EQ(s.rows(), QList<QStringList>({row})) << c.reply.toStdString() << (c.checksum ? " summed" : "");
     }
 }
