@@ -11,7 +11,6 @@
 #include "link/Crc16.h"
 #include "link/Link.h"
 #include "sim/BusFile.h"
-#include "sim/DigitalModule.h"
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/SimFixtures.h"
 
@@ -154,8 +153,9 @@ void PrintTo(const ByTimeOut& p, std::ostream* os) { *os << "time-out " << p.t <
 class SearchAnsweringLate : public testing::TestWithParam<ByTimeOut> {};
 
 // The frames of the search at 1200 and 9600 parity None of address 1 where
-// the module answers at 9600, with repeated name commands collapsed.
-QStringList expectedFrames(const Options& o, bool answers)
+// the module answers at 9600 (the post-send after each row there), with
+// repeated name commands collapsed.
+QStringList expectedFrames(const Options& o)
 {
     QStringList out;
     const QByteArray preSend = zr::withCrc(QByteArray::fromHex("01463000"));
@@ -169,7 +169,7 @@ QStringList expectedFrames(const Options& o, bool answers)
             if (o.checksumPass)
                 out << at + "|" + zr::AddChecksum("$01M") + "\r" << at + "|" + zr::AddChecksum("$01P") + "\r";
             out << at + "|$01M\r" << at + "|$01P\r";
-            if (o.modbus && answers && rate == 9600)
+            if (o.modbus && rate == 9600)
                 out << at + "|~012X041\r";
         }
     }
@@ -204,7 +204,7 @@ TEST_P(SearchAnsweringLate, IsListedAtEveryProbeWithinTheTimeOutAndNowhereBeyond
         EXPECT_EQ(s.rows(), expected) << label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
         if (inTime) {
-            EXPECT_EQ(withoutRepeats(s.w.transcript(), 3), expectedFrames(c.o, true)) << label;
+            EXPECT_EQ(withoutRepeats(s.w.transcript(), 3), expectedFrames(c.o)) << label;
         }
     }
 }
