@@ -55,6 +55,9 @@ bool answersFor(const QString& reply, const QString& aa)
 
 // The longest the Modbus post-send waits for its reply, in ms.
 constexpr int kPostSendLimitMs = 500;
+// The slice a name asked once more is listened to in, for a time-out of
+// `limitMs`: short beside the slack its answer is judged with.
+int confirmingSlice(int limitMs) { return std::max(1, limitMs / 40); }
 // The longest one wait on the port lasts before the windows repaint.
 constexpr int kRepaintSliceMs = 40;
 
@@ -213,13 +216,18 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     listen(wait);
     if (!found)
         return;
-    // The module answers in time at this setting: the frame in the window of
-    // its protocol command is its own (only a second module at the address
-    // could have sent another).
+    // The module answers in time at this setting: the frame of the protocol
+    // reply's form in the window of its protocol command is its own (only a
+    // second module at the address could have sent another); a frame of
+    // another form there is none (the answer to a name asked once more that
+    // came late).
     QString protocolFrame;
-    if (const std::vector<int> frames = searchLog_.framesAfter(protocol); !frames.empty()) {
-        searchLog_.take(frames.front(), protocol);
-        protocolFrame = searchLog_.text(frames.front());
+    for (const int f : searchLog_.framesAfter(protocol)) {
+        if (searchLog_.hasFormOf(f, protocol)) {
+            searchLog_.take(f, protocol);
+            protocolFrame = searchLog_.text(f);
+            break;
+        }
     }
     writeRow(address, rate, checksum, nameReply, strip(protocolFrame), aa);
     if (host_.settings.lblCom_Modbus == u"1")
@@ -278,10 +286,42 @@ QString main::ownName(int name, const QString& command, bool checksum, int wait)
     // On the search's clock a reply falls where it is due but for the
     // clock's whole milliseconds; on the wall's, a late module's delay and
     // the line's and the adapter's may waver by a fifth of the time-out.
-    if (searchLog_.lateModuleCouldGive(first, second, std::max(2, wait / 20), std::max(4, wait / 5)))
-        return {};
+    const int waitsSlack = std::max(2, wait / 20);
+    const int wallSlack = std::max(4, wait / 5);
+    // Where one late module at some setting could still have given both
+    // frames, the name is asked once more, after a pause that no two of that
+    // setting's unanswered commands stand apart by: the late module has no
+    // reply that falls where the answer of a module answering in time does.
+    // An ask that brings nothing is asked once more (a reply may be lost).
+    std::vector<std::pair<int, int>> more;  // the frames of those asks, and their commands
+    int lastAsked = secondFor;
+    for (int asks = 0;; ++asks) {
+        std::vector<AddressLog::LateSource> sources;
+        if (!searchLog_.lateModuleCouldGive(first, second, waitsSlack, wallSlack, &sources))
+            break;
+        if (asks == 2 || (asks == 1 && !more.empty()))
+            return {};
+        // Two frames of the late module stand apart by the time between
+        // their commands, give or take the slack of both clocks and the
+        // slices the answers were read in.
+        const int margin = wallSlack + 2 * waitsSlack + confirmingSlice(wait) + 1;
+        for (int i = 0; i < 8; ++i) {
+            const long long pause = searchLog_.pauseToAskAgain(lastAsked, sources, margin);
+            if (pause <= 0)
+                break;
+            listen(static_cast<int>(std::min<long long>(pause, std::max(wait, 1) * 4LL)));
+        }
+        int asked = -1;
+        const int frame = askAgain({searchLog_.text(first)}, asked);
+        if (frame >= 0) {
+            more.emplace_back(frame, asked);
+            lastAsked = asked;
+        }
+    }
     searchLog_.take(first, firstFor);
     searchLog_.take(second, secondFor);
+    for (const auto& [frame, command] : more)
+        searchLog_.take(frame, command);
     if (firstFor != name)
         searchLog_.take(doubtedLike(first), name);
     return searchLog_.text(first);
@@ -289,21 +329,33 @@ QString main::ownName(int name, const QString& command, bool checksum, int wait)
 
 int main::confirmingFrame(int command, const QStringList& expected, int limitMs)
 {
-    // Short waits, each by the clock and with the windows' events processed
-    // as in the probe's other waits, that add up to the time-out: the first
-    // ends after 1 ms, and each is half as long as the time waited so far,
-    // so an answer is seen within half of its own delay.
+    // Short slices until an expected frame has come, so that when it came is
+    // known within a slice (the doubt is settled by when it came), with the
+    // windows' events processed as in the probe's other waits.  The whole
+    // lasts the time-out from the command by the clock: the wall's, or where
+    // the waits are what moves the bus, theirs; a slice that overran is not
+    // added to the next.
     const int limit = std::max(limitMs, 0);
-    int waited = 0;
-    do {
-        const int step = limit == 0 ? limitMs : std::clamp(waited / 2, 1, limit - waited);
-        listen(step);
-        waited += std::max(step, 0);
-        for (const int f : searchLog_.framesAfter(command))
-            if (expected.contains(searchLog_.text(f)))
+    const int slice = confirmingSlice(limit);
+    const bool byWaits = WaitsAreObserved();
+    const std::int64_t startWall = tickMs();
+    const long long startWaits = searchLog_.now();
+    while (true) {
+        const long long elapsed = byWaits ? searchLog_.now() - startWaits : tickMs() - startWall;
+        const long long left = limit - elapsed;
+        listen(limit == 0 ? limitMs : static_cast<int>(std::clamp<long long>(left, 0, slice)));
+        for (const int f : searchLog_.framesAfter(command)) {
+            if (expected.contains(searchLog_.text(f))) {
+                searchLog_.closeWindow();
                 return f;
-    } while (waited < limit);
-    return -1;
+            }
+        }
+        const long long now = byWaits ? searchLog_.now() - startWaits : tickMs() - startWall;
+        if (now >= limit) {
+            searchLog_.closeWindow();
+            return -1;
+        }
+    }
 }
 
 void main::postSend(const QString& aa, bool checksum)

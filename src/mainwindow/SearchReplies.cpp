@@ -3,6 +3,7 @@
 #include "link/Link.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <optional>
 
@@ -305,23 +306,58 @@ bool AddressLog::explains(int clock, const std::vector<int>& heard, Kind kind, b
     return matchesAll(mayBe, owed, loose.size()) && matchesAll(mayGive, allLoose, heard.size());
 }
 
-bool AddressLog::lateModuleCouldGive(int first, int second, int waitsSlackMs, int wallSlackMs) const
+bool AddressLog::lateModuleCouldGive(int first, int second, int waitsSlackMs, int wallSlackMs,
+                                     std::vector<LateSource>* sources) const
 {
     // On the wall's clock a reply is never read before it comes, and it
     // comes no earlier than its delay after its command went out (the time
     // counts whole milliseconds): it may only seem later.
     const double waits = std::max(waitsSlackMs, 0);
-    return couldGive(Waits, first, second, {waits, waits}) ||
-           (wall_ && couldGive(Wall, first, second, {1, double(std::max(wallSlackMs, 0))}));
+    const bool onWaits = couldGive(Waits, first, second, {waits, waits}, sources);
+    if (onWaits && !sources)
+        return true;
+    const bool onWall = wall_ && couldGive(Wall, first, second, {1, double(std::max(wallSlackMs, 0))}, sources);
+    return onWaits || onWall;
 }
 
-bool AddressLog::couldGive(int clock, int first, int second, Slack slack) const
+long long AddressLog::pauseToAskAgain(int command, const std::vector<LateSource>& sources, int marginMs) const
+{
+    const double margin = std::max(marginMs, 0);
+    long long pause = 0;
+    for (const int clock : {int(Waits), int(Wall)}) {
+        const long long nowOn = clock == Wall ? wallNow() : now_[Waits];
+        // The times between two unanswered commands of one source.
+        std::vector<long long> apart;
+        for (const LateSource& s : sources) {
+            std::vector<long long> at;
+            for (const Command& c : commands_)
+                if (!c.answered && c.kind == s.kind && c.checksum == s.checksum && c.setting == s.setting)
+                    at.push_back(c.at[clock]);
+            for (size_t i = 0; i < at.size(); ++i)
+                for (size_t j = i + 1; j < at.size(); ++j)
+                    apart.push_back(std::abs(at[j] - at[i]));
+        }
+        std::sort(apart.begin(), apart.end());
+        // The first time from `command` on, from now, that stands far enough
+        // from each of them (moving past one never comes back to an earlier).
+        const double from = double(nowOn - commands_[size_t(command)].at[clock]);
+        double gap = from;
+        for (const long long a : apart)
+            if (std::abs(gap - double(a)) < margin)
+                gap = double(a) + margin;
+        pause = std::max(pause, static_cast<long long>(std::ceil(gap - from)));
+    }
+    return pause;
+}
+
+bool AddressLog::couldGive(int clock, int first, int second, Slack slack, std::vector<LateSource>* sources) const
 {
     const QString& frame = text(first);
     if (text(second) != frame)
         return false;
     const Read& r1 = reads_[size_t(frames_[size_t(first)].read)];
     const Read& r2 = reads_[size_t(frames_[size_t(second)].read)];
+    bool could = false;
     for (const bool checksum : {false, true}) {
         for (const Kind kind : {Kind::Name, Kind::Protocol, Kind::PostSend}) {
             if (!couldAnswer(kind, checksum, frame))
@@ -365,15 +401,23 @@ bool AddressLog::couldGive(int clock, int first, int second, Slack slack) const
                         }
                         std::sort(cuts.begin(), cuts.end());
                         cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
-                        for (size_t i = 0; i + 1 < cuts.size(); ++i)
-                            if (explains(clock, heard, kind, checksum, (cuts[i] + cuts[i + 1]) / 2, frame, slack))
+                        for (size_t i = 0; i + 1 < cuts.size(); ++i) {
+                            if (!explains(clock, heard, kind, checksum, (cuts[i] + cuts[i + 1]) / 2, frame, slack))
+                                continue;
+                            if (!sources)
                                 return true;
+                            could = true;
+                            if (const LateSource source{setting, checksum, kind};
+                                std::find(sources->begin(), sources->end(), source) == sources->end())
+                                sources->push_back(source);
+                            break;
+                        }
                     }
                 }
             }
         }
     }
-    return false;
+    return could;
 }
 
 }  // namespace zr

@@ -74,6 +74,9 @@ public:
     // A command of `kind` goes out now at `setting` (rate and parity,
     // "9600,n": a module hears both stop bits) in this framing; its number.
     int sent(Kind kind, const QString& setting, bool checksum);
+    // The search stops listening for the last command's reply now: what
+    // comes from here on came after its window.
+    void closeWindow() { closeLastCommand(); }
 
     // The frames of the address that came whole after `command` went out, in
     // order of arrival.
@@ -117,7 +120,25 @@ public:
     // program's work between its waits); on the wall's, never earlier, and
     // up to `wallSlackMs` later (a module's delay wavers, a serial adapter
     // hands bytes on in bursts, a busy machine reads them late).
-    bool lateModuleCouldGive(int first, int second, int waitsSlackMs, int wallSlackMs) const;
+    //
+    // Where one could, `sources` (when given) gets each rate and parity,
+    // framing and kind of command at which one could.
+    struct LateSource {
+        QString setting;
+        bool checksum;
+        Kind kind;
+        bool operator==(const LateSource&) const = default;
+    };
+    bool lateModuleCouldGive(int first, int second, int waitsSlackMs, int wallSlackMs,
+                             std::vector<LateSource>* sources = nullptr) const;
+
+    // How much longer, in ms, to wait before the name is asked once more
+    // after `command`, so that on each clock the time between the two stands
+    // `marginMs` or more apart from the time between any two unanswered
+    // commands of the `sources`: a late module answers two commands that
+    // stand as far apart as its two replies, so none of them answers the new
+    // one as a module answering in time would.  0 when now will do.
+    long long pauseToAskAgain(int command, const std::vector<LateSource>& sources, int marginMs) const;
 
 private:
     enum Clock { Waits = 0, Wall = 1 };
@@ -154,7 +175,7 @@ private:
         double early;
         double late;
     };
-    bool couldGive(int clock, int first, int second, Slack slack) const;
+    bool couldGive(int clock, int first, int second, Slack slack, std::vector<LateSource>* sources) const;
     // Whether a module hearing the commands `heard`, answering each after
     // `delay` (as far off as `slack`) on `clock`, those of `kind` with
     // `frame`, gives that frame wherever its reply to one of them that went

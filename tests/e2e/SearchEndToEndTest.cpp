@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -374,4 +377,60 @@ TEST(SearchEndToEnd, AModbusModuleWithALateEchoAt21Or3FIsListed)
                                                  "Disable", "n,8,1", zr::ModelDescription("!" + aa + "6450M")}}))
             << aa.toStdString();
     }
+}
+
+namespace {
+
+// The sample bus the demo serves, each module answering `lateMs` after each
+// frame.
+QString sampleBusAnsweringAt(int lateMs)
+{
+    // The source folder, from this file's place (relative to the build
+    // folder where the compiler was given it so), or beside the build.
+    const QString here = QFileInfo(QString::fromUtf8(__FILE__)).path();
+    QString text;
+    for (const QString& base : {here, QDir(QCoreApplication::applicationDirPath()).filePath(here),
+                                QCoreApplication::applicationDirPath() + "/../tests/e2e"}) {
+        QFile f(QDir(base).filePath("../../sim/sample-bus.txt"));
+        if (f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+            text = QString::fromUtf8(f.readAll());
+            break;
+        }
+    }
+    QString out;
+    for (const QString& line : text.split('\n')) {
+        const QString entry = line.section('#', 0, 0).trimmed();
+        if (!entry.isEmpty())
+            out += entry + QString(" late=%1\n").arg(lateMs);
+    }
+    return out;
+}
+
+}  // namespace
+
+// The demo's bus with every module answering at 0.8 of the time-out, searched
+// at 1200, 9600, 19200 and 38400 with both stop bits: the 6424H at 38400 and
+// the 6450 at 9600 are each listed with one and with two stop bits (every name
+// of theirs is doubted, for the rates before theirs left the name unanswered).
+TEST(SearchEndToEnd, TheDemoBusAnsweringAtEightTenthsOfTheTimeOutIsListed)
+{
+    // The replies 640 ms after each frame, 160 ms inside the time-out: that
+    // holds on a busy machine.
+    constexpr int T = 800;
+    const QString bus = sampleBusAnsweringAt(T * 4 / 5);
+    ASSERT_FALSE(bus.isEmpty()) << "sim/sample-bus.txt not found";
+    simtest::PtySim pty(bus);
+    ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+    PtySearch t(pty);
+
+    t.search(T, {1200, 9600, 19200, 38400}, "19", "20", [](zr::PortSettings& s) { s.lblStopbit = {"1", "1"}; });
+
+    EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
+    const QString d6424H = zr::ModelDescription("!136424H");
+    const QString d6450 = zr::ModelDescription("!146450");
+    EXPECT_EQ(t.rows(), QList<QStringList>({{"19[13]", "6424H", "ASCII", "38400", "Disable", "n,8,1", d6424H},
+                                            {"19[13]", "6424H", "ASCII", "38400", "Disable", "n,8,2", d6424H},
+                                            {"20[14]", "6450", "ASCII", "9600", "Disable", "n,8,1", d6450},
+                                            {"20[14]", "6450", "ASCII", "9600", "Disable", "n,8,2", d6450}}));
+    EXPECT_EQ(t.window->rowBuffer(), 4);
 }

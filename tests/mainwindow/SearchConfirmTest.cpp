@@ -161,11 +161,13 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
         // Its n,8,1 name reply lands in the n,8,2 name window; the name
         // asked once more gets its protocol reply, the name asked again its
         // n,8,2 name reply, and the name asked once more after that its reply
-        // to the first one asked again: one module late by 2.5 T gives all
-        // that, so nothing is listed at 1200.
+        // to the first one asked again: one module late by 2.5 T could give
+        // all that, so the name is asked once more after a pause, in vain,
+        // and once more again, whose window its late replies fill: nothing
+        // is listed at 1200.
         {"a 6450 late by 2.5 T", 2.5,
          framesAt("1200,n,8,1", {"$01M", "$01P"}) +
-             framesAt("1200,n,8,2", {"$01M", "$01M", "$01M", "$01M", "$01P"})},
+             framesAt("1200,n,8,2", {"$01M", "$01M", "$01M", "$01M", "$01M", "$01M", "$01P"})},
         // "!01ABCD" half a time-out into the n,8,2 name window.
         {"a stray frame", 0,
          framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01M", "$01P"})},

@@ -273,11 +273,14 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         // The n,8,2 probe's first name window holds a late reply, which its
         // unanswered n,8,1 commands could have given: that name is asked
         // again.  Twice in vain; or, where the second brings the same late
-        // frame again, once more, and one module that late gives all three.
+        // frame again, once more, and one module that late could give all
+        // three: asked once more after a pause, in vain, and once more again,
+        // and it gives that too.
         int askedAgainAtN82 = 0;
         // Then the n,8,2 probe's plain name window holds the late summed
         // protocol reply of its checksum pass: asked once more, and the late
-        // module gives the same frame there too.
+        // module could give the same frame there too: asked once more after a
+        // pause, in vain, and once more again, and it gives that too.
         int askedAgainInN82PlainPass = 0;
     };
     const Case cases[] = {
@@ -285,9 +288,9 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         {"6417", 250, true, true, false, 1200, 2},
         {"6480", 290, true, true, false, 1200, 2},
         {"6450", 250, true, true, false, 9600, 2},
-        {"6417", 250, false, false, true, 1200, 0, 3},  // the n,8,1 probe's replies land in the n,8,2 probe
+        {"6417", 250, false, false, true, 1200, 0, 5},  // the n,8,1 probe's replies land in the n,8,2 probe
         {"6450", 250, false, true, true, 1200, 0, 2},
-        {"6480", 350, true, true, true, 1200, 0, 2, 1},
+        {"6480", 350, true, true, true, 1200, 0, 2, 3},
     };
     for (const Case& c : cases) {
         const std::string label = c.model.toStdString() + ", " + std::to_string(c.late) + " ms, module checksum " +

@@ -260,3 +260,39 @@ TEST(SearchReplies, AConfirmationAnsweredLateInItsWindowIsNoLateModule)
     // The slack of a time-out of 20 ms on each clock.
     EXPECT_FALSE(log.lateModuleCouldGive(first, log.framesAfter(again).back(), 2, 4));
 }
+
+// Where one late module could have given a doubted frame and its
+// confirmation, the log names where it would listen, and the name is asked
+// once more only once the time since the confirmation's command stands the
+// margin apart from the time between any two of that module's unanswered
+// commands: the name commands at 1200 went out 20 ms apart.
+TEST(SearchReplies, TheNameIsAskedOnceMoreAfterAPauseNoTwoOfTheLateModulesCommandsStandApartBy)
+{
+    const QString F = "!036417\r";
+    struct Case {
+        int waitedMore;  // after the confirmation's answer came, 1 ms after its command
+        int margin;
+        long long pause;
+    };
+    const Case cases[] = {
+        {0, 5, 0},     // 1 ms stands 19 apart from 20
+        {0, 25, 44},   // within 25 of 20: at 45
+        {17, 5, 7},    // 18 ms: within 5 of 20, at 25
+        {23, 5, 1},    // 24 ms: 4 past 20, at 25
+        {24, 5, 0},    // 25 ms: 5 past 20
+    };
+    for (const Case& c : cases) {
+        Log l;
+        l.exchange(Kind::Name, "1200,n", false, 20);
+        l.exchange(Kind::Name, "1200,n", false, 20);
+        l.exchange(Kind::Protocol, "1200,n", false, 20);
+        const int first = l.last(l.exchange(Kind::Name, "9600,n", false, 20, F));
+        const int again = l.exchange(Kind::Name, "9600,n", false, 1, F);
+        std::vector<AddressLog::LateSource> sources;
+        ASSERT_TRUE(l.log.lateModuleCouldGive(first, l.last(again), 1, 1, &sources));
+        EXPECT_EQ(sources, (std::vector<AddressLog::LateSource>{{"1200,n", false, Kind::Name}}));
+        l.more(c.waitedMore);
+        EXPECT_EQ(l.log.pauseToAskAgain(again, sources, c.margin), c.pause)
+            << c.waitedMore << " ms more, margin " << c.margin;
+    }
+}
