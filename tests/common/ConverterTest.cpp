@@ -7,6 +7,7 @@
 #include "sim/Converter.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/ForeignReplyFixtures.h"
+#include "tests/support/LineFaultFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QComboBox>
@@ -619,6 +620,28 @@ TEST_F(ConverterTest, SendTestAndReadBuffer)
         EXPECT_EQ(sim.port().transcript(), (QStringList{line(c.sendFrame), line(c.bufferFrame)}));
         EXPECT_EQ(conv.sentToDevice(), QStringList{"Data from ID: 05(7521)"});
         EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
+// The delimiter read answered after its limit: the send test lets the line
+// go quiet first, so what it shows is the converter's answer to the data
+// alone, never the late reply before it.
+TEST_F(ConverterTest, SendTestShowsNoLateReplyOfTheReadBeforeIt)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(checksum);
+        sim::ConverterModule& conv = add(5, checksum);
+        const foreigntest::LateOnce late(sim.bus, conv, "$05D", foreigntest::kBeyondEveryLimitMs);
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            setText(d, "txtDelimiter", ":");
+            click(d, "cmdSenddata");
+            EXPECT_EQ(textOf(d, "lblReceivedata"), "Data from ID: 05(7521)\r");
+            click(d, "cmdexit");
+        });
+        EXPECT_TRUE(late.came());
+        EXPECT_EQ(conv.sentToDevice(), QStringList{"Data from ID: 05(7521)"});
     }
 }
 
