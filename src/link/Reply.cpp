@@ -67,6 +67,14 @@ bool anotherModules(const QString& frame, const QString& address)
     return false;
 }
 
+// Whether a form takes any text after the address (a name, an ID string):
+// every frame of the module fits it, so there is nothing to doubt by.
+bool takesAnyText(const ReplyForm& form)
+{
+    return std::any_of(form.shapes.begin(), form.shapes.end(),
+                       [](const ReplyForm::Shape& s) { return s.body == QLatin1String("*"); });
+}
+
 // Whether a frame (the text before its CR) may be one of this module's:
 // something came, and it is not plainly another module's.
 bool ownFrame(const QString& frame, const QString& address)
@@ -267,22 +275,27 @@ void LateReplyGuard::settle(SerialPort& port, const QString& address)
         mark.silent = heard.isEmpty();
 }
 
-const ReplyForm* LateReplyGuard::doubted(const SerialPort& port, const QString& address) const
+const ReplyForm* LateReplyGuard::doubted(const SerialPort& port, const QString& address, const QString& text) const
 {
     const auto it = modules_.find(moduleKey(port, address));
     if (it == modules_.end() || !it->second.unanswered)
+        return nullptr;
+    const QStringList& commands = it->second.commands;
+    if (std::all_of(commands.begin(), commands.end(), [&](const QString& c) { return c == text; }))
         return nullptr;
     return &*it->second.unanswered;
 }
 
 void LateReplyGuard::newOpening()
 {
-    for (auto& [key, mark] : modules_)
+    for (auto& [key, mark] : modules_) {
         mark.unanswered.reset();
+        mark.commands.clear();
+    }
 }
 
-void LateReplyGuard::ended(const SerialPort& port, const QString& address, const ReplyForm& form,
-                           const ReplyRead& read, int limitMs)
+void LateReplyGuard::ended(const SerialPort& port, const QString& address, const QString& text,
+                           const ReplyForm& form, const ReplyRead& read, int limitMs)
 {
     const QString key = moduleKey(port, address);
     if (read.reply || read.answered) {
@@ -290,13 +303,17 @@ void LateReplyGuard::ended(const SerialPort& port, const QString& address, const
         return;
     }
     Mark& mark = modules_[key];
-    if (read.lateCame)
+    if (read.lateCame) {
         mark.unanswered.reset();  // the earlier command has answered
+        mark.commands.clear();
+    }
     // This command went unanswered: its reply may still come.  A reply the
-    // program does not examine has no form to doubt; its command still
-    // leaves the quiet wait.
-    if (form.checked && form.examined)
+    // program does not examine, or one of any text, has no form to doubt
+    // by; its command still leaves the quiet wait.
+    if (form.checked && form.examined && !takesAnyText(form)) {
         mark.unanswered = mark.unanswered ? *mark.unanswered | form : form;
+        mark.commands << text;
+    }
     if (read.heard)
         mark.silent = false;
     else if (mark.silent)
@@ -310,10 +327,10 @@ QString ExchangeReply(SerialPort& port, LateReplyGuard& guard, const QString& te
     const QString address = text.mid(1, 2);
     guard.settle(port, address);
     sendCommand(port, text, checksum);
-    const ReplyForm* doubted = guard.doubted(port, address);
+    const ReplyForm* doubted = guard.doubted(port, address, text);
     const ReplyRead read = afterWait ? ReadReplyAfterWait(port, address, checksum, form, limitMs, doubted)
                                      : ReadReply(port, address, checksum, form, limitMs, doubted);
-    guard.ended(port, address, form, read, limitMs);
+    guard.ended(port, address, text, form, read, limitMs);
     return read.reply.value_or(QString());
 }
 

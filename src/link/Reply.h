@@ -140,13 +140,16 @@ public:
     // other settings never reads as a frame).
     // Before a send to the module at `address`.
     void settle(SerialPort& port, const QString& address);
-    // The forms that a reply from the module at `address` may not be taken
-    // in (those of its unanswered command's reply), or nothing.
-    const ReplyForm* doubted(const SerialPort& port, const QString& address) const;
-    // After the read of an exchange with the module at `address` whose reply
-    // has `form`.
-    void ended(const SerialPort& port, const QString& address, const ReplyForm& form, const ReplyRead& read,
-               int limitMs);
+    // The forms that a reply from the module at `address` to the command
+    // `text` may not be taken in (those of its unanswered commands' replies),
+    // or nothing.  A late reply to the very same command tells what the
+    // reply to this one would: no doubt when that is all that went
+    // unanswered.
+    const ReplyForm* doubted(const SerialPort& port, const QString& address, const QString& text) const;
+    // After the read of an exchange with the module at `address` whose
+    // command `text` has its reply in `form`.
+    void ended(const SerialPort& port, const QString& address, const QString& text, const ReplyForm& form,
+               const ReplyRead& read, int limitMs);
 
     // A module dialog opens from a row after the opening's own waits: what
     // an earlier opening left unanswered has had those waits, and the quiet
@@ -157,7 +160,8 @@ public:
 private:
     static QString moduleKey(const SerialPort& port, const QString& address);
     struct Mark {
-        std::optional<ReplyForm> unanswered;       // the unanswered reply's forms
+        std::optional<ReplyForm> unanswered;       // the unanswered replies' forms
+        QStringList commands;                      // and their commands
         std::optional<std::int64_t> quietUntilMs;  // the next send waits until then
         bool silent = false;                       // a quiet wait heard nothing
     };

@@ -39,6 +39,9 @@ protected:
         auto& c = sim.bus.add(std::make_unique<sim::ConverterModule>(
             sim::ModuleSetup{"7521", address, 9600, checksum, 0}));
         sim.select(c);
+        // A new converter, as a row click opens it: what an earlier case left
+        // unanswered is no doubt on its replies.
+        sim.host.lateReplies().newOpening();
         // The converter keeps its checksum apart from the modules' FF byte.
         sim.host.selected.tosetupchecksum = checksum ? "Enable" : "Disable";
         sim.host.rows().setCell(1, 4, sim.host.selected.tosetupchecksum);
@@ -631,7 +634,9 @@ TEST_F(ConverterTest, SendTestShowsNoLateReplyOfTheReadBeforeIt)
     for (const bool checksum : {false, true}) {
         SCOPED_TRACE(checksum);
         sim::ConverterModule& conv = add(5, checksum);
-        const foreigntest::LateOnce late(sim.bus, conv, "$05D", foreigntest::kBeyondEveryLimitMs);
+        // The converter names a command with its checksum.
+        const QString delimiterRead = checksum ? zr::AddChecksum("$05D") : QString("$05D");
+        const foreigntest::LateOnce late(sim.bus, conv, delimiterRead, foreigntest::kBeyondEveryLimitMs);
         zr::ZR752N d(sim.host);
         run(d, [&] {
             click(d, "cmdControl");

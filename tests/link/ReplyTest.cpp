@@ -147,13 +147,9 @@ TEST(LateReplyGuard, AnAnsweringModuleNeverWaitsAndASilentOneWaitsOnce)
     waits = port.waits;
     guard.settle(port, "01");
     EXPECT_EQ(port.waits, waits);
-    // The module's first frame after its silence may be the late reply of
-    // the unanswered command: it gives no value, and ends the mark.
+    // A reply to the very command that went unanswered tells the same: it
+    // is taken.
     port.pieces = {{"!01\r"}};
-    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
-    // That command's own reply may still come: the next send lets the line
-    // go quiet first, and takes its own reply.
-    port.pieces = {{"!01\r"}, {"!01\r"}};
     EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "!01");
     EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
     waits = port.waits;
