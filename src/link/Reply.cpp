@@ -102,10 +102,14 @@ void takeReply(QString& pending, const QString& address, bool checksum, const Re
     for (qsizetype cr = pending.indexOf(u'\r'); cr >= 0; cr = pending.indexOf(u'\r')) {
         const QString frame = pending.left(cr);
         pending.remove(0, cr + 1);
-        if (doubted && !read.lateCame && ownFrame(frame, address)
-            && replyInFrame(frame, address, checksum, *doubted)) {
-            read.lateCame = true;
-            continue;
+        // A refusal carries no value: it is this command's whichever
+        // command it answered.
+        if (doubted && !read.lateCame && ownFrame(frame, address)) {
+            const std::optional<QString> late = replyInFrame(frame, address, checksum, *doubted);
+            if (late && !late->startsWith(u'?')) {
+                read.lateCame = true;
+                continue;
+            }
         }
         if ((read.reply = replyInFrame(frame, address, checksum, form)))
             return;
@@ -298,15 +302,15 @@ void LateReplyGuard::ended(const SerialPort& port, const QString& address, const
                            const ReplyForm& form, const ReplyRead& read, int limitMs)
 {
     const QString key = moduleKey(port, address);
-    if (read.reply || read.answered) {
+    // A whole frame of the module came: the mark goes.  A doubted frame may
+    // as well have been this command's own reply (the earlier one never
+    // came): no new mark, or a module that skipped one command would lose
+    // every later reply of the same form.
+    if (read.reply || read.answered || read.lateCame) {
         modules_.erase(key);
         return;
     }
     Mark& mark = modules_[key];
-    if (read.lateCame) {
-        mark.unanswered.reset();  // the earlier command has answered
-        mark.commands.clear();
-    }
     // This command went unanswered: its reply may still come.  A reply the
     // program does not examine, or one of any text, has no form to doubt
     // by; its command still leaves the quiet wait.

@@ -173,7 +173,8 @@ TEST(LateReplyGuard, TheMarkStaysUntilAFrameOfTheModuleCame)
     const Case cases[] = {
         {"late reply, then its own", "!01+05.000\r!01+01.000\r", QString("!01+01.000")},
         {"late reply alone", "!01+05.000\r", std::nullopt},
-        {"a late refusal", "?01\r!01+01.000\r", QString("!01+01.000")},
+        // A refusal gives no value, whichever command it answered.
+        {"a refusal", "?01\r!01+01.000\r", QString("?01")},
         // Another module's frame is not this module's late reply.
         {"another module first", "!02+05.000\r!01+05.000\r!01+01.000\r", QString("!01+01.000")},
     };
