@@ -531,7 +531,10 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
 
 bool ModuleDialog::writeModuleName()
 {
-    const QString reply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::ack(), 500);
+    // A module need not answer its name write: unanswered, it casts no
+    // doubt on the configuration's acknowledgement that follows.
+    const QString reply =
+        exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::unexaminedAck(), 500);
     Label4->setText(reply);
     noteNameReply(reply);
     return nameAcknowledged_;
@@ -541,7 +544,7 @@ void ModuleDialog::noteNameReply(const QString& bareReply) { nameAcknowledged_ =
 
 QString ModuleDialog::writeUnexamined(const QString& text)
 {
-    const QString reply = exchangeUntilCr(text, ReplyForm::ack(), 500);
+    const QString reply = exchangeUntilCr(text, ReplyForm::unexaminedAck(), 500);
     Label4->setText(reply);
     waitMs(200);
     return reply;
