@@ -33,6 +33,7 @@ struct Example {
     QString reply;        // the example reply, without checksum and CR
     Run run;
     QString outcome;      // what the dialog then shows or sends
+    QString outcomeWithChecksum = {};  // where the checksum on changes it
 };
 
 // ---------------------------------------------------------------------------
@@ -121,14 +122,20 @@ Run basicSetting()
 }
 
 // The windows that opening the Extend panel raises (the watchdog question).
-Run extendRaises(const QString& model, int address, const QString& loopStop)
+// The loop has begun once it sent a read of `poll` (the start of its text).
+Run extendRaises(const QString& model, int address, const QString& loopStop, const QString& poll)
 {
     return [=](const QString& command, const QString& reply, bool checksum) {
         auto f = opened(model, address, command, reply, checksum);
         if (!f->dlg)
             return QString();
+        f->modals.on("msgForm", [](QDialog& q) { dlgtest::click(q, "cmdNo"); });
+        const auto polled = [&] {
+            const QStringList sent = f->commands();
+            return std::any_of(sent.begin(), sent.end(), [&](const QString& c) { return c.startsWith(poll); });
+        };
         dlgtest::clickLooping(*f->dlg, dlgtest::child<QPushButton>(*f->dlg, "cmdControl"),
-                              {{[] { return true; }, [&] { dlgtest::click(*f->dlg, "cmdextralexit"); }}},
+                              {{polled, [&] { dlgtest::click(*f->dlg, "cmdextralexit"); }}},
                               {loopStop, dlgtest::kGuardMs, true});
         return f->modals.opened.join(" ");
     };
@@ -222,7 +229,7 @@ const std::vector<Example>& examples()
         {"H-line dialog, ReadConfiguration; Setting with Enable", "6436H", 10, "$0A2", "!0A000640",
          bitsAndSetting("6436H", 10, "Enable"), "01000000 %0A0A000640"},
         {"6436M dialog, stored configuration; unchanged Setting", "6436M", 5, "$052", "!05200600",
-         bitsAndSetting("6436M", 5, ""), "00000000 %0505200600"},
+         bitsAndSetting("6436M", 5, ""), "00000000 %0505200600", "00000000 %0505200640"},
         {"per-channel dialog, ReadConfiguration", "6419", 10, "$0A2", "!0A0F0682",
          shown("6419", 10, {"cmbRejection", "cmbAllchformat", "cmbASCIIformat"}),
          "50Hz rejection | -270~1372℃(K type) | 2's complement"},
@@ -243,18 +250,21 @@ const std::vector<Example>& examples()
          reboot + " | Note! | information | 10[A],6412,ASCII,19200,Enable,n,8,1"},
         {"basic settings dialog, WriteConfiguration", "6050", 1, "%01010D0600", "!01", basicSetting(),
          "~01OABC %01010D0600 | You successfully changed the configuration settings! | Note! | information | "
-         "1[1],ABC,ASCII,9600,Disable,n,8,1,"},
+         "1[1],ABC,ASCII,9600,Disable,n,8,1,",
+         // The checksum choice "Enable" sets bit 6 of the byte read.
+         "~01OABC %01010D0640 | You successfully changed the configuration settings! | Note! | information | "
+         "1[1],ABC,ASCII,9600,Enable,n,8,1,"},
         // Protocol: the last character.
         {"6424HM dialog, ReadProtocol", "6424HM", 1, "$01P", "!011", shown("6424HM", 1, {"cmbProtocol"}), "Modbus"},
         {"6424HM dialog, ReadProtocol", "6424HM", 1, "$01P", "!010", shown("6424HM", 1, {"cmbProtocol"}), "ASCII"},
         // The watchdog question at the Extend panel's opening.
         {"eight-channel dialog, ReadModuleStatus", "6450H", 10, "~0A0", "!0A04",
-         extendRaises("6450H", 10, "cmdDILOOPstop"), "msgForm"},
+         extendRaises("6450H", 10, "cmdDILOOPstop", "$0A6"), "msgForm"},
         {"eight-channel dialog, ReadModuleStatus", "6450H", 10, "~0A0", "!0A00",
-         extendRaises("6450H", 10, "cmdDILOOPstop"), ""},
-        {"excitation dialog, ReadModuleStatus", "6416P", 1, "~010", "!0104", extendRaises("6416P", 1, "cmdAILOOPstop"),
+         extendRaises("6450H", 10, "cmdDILOOPstop", "$0A6"), ""},
+        {"excitation dialog, ReadModuleStatus", "6416P", 1, "~010", "!0104", extendRaises("6416P", 1, "cmdAILOOPstop", "#01"),
          "msgForm"},
-        {"excitation dialog, ReadModuleStatus", "6416P", 1, "~010", "!010C", extendRaises("6416P", 1, "cmdAILOOPstop"),
+        {"excitation dialog, ReadModuleStatus", "6416P", 1, "~010", "!010C", extendRaises("6416P", 1, "cmdAILOOPstop", "#01"),
          ""},
         // The digital state and the stored values.
         {"DI logic dialog (6455), ReadDigitalIo", "6455", 1, "$016", "!12A5",
@@ -286,7 +296,8 @@ TEST_P(ExampleReplies, GivesWhatItsDialogIsToShow)
     const Example& e = GetParam();
     for (const bool checksum : shapeflow::kChecksums) {
         SCOPED_TRACE(shapeflow::checksumName(checksum));
-        EXPECT_EQ(e.run(e.command, e.reply, checksum), e.outcome);
+        EXPECT_EQ(e.run(e.command, e.reply, checksum),
+                  checksum && !e.outcomeWithChecksum.isEmpty() ? e.outcomeWithChecksum : e.outcome);
     }
 }
 
