@@ -135,7 +135,7 @@ Run extendRaises(const QString& model, int address, const QString& loopStop, con
             return std::any_of(sent.begin(), sent.end(), [&](const QString& c) { return c.startsWith(poll); });
         };
         dlgtest::clickLooping(*f->dlg, dlgtest::child<QPushButton>(*f->dlg, "cmdControl"),
-                              {{polled, [&] { dlgtest::click(*f->dlg, "cmdextralexit"); }}},
+                              {{polled, [&] { dlgtest::click(*f->dlg, loopStop); }}},
                               {loopStop, dlgtest::kGuardMs, true});
         return f->modals.opened.join(" ");
     };
