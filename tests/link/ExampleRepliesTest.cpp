@@ -141,6 +141,22 @@ Run extendRaises(const QString& model, int address, const QString& loopStop, con
     };
 }
 
+// The windows that the excitation dialog's Extend panel raises, its status
+// loop stopped after one pass.
+Run excitationRaises()
+{
+    return [](const QString& command, const QString& reply, bool checksum) {
+        alarmtest::Bench b;
+        auto& m = alarmtest::addAlarm(b, "6416P", 1, checksum);
+        shapetest::answerWith(m, {{command, reply}});
+        auto d = alarmtest::openAlarm(b, "6416P", true);
+        b.modals.on("msgForm", [](QDialog& q) { dlgtest::click(q, "cmdNo"); });
+        b.clickLooping(*d, dlgtest::child<QPushButton>(*d, "cmdControl"),
+                       {{[&] { return d->readerPasses() >= 1; }, [&] { dlgtest::click(*d, "cmdextralexit"); }}});
+        return b.modals.opened.join(" ");
+    };
+}
+
 // A dialog of the digital design: lamps after one pass of the status loop
 // ("DI lamps:DO lamps"), or with `storedTab` the lamps of that stored-value
 // page once the loop has stopped.
@@ -262,9 +278,9 @@ const std::vector<Example>& examples()
          extendRaises("6450H", 10, "cmdDILOOPstop", "$0A6"), "msgForm"},
         {"eight-channel dialog, ReadModuleStatus", "6450H", 10, "~0A0", "!0A00",
          extendRaises("6450H", 10, "cmdDILOOPstop", "$0A6"), ""},
-        {"excitation dialog, ReadModuleStatus", "6416P", 1, "~010", "!0104", extendRaises("6416P", 1, "cmdAILOOPstop", "#01"),
+        {"excitation dialog, ReadModuleStatus", "6416P", 1, "~010", "!0104", excitationRaises(),
          "msgForm"},
-        {"excitation dialog, ReadModuleStatus", "6416P", 1, "~010", "!010C", extendRaises("6416P", 1, "cmdAILOOPstop", "#01"),
+        {"excitation dialog, ReadModuleStatus", "6416P", 1, "~010", "!010C", excitationRaises(),
          ""},
         // The digital state and the stored values.
         {"DI logic dialog (6455), ReadDigitalIo", "6455", 1, "$016", "!12A5",
