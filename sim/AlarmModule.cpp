@@ -276,7 +276,7 @@ std::optional<QString> AlarmModule::alarmCommand(const QString& b)
         const int writable = (mode_ != 0 ? ~3 : ~0) & (3 << shift);
         if (!HostWatchdog::timedOut(*this))
             outputs_ = (outputs_ & ~writable) | (bits & writable);
-        return ack();
+        return outputAck();
     }
     return refuse();
 }

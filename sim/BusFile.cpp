@@ -34,6 +34,28 @@ std::optional<int> lateDelay(const QString& text)
     return ms;
 }
 
+// Reply shapes named by "+": newack, proto2, code2, bare, gt, wdt2.
+bool shapesOf(const QString& text, ReplyShapes& shapes)
+{
+    for (const QString& name : text.toLower().split('+')) {
+        if (name == "newack")
+            shapes.ackFromNewAddress = true;
+        else if (name == "proto2")
+            shapes.protocolTwoChars = true;
+        else if (name == "code2")
+            shapes.companyCodeTwoChars = true;
+        else if (name == "bare")
+            shapes.digitalStateBare = true;
+        else if (name == "gt")
+            shapes.outputWriteGreater = true;
+        else if (name == "wdt2")
+            shapes.watchdogTimeTwoDigits = true;
+        else
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::vector<BusEntry>> parseBusText(const QString& text, QString* error)
@@ -83,6 +105,8 @@ std::optional<std::vector<BusEntry>> parseBusText(const QString& text, QString* 
                 e.init = *flag(value, {"1", "on"}, {"0", "off"});
             else if (key == "late" && lateDelay(value))
                 e.lateMs = *lateDelay(value);
+            else if (key == "shape" && shapesOf(value, e.shapes))
+                ;
             else
                 return fail("unknown option: " + f[k]);
         }
@@ -101,6 +125,7 @@ void populate(Bus& bus, const std::vector<BusEntry>& entries)
             m.setCompanyCode(*e.companyCode);
         m.setInit(e.init);
         m.setLateReply(e.lateMs);
+        m.setShapes(e.shapes);
     }
 }
 

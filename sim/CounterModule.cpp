@@ -305,7 +305,7 @@ std::optional<QString> CounterModule::atCommand(const QString& b)
             return refuse();
         outputWrites_ << code;
         outputs_ = code.toInt();
-        return ack();
+        return outputAck();
     }
     return refuse();
 }

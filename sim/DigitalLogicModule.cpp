@@ -98,7 +98,7 @@ std::optional<QString> DigitalLogicModule::handleCommand(const QString& text)
         const int mask = inputs() >= 16 ? 0xFFFF : (1 << inputs()) - 1;
         const int active = activeLevel_ ? seenLevels_ : (~seenLevels_ & mask);
         const QString data = outputs() > 0 ? hexOf(outputState(), 2) + hexOf(active, 2) : hexOf(active, 4);
-        return "!" + data + "00";
+        return bareOrFilled(data);
     } else if (prefix == '#') {
         if (const std::optional<int> n = inputNumber(b))
             return ack() + QString("%1").arg(counts_[*n], 5, 10, QChar('0'));

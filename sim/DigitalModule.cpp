@@ -159,6 +159,7 @@ QString DigitalModule::hexDigits(int value, int digits) const
 
 // "!" + four hex characters + "00": DO then DI for modules with both, the
 // one kind alone otherwise (four digits above eight channels, else two and "00").
+// With ReplyShapes::digitalStateBare: "!" and the model's own fields alone.
 QString DigitalModule::stateReply(int diBits)
 {
     QString data;
@@ -168,7 +169,18 @@ QString DigitalModule::stateReply(int diBits)
         data = outputs_ > 8 ? hexDigits(outputs_state_, 4) : hexDigits(outputs_state_, 2) + "00";
     else
         data = inputs_ > 8 ? hexDigits(diBits, 4) : hexDigits(diBits, 2) + "00";
-    return "!" + data + "00";
+    return bareOrFilled(data);
+}
+
+QString DigitalModule::bareOrFilled(const QString& fields) const
+{
+    if (!shapes().digitalStateBare)
+        return "!" + fields + "00";
+    // The fields are four characters; one kind of eight channels or fewer
+    // has two of them and "00" after.
+    const bool one = inputs_ == 0 || outputs_ == 0;
+    const int channels = std::max(inputs_, outputs_);
+    return "!" + (one && channels <= 8 ? fields.left(2) : fields);
 }
 
 std::optional<QString> DigitalModule::handleCommand(const QString& text)
@@ -223,7 +235,7 @@ std::optional<QString> DigitalModule::handleCommand(const QString& text)
         // With the time-out status set the outputs keep their safe value.
         if (!watchdogTimedOut())
             outputs_state_ = *v & outputMask();
-        return ack();
+        return outputAck();
     } else if (prefix == '~') {
         if (outputs_ > 0) {
             if (b == "4P")

@@ -75,6 +75,13 @@ private:
     void sample();
     void applyEdges(int from, int to);
     QString stateReply(int diBits);
+
+protected:
+    // The state reply of four field characters: "!" + fields + "00", or the
+    // model's own fields alone (ReplyShapes::digitalStateBare).
+    QString bareOrFilled(const QString& fields) const;
+
+private:
     QString hexDigits(int value, int digits) const;
 
     int inputs_ = 0;

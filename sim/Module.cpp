@@ -192,13 +192,13 @@ std::optional<QString> Module::handleCommand(const QString& text)
         if (b == "M")
             return ack() + name_;
         if (b == "P")
-            return ack() + QString::number(protocol_);
+            return ack() + (shapes_.protocolTwoChars ? "0" : "") + QString::number(protocol_);
         if (b.size() == 2 && b[0] == 'P')
             return setProtocolCommand(b.mid(1));
         if (b == "RS")
             return ack();
         if (b == "IM")
-            return ack() + companyCode_;
+            return ack() + (shapes_.companyCodeTwoChars ? companyCode_.left(2) : companyCode_);
     } else if (prefix == '%') {
         return writeConfiguration(text);
     } else if (prefix == '~') {
@@ -249,7 +249,7 @@ std::optional<QString> Module::writeConfiguration(const QString& text)
     const bool newChecksum = (*ff & 0x40) != 0;
     if ((rate != baud_ || newChecksum != checksum()) && !initActive())
         return refuse();
-    const QString reply = ack();
+    const QString reply = shapes_.ackFromNewAddress ? "!" + hex2(*nn) : ack();
     address_ = *nn;
     typeCode_ = tt.toUpper();
     baud_ = rate;

@@ -44,6 +44,28 @@ namespace sim {
 // model name), Modbus support (a name holding "M") and the company code
 // ("8018" for the per-channel models 6418, 6418M, 6418BL, 6418BM, 6419,
 // 6419M; "0000" for every other model).  A family changes them after.
+// Where a module may answer in more than one shape, the shape it sends.  Each
+// choice is off by default (the first shape of sim/PROTOCOL.md); a test turns
+// one on to see that the program reads the other shape as well.
+struct ReplyShapes {
+    // WriteConfiguration (%AANNTTCCFF) acknowledged "!NN", from the new address.
+    bool ackFromNewAddress = false;
+    // ReadProtocol ($AAP) answered "!AA" + "0" + digit: two characters
+    // ending in the digit ("!0101").
+    bool protocolTwoChars = false;
+    // ReadCompanyCode ($AAIM) answered with the code's first two characters
+    // ("!AA80").
+    bool companyCodeTwoChars = false;
+    // The digital state ($AA6) and the latched inputs ($AAL0, $AAL1) answered
+    // "!" and the model's own DO and DI fields alone, without the "00" filler.
+    bool digitalStateBare = false;
+    // A digital output write (@AA + digits, @AADO..) acknowledged ">".
+    bool outputWriteGreater = false;
+    // ReadHostWatchdog of the 6412 family answered "!AA" + VV, the time
+    // without the enable digit after it.
+    bool watchdogTimeTwoDigits = false;
+};
+
 struct ModuleSetup {
     QString model = "6417";  // model name, also the module's name at first
     int address = 1;         // 0..255
@@ -145,6 +167,9 @@ public:
     // valid checksum of the rest (one it cannot read in its own framing)
     // instead of refusing it; with the checksum on it ignores such frames anyway.
     void setSilentToOtherFraming(bool on) { silentToOtherFraming_ = on; }
+    // The shape of the replies that may take more than one (ReplyShapes).
+    const ReplyShapes& shapes() const { return shapes_; }
+    void setShapes(const ReplyShapes& shapes) { shapes_ = shapes; }
     // The late-reply delay, when that knob is on.
     std::optional<int> replyDelayMs() const;
 
@@ -180,6 +205,8 @@ protected:
     // ---- Helpers for the families ----
     QString ack() const { return "!" + addressField(); }     // "!AA"
     QString refuse() const { return "?" + addressField(); }  // "?AA"
+    // The acknowledgement of a digital output write: "!AA", or ">" (ReplyShapes).
+    QString outputAck() const { return shapes_.outputWriteGreater ? QString(">") : ack(); }
     // The command's characters after prefix and address (from the 4th on).
     static QString body(const QString& text) { return text.mid(3); }
     // The common commands, each answered as the base does.
@@ -219,6 +246,7 @@ private:
     ReplyRewrite rewrite_;
     bool wrongAddress_ = false;
     bool silentToOtherFraming_ = false;
+    ReplyShapes shapes_;
 
     QStringList handled_;
 };

@@ -16,7 +16,9 @@ std::optional<QString> HostWatchdog::handle(Module& module, const QString& text)
     }
     if (b == "2") {
         const QString e = enabled_ ? "1" : "0";
-        return layout_ == Layout::TimeFirst ? "!" + aa + hex2(tenths_) + e : "!" + aa + e + hex2(tenths_);
+        if (layout_ == Layout::TimeFirst)
+            return "!" + aa + hex2(tenths_) + (module.shapes().watchdogTimeTwoDigits ? QString() : e);
+        return "!" + aa + e + hex2(tenths_);
     }
     if (b.startsWith('3')) {
         const QString e = b.mid(1, 1);

@@ -27,6 +27,8 @@ bool fits(QChar c, QChar kind)
         return digit || (u >= u'A' && u <= u'F');
     case u'S':
         return u == u'+' || u == u'-';
+    case u'?':
+        return true;
     default:
         return c == kind;
     }
@@ -65,17 +67,53 @@ bool anotherModules(const QString& frame, const QString& address)
     return false;
 }
 
+// Whether a form takes any text after the address (a name, an ID string):
+// every frame of the module fits it, so there is nothing to doubt by.
+bool takesAnyText(const ReplyForm& form)
+{
+    return std::any_of(form.shapes.begin(), form.shapes.end(),
+                       [](const ReplyForm::Shape& s) { return s.body == QLatin1String("*"); });
+}
+
+// Whether a frame (the text before its CR) may be one of this module's:
+// something came, and it is not plainly another module's.
+bool ownFrame(const QString& frame, const QString& address)
+{
+    return !frame.isEmpty() && !anotherModules(frame, address);
+}
+
+// Whether `heard` holds a whole frame that may be this module's.
+bool holdsOwnFrame(const QString& heard, const QString& address)
+{
+    const QStringList frames = heard.split(u'\r');
+    for (qsizetype i = 0; i + 1 < frames.size(); ++i)  // the text after the last CR is no whole frame
+        if (ownFrame(frames[i], address))
+            return true;
+    return false;
+}
+
 // Looks for this module's reply among the whole frames at the start of
 // `pending`; the frames looked at are removed from it (a cut-off last frame
-// stays).
-void takeReply(QString& pending, const QString& address, bool checksum, const ReplyForm& form, ReplyRead& read)
+// stays).  With `doubted`, the first frame of this module that fits those
+// forms is taken as an earlier command's late reply and gives no value.
+void takeReply(QString& pending, const QString& address, bool checksum, const ReplyForm& form, ReplyRead& read,
+               const ReplyForm* doubted)
 {
     for (qsizetype cr = pending.indexOf(u'\r'); cr >= 0; cr = pending.indexOf(u'\r')) {
         const QString frame = pending.left(cr);
         pending.remove(0, cr + 1);
+        // A refusal carries no value: it is this command's whichever
+        // command it answered.
+        if (doubted && !read.lateCame && ownFrame(frame, address)) {
+            const std::optional<QString> late = replyInFrame(frame, address, checksum, *doubted);
+            if (late && !late->startsWith(u'?')) {
+                read.lateCame = true;
+                continue;
+            }
+        }
         if ((read.reply = replyInFrame(frame, address, checksum, form)))
             return;
-        read.answered = read.answered || (!frame.isEmpty() && !anotherModules(frame, address));
+        read.answered = read.answered || ownFrame(frame, address);
     }
 }
 
@@ -103,7 +141,7 @@ QString literalPattern(const QString& text)
 {
     QString pattern;
     for (const QChar c : text) {
-        if (c == u'9' || c == u'X' || c == u'U' || c == u'S' || c == u'\\' || c == u'*')
+        if (c == u'9' || c == u'X' || c == u'U' || c == u'S' || c == u'?' || c == u'\\' || c == u'*')
             pattern += u'\\';
         pattern += c;
     }
@@ -114,13 +152,21 @@ ReplyForm ReplyForm::ack() { return withAddress(QString()); }
 ReplyForm ReplyForm::withAddress(const QString& body) { return ReplyForm{{{u'!', true, body}}}; }
 ReplyForm ReplyForm::withoutAddress(QChar prefix, const QString& body) { return ReplyForm{{{prefix, false, body}}}; }
 ReplyForm ReplyForm::anyText() { return withAddress(QStringLiteral("*")); }
-ReplyForm ReplyForm::unchecked() { return ReplyForm{{}, false}; }
+ReplyForm ReplyForm::unchecked() { return ReplyForm{{}, false, false}; }
+
+ReplyForm ReplyForm::unexaminedAck()
+{
+    ReplyForm form = ack();
+    form.examined = false;
+    return form;
+}
 
 ReplyForm ReplyForm::operator|(const ReplyForm& other) const
 {
     ReplyForm both = *this;
     both.shapes.insert(both.shapes.end(), other.shapes.begin(), other.shapes.end());
     both.checked = checked && other.checked;
+    both.examined = examined || other.examined;
     return both;
 }
 
@@ -161,7 +207,8 @@ std::optional<QString> replyInFrame(const QString& frame, const QString& address
     return std::nullopt;
 }
 
-ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs)
+ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs,
+                    const ReplyForm* doubted)
 {
     const QDeadlineTimer limit(std::max(limitMs, 0), Qt::PreciseTimer);
     ReplyRead read;
@@ -170,7 +217,7 @@ ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, con
         const QString in = fromLine(port.input());
         read.heard = read.heard || !in.isEmpty();
         pending += in;
-        takeReply(pending, address, checksum, form, read);
+        takeReply(pending, address, checksum, form, read, doubted);
         if (read.reply)
             return read;
         if (limit.hasExpired())
@@ -184,58 +231,110 @@ ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, con
     }
 }
 
-ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms)
+ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms,
+                             const ReplyForm* doubted)
 {
     WaitMs(ms);
     ReplyRead read;
     QString pending = fromLine(port.input());
     read.heard = !pending.isEmpty();
-    takeReply(pending, address, checksum, form, read);
+    takeReply(pending, address, checksum, form, read, doubted);
     return read;
 }
 
-void LateReplyGuard::settle(SerialPort& port)
+QString LateReplyGuard::moduleKey(const SerialPort& port, const QString& address)
 {
-    if (!quietUntilMs_)
-        return;
-    const std::int64_t until = *quietUntilMs_;
-    quietUntilMs_.reset();
-    // What arrives now is the late reply (or nothing): dropped.  A whole
-    // frame ends the wait: the one unanswered command has answered.
-    QString heard;
-    for (std::int64_t left = until - tickMs(); left > 0; left = until - tickMs()) {
-        heard += fromLine(port.input());
-        if (heard.contains(u'\r'))
-            break;
-        PaintWindows();
-        port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
-    }
-    heard += fromLine(port.input());
-    silent_ = heard.isEmpty();
+    return QString::number(port.portNumber()) + u' ' + port.settings() + u' ' + address;
 }
 
-void LateReplyGuard::ended(const ReplyRead& read, int limitMs)
+void LateReplyGuard::settle(SerialPort& port, const QString& address)
 {
-    if (read.reply || read.answered) {
-        silent_ = false;
+    const auto it = modules_.find(moduleKey(port, address));
+    if (it == modules_.end())
+        return;
+    Mark& mark = it->second;
+    // What arrives now is the late reply (or nothing): dropped.  A whole
+    // frame of the module ends the wait: the unanswered command has answered.
+    QString heard;
+    const bool waits = mark.quietUntilMs.has_value();
+    if (waits) {
+        const std::int64_t until = *mark.quietUntilMs;
+        mark.quietUntilMs.reset();
+        for (std::int64_t left = until - tickMs(); left > 0; left = until - tickMs()) {
+            heard += fromLine(port.input());
+            if (holdsOwnFrame(heard, address))
+                break;
+            PaintWindows();
+            port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
+        }
+    }
+    // What waits in the input now is dropped by the send: a frame of the
+    // module among it is the late reply, come at last.
+    heard += fromLine(port.input());
+    if (holdsOwnFrame(heard, address)) {
+        modules_.erase(it);
         return;
     }
+    if (waits)
+        mark.silent = heard.isEmpty();
+}
+
+const ReplyForm* LateReplyGuard::doubted(const SerialPort& port, const QString& address, const QString& text) const
+{
+    const auto it = modules_.find(moduleKey(port, address));
+    if (it == modules_.end() || !it->second.unanswered)
+        return nullptr;
+    const QStringList& commands = it->second.commands;
+    if (std::all_of(commands.begin(), commands.end(), [&](const QString& c) { return c == text; }))
+        return nullptr;
+    return &*it->second.unanswered;
+}
+
+void LateReplyGuard::newOpening()
+{
+    for (auto& [key, mark] : modules_) {
+        mark.unanswered.reset();
+        mark.commands.clear();
+    }
+}
+
+void LateReplyGuard::ended(const SerialPort& port, const QString& address, const QString& text,
+                           const ReplyForm& form, const ReplyRead& read, int limitMs)
+{
+    const QString key = moduleKey(port, address);
+    // A whole frame of the module came: the mark goes.  A doubted frame may
+    // as well have been this command's own reply (the earlier one never
+    // came): no new mark, or a module that skipped one command would lose
+    // every later reply of the same form.
+    if (read.reply || read.answered || read.lateCame) {
+        modules_.erase(key);
+        return;
+    }
+    Mark& mark = modules_[key];
+    // This command went unanswered: its reply may still come.  A reply the
+    // program does not examine, or one of any text, has no form to doubt
+    // by; its command still leaves the quiet wait.
+    if (form.checked && form.examined && !takesAnyText(form)) {
+        mark.unanswered = mark.unanswered ? *mark.unanswered | form : form;
+        mark.commands << text;
+    }
     if (read.heard)
-        silent_ = false;
-    else if (silent_)
+        mark.silent = false;
+    else if (mark.silent)
         return;  // the module has gone silent: nothing of it is on its way
-    quietUntilMs_ = tickMs() + std::max(limitMs, 0);
+    mark.quietUntilMs = tickMs() + std::max(limitMs, 0);
 }
 
 QString ExchangeReply(SerialPort& port, LateReplyGuard& guard, const QString& text, bool checksum,
                       const ReplyForm& form, int limitMs, bool afterWait)
 {
-    guard.settle(port);
-    sendCommand(port, text, checksum);
     const QString address = text.mid(1, 2);
-    const ReplyRead read = afterWait ? ReadReplyAfterWait(port, address, checksum, form, limitMs)
-                                     : ReadReply(port, address, checksum, form, limitMs);
-    guard.ended(read, limitMs);
+    guard.settle(port, address);
+    sendCommand(port, text, checksum);
+    const ReplyForm* doubted = guard.doubted(port, address, text);
+    const ReplyRead read = afterWait ? ReadReplyAfterWait(port, address, checksum, form, limitMs, doubted)
+                                     : ReadReply(port, address, checksum, form, limitMs, doubted);
+    guard.ended(port, address, text, form, read, limitMs);
     return read.reply.value_or(QString());
 }
 

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -29,6 +31,7 @@ namespace zr {
 //   'X'  a hexadecimal digit, either case
 //   'U'  a hexadecimal digit in upper case (0-9, A-F)
 //   'S'  a sign, "+" or "-"
+//   '?'  any character
 //   '\\' the next character stands for itself ("\\9" a nine)
 //   any other character stands for itself.
 bool fitsPattern(const QString& text, const QString& pattern);
@@ -52,6 +55,11 @@ struct ReplyForm {
     // Unchecked: any frame that begins with "!" or ">" fits, whatever
     // follows (only its checksum is looked at).
     bool checked = true;
+    // Whether the program acts on the reply.  A command whose reply it never
+    // examines (SendT20, SendI, SendRS, SendRB) may go unanswered by
+    // design: left unanswered, it leaves the quiet wait but no doubt on the
+    // next replies.
+    bool examined = true;
 
     // "!" and the address, nothing after: the acknowledgement of a write.
     static ReplyForm ack();
@@ -64,6 +72,9 @@ struct ReplyForm {
     // Whatever comes up to a CR, not examined (a command whose answer the
     // program does not read, such as the Modbus post-send).
     static ReplyForm unchecked();
+    // The acknowledgement of a command whose reply the program only shows
+    // (see `examined`).
+    static ReplyForm unexaminedAck();
 
     // Either form.
     ReplyForm operator|(const ReplyForm& other) const;
@@ -88,34 +99,73 @@ struct ReplyRead {
     // as it is (cut short, garbled, of another form): the module has
     // answered, and nothing more of it is on its way.
     bool answered = false;
+    // Whether a whole frame of this module came that may be the late reply
+    // of an earlier unanswered command (of a form that command's reply also
+    // has): it gave no value, and that command has now answered.
+    bool lateCame = false;
 };
 
 // Reads frame after frame until one is this module's reply to this command
 // (see replyInFrame) or `limitMs` passed; a frame of any other kind is
-// dropped.  Blocks on the port as ReadUntil does.
-ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs);
+// dropped.  Blocks on the port as ReadUntil does.  With `doubted`, the
+// forms of an earlier command of this module that went unanswered: the
+// first whole frame of this module that fits them (or is a refusal) may be
+// that command's late reply, and gives no value (ReplyRead::lateCame); the
+// read goes on for this command's own.
+ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs,
+                    const ReplyForm* doubted = nullptr);
 // The fixed-wait read: WaitMs(ms), then this module's reply among the whole
-// frames that have arrived.
-ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms);
+// frames that have arrived (`doubted` as for ReadReply).
+ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms,
+                             const ReplyForm* doubted = nullptr);
 
-// The line's memory of a command that went unanswered: its reply may still
-// come, and must not be taken for the next command's.  After such an
-// exchange (no whole frame of this module came: silence, a frame cut off, or
-// only other modules' frames) the next one lets the line go quiet first: it
-// drops what arrives until one limit of the unanswered command has passed (or
-// a frame, the late reply, has come), then sends.  Against a module that has gone silent this
-// is paid once: after a quiet wait that heard nothing, a later command that
+// The line's memory, module by module, of a command that went unanswered:
+// its reply may still come, and must not be taken for the next command's.
+// After such an exchange (no whole frame of this module came: silence, a
+// frame cut off, or only other modules' frames) the module is marked, and
+// the mark stays until a whole frame of this module has come.  The next
+// exchange with it lets the line go quiet first: it drops what arrives until
+// one limit of the unanswered command has passed (or a frame of the module,
+// the late reply, has come), then sends.  While the mark stands, a frame of
+// a form the unanswered command's reply also has gives no value: it may be
+// that late reply.  Against a module that has gone silent the quiet wait is
+// paid once: after a quiet wait that heard nothing, a later command that
 // hears nothing either leaves no wait behind it, until something is heard
-// again.  A module that answers never waits.
+// again.  A module that answers never waits, and never loses a reply.  Each
+// module has its own mark: one module's silence neither spares nor costs
+// another module anything.
 class LateReplyGuard {
 public:
-    // Before a send.
-    void settle(SerialPort& port);
-    // After the read of an exchange.
-    void ended(const ReplyRead& read, int limitMs);
+    // A module is its address on one port at one line setting (a reply at
+    // other settings never reads as a frame).
+    // Before a send to the module at `address`.
+    void settle(SerialPort& port, const QString& address);
+    // The forms that a reply from the module at `address` to the command
+    // `text` may not be taken in (those of its unanswered commands' replies),
+    // or nothing.  A late reply to the very same command tells what the
+    // reply to this one would: no doubt when that is all that went
+    // unanswered.
+    const ReplyForm* doubted(const SerialPort& port, const QString& address, const QString& text) const;
+    // After the read of an exchange with the module at `address` whose
+    // command `text` has its reply in `form`.
+    void ended(const SerialPort& port, const QString& address, const QString& text, const ReplyForm& form,
+               const ReplyRead& read, int limitMs);
+
+    // A module dialog opens from a row after the opening's own waits: what
+    // an earlier opening left unanswered has had those waits, and the quiet
+    // wait still to come, to arrive and be dropped; its replies' forms are
+    // no longer doubted.
+    void newOpening();
+
 private:
-    std::optional<std::int64_t> quietUntilMs_;
-    bool silent_ = false;
+    static QString moduleKey(const SerialPort& port, const QString& address);
+    struct Mark {
+        std::optional<ReplyForm> unanswered;       // the unanswered replies' forms
+        QStringList commands;                      // and their commands
+        std::optional<std::int64_t> quietUntilMs;  // the next send waits until then
+        bool silent = false;                       // a quiet wait heard nothing
+    };
+    std::map<QString, Mark> modules_;
 };
 
 // One exchange with the module at the command's address (the text's second

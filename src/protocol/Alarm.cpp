@@ -68,17 +68,12 @@ QString SetMappingTarget(const QString& aa, const QString& low, const QString& h
     return mappingPrefix(form) + aa + "7" + low + high;
 }
 
-ReplyForm AlarmLimitReply(const QString& valuePattern)
+ReplyForm AlarmLimitReply()
 {
-    if (valuePattern.isEmpty()) {
-        ReplyForm form;
-        for (const QString& value : signedValuePatterns())
-            form = form | ReplyForm::withAddress(value);
-        return form;
-    }
-    QString digits = valuePattern;
-    digits.replace(u'0', u'9');
-    return ReplyForm::withAddress(QLatin1Char('S') + digits);
+    ReplyForm form;
+    for (const QString& value : signedValuePatterns())
+        form = form | ReplyForm::withAddress(value);
+    return form;
 }
 
 ReplyForm EventCounterReply() { return ReplyForm::withAddress(QStringLiteral("99999")); }

@@ -54,11 +54,9 @@ QString SetMappingTarget(const QString& aa, const QString& low, const QString& h
 // acknowledged with "!AA" alone (ReplyForm::ack()).
 //
 // ReadHighAlarm / ReadLowAlarm: "!AA", the limit's sign, then its six
-// characters in the value pattern of the module's range (`valuePattern` as
-// the range tables write it, "00.000": a zero for each digit): the pattern
-// the limit is written in.  Without a range (an empty pattern) any value of
-// a sign and six characters (signedValuePatterns).
-ReplyForm AlarmLimitReply(const QString& valuePattern);            // !01+05.000
+// characters in any of the range patterns (signedValuePatterns), whatever
+// the module's range is now: a limit keeps the pattern it was written in.
+ReplyForm AlarmLimitReply();                                       // !01+05.000
 // ReadEventCounter: "!AA" and the count in five decimal digits.
 ReplyForm EventCounterReply();                                      // !0100042
 // ReadDioAlarmState: "!AA", the alarm mode digit, the outputs (two hex

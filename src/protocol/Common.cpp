@@ -65,8 +65,20 @@ bool isKnownBaud(const QString& rate) { return byRate(rate) != nullptr; }
 
 ReplyForm ConfigurationReply() { return ReplyForm::withAddress(QStringLiteral("XXXXXX")); }
 ReplyForm ModuleStatusReply() { return ReplyForm::withAddress(QStringLiteral("XX")); }
-ReplyForm ProtocolReply() { return ReplyForm::withAddress(QStringLiteral("9")); }
-ReplyForm CompanyCodeReply() { return ReplyForm::withAddress(QStringLiteral("XXXX")); }
+ReplyForm ProtocolReply()
+{
+    return ReplyForm::withAddress(QStringLiteral("9")) | ReplyForm::withAddress(QStringLiteral("?9"));
+}
+
+ReplyForm CompanyCodeReply()
+{
+    return ReplyForm::withAddress(QStringLiteral("XX")) | ReplyForm::withAddress(QStringLiteral("XXXX"));
+}
+
+ReplyForm WriteConfigurationAck(const QString& nn)
+{
+    return ReplyForm::ack() | ReplyForm::withoutAddress(u'!', literalPattern(nn));
+}
 
 std::optional<QString> ConfigurationFormatField(const QString& data)
 {

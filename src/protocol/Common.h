@@ -27,8 +27,13 @@ QString ReadCompanyCode(const QString& aa);                    // $AAIM
 // The forms of their replies (checksum and CR removed).
 ReplyForm ConfigurationReply();  // !AATTCCFF
 ReplyForm ModuleStatusReply();   // !AASS
-ReplyForm CompanyCodeReply();    // !AA and the four characters of the code
-ReplyForm ProtocolReply();       // !AA and the protocol digit
+// !AA and the code, two or four hex digits ("!0180", "!018018").
+ReplyForm CompanyCodeReply();
+// !AA and one or two characters, the protocol digit last ("!010", "!0101").
+ReplyForm ProtocolReply();
+// The acknowledgement of WriteConfiguration to the new address `nn`: "!" and
+// the old address or the new one (a module may answer from either).
+ReplyForm WriteConfigurationAck(const QString& nn);
 
 // The baud code of a rate text ("9600" -> "06"); the rate text itself when it
 // is none of the eight rates.

@@ -34,7 +34,17 @@ QString ClearDiCounter(const QString& aa, int input) { return "$" + aa + "C" + i
 
 QString ClearDiLatch(const QString& aa) { return "$" + aa + "C"; }
 
-ReplyForm DigitalStateReply() { return ReplyForm::withoutAddress(u'!', upperHex(4) + QStringLiteral("00")); }
+ReplyForm DigitalStateReply(int fieldDigits)
+{
+    const QString filler = QStringLiteral("00");
+    ReplyForm form = ReplyForm::withoutAddress(u'!', upperHex(fieldDigits))
+                     | ReplyForm::withoutAddress(u'!', upperHex(fieldDigits) + filler);
+    if (fieldDigits < 4)
+        form = form | ReplyForm::withoutAddress(u'!', upperHex(4) + filler);
+    return form;
+}
+
+ReplyForm DigitalOutputAck() { return ReplyForm::withoutAddress(u'>', QString()) | ReplyForm::ack(); }
 
 ReplyForm DiCounterReply() { return ReplyForm::withAddress(QStringLiteral("99999")); }
 

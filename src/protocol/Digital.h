@@ -29,12 +29,17 @@ QString inputDigit(int input);
 // (SetDigitalOutput, StorePowerOnDo, StoreSafeDo, ClearDiCounter,
 // ClearDiLatch) are acknowledged with "!AA" alone (ReplyForm::ack()).
 //
-// ReadDigitalIo, ReadLatchHighDi, ReadLatchLowDi: "!", the state as four
-// upper-case hex digits, then "00"; no address.  The four digits hold the
-// outputs (characters 2-3) then the inputs (4-5) on a module with both, the
-// one kind alone otherwise: four digits above eight channels, else two and
-// "00".
-ReplyForm DigitalStateReply();
+// ReadDigitalIo, ReadLatchHighDi, ReadLatchLowDi: "!" and the model's
+// fields, `fieldDigits` upper-case hex digits from character 2 (the outputs,
+// characters 2-3, then the inputs, 4-5, on a module with both; the one kind
+// alone otherwise: four digits above eight channels, else two); no address.
+// Nothing after the fields is read: a module may send them alone or follow
+// them with "00", and a model of two digits may fill them to four before
+// that "00" ("!81", "!8100", "!810000").
+ReplyForm DigitalStateReply(int fieldDigits);
+// SetDigitalOutput, and the alarm and counter modules' SetDigitalOutputPair:
+// ">" (the output taken) or "!AA".
+ReplyForm DigitalOutputAck();
 // ReadDiCounter: "!AA" and the count as five decimal digits (0 to 65535).
 ReplyForm DiCounterReply();
 // ReadPowerOnDo, ReadSafeDo: "!AA" and the stored value as `digits` upper-case

@@ -10,7 +10,11 @@ QString SetHostWatchdog(const QString& aa, const QString& e, const QString& vv) 
 
 QString ClearHostWatchdogStatus(const QString& aa) { return "~" + aa + "1"; }
 
-ReplyForm HostWatchdogReply() { return ReplyForm::withAddress(QStringLiteral("XXX")); }
+ReplyForm HostWatchdogReply(int timePosition)
+{
+    const ReplyForm three = ReplyForm::withAddress(QStringLiteral("XXX"));
+    return timePosition == 4 ? ReplyForm::withAddress(QStringLiteral("XX")) | three : three;
+}
 
 std::optional<QString> HostWatchdogTimeField(const QString& reply, int position)
 {

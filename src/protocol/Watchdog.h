@@ -14,9 +14,10 @@ QString ReadHostWatchdog(const QString& aa);                    // ~AA2
 QString SetHostWatchdog(const QString& aa, const QString& e, const QString& vv);
 QString ClearHostWatchdogStatus(const QString& aa);             // ~AA1
 
-// The form of a ReadHostWatchdog reply: "!AA" and three hex digits, the
-// on/off digit and the time (the 6412 family: the time, then the digit).
-ReplyForm HostWatchdogReply();
+// The form of a ReadHostWatchdog reply read with its time at `timePosition`:
+// "!AA" and three hex digits, the on/off digit and the time at 5; the 6412
+// family's time stands at 4, its two digits alone or followed by one more.
+ReplyForm HostWatchdogReply(int timePosition);
 // The time field of a ReadHostWatchdog reply of that form (checksum and CR
 // removed): its two hexadecimal digits at `position`; nothing for a refusal
 // or no reply.

@@ -7,6 +7,7 @@
 #include "sim/Converter.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/ForeignReplyFixtures.h"
+#include "tests/support/LineFaultFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QComboBox>
@@ -38,6 +39,9 @@ protected:
         auto& c = sim.bus.add(std::make_unique<sim::ConverterModule>(
             sim::ModuleSetup{"7521", address, 9600, checksum, 0}));
         sim.select(c);
+        // A new converter, as a row click opens it: what an earlier case left
+        // unanswered is no doubt on its replies.
+        sim.host.lateReplies().newOpening();
         // The converter keeps its checksum apart from the modules' FF byte.
         sim.host.selected.tosetupchecksum = checksum ? "Enable" : "Disable";
         sim.host.rows().setCell(1, 4, sim.host.selected.tosetupchecksum);
@@ -619,6 +623,30 @@ TEST_F(ConverterTest, SendTestAndReadBuffer)
         EXPECT_EQ(sim.port().transcript(), (QStringList{line(c.sendFrame), line(c.bufferFrame)}));
         EXPECT_EQ(conv.sentToDevice(), QStringList{"Data from ID: 05(7521)"});
         EXPECT_TRUE(boxes.boxes.empty());
+    }
+}
+
+// The delimiter read answered after its limit: the send test lets the line
+// go quiet first, so what it shows is the converter's answer to the data
+// alone, never the late reply before it.
+TEST_F(ConverterTest, SendTestShowsNoLateReplyOfTheReadBeforeIt)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(checksum);
+        sim::ConverterModule& conv = add(5, checksum);
+        // The converter names a command with its checksum.
+        const QString delimiterRead = checksum ? zr::AddChecksum("$05D") : QString("$05D");
+        const foreigntest::LateOnce late(sim.bus, conv, delimiterRead, foreigntest::kBeyondEveryLimitMs);
+        zr::ZR752N d(sim.host);
+        run(d, [&] {
+            click(d, "cmdControl");
+            setText(d, "txtDelimiter", ":");
+            click(d, "cmdSenddata");
+            EXPECT_EQ(textOf(d, "lblReceivedata"), "Data from ID: 05(7521)\r");
+            click(d, "cmdexit");
+        });
+        EXPECT_TRUE(late.came());
+        EXPECT_EQ(conv.sentToDevice(), QStringList{"Data from ID: 05(7521)"});
     }
 }
 

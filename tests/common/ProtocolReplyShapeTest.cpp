@@ -1,6 +1,6 @@
-// A ReadProtocol reply is "!AA" and one digit.  "!0101" (a module in ASCII
-// whose reply gained a character) is no protocol: its last character must
-// not be taken for Modbus, so the unchanged Setting of a Modbus-capable
+// A ReadProtocol reply is "!AA" and one or two characters, the digit last.
+// "!01001" (a module in ASCII answering "!0100", with a character gained) is
+// no protocol: its last character must not be taken for Modbus, so the unchanged Setting of a Modbus-capable
 // module does not send $01P1 and the module stays in ASCII, in every dialog
 // that reads the protocol, with the checksum on and off.  A lost or garbled
 // digit is no protocol either.
@@ -71,13 +71,13 @@ void checkUnchangedSetting(const ProtocolDialog& dialog, bool checksum, const Ba
     EXPECT_NE(b.sim.host.rows().cell(1, zr::ResultRows::Protocol), QString("Modbus"));
 }
 
-// The protocol digit "0" as an ASCII module sends it ("!010"), with one
-// character gained: its last character reads "1".
+// The protocol digit "0" as an ASCII module sends it after two characters
+// ("!0100"), with one character gained: its last character reads "1".
 TEST(ProtocolReplyShape, AProtocolReplyWithACharacterGainedIsNotWrittenBackAsModbus)
 {
     for (const bool checksum : shapetest::kChecksums)
         for (const ProtocolDialog& dialog : kProtocolDialogs)
-            checkUnchangedSetting(dialog, checksum, {"one character gained", QStringLiteral("!0101")});
+            checkUnchangedSetting(dialog, checksum, {"one character gained", QStringLiteral("!01001")});
 }
 
 // A digit lost or garbled, in a dialog of each reader: the generic analog,

@@ -150,6 +150,41 @@ TEST_F(WatchdogTimeField, ATimeFieldNotWholeIsNeitherShownNorWritten)
     }
 }
 
+// The 6412 family's time stands at characters 4 and 5: "!AA" and the time
+// alone, or with one more digit after it, is whole; a character lost or
+// one more is no time.
+TEST(WatchdogTimeOf6412, TheTimeAloneOrWithADigitAfterIt)
+{
+    struct Case {
+        QString reply;
+        QString shown;   // lblTime
+        QStringList sent;  // by Off
+    };
+    const Case cases[] = {
+        {"!0164", "10", {"~013064"}},
+        {"!01641", "10", {"~013064"}},
+        {"!016", "0", {}},
+        {"!016410", "0", {}},
+    };
+    for (const bool checksum : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("%1, checksum %2").arg(c.reply, checksum ? "on" : "off").toStdString());
+            simtest::SimHost sim;
+            zr::MessageRecorder boxes;
+            dlgtest::ModalScript modals;
+            auto& m = sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6412", 1, 9600, checksum, 0}));
+            sim.select(m);
+            sim.port().open();
+            m.watchdog().set(true, kTenths);
+            m.replies["~012"] = c.reply;
+            const Opening o = watchdogtest::pressInWatchdogForm(sim, modals, boxes, "6412", "cmdOff", checksum);
+            EXPECT_EQ(o.lblTime, c.shown);
+            EXPECT_EQ(o.sent, c.sent);
+            EXPECT_EQ(m.watchdog().tenths(), kTenths);
+        }
+    }
+}
+
 TEST_F(WatchdogTimeField, ATimeFieldOfAnotherLengthIsNoTime)
 {
     expectOtherLengthsAreNoTime();

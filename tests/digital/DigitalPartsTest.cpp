@@ -100,12 +100,12 @@ TEST(DigitalReplies, FormsAndValues)
         bool fits;
     };
     const Fit fits[] = {
-        {"state", DigitalStateReply(), "!A53C00", true},
-        {"state without address", DigitalStateReply(), "!01A53C00", false},
-        {"state, a character gained", DigitalStateReply(), "!0050000", false},
-        {"state, a character lost", DigitalStateReply(), "!05000", false},
-        {"state, lower-case digit", DigitalStateReply(), "!0a0000", false},
-        {"state, not ending in 00", DigitalStateReply(), "!05000F", false},
+        {"state", DigitalStateReply(4), "!A53C00", true},
+        {"state without address", DigitalStateReply(4), "!01A53C00", false},
+        {"state, a character gained", DigitalStateReply(4), "!0050000", false},
+        {"state, a character lost", DigitalStateReply(4), "!05000", false},
+        {"state, lower-case digit", DigitalStateReply(4), "!0a0000", false},
+        {"state, not ending in 00", DigitalStateReply(4), "!05000F", false},
         {"counter", DiCounterReply(), "!0165535", true},
         {"counter, six digits", DiCounterReply(), "!01123456", false},
         {"counter, four digits", DiCounterReply(), "!010042", false},

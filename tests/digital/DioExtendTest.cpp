@@ -191,7 +191,7 @@ TEST(DioExtend, UnusableRepliesLeaveLampsAndCounters)
         b.after(2, [&] { look(); script("!F", "!01"); }),
         b.after(2, [&] { look(); script("!0F0", "!01 0x"); }),
         b.after(2, [&] { look(); script(std::nullopt, std::nullopt); }),
-        b.after(2, [&] { look(); script("!0000", "!010003"); }),
+        b.after(2, [&] { look(); script("!00000", "!010003"); }),
         b.after(2, [&] { look(); script("!000000", "!0100003"); }),
         b.after(2, [&] { look(); dlgtest::click(d, "cmdextralexit"); }),
     });

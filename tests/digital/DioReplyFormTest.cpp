@@ -183,7 +183,7 @@ const QString kConfig = "%0101400600";
 TEST(DioReplyForm, ProtocolDigit)
 {
     checkReaders(std::vector<Reader<Generic>>{
-        {"protocol digit", "6444M", {"$01P", -1, '0', "!020"},
+        {"protocol digit", "6444M", {"$01P", 1, '0', "!020"},
          [](auto& m) { m.setProtocol(1); },
          [](Generic& b) { return setting(b, {}); },
          {{"protocol 1, enabled", kSuccessBox}, {"~01O6444M", "$01P1", kConfig}},
@@ -209,7 +209,7 @@ TEST(DioReplyForm, CompanyCode)
 TEST(DioReplyForm, EightChannelProtocolDigit)
 {
     checkReaders(std::vector<Reader<EightChannel>>{
-        {"protocol digit", "6450HM", {"$01P", 3, '0', "!021"},
+        {"protocol digit", "6450HM", {"$01P", 1, '0', "!021"},
          [](auto& m) {
              m.setCompanyCode("8000");
              m.setProtocol(1);
@@ -244,7 +244,7 @@ TEST(DioReplyForm, WatchdogStatus)
 TEST(DioReplyForm, State)
 {
     checkReaders(std::vector<Reader<Generic>>{
-        {"state", "6444", {"$016", 1, '0', "!02A5"},
+        {"state", "6444", {"$016", 1, '0', "!02A5F"},
          [](auto& m) {
              m.setOutputState(0x5A);
              m.setInputs(0x3);

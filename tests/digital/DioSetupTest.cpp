@@ -47,8 +47,8 @@ TEST(DioSetup, ActivationReadsConfigurationProtocolAndCompanyCode)
         {"refused company code", "8050", 0, false, {{"$01IM", "?01"}}, "", "ASCII", true},
         {"no protocol digit", "0000", 0, false, {{"$01P", std::nullopt}}, "00", "ASCII", false},
         {"short protocol reply", "0000", 0, false, {{"$01P", "!01"}}, "00", "ASCII", false},
-        // A character gained: no reply of the protocol's form.
-        {"digit at another place", "0000", 0, false, {{"$01P", "!0101"}}, "00", "ASCII", false},
+        // A character gained after two: no reply of the protocol's form.
+        {"digit at another place", "0000", 0, false, {{"$01P", "!01001"}}, "00", "ASCII", false},
         {"company code cut short", "0000", 0, false, {{"$01IM", "!01800"}}, "", "ASCII", true},
     };
     for (const Case& c : cases) {

@@ -27,6 +27,10 @@ TEST(ReplyForm, PatternsAndLiterals)
     EXPECT_FALSE(fitsPattern("A8R", "A" + literalPattern("9") + "R"));
     EXPECT_TRUE(fitsPattern("C1S", literalPattern("C1S")));
     EXPECT_FALSE(fitsPattern("C1+", literalPattern("C1S")));
+    // "?" takes any one character; escaped, only itself.
+    EXPECT_TRUE(fitsPattern("A1", "?9"));
+    EXPECT_FALSE(fitsPattern("1", "?9"));
+    EXPECT_FALSE(fitsPattern("A", literalPattern("?")));
 }
 
 TEST(ReplyForm, OnlyThisModulesWholeReplyOrItsRefusalCounts)
@@ -122,31 +126,93 @@ TEST(LateReplyGuard, AnAnsweringModuleNeverWaitsAndASilentOneWaitsOnce)
     port.pieces = {{"!01\r"}};
     EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "!01");
     int waits = port.waits;
-    guard.settle(port);
+    guard.settle(port, "01");
     EXPECT_EQ(port.waits, waits);
 
     // A whole frame of the module, garbled: it has answered, nothing waits.
     port.pieces = {{"!01ZZ\r"}};
     EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
     waits = port.waits;
-    guard.settle(port);
+    guard.settle(port, "01");
     EXPECT_EQ(port.waits, waits);
 
     // Silence: the next send lets the line go quiet first...
     EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
     waits = port.waits;
-    guard.settle(port);
+    guard.settle(port, "01");
     EXPECT_GT(port.waits, waits);
     // ...and once that quiet wait heard nothing, further silence costs no
     // more waits until the module is heard again.
     EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
     waits = port.waits;
-    guard.settle(port);
+    guard.settle(port, "01");
     EXPECT_EQ(port.waits, waits);
+    // A reply to the very command that went unanswered tells the same: it
+    // is taken.
     port.pieces = {{"!01\r"}};
     EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "!01");
     EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
     waits = port.waits;
-    guard.settle(port);
+    guard.settle(port, "01");
+    EXPECT_GT(port.waits, waits);
+}
+
+// The mark of an unanswered command stays until a whole frame of the module
+// has come: a reply more than two limits late, of the form the next
+// command's reply has too, is not that command's.  The module answers in
+// order, so the next command's own reply follows it and is taken.
+TEST(LateReplyGuard, TheMarkStaysUntilAFrameOfTheModuleCame)
+{
+    const ReplyForm limit = ReplyForm::withAddress("S99.999");
+    struct Case {
+        const char* what;
+        QByteArray late;            // what comes after the second command's send
+        std::optional<QString> taken;
+        const char* address = "01";
+    };
+    const Case cases[] = {
+        {"late reply, then its own", "!01+05.000\r!01+01.000\r", QString("!01+01.000")},
+        {"late reply alone", "!01+05.000\r", std::nullopt},
+        // A refusal gives no value, whichever command it answered.
+        {"a refusal", "?01\r!01+01.000\r", QString("?01")},
+        // Another module's frame is not this module's late reply.
+        {"another module first", "!02+05.000\r!01+05.000\r!01+01.000\r", QString("!01+01.000")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool checksum : {false, true}) {
+            ScriptedPort port;
+            LateReplyGuard guard;
+            // @01RH unanswered within its limit; its quiet wait hears nothing.
+            EXPECT_EQ(ExchangeReply(port, guard, "@01RH", checksum, limit, 5), "");
+            guard.settle(port, "01");
+            QByteArray late;
+            for (const QByteArray& f : c.late.split('\r'))
+                if (!f.isEmpty())
+                    late += (checksum ? withSum(QString::fromLatin1(f)).toLatin1() : f) + '\r';
+            port.pieces = {{late}};
+            EXPECT_EQ(ExchangeReply(port, guard, "@01RL", checksum, limit, 30), c.taken.value_or(QString()));
+        }
+    }
+}
+
+// Each module has its own mark: one module's silence leaves another's
+// unanswered command its quiet wait, and no doubt on its replies.
+TEST(LateReplyGuard, EachModuleHasItsOwnMark)
+{
+    ScriptedPort port;
+    LateReplyGuard guard;
+    const ReplyForm form = ReplyForm::ack();
+    // Module 01 goes silent: one quiet wait, then no more.
+    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 5), "");
+    guard.settle(port, "01");
+    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 5), "");
+    // Module 02 answers, untouched by 01's mark.
+    port.pieces = {{"!02\r"}};
+    EXPECT_EQ(ExchangeReply(port, guard, "$02X", false, form, 20), "!02");
+    // Module 02's first unanswered command still gets its quiet wait.
+    EXPECT_EQ(ExchangeReply(port, guard, "$02X", false, form, 5), "");
+    const int waits = port.waits;
+    guard.settle(port, "02");
     EXPECT_GT(port.waits, waits);
 }

@@ -82,6 +82,20 @@ TEST(OutputLateReply, OutputZerosLateValueIsNotOutputOnes)
     }
 }
 
+// More than two limits late (the read's limit is 650 ms): the reply still
+// comes during output 1's read, and is not output 1's.
+TEST(OutputLateReply, OutputZerosValueTwoLimitsLateIsNotOutputOnes)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(foreigntest::checksumName(checksum));
+        const Panel p = openPanel(checksum, 1400);
+        ASSERT_EQ(p.sliders.size(), 2);
+        EXPECT_EQ(p.sliders[1], 2) << "output 1's slider shows output 0's late value";
+        EXPECT_EQ(p.sends[1], "+02.000");
+        EXPECT_EQ(p.writes, QStringList{"#011+03.000"});
+    }
+}
+
 TEST(OutputLateReply, ASlowReplyWithinTheLimitIsTaken)
 {
     for (const bool checksum : {false, true}) {

@@ -63,7 +63,7 @@ TEST(PerChanSpoiltReply, ConfigurationReadersTakeOnlyTheModulesOwnReplyOfItsForm
          {"2's complement", {"~01M1"}, {kSettingDone}},
          {"", {}, {kChooseEveryList}}},
         {"protocol",
-         {"$01P", "!01", "!0100", "!021"},
+         {"$01P", "!01", "!01000", "!021"},
          setting("cmbProtocol", "$01P"),
          {"ASCII", {"$01P0"}, {kSettingDone}},
          {"", {}, {kChooseEveryList}}},

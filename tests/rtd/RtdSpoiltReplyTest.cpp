@@ -56,7 +56,7 @@ TEST(RtdSpoiltReply, EveryReaderTakesOnlyTheModulesOwnReplyOfItsForm)
          {"+0.00", {}, {offsetUnknown + error}}},
         // ASCII ("!010"); the Setting writes the protocol only when it was read.
         {"protocol",
-         {"$01P", "!01", "!0100", "!021"},
+         {"$01P", "!01", "!01000", "!021"},
          spoilt::onPanel<zr::RtdSetupDialog>(protocolList, "cmdset", "$01P"),
          {"ASCII", {"$01P0"}, {kSuccess + " | Note!"}},
          {"disabled", {}, {kSuccess + " | Note!"}}},

@@ -246,6 +246,8 @@ bool ModuleDialog::sendFramed(const QString& text)
     const Framing f = framing();
     if (f == Framing::None)
         return false;
+    // An earlier command's late reply must not be read as this one's.
+    host_.lateReplies().settle(host_.port(), text.mid(1, 2));
     sendCommand(host_.port(), text, f == Framing::Checksum);
     return true;
 }
@@ -529,7 +531,10 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
 
 bool ModuleDialog::writeModuleName()
 {
-    const QString reply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::ack(), 500);
+    // A module need not answer its name write: unanswered, it casts no
+    // doubt on the configuration's acknowledgement that follows.
+    const QString reply =
+        exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::unexaminedAck(), 500);
     Label4->setText(reply);
     noteNameReply(reply);
     return nameAcknowledged_;
@@ -539,7 +544,7 @@ void ModuleDialog::noteNameReply(const QString& bareReply) { nameAcknowledged_ =
 
 QString ModuleDialog::writeUnexamined(const QString& text)
 {
-    const QString reply = exchangeUntilCr(text, ReplyForm::ack(), 500);
+    const QString reply = exchangeUntilCr(text, ReplyForm::unexaminedAck(), 500);
     Label4->setText(reply);
     waitMs(200);
     return reply;
@@ -556,8 +561,8 @@ bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingField
                                 int pauseMs)
 {
     // Soft INIT: lets the module take the protocol, baud rate and checksum.
-    Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), ReplyForm::ack(), 500));
-    Label4->setText(exchangeUntilCr(protocol::SendI(oldID), ReplyForm::ack(), 500));
+    Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), ReplyForm::unexaminedAck(), 500));
+    Label4->setText(exchangeUntilCr(protocol::SendI(oldID), ReplyForm::unexaminedAck(), 500));
     const QString protocolReply = exchangeUntilCr(protocol::SetProtocol(oldID, protocolDigit), ReplyForm::ack(), 500);
     Label4->setText(protocolReply);
     if (closing_)
@@ -571,7 +576,7 @@ bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingField
     // The reset goes to the new address only once the module took it: else
     // it would reset whatever module holds that address.
     if (reply.startsWith('!'))
-        exchangeUntilCr(protocol::SendRB(f.nn), ReplyForm::ack(), 500);
+        exchangeUntilCr(protocol::SendRB(f.nn), ReplyForm::unexaminedAck(), 500);
     return !closing_ && judgeWriteReply(reply, initToGndText());
 }
 
@@ -585,8 +590,9 @@ QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, c
 {
     ggg->setText("%" + oldID + nn + tt + cc + ff);
     const QString text = protocol::WriteConfiguration(oldID, nn, tt, cc, ff);
-    const QString reply =
-        untilCr ? exchangeUntilCr(text, ReplyForm::ack(), 500) : exchangeAfterWait(text, ReplyForm::ack(), 500);
+    // A module takes its new address at once: it may acknowledge from it.
+    const ReplyForm ack = protocol::WriteConfigurationAck(nn);
+    const QString reply = untilCr ? exchangeUntilCr(text, ack, 500) : exchangeAfterWait(text, ack, 500);
     Label4->setText(reply);
     return reply;
 }
@@ -671,7 +677,9 @@ QString ModuleDialog::settingProtocolText() const
 
 bool ModuleDialog::judgeWriteReply(const QString& reply, const QString& refusedText)
 {
-    if (reply.startsWith('!'))
+    // The exchange hands over only an acknowledgement of the write's own
+    // form ("!", or ">" where the write may be answered so), a refusal or "".
+    if (reply.startsWith('!') || reply.startsWith('>'))
         return true;
     if (reply.startsWith('?')) {
         if (refusedText.isEmpty())

@@ -167,7 +167,9 @@ protected:
     bool canSend() const { return framing() != Framing::None; }
 
     // Sends text [+ checksum] + CR by the framing; false (nothing sent) when
-    // the framing is None.  Stale input is discarded first.  Throws PortError.
+    // the framing is None.  After an earlier command of the module that went
+    // unanswered the line goes quiet first; stale input is discarded.  Throws
+    // PortError.
     bool sendFramed(const QString& text);
 
     // One exchange with the module (link/Reply.h): sends text by the

@@ -152,7 +152,7 @@ void Watchdogform::activate()
             lblStatus->setText(QStringLiteral("Clear"));
             lblStatus->setStyleSheet(QString());
         }
-        timeReply = exchange(protocol::ReadHostWatchdog(aa), protocol::HostWatchdogReply());
+        timeReply = exchange(protocol::ReadHostWatchdog(aa), protocol::HostWatchdogReply(pos));
     } catch (const PortError&) {
         // Told, and otherwise shown as a module that does not answer: what
         // was read stays, the time reads "0".

@@ -11,6 +11,7 @@
 #include "protocol/Analog.h"
 #include "protocol/Common.h"
 #include "protocol/Counter.h"
+#include "protocol/Digital.h"
 #include "protocol/ReplyFields.h"
 
 #include <QCheckBox>
@@ -467,7 +468,7 @@ void ZR6480setup::readAfterDecode()
     // A refusal is an answer too: the list stays, without a protocol.
     const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
     protocolAnswered_ = !reply.isEmpty();
-    lblProtocol->setText(protocol::ackField(reply, 4, QStringLiteral("9")).value_or(QString()));
+    lblProtocol->setText(protocolDigit(reply));
 }
 
 void ZR6480setup::finishActivation()
@@ -837,7 +838,7 @@ void ZR6480setup::write(const QString& command)
         exchangeUntilCr(command, ReplyForm::ack(), 500);
 }
 
-bool ZR6480setup::acknowledged(const QString& command)
+bool ZR6480setup::acknowledged(const QString& command, const ReplyForm& form)
 {
     if (loading_)
         return true;
@@ -845,7 +846,7 @@ bool ZR6480setup::acknowledged(const QString& command)
         actionFailed_ = true;
         return false;
     }
-    if (!judgeWriteReply(exchangeUntilCr(command, ReplyForm::ack(), 500), QString())) {
+    if (!judgeWriteReply(exchangeUntilCr(command, form, 500), QString())) {
         actionFailed_ = true;
         return false;
     }
@@ -1320,7 +1321,7 @@ void ZR6480setup::DoLampClick(int output)
         const bool on0 = output == 0 ? imgDO0->isOff() : imgDO0->isOn();
         const bool on1 = output == 1 ? imgDO1->isOff() : imgDO1->isOn();
         const QString code = QStringLiteral("0") + QString::number((on0 ? 1 : 0) + (on1 ? 2 : 0));
-        if (acknowledged(protocol::SetDigitalOutputPair(oldID, code)))
+        if (acknowledged(protocol::SetDigitalOutputPair(oldID, code), protocol::DigitalOutputAck()))
             alarm::paintPair(*imgDO0, *imgDO1, code);
     });
 }

@@ -194,7 +194,7 @@ private:
     // the new state.  A "?" or no reply is reported, and the rest of the
     // action sends nothing.  While the panel is filled from the module
     // nothing is sent and the state read is shown (true).
-    bool acknowledged(const QString& command);
+    bool acknowledged(const QString& command, const ReplyForm& form = ReplyForm::ack());
     // Sends a write of a Set button; true only when the module acknowledged
     // it (a "?" or no reply is reported).
     bool writeJudged(const QString& command);

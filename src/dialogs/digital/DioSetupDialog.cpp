@@ -284,8 +284,8 @@ void DioSetupDialog::BasicSetting()
     const bool softInit = lblName->text() == QLatin1String("80");
     const int protocolIndex = cmbProtocol->currentIndex();
     // A soft-INIT step: read until CR, the reply kept.
-    auto softInitStep = [&](const QString& text) {
-        Label4->setText(exchangeUntilCr(text, ReplyForm::ack()));
+    auto softInitStep = [&](const QString& text, const ReplyForm& form) {
+        Label4->setText(exchangeUntilCr(text, form));
         return Label4->text();
     };
     bool accepted = false;
@@ -295,13 +295,13 @@ void DioSetupDialog::BasicSetting()
             return;
 
         if (softInit) {
-            softInitStep(protocol::SendT20(oldID));
-            softInitStep(protocol::SendI(oldID));
+            softInitStep(protocol::SendT20(oldID), ReplyForm::unexaminedAck());
+            softInitStep(protocol::SendI(oldID), ReplyForm::unexaminedAck());
         }
         // No protocol command without a chosen protocol: "$AAP-1" is no command.
         if ((softInit || cmbProtocol->isEnabled()) && protocolIndex >= 0) {
             const QString text = protocol::SetProtocol(oldID, QString::number(protocolIndex));
-            const QString reply = softInit ? softInitStep(text) : exchangeAfterWait(text, ReplyForm::ack(), 500);
+            const QString reply = softInit ? softInitStep(text, ReplyForm::ack()) : exchangeAfterWait(text, ReplyForm::ack(), 500);
             Label4->setText(reply);
             if (isClosing())
                 return;
@@ -309,7 +309,7 @@ void DioSetupDialog::BasicSetting()
                 // The module went silent: write nothing more, but end the soft INIT.
                 Messages::cantFindModule(this);
                 if (softInit)
-                    exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::ack());
+                    exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::unexaminedAck());
                 closeDialog();
                 return;
             }
@@ -320,7 +320,7 @@ void DioSetupDialog::BasicSetting()
         if (pause > 0 ? !waitMs(pause) : isClosing())
             return;
         if (sendsRsAfterConfiguration(softInit))
-            exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::ack());
+            exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::unexaminedAck());
         if (isClosing())
             return;
         accepted = judgeWriteReply(reply, initToGndText());
@@ -456,8 +456,8 @@ void DioSetupDialog::readerPass(const DioLayout& layout)
     }
     if (canSend()) {
         // The state comes only from a reply of its whole form: every field
-        // stands at its place, all upper-case hex digits.
-        const QString data = exchangeUntilCr(command, protocol::DigitalStateReply());
+        // of the model stands at its place, all upper-case hex digits.
+        const QString data = exchangeUntilCr(command, protocol::DigitalStateReply(layout.fieldsEnd() - 1));
         const bool whole = data.startsWith(QLatin1Char('!'));
         if (whole) {
             if (layout.diField.present())
@@ -555,7 +555,7 @@ void DioSetupDialog::DoLampClick(int i)
     const QString value = outputValueText(i);
     if (value.isEmpty())
         return;  // a model without outputs: there is no value to write
-    if (writeShown(protocol::SetDigitalOutput(oldID, value), [] {}))
+    if (writeShown(protocol::SetDigitalOutput(oldID, value), [] {}, protocol::DigitalOutputAck()))
         imgDOled.toggle(i);
 }
 

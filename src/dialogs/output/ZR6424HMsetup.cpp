@@ -209,7 +209,7 @@ void ZR6424HMsetup::activationSteps()
     readConfiguration(configWaitMs());
     if (canSend()) {
         const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
-        const QString digit = protocol::ackField(reply, 4, QStringLiteral("9")).value_or(QString());
+        const QString digit = protocolDigit(reply);
         if (digit.isEmpty()) {
             // No protocol digit: the Setting still sends the protocol step,
             // with the protocol the user chooses (no guess from a lost reply).
@@ -273,7 +273,7 @@ void ZR6424HMsetup::BasicSetting()
         if (plain && !pause(200))
             return;
         for (const QString& cmd : {protocol::SendT20(oldID), protocol::SendI(oldID)}) {
-            Label4->setText(exchangeUntilCr(cmd, ReplyForm::ack(), 500));
+            Label4->setText(exchangeUntilCr(cmd, ReplyForm::unexaminedAck(), 500));
             if (plain && !pause(200))
                 return;
         }
@@ -291,7 +291,7 @@ void ZR6424HMsetup::BasicSetting()
         const QString reply = writeConfiguration(nn, cc, ff);
         if (!pause(200))
             return;
-        exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::ack(), 500);
+        exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::unexaminedAck(), 500);
         if (!isClosing())
             accepted = judgeWriteReply(reply, initToGndText());
     } catch (const PortError&) {

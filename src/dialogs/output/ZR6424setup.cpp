@@ -71,7 +71,7 @@ void ZR6424setup::readAfterDecode()
     if (!canSend())
         return;
     const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
-    const QString digit = protocol::ackField(reply, 4, QStringLiteral("9")).value_or(QString());
+    const QString digit = protocolDigit(reply);
     lblProtocol->setText(digit);
     showProtocolDigit(digit);
 }

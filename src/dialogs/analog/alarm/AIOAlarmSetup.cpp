@@ -8,6 +8,7 @@
 #include "platform/Twips.h"
 #include "protocol/Alarm.h"
 #include "protocol/Analog.h"
+#include "protocol/Digital.h"
 #include "settings/Host.h"
 
 #include <QCheckBox>
@@ -783,10 +784,9 @@ void AIOAlarmSetup::readAlarmLimits()
     };
     const Limit limits[] = {{protocol::ReadHighAlarm(oldID), cmbHigh, txtHighAlarm, txtHighBuffer},
                             {protocol::ReadLowAlarm(oldID), cmbLow, txtLowAlarm, txtLowBuffer}};
-    // The module writes a limit in its range's value pattern, as the Set
-    // does: a limit of any other width is none.
-    const analog::InputRange* range = limitRange();
-    const ReplyForm form = protocol::AlarmLimitReply(range ? range->pattern : QString());
+    // A limit is a sign and six characters in any range's pattern: one
+    // written in another range stays as it was written.
+    const ReplyForm form = protocol::AlarmLimitReply();
     for (const Limit& l : limits) {
         // A limit the module does not tell reads as "-" and empty.
         const QString reply = exchangeUntilCr(l.command, form);
@@ -1069,8 +1069,9 @@ void AIOAlarmSetup::DoImageClick(int output)
     try {
         for (int pair = 0; 2 * pair + 1 < int(imgDO.size()); ++pair) {
             const QString code = QString::number(pair) + QString::number((outputs >> (2 * pair)) & 3);
-            const QString reply = exchangeUntilCr(protocol::SetDigitalOutputPair(oldID, code), ReplyForm::ack());
-            if (!reply.startsWith('!'))
+            const QString reply =
+                exchangeUntilCr(protocol::SetDigitalOutputPair(oldID, code), protocol::DigitalOutputAck());
+            if (reply.isEmpty() || reply.startsWith('?'))
                 notTaken << reply;
             else if (pair == output / 2)
                 lamp->paint(on);
