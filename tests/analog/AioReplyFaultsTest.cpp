@@ -109,6 +109,13 @@ TEST_P(AioReplyFaults, ValueOnlyFromTheModulesWholeReply)
     Bench b;
     auto& m = addFaulty<sim::AnalogModule>(b.sim, r.model, c.checksum);
     r.setUp(m);
+    // A protocol reply may carry one character or two before its digit: a
+    // character gained is one past the longer shape.
+    if (QString(r.name) == "Protocol" && c.fault == Fault::Gained) {
+        sim::ReplyShapes shapes;
+        shapes.protocolTwoChars = true;
+        m.setShapes(shapes);
+    }
     m.faults = {r.commands, c.fault, r.foreign};
     EXPECT_EQ(r.observe(b, m), ownReplyArrives(c.fault) ? r.known : r.unknown);
 }

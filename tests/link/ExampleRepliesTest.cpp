@@ -251,9 +251,9 @@ const std::vector<Example>& examples()
          "50Hz rejection | -270~1372℃(K type) | 2's complement"},
         {"alarm dialog, WriteConfiguration from the new address", "6412", 1, "%010A08074A", "!0A",
          [](const QString& command, const QString& reply, bool checksum) {
-             auto f = opened("6412", 1, command, reply, checksum, [](sim::Module& m) {
+             auto f = opened("6412", 1, command, reply, checksum, [checksum](sim::Module& m) {
                  m.setTypeCode("08");
-                 m.setDataFormat(0x0A);
+                 m.setDataFormat(checksum ? 0x4A : 0x0A);  // bit 6: the checksum the module runs with
                  m.setInit(true);
              });
              dlgtest::choose(*f->dlg, "cmbID", "10");
