@@ -18,6 +18,7 @@
 #include "sim/Module.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/ForeignReplyFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QComboBox>
@@ -31,8 +32,8 @@
 
 namespace shapeflow {
 
-inline constexpr bool kChecksums[] = {false, true};
-inline const char* checksumName(bool checksum) { return checksum ? "checksum on" : "checksum off"; }
+using shapetest::checksumName;
+using shapetest::kChecksums;
 
 // The shapes with one choice turned on.
 inline sim::ReplyShapes shapeOf(bool sim::ReplyShapes::*knob)
@@ -42,25 +43,12 @@ inline sim::ReplyShapes shapeOf(bool sim::ReplyShapes::*knob)
     return s;
 }
 
-// The command text of a transcript entry ("9600,n,8,1|$0150\r" -> "$0150"):
-// line settings and CR removed, and the checksum when `checksum` and the
-// frame ends in its right one.
-inline QString commandOf(const QString& entry, bool checksum)
-{
-    QString f = entry.section('|', 1);
-    if (f.endsWith('\r'))
-        f.chop(1);
-    if (checksum && f.size() > 2 && zr::AddChecksum(f.chopped(2)) == f)
-        f.chop(2);
-    return f;
-}
+using shapetest::commandOf;
 
+// The command texts of transcript entries.
 inline QStringList commandsOf(const QStringList& transcript, bool checksum)
 {
-    QStringList out;
-    for (const QString& e : transcript)
-        out << commandOf(e, checksum);
-    return out;
+    return shapetest::commands(transcript, checksum);
 }
 
 // A message box as the user sees it: "text | title | icon".
