@@ -28,8 +28,11 @@ const Case kCases[] = {
      0x5, {}},
     {"DO2 with DO0 on, first pair refused", 1, 0x1, 2, Reply::Refused, Reply::Ack, {"@01DO01", "@01DO11"},
      "on off on off", 0x5, {kRefusedBox}},
+    // The module takes the second pair, but its acknowledgement has the form
+    // the unanswered first pair's would have: it may be that late one, so
+    // the lamp does not claim the write.
     {"DO2 with DO0 on, first pair unanswered", 1, 0x1, 2, Reply::Silent, Reply::Ack, {"@01DO01", "@01DO11"},
-     "on off on off", 0x5, {kSilentBox}},
+     "on off off off", 0x5, {kSilentBox}},
     {"DO3 with DO0 on (the written example), first pair refused", 1, 0x1, 3, Reply::Refused, Reply::Ack,
      {"@01DO01", "@01DO12"}, "on off off on", 0x9, {kRefusedBox}},
     {"DO1 with DO0 and DO3 on, its pair refused", 1, 0x9, 1, Reply::Refused, Reply::Ack, {"@01DO03", "@01DO12"},

@@ -183,6 +183,13 @@ TEST_P(OutputReplyForm, OnlyTheModulesOwnReplyOfItsFormIsReadAndWrittenFrom)
             auto& neighbour = faulttest::addNeighbour(b.sim.bus, checksum, r.foreign);
             auto& m = addOutput(b, r.model, 1, checksum);
             r.setup(m);
+            // A protocol reply may carry one character or two before its
+            // digit: a character gained is one past the longer shape.
+            if (fault == Fault::Gained && r.foreign.count("$01P")) {
+                sim::ReplyShapes shapes;
+                shapes.protocolTwoChars = true;
+                m.setShapes(shapes);
+            }
             faulttest::apply(m, neighbour, fault, reads(r));
             auto d = openFor(b);
             ASSERT_TRUE(d);
