@@ -69,22 +69,31 @@ TEST(AlarmLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
                 return QMessageBox::Ok;
             };
             const QString lamp = lampOf(c.model, "imgDO", c.lamp);
-            clickLoopingSlow(*d, "cmdControl", {{exctest::passes(*d, 1), [&] {
-                                                     boxesAtOpening = b.boxes.boxes.size();
-                                                     before = liveLamps(*d, c.model);
-                                                     b.sim.port().clearTranscript();
-                                                     clickLamp(*d, lamp);
-                                                     sent = withoutPolls(b.sim.port().transcript());
-                                                     after = liveLamps(*d, c.model);
-                                                     if (r != Reply::Ack) {
-                                                         s.replies.erase(c.carrier);
-                                                         b.sim.port().clearTranscript();
-                                                         clickLamp(*d, lamp);
-                                                         sentSecond = withoutPolls(b.sim.port().transcript());
-                                                         afterSecond = liveLamps(*d, c.model);
-                                                     }
-                                                     dlgtest::click(*d, "cmdextralexit");
-                                                 }}});
+            int passesAtFirst = 0;
+            // The second click comes once the loop has read the module again:
+            // right after a write left unanswered, an acknowledgement may be
+            // that write's late one, and is not taken.
+            std::vector<Step> steps{{exctest::passes(*d, 1), [&] {
+                                         boxesAtOpening = b.boxes.boxes.size();
+                                         before = liveLamps(*d, c.model);
+                                         b.sim.port().clearTranscript();
+                                         clickLamp(*d, lamp);
+                                         sent = withoutPolls(b.sim.port().transcript());
+                                         after = liveLamps(*d, c.model);
+                                         passesAtFirst = d->readerPasses();
+                                         if (r == Reply::Ack)
+                                             dlgtest::click(*d, "cmdextralexit");
+                                     }}};
+            if (r != Reply::Ack)
+                steps.push_back({[&] { return d->readerPasses() > passesAtFirst; }, [&] {
+                                     s.replies.erase(c.carrier);
+                                     b.sim.port().clearTranscript();
+                                     clickLamp(*d, lamp);
+                                     sentSecond = withoutPolls(b.sim.port().transcript());
+                                     afterSecond = liveLamps(*d, c.model);
+                                     dlgtest::click(*d, "cmdextralexit");
+                                 }});
+            clickLoopingSlow(*d, "cmdControl", std::move(steps));
             const int written = c.outputs ^ (1 << c.lamp);
             EXPECT_EQ(boxesAtOpening, 0u);
             EXPECT_EQ(str(before), str(lampsOfMask(c.model, c.outputs)));

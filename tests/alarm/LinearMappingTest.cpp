@@ -100,7 +100,9 @@ TEST(LinearMapping, NoSourceReplyDisablesTheSwitch)
         MappingTab t;
         detectOnce(*d, [&] { t = mappingTabOf(*d); });
         EXPECT_FALSE(t.switchEnabled);
-        EXPECT_EQ(t.boxes, (QStringList{"SL", "SH", "-19999.", "+19999."}));
+        // The target's reply, of the form the unanswered source read's late
+        // reply has too, is no value either.
+        EXPECT_EQ(t.boxes, (QStringList{"SL", "SH", "TL", "TH"}));
         EXPECT_TRUE(t.setEnabled);
         EXPECT_TRUE(b.boxes.boxes.empty());
     }

@@ -193,6 +193,13 @@ TEST_P(CounterReplyForm, OnlyTheModulesOwnReplyOfItsFormIsReadAndWrittenFrom)
             auto& neighbour = faulttest::addNeighbour(b.sim.bus, checksum, r.foreign);
             auto& m = addCounter(b, r.model, 1, checksum);
             r.setup(m);
+            // A protocol reply may carry one character or two before its
+            // digit: a character gained is one past the longer shape.
+            if (QString(r.label) == QLatin1String("protocol") && fault == FormFault::Gained) {
+                sim::ReplyShapes shapes;
+                shapes.protocolTwoChars = true;
+                m.setShapes(shapes);
+            }
             QStringList reads;
             for (const auto& [command, frame] : r.foreign)
                 reads << command;

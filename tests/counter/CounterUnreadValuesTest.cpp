@@ -437,6 +437,14 @@ TEST(CounterUnreadValues, ALowLevelIsNotComparedWithAnUnreadHighLevel)
                 EXPECT_EQ(o.boxes, std::vector<Box>{});
                 EXPECT_EQ(after, (QStringList{"29", "2.90"}));
                 EXPECT_EQ(m.highLevel(), 29);
+            } else if (fault == Fault::Silent) {
+                // After the high level's read went unanswered, the low
+                // level's reply, of the form the high level's late reply has
+                // too, is no value either: the low slider is out of reach.
+                EXPECT_EQ(writesOf(o.sent), QStringList{});
+                EXPECT_EQ(o.boxes, std::vector<Box>{});
+                EXPECT_EQ(after, (QStringList{"0", "low"}));
+                EXPECT_EQ(m.highLevel(), 30);
             } else {
                 EXPECT_EQ(writesOf(o.sent), QStringList{});
                 EXPECT_EQ(o.boxes, std::vector<Box>{kHighLevelUnreadBox});
@@ -492,7 +500,14 @@ TEST(CounterUnreadValues, AHiLimitIsNotComparedWithAnUnreadHiHi)
         auto d2 = openCounter(b2);
         inFaultyPanel(
             b2, *d2, false, [&] { failRead(m2, "@01RP", fault, "!0100000"); },
-            [&] { hiHiOverUnreadHi = outcomeOf(b2, [&] { dlgtest::click(*d2, "cmdAlarmSet1"); }); });
+            [&] {
+                // After the Hi read went unanswered, the Hi-Hi reply, of the
+                // form the Hi's late reply has too, is no value either: the
+                // user types the Hi-Hi.
+                if (fault == Fault::Silent)
+                    typeInto(*d2, "txtAlarmValue1", "500");
+                hiHiOverUnreadHi = outcomeOf(b2, [&] { dlgtest::click(*d2, "cmdAlarmSet1"); });
+            });
         EXPECT_EQ(writesOf(hiHiOverUnreadHi.sent), QStringList{});
         EXPECT_EQ(hiHiOverUnreadHi.boxes,
                   (std::vector<Box>{{"Error message!",
