@@ -43,13 +43,7 @@ struct Search {
         w.writeComset(ps);
         w.window->activate();
     }
-    QList<QStringList> rows()
-    {
-        QList<QStringList> out;
-        for (int r = 1; r <= 255 && !w.row(r)[0].isEmpty(); ++r)
-            out << w.row(r);
-        return out;
-    }
+    QList<QStringList> rows() { return w.rows(); }
 };
 
 QStringList rowOf(const QString& model, const QString& protocol, const QString& settings, bool checksum = false)

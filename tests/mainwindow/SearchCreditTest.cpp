@@ -112,13 +112,7 @@ struct Search {
     }
     void run(int first, int last) { w.search(QString::number(first), QString::number(last)); }
 
-    QList<QStringList> rows()
-    {
-        QList<QStringList> out;
-        for (int r = 1; r <= 255 && !w.row(r)[0].isEmpty(); ++r)
-            out << w.row(r);
-        return out;
-    }
+    QList<QStringList> rows() { return w.rows(); }
     QByteArray savedFile()
     {
         const QString path = w.dir.filePath("result.txt");

@@ -47,13 +47,7 @@ struct Search {
         w.writeComset(ps);
         w.window->activate();
     }
-    QList<QStringList> rows()
-    {
-        QList<QStringList> out;
-        for (int r = 1; r <= 255 && !w.row(r)[0].isEmpty(); ++r)
-            out << w.row(r);
-        return out;
-    }
+    QList<QStringList> rows() { return w.rows(); }
 };
 
 QStringList rowOf(int address, const QString& model, const QString& protocol, int rate, int stop)

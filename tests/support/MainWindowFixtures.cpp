@@ -88,6 +88,14 @@ QStringList MainWindowSim::row(int r)
     return cells;
 }
 
+QList<QStringList> MainWindowSim::rows()
+{
+    QList<QStringList> out;
+    for (int r = 1; r <= 255 && !row(r)[0].isEmpty(); ++r)
+        out << row(r);
+    return out;
+}
+
 QString MainWindowSim::text(const QString& labelName) const
 {
     const auto* l = find<QLabel>(labelName);

@@ -55,6 +55,8 @@ struct MainWindowSim {
     QStringList transcript() { return sim.port().transcript(); }
     // The seven cells of a result row (row 0: the headers).
     QStringList row(int r);
+    // The rows the result grid lists, from row 1 up to the first empty one.
+    QList<QStringList> rows();
     QString text(const QString& labelName) const;
 };
 
