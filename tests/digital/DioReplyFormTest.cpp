@@ -27,7 +27,7 @@ const QString kSuccessBox = "You successfully changed the configuration settings
 enum class Fault { Whole, Lost, Gained, BadChecksum, ForeignFirst };
 const Fault kFaults[] = {Fault::Whole, Fault::Lost, Fault::Gained, Fault::BadChecksum, Fault::ForeignFirst};
 
-const char* faultName(Fault f)
+const char* formFaultName(Fault f)
 {
     switch (f) {
     case Fault::Whole: return "whole";
@@ -116,7 +116,7 @@ void checkReaders(const std::vector<Reader<Bench>>& readers)
     for (const Reader<Bench>& r : readers) {
         for (const bool checksum : {false, true}) {
             for (const Fault f : kFaults) {
-                SCOPED_TRACE(QString("%1, %2, checksum %3").arg(r.what, faultName(f), checksum ? "on" : "off")
+                SCOPED_TRACE(QString("%1, %2, checksum %3").arg(r.what, formFaultName(f), checksum ? "on" : "off")
                                  .toStdString());
                 Bench b;
                 auto& m = b.addModule(sim::ModuleSetup{r.model, 1, 9600, checksum, 0});
