@@ -31,7 +31,7 @@ namespace {
 
 constexpr int kCreditT = 20;  // the search's time-out in these cases, ms
 
-struct Module {
+struct CreditModule {
     QString model;
     int address;
     bool checksum;
@@ -68,7 +68,7 @@ QStringList probe(int a, const QString& settings, bool checksumPass)
     return out;
 }
 
-QStringList creditRowOf(const Module& m, const QString& settings)
+QStringList creditRowOf(const CreditModule& m, const QString& settings)
 {
     const QString aa = zr::hexAddress(m.address);
     return {QString("%1[%2]").arg(m.address).arg(QString::number(m.address, 16).toUpper()),
@@ -98,9 +98,9 @@ struct CreditSearch {
     WaitsMoveTheBus clock{w.sim.bus};
     CreditSettings settings;
 
-    CreditSearch(const std::vector<Module>& modules, const CreditSettings& s) : settings(s)
+    CreditSearch(const std::vector<CreditModule>& modules, const CreditSettings& s) : settings(s)
     {
-        for (const Module& m : modules)
+        for (const CreditModule& m : modules)
             w.sim.add(m.model, m.address, 9600, m.checksum).setLateReply(m.lateMs);
         w.sim.useSettings(kCreditT, s.checksumPass, s.rates);
         zr::PortSettings ps = w.sim.host.settings;
@@ -135,13 +135,13 @@ struct CreditSearch {
 
 // The rows a search of `modules` must list: a prompt module at each probe of
 // its address, in the pass of its own framing.
-QList<QStringList> expectedRows(const std::vector<Module>& modules, const CreditSettings& s, int first, int last)
+QList<QStringList> expectedRows(const std::vector<CreditModule>& modules, const CreditSettings& s, int first, int last)
 {
     QList<QStringList> rows;
     for (int a = first; a <= last; ++a)
         for (const QString& f : formats(s))
             for (const bool pass : s.checksumPass ? QList<bool>{true, false} : QList<bool>{false})
-                for (const Module& m : modules)
+                for (const CreditModule& m : modules)
                     if (m.address == a && m.lateMs == 0 && m.checksum == pass && f.startsWith("9600,n"))
                         rows << creditRowOf(m, f);
     return rows;
@@ -195,7 +195,7 @@ TEST_P(LateModule, BetweenPromptNeighbours)
                 const std::string label = "late " + std::to_string(lateT) + " T, its checksum " +
                                           (lateChecksum ? "on" : "off") + ", checksum pass " +
                                           (pass ? "on" : "off") + (both ? ", both stop bits" : "");
-                const std::vector<Module> modules = {
+                const std::vector<CreditModule> modules = {
                     {"6417", 4, false},
                     {"6450", 5, lateChecksum, int(lateT * kCreditT)},
                     {"6424", 6, true},
@@ -238,20 +238,20 @@ INSTANTIATE_TEST_SUITE_P(SearchCredit, LateModule, ::testing::Values(1.5, 2.5, 3
 TEST(SearchCredit, TheFirstSeenCases)
 {
     struct Case {
-        std::vector<Module> modules;
+        std::vector<CreditModule> modules;
         bool pass;
         bool both;
         int first, last;
         QList<QStringList> rows;
     };
-    const Module late2{"6450", 2, false, int(2.5 * kCreditT)};
-    const Module late2Pass{"6450", 2, false, int(4.5 * kCreditT)};
-    const Module prompt3{"6417", 3, false};
-    const Module prompt3Summed{"6417", 3, true};
-    const Module late2PassSummed{"6450", 2, true, int(4.5 * kCreditT)};
-    const Module late0{"6450", 0, false, int(4.5 * kCreditT)};
-    const Module prompt1{"6417", 1, false};
-    const Module late7{"6450", 7, true, int(4.5 * kCreditT)};
+    const CreditModule late2{"6450", 2, false, int(2.5 * kCreditT)};
+    const CreditModule late2Pass{"6450", 2, false, int(4.5 * kCreditT)};
+    const CreditModule prompt3{"6417", 3, false};
+    const CreditModule prompt3Summed{"6417", 3, true};
+    const CreditModule late2PassSummed{"6450", 2, true, int(4.5 * kCreditT)};
+    const CreditModule late0{"6450", 0, false, int(4.5 * kCreditT)};
+    const CreditModule prompt1{"6417", 1, false};
+    const CreditModule late7{"6450", 7, true, int(4.5 * kCreditT)};
     const Case cases[] = {
         {{late2, prompt3}, false, false, 2, 3, {creditRowOf(prompt3, "9600,n,8,1")}},
         {{late2Pass, prompt3}, true, false, 2, 3, {creditRowOf(prompt3, "9600,n,8,1")}},
@@ -305,7 +305,7 @@ TEST(SearchCredit, AStrayByteOrFrameAfterAPromptModulesPass)
             for (const bool both : {false, true}) {
                 const std::string label = "stray " + stray.toHex().toStdString() + ", checksum pass " +
                                           (pass ? "on" : "off") + (both ? ", both stop bits" : "");
-                const std::vector<Module> modules = {{"6417", 1, pass}, {"6424", 2, false}};
+                const std::vector<CreditModule> modules = {{"6417", 1, pass}, {"6424", 2, false}};
                 const CreditSettings settings{pass, both};
                 CreditSearch s(modules, settings);
                 // Half a time-out after the pass: in the window of the command after it.
