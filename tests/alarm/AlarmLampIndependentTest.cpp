@@ -33,13 +33,13 @@ const LampCase kCases[] = {
     {"6416", 0x8, 2, {"@01DO00", "@01DO13"}, "@01DO13"},
 };
 
-int outputCount(const QString& model) { return excitationModel(model) ? 4 : 2; }
+int lampOutputCount(const QString& model) { return excitationModel(model) ? 4 : 2; }
 
 // The live lamps, DO0 first: "on", "off", "-" (not painted).
 QStringList liveLamps(QObject& d, const QString& model)
 {
     QStringList out;
-    for (int i = 0; i < outputCount(model); ++i)
+    for (int i = 0; i < lampOutputCount(model); ++i)
         out << lampState(d, lampOf(model, "imgDO", i));
     return out;
 }
@@ -47,7 +47,7 @@ QStringList liveLamps(QObject& d, const QString& model)
 QStringList lampsOfMask(const QString& model, int mask)
 {
     QStringList out;
-    for (int i = 0; i < outputCount(model); ++i)
+    for (int i = 0; i < lampOutputCount(model); ++i)
         out << ((mask >> i) & 1 ? "on" : "off");
     return out;
 }

@@ -25,7 +25,7 @@ struct LimitsSeen {
     QString setBox;     // the high limit box after its "set"
 };
 
-LimitsSeen readLimits(const QString& model, const QString& type, bool checksum, const QString& high,
+LimitsSeen shapeReadLimits(const QString& model, const QString& type, bool checksum, const QString& high,
                       const QString& low)
 {
     Bench b;
@@ -54,7 +54,7 @@ void checkLimits(const QString& model, const QString& type, const QString& low)
         SCOPED_TRACE(QString("%1 range %2, low limit %3, %4")
                          .arg(model, type, low, shapetest::checksumName(checksum))
                          .toStdString());
-        const LimitsSeen s = readLimits(model, type, checksum, high, low);
+        const LimitsSeen s = shapeReadLimits(model, type, checksum, high, low);
         EXPECT_EQ(s.shown, (QStringList{"-", "00.500", "00.500", low.left(1), low.mid(1), low.mid(1)}));
         // "set" writes the limit shown in the range's pattern.
         EXPECT_EQ(s.sent, QStringList{"@01HI-" + s.setBox});

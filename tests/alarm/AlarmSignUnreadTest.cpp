@@ -8,7 +8,7 @@ using namespace alarmtest;
 
 namespace {
 
-const QString kChooseSign = QStringLiteral("Sorry! Please choose the sign of the alarm value first!");
+const QString kSignFirst = QStringLiteral("Sorry! Please choose the sign of the alarm value first!");
 
 TEST(AlarmSignUnread, SignOfALimitNotReadIsNotSentUntilPicked)
 {
@@ -57,7 +57,7 @@ TEST(AlarmSignUnread, SignOfALimitNotReadIsNotSentUntilPicked)
             });
             EXPECT_EQ(shownSign, "-");
             EXPECT_EQ(unpickedSent, QStringList{});
-            EXPECT_EQ(unpickedTold, QStringList{kChooseSign});
+            EXPECT_EQ(unpickedTold, QStringList{kSignFirst});
             EXPECT_EQ(pickedSent, frames({c.sent}));
             EXPECT_EQ(m.highLimit(), c.sent.mid(5));
         }

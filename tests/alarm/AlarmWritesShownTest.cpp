@@ -31,7 +31,7 @@ QStringList ledGroup(zr::AioSetupDialog& d)
             flag(dlgtest::isEnabled(d, "txtLED")), flag(dlgtest::isEnabled(d, "cmdLEDSET"))};
 }
 
-QStringList mappingSwitch(zr::AioSetupDialog& d)
+QStringList shownMappingSwitch(zr::AioSetupDialog& d)
 {
     return {flag(child<QCheckBox>(d, "chkLinearMapping")->isChecked()), flag(dlgtest::isEnabled(d, "Command2")),
             flag(shown(d, "Label16"))};
@@ -73,7 +73,7 @@ TEST(AlarmWritesShown, MappingSwitch)
             expectNotShown({on ? "mapping off" : "mapping on", model, prefix + "01A" + (on ? "0" : "1"),
                             [on](sim::AlarmModule& m) { m.setMappingEnabled(on); },
                             [](zr::AioSetupDialog& d) { child<QCheckBox>(d, "chkLinearMapping")->click(); },
-                            mappingSwitch});
+                            shownMappingSwitch});
         }
     }
 }

@@ -26,7 +26,7 @@ const FailedRead kFailedReads[] = {
     {"cut short", QStringLiteral("!010")},
 };
 
-const QString kUnknownBox = QStringLiteral(
+const QString kMaskUnknownBox = QStringLiteral(
     "Sorry! The module did not report which channels are enabled, please read it again (Detect) first! | "
     "Error message! | error");
 
@@ -63,7 +63,7 @@ TEST(AioChannelMaskUnread, BoxClickSendsNothingUntilTheMaskIsRead)
             EXPECT_EQ(afterClick, "000");
             EXPECT_EQ(sentByKey, QStringList());
             EXPECT_EQ(afterKey, "000");
-            EXPECT_EQ(told, QStringList({kUnknownBox, kUnknownBox}));
+            EXPECT_EQ(told, QStringList({kMaskUnknownBox, kMaskUnknownBox}));
             EXPECT_EQ(m.enables.channelMask(), 0x03);
             EXPECT_FALSE(d->isClosing());
         }

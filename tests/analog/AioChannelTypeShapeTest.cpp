@@ -28,16 +28,16 @@ struct TypeDialog {
 };
 
 template <class D>
-std::unique_ptr<zr::AioSetupDialog> openAs(Bench& b)
+std::unique_ptr<zr::AioSetupDialog> openTypeAs(Bench& b)
 {
     return b.open<D>();
 }
 
 const TypeDialog kTypeDialogs[] = {
-    {"6419", "0F", "0E", openAs<zr::ZR6418setup>},    {"6417H", "08", "0D", openAs<zr::ZR6417HMsetup>},
-    {"6415", "20", "2A", openAs<zr::ZR6415setup>},    {"6433P", "20", "2A", openAs<zr::ZR643336Psetup>},
-    {"6436P", "20", "2A", openAs<zr::ZR643336Psetup>}, {"6415H", "20", "2A", openAs<zr::ZR6415Hsetup>},
-    {"6436H", "20", "2A", openAs<zr::ZR6436Hsetup>},
+    {"6419", "0F", "0E", openTypeAs<zr::ZR6418setup>},    {"6417H", "08", "0D", openTypeAs<zr::ZR6417HMsetup>},
+    {"6415", "20", "2A", openTypeAs<zr::ZR6415setup>},    {"6433P", "20", "2A", openTypeAs<zr::ZR643336Psetup>},
+    {"6436P", "20", "2A", openTypeAs<zr::ZR643336Psetup>}, {"6415H", "20", "2A", openTypeAs<zr::ZR6415Hsetup>},
+    {"6436H", "20", "2A", openTypeAs<zr::ZR6436Hsetup>},
 };
 
 // A reply to channel 0's read, and the code its characters 7 and 8 hold.

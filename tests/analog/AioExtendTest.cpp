@@ -19,7 +19,7 @@ QStringList channelReads(const QString& aa, int channels)
     return f;
 }
 
-QStringList boxTexts(QDialog& d, int count)
+QStringList extendBoxTexts(QDialog& d, int count)
 {
     QStringList t;
     for (int i = 0; i < count; ++i)
@@ -77,7 +77,7 @@ TEST(AioExtend, ShowsEachTableAndReadingsInEachDataFormat)
         b.whileDetecting(
             *d,
             [&] {
-                shown = boxTexts(*d, single ? 1 : 8);
+                shown = extendBoxTexts(*d, single ? 1 : 8);
                 range = child<QComboBox>(*d, "cmbRANGE")->currentText();
                 entries = child<QComboBox>(*d, "cmbRANGE")->count();
                 format = child<QComboBox>(*d, "cmbDATAFORMAT")->currentText();
@@ -146,7 +146,7 @@ TEST(AioExtend, ChannelEnablesAreReadWithoutWritingBack)
     b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
                    {{[&] { return d->readerPasses() >= 1; },
                      [&] {
-                         shown = boxTexts(*d, 3);
+                         shown = extendBoxTexts(*d, 3);
                          EXPECT_TRUE(child<QCheckBox>(*d, "checkAI(0)")->isChecked());
                          EXPECT_FALSE(child<QCheckBox>(*d, "checkAI(1)")->isChecked());
                          EXPECT_TRUE(child<QCheckBox>(*d, "checkAI(2)")->isChecked());

@@ -43,7 +43,7 @@ const char* failureName(Failure f)
 // that read (cut short before the box's field), the box and its button, what
 // the user types and the frame that then goes out, and the module's offset
 // before and after.
-struct OffsetBox {
+struct UnreadOffsetBox {
     QString model;
     QString read;
     QString garbled;
@@ -60,15 +60,15 @@ M& as(sim::Module& m)
     return static_cast<M&>(m);
 }
 
-const QString kUnknownOffset =
+const QString kOffsetUnread =
     QStringLiteral("Sorry! The module did not report this offset, please type the offset first! | Error message! | error");
 
-std::vector<OffsetBox> boxes()
+std::vector<UnreadOffsetBox> offsetBoxes()
 {
     using PC = sim::PerChannelModule;
     using R = sim::RtdModule;
     using H = sim::RtdHModule;
-    std::vector<OffsetBox> v;
+    std::vector<UnreadOffsetBox> v;
     // The thermocouple line: channel 3 holds +1.50 (the default box sends ~0193+0000).
     v.push_back({"6419", "~019", "!01+0000+0000+0000+00", "txtOffset(3)", "cmdOffset(3)", "", "-2.5", "~0193-00FA",
                  [](sim::Module& m) { as<PC>(m).setChannelOffset(3, 150); },
@@ -111,7 +111,7 @@ Replies& addModule(Bench& b, const QString& model, sim::Module*& module)
     return m.replies;
 }
 
-std::unique_ptr<zr::AioSetupDialog> open(Bench& b, const QString& model)
+std::unique_ptr<zr::AioSetupDialog> openOffsetDialog(Bench& b, const QString& model)
 {
     if (model == "6419")
         return b.open<zr::ZR6418setup>();
@@ -127,7 +127,7 @@ std::unique_ptr<zr::AioSetupDialog> open(Bench& b, const QString& model)
 }
 
 // The frames a handler sent, the status loop's reads left out.
-QStringList writes(Bench& b)
+QStringList offsetWrites(Bench& b)
 {
     QStringList out;
     for (const QString& e : b.sim.port().transcript()) {
@@ -140,7 +140,7 @@ QStringList writes(Bench& b)
 
 TEST(AioOffsetUnread, SetSendsNothingUntilTheModuleOrTheUserGaveTheOffset)
 {
-    for (const OffsetBox& c : boxes()) {
+    for (const UnreadOffsetBox& c : offsetBoxes()) {
         for (const Failure failure : kFailures) {
             SCOPED_TRACE(QString("%1 %2 %3").arg(c.model, c.box, failureName(failure)).toStdString());
             Bench b;
@@ -150,7 +150,7 @@ TEST(AioOffsetUnread, SetSendsNothingUntilTheModuleOrTheUserGaveTheOffset)
             replies[c.read] = failure == Failure::Silent    ? std::optional<QString>()
                               : failure == Failure::Refused ? std::optional<QString>("?01")
                                                             : std::optional<QString>(c.garbled);
-            auto d = open(b, c.model);
+            auto d = openOffsetDialog(b, c.model);
             QString shownBefore, shownAfterStep;
             QStringList sentUnknown, toldUnknown, sentTyped, toldTyped;
             int storedBetween = 0;
@@ -164,7 +164,7 @@ TEST(AioOffsetUnread, SetSendsNothingUntilTheModuleOrTheUserGaveTheOffset)
                 }
                 shownAfterStep = box->text();
                 child<QPushButton>(*d, c.button)->click();
-                sentUnknown = writes(b);
+                sentUnknown = offsetWrites(b);
                 toldUnknown = boxTexts(b.boxes);
                 storedBetween = c.stored(*module);
                 // The user's own offset is written.
@@ -174,12 +174,12 @@ TEST(AioOffsetUnread, SetSendsNothingUntilTheModuleOrTheUserGaveTheOffset)
                 box->selectAll();
                 QTest::keyClicks(box, c.typed);
                 child<QPushButton>(*d, c.button)->click();
-                sentTyped = writes(b);
+                sentTyped = offsetWrites(b);
                 toldTyped = boxTexts(b.boxes);
             });
             EXPECT_EQ(shownAfterStep, shownBefore);
             EXPECT_EQ(sentUnknown, QStringList());
-            EXPECT_EQ(toldUnknown, QStringList{kUnknownOffset});
+            EXPECT_EQ(toldUnknown, QStringList{kOffsetUnread});
             EXPECT_EQ(storedBetween, c.before);
             EXPECT_EQ(sentTyped, frames({c.frame}));
             EXPECT_EQ(toldTyped, QStringList());
@@ -198,7 +198,7 @@ TEST(AioOffsetUnread, RtdScrollBarGivesTheOffset)
         sim::Module* module = nullptr;
         Replies& replies = addModule(b, model, module);
         replies["$01A1"] = std::nullopt;
-        auto d = open(b, model);
+        auto d = openOffsetDialog(b, model);
         QStringList sent;
         QString shown;
         b.whileDetecting(*d, [&] {
@@ -206,7 +206,7 @@ TEST(AioOffsetUnread, RtdScrollBarGivesTheOffset)
             shown = child<QLineEdit>(*d, "txtOffset(1)")->text();
             b.sim.port().clearTranscript();
             child<QPushButton>(*d, "cmdOffset(1)")->click();
-            sent = writes(b);
+            sent = offsetWrites(b);
         });
         EXPECT_EQ(shown, "-0.01");
         EXPECT_EQ(sent, frames({"$01D1R-01"}));

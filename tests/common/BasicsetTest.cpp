@@ -25,7 +25,7 @@ const QString kReboot = "You successfully changed the configuration settings! Pl
 const QString kInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
 const QString kCantFind = "Can't find this module, please research again!";
 
-QString line(const QString& frame, const QString& settings = "9600,n,8,1")
+QString basicsetLine(const QString& frame, const QString& settings = "9600,n,8,1")
 {
     return settings + "|" + frame + "\r";
 }
@@ -100,7 +100,7 @@ TEST_F(BasicsetTest, ActivationReadsTheModuleAndFillsThePanel)
     });
     zr::showModal(dlg);
     EXPECT_FALSE(settingBeforeRead);
-    EXPECT_EQ(sim.port().transcript(), QStringList{line("$0A2")});
+    EXPECT_EQ(sim.port().transcript(), QStringList{basicsetLine("$0A2")});
     EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -112,9 +112,9 @@ TEST_F(BasicsetTest, ActivationFailuresCloseTheDialog)
         QStringList frames;
     };
     const Case cases[] = {
-        {"module silent", [](sim::Module& m) { m.setNoReply(true); }, {line("$0A2")}},
+        {"module silent", [](sim::Module& m) { m.setNoReply(true); }, {basicsetLine("$0A2")}},
         {"refusal", [](sim::Module& m) { m.setGarbleWith([](const QByteArray&) { return QByteArray("?0A\r"); }); },
-         {line("$0A2")}},
+         {basicsetLine("$0A2")}},
         {"checksum text unknown", [this](sim::Module&) { sim.host.selected.tosetupchecksum = "Yes"; }, {}},
         {"address without bracket", [this](sim::Module&) { sim.host.selected.tosetupID = "10"; }, {}},
         {"address above FF", [this](sim::Module&) { sim.host.selected.tosetupID = "300[12C]"; }, {}},
@@ -149,24 +149,24 @@ TEST_F(BasicsetTest, AcceptedSettingRewritesTheRowAndHides)
     };
     const Case cases[] = {
         {"name only", false, 0x0A, [](zr::Basicset& d) { dlgtest::setText(d, "txtname(0)", "ABC"); },
-         {line("~0AOABC"), line("%0A0A0D060A")}, kSuccess,
+         {basicsetLine("~0AOABC"), basicsetLine("%0A0A0D060A")}, kSuccess,
          {"10[A]", "ABC", "ASCII", "9600", "Disable", "n,8,1", ""}},
         {"new address", false, 0x0A, [](zr::Basicset& d) { dlgtest::choose(d, "cmbID", "20"); },
-         {line("~0AO6050"), line("%0A140D060A")}, kSuccess,
+         {basicsetLine("~0AO6050"), basicsetLine("%0A140D060A")}, kSuccess,
          {"20[14]", "6050", "ASCII", "9600", "Disable", "n,8,1", ""}},
         {"new baud rate", false, 0x0A, [](zr::Basicset& d) { dlgtest::choose(d, "cmbBaudrate", "19200"); },
-         {line("~0AO6050"), line("%0A0A0D070A")}, kReboot,
+         {basicsetLine("~0AO6050"), basicsetLine("%0A0A0D070A")}, kReboot,
          {"10[A]", "6050", "ASCII", "19200", "Disable", "n,8,1", ""}},
         {"checksum on: new bit, old framing", false, 0x00,
          [](zr::Basicset& d) { dlgtest::choose(d, "cmbChecksum", "Enable"); },
-         {line("~0AO6050"), line("%0A0A0D0640")}, kReboot,
+         {basicsetLine("~0AO6050"), basicsetLine("%0A0A0D0640")}, kReboot,
          {"10[A]", "6050", "ASCII", "9600", "Enable", "n,8,1", ""}},
         {"checksum off: framed with the checksum", true, 0xC2,
          [](zr::Basicset& d) { dlgtest::choose(d, "cmbChecksum", "Disable"); },
-         {line("~0AO605009"), line("%0A0A0D06824B")}, kReboot,
+         {basicsetLine("~0AO605009"), basicsetLine("%0A0A0D06824B")}, kReboot,
          {"10[A]", "6050", "ASCII", "9600", "Disable", "n,8,1", ""}},
         {"a name the catalogue knows", false, 0x0A, [](zr::Basicset& d) { dlgtest::setText(d, "txtname(0)", "7521"); },
-         {line("~0AO7521"), line("%0A0A0D060A")}, kSuccess,
+         {basicsetLine("~0AO7521"), basicsetLine("%0A0A0D060A")}, kSuccess,
          {"10[A]", "7521", "ASCII", "9600", "Disable", "n,8,1", "Addressable RS232*1 to RS485 converter"}},
     };
     for (const Case& c : cases) {
@@ -180,7 +180,7 @@ TEST_F(BasicsetTest, AcceptedSettingRewritesTheRowAndHides)
             click(d, "cmdset");
             EXPECT_FALSE(d.isVisible());
         });
-        QStringList expected{line(c.checksum ? "$0A2C7" : "$0A2")};
+        QStringList expected{basicsetLine(c.checksum ? "$0A2C7" : "$0A2")};
         expected << c.frames;
         EXPECT_EQ(sim.port().transcript(), expected);
         ASSERT_EQ(boxes.boxes.size(), 1u);
@@ -205,7 +205,7 @@ TEST_F(BasicsetTest, UnknownBaudTextLeavesListAndPort)
     });
     EXPECT_TRUE(dlg.configurationRead());
     ASSERT_EQ(sim.port().transcript().size(), 3);
-    EXPECT_EQ(sim.port().transcript()[0], line("$0A2", "19200,n,8,1"));
+    EXPECT_EQ(sim.port().transcript()[0], basicsetLine("$0A2", "19200,n,8,1"));
     const QString write = sim.port().transcript()[2];
     EXPECT_TRUE(write.startsWith("19200,n,8,1|%0A0A")) << write.toStdString();
     EXPECT_EQ(write.mid(QString("19200,n,8,1|%0A0A").size() + 2, 2), "07") << write.toStdString();  // 19200
@@ -225,7 +225,7 @@ TEST_F(BasicsetTest, BaudRateNobodyReportedIsNotWritten)
         EXPECT_TRUE(dlg.isVisible());
         click(dlg, "cmdexit");
     });
-    EXPECT_EQ(sim.port().transcript(), QStringList{line("$0A2")});
+    EXPECT_EQ(sim.port().transcript(), QStringList{basicsetLine("$0A2")});
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, "Error message!");
     EXPECT_EQ(boxes.boxes[0].text, "Sorry! The module's baud rate is unknown, please choose the baud rate first!");
@@ -236,7 +236,7 @@ TEST_F(BasicsetTest, GarbledTypeCodeIsNotSentBack)
     sim::Module& m = add();
     m.setGarbleWith([](const QByteArray&) { return QByteArray("!0A#Z060A\r"); });
     run([&] { click(dlg, "cmdset"); });
-    EXPECT_EQ(sim.port().transcript(), QStringList{line("$0A2")});
+    EXPECT_EQ(sim.port().transcript(), QStringList{basicsetLine("$0A2")});
     EXPECT_EQ(boxes.texts(), QStringList{kCantFind});
 }
 
@@ -247,7 +247,7 @@ TEST_F(BasicsetTest, EnterInTheNameBoxIsTheSetting)
         dlgtest::setText(dlg, "txtname(0)", "XY");
         dlgtest::pressEnter(dlg, "txtname(0)");
     });
-    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$0A2"), line("~0AOXY"), line("%0A0A0D060A")}));
+    EXPECT_EQ(sim.port().transcript(), (QStringList{basicsetLine("$0A2"), basicsetLine("~0AOXY"), basicsetLine("%0A0A0D060A")}));
     EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
     EXPECT_EQ(row()[1], "XY");
 }
@@ -264,7 +264,7 @@ TEST_F(BasicsetTest, RefusedSettingKeepsRowAndDialog)
         EXPECT_TRUE(dlgtest::isEnabled(dlg, "cmdexit"));
         click(dlg, "cmdexit");
     });
-    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$0A2"), line("~0AO6050"), line("%0A0A0D080A")}));
+    EXPECT_EQ(sim.port().transcript(), (QStringList{basicsetLine("$0A2"), basicsetLine("~0AO6050"), basicsetLine("%0A0A0D080A")}));
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, "Error message!");
     EXPECT_EQ(boxes.boxes[0].text, kInit);
@@ -285,7 +285,7 @@ TEST_F(BasicsetTest, UnansweredSettingIsNoSuccess)
     });
     // The name's silence does not stop the Setting; the configuration's does
     // not count as success.
-    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$0A2"), line("~0AO6050"), line("%0A0B0D060A")}));
+    EXPECT_EQ(sim.port().transcript(), (QStringList{basicsetLine("$0A2"), basicsetLine("~0AO6050"), basicsetLine("%0A0B0D060A")}));
     EXPECT_EQ(boxes.texts(), QStringList{kCantFind});
     EXPECT_EQ(row(), before);
 }
@@ -317,7 +317,7 @@ TEST_F(BasicsetTest, ExitSendsNothingEvenForAModbusRow)
     run([&] { click(dlg, "cmdexit"); });
     EXPECT_FALSE(dlg.isVisible());
     EXPECT_TRUE(dlg.isClosing());
-    EXPECT_EQ(sim.port().transcript(), QStringList{line("$0A2")});
+    EXPECT_EQ(sim.port().transcript(), QStringList{basicsetLine("$0A2")});
 }
 
 }  // namespace
@@ -346,7 +346,7 @@ TEST(BasicsetModalLoop, ActivatesAtFirstShowAndClosesItself)
     zr::Basicset silent(sim.host);
     zr::showModal(silent);  // the failed activation ends the loop
     EXPECT_EQ(boxes.texts(), QStringList{kCantFind});
-    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$032"), line("$032")}));
+    EXPECT_EQ(sim.port().transcript(), (QStringList{basicsetLine("$032"), basicsetLine("$032")}));
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ using dlgtest::isEnabled;
 using dlgtest::setText;
 using dlgtest::textOf;
 
-QString line(const QString& frame) { return "9600,n,8,1|" + frame + "\r"; }
+QString converterLine(const QString& frame) { return "9600,n,8,1|" + frame + "\r"; }
 
-const QString kSuccess = "You successfully changed the configuration settings!";
-const QString kCantFind = "Can't find this module, please research again!";
-const QString kRefused = "The module refused the setting!";
+const QString kConverterSuccess = "You successfully changed the configuration settings!";
+const QString kConverterCantFind = "Can't find this module, please research again!";
+const QString kConverterRefused = "The module refused the setting!";
 
 class ConverterTest : public ::testing::Test {
 protected:
@@ -123,10 +123,10 @@ TEST_F(ConverterTest, SettingSendsAddressChecksumAndBaud)
     const QString desc = "Addressable RS232*1 to RS485 converter";
     const Case cases[] = {
         {"plain, checksum chosen", false, "10", "19200", "Enable",
-         {line("$01A0A"), line("$0AK1"), line("$0AB01920003")},
+         {converterLine("$01A0A"), converterLine("$0AK1"), converterLine("$0AB01920003")},
          {"10[A]", "7521", "ASCII", "19200", "Enable", "n,8,1", desc}, 10, true},
         {"checksum, plain chosen", true, "1", "9600", "Disable",
-         {line("$01A0127"), line("$01K000"), line("$01B09600")},
+         {converterLine("$01A0127"), converterLine("$01K000"), converterLine("$01B09600")},
          {"1[1]", "7521", "ASCII", "9600", "Disable", "n,8,1", desc}, 1, false},
     };
     for (const Case& c : cases) {
@@ -141,7 +141,7 @@ TEST_F(ConverterTest, SettingSendsAddressChecksumAndBaud)
             EXPECT_FALSE(d.isVisible());
         });
         EXPECT_EQ(sim.port().transcript(), c.frames);
-        EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
+        EXPECT_EQ(boxes.texts(), QStringList{kConverterSuccess});
         EXPECT_EQ(boxes.boxes.at(0).title, "Note!");
         EXPECT_EQ(boxes.boxes.at(0).icon, zr::Icon::Information);
         EXPECT_EQ(row(), c.row);
@@ -160,8 +160,8 @@ TEST_F(ConverterTest, SettingWithoutAcknowledgementIsNoSuccess)
     };
     const Case cases[] = {
         {"refused", [](sim::ConverterModule& c) { c.setGarbleWith([](const QByteArray&) { return QByteArray("?01\r"); }); },
-         kRefused},
-        {"silent", [](sim::ConverterModule& c) { c.setNoReply(true); }, kCantFind},
+         kConverterRefused},
+        {"silent", [](sim::ConverterModule& c) { c.setNoReply(true); }, kConverterCantFind},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -173,7 +173,7 @@ TEST_F(ConverterTest, SettingWithoutAcknowledgementIsNoSuccess)
             click(d, "cmdset");
         });
         EXPECT_FALSE(d.isVisible());
-        EXPECT_EQ(sim.port().transcript(), QStringList{line("$01A0A")});
+        EXPECT_EQ(sim.port().transcript(), QStringList{converterLine("$01A0A")});
         EXPECT_EQ(boxes.texts(), QStringList{c.box});
         EXPECT_EQ(row(), before);
     }
@@ -197,19 +197,19 @@ TEST_F(ConverterTest, AddressTakenAloneMovesTheRowAndSaysWhatWasNot)
         bool checksumAfter;
     };
     const Case cases[] = {
-        {"checksum refused", "$0AK1", "?0A", {line("$01A0A"), line("$0AK1")},
+        {"checksum refused", "$0AK1", "?0A", {converterLine("$01A0A"), converterLine("$0AK1")},
          "Sorry! The converter refused the new checksum setting! It took the new address 10[A]; the checksum "
          "setting and baud rate were not changed.",
          "Error message!", zr::Icon::Error, {"10[A]", "NEW", "ASCII", "9600", "Disable", "n,8,1", ""}, false},
-        {"checksum unanswered", "$0AK1", std::nullopt, {line("$01A0A"), line("$0AK1")},
+        {"checksum unanswered", "$0AK1", std::nullopt, {converterLine("$01A0A"), converterLine("$0AK1")},
          "Sorry! The converter did not answer the new checksum setting! It took the new address 10[A]; the "
          "checksum setting is not confirmed and the baud rate was not sent.",
          "Note!", zr::Icon::Warning, {"10[A]", "NEW", "ASCII", "9600", "Disable", "n,8,1", ""}, false},
-        {"baud refused", baudFrame, zr::AddChecksum("?0A"), {line("$01A0A"), line("$0AK1"), line(baudFrame)},
+        {"baud refused", baudFrame, zr::AddChecksum("?0A"), {converterLine("$01A0A"), converterLine("$0AK1"), converterLine(baudFrame)},
          "Sorry! The converter refused the new baud rate! It took the new address 10[A] and checksum setting; the "
          "baud rate was not changed.",
          "Error message!", zr::Icon::Error, {"10[A]", "NEW", "ASCII", "9600", "Enable", "n,8,1", ""}, true},
-        {"baud unanswered", baudFrame, std::nullopt, {line("$01A0A"), line("$0AK1"), line(baudFrame)},
+        {"baud unanswered", baudFrame, std::nullopt, {converterLine("$01A0A"), converterLine("$0AK1"), converterLine(baudFrame)},
          "Sorry! The converter did not answer the new baud rate! It took the new address 10[A] and checksum "
          "setting; the baud rate is not confirmed.",
          "Note!", zr::Icon::Warning, {"10[A]", "NEW", "ASCII", "9600", "Enable", "n,8,1", ""}, true},
@@ -265,8 +265,8 @@ TEST_F(ConverterTest, ExtendedSettingSaysWhatTheConverterTookBeforeAFailure)
          "rate is not confirmed and the data bits, parity, stop bits and delimiter were not sent.",
          "Note!"},
     };
-    const QStringList all = {line("$056NEW"), line("$05B119200"), line("$05D17"),
-                             line("$05P12"),  line("$05O12"),     line("$05C*")};
+    const QStringList all = {converterLine("$056NEW"), converterLine("$05B119200"), converterLine("$05D17"),
+                             converterLine("$05P12"),  converterLine("$05O12"),     converterLine("$05C*")};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         auto& conv = addScripted(5, c.command, c.reply);
@@ -351,10 +351,10 @@ TEST_F(ConverterTest, ExtendControlReadsThePanel)
             EXPECT_FALSE(isEnabled(d, "txtname(0)"));
             click(d, "cmdexit");
         });
-        const QStringList plain = {line("$057"), line("$05B1"), line("$05D1"),
-                                   line("$05P1"), line("$05O1"), line("$05D")};
-        const QStringList summed = {line("$057C0"), line("$05B1FC"), line("$05D1FE"),
-                                    line("$05P10A"), line("$05O109"), line("$05DCD")};
+        const QStringList plain = {converterLine("$057"), converterLine("$05B1"), converterLine("$05D1"),
+                                   converterLine("$05P1"), converterLine("$05O1"), converterLine("$05D")};
+        const QStringList summed = {converterLine("$057C0"), converterLine("$05B1FC"), converterLine("$05D1FE"),
+                                    converterLine("$05P10A"), converterLine("$05O109"), converterLine("$05DCD")};
         EXPECT_EQ(sim.port().transcript(), checksum ? summed : plain);
         EXPECT_TRUE(boxes.boxes.empty());
     }
@@ -464,12 +464,12 @@ TEST_F(ConverterTest, ExtendedSettingWritesThePanel)
             click(d, "cmdExtSet");
             EXPECT_FALSE(d.isVisible());
         });
-        const QStringList plain = {line("$056NEW"), line("$05B119200"), line("$05D17"),
-                                   line("$05P12"), line("$05O12"), line("$05C*")};
-        const QStringList summed = {line("$056NEWA9"), line("$05B119200F8"), line("$05D1735"),
-                                    line("$05P123C"), line("$05O123B"), line("$05C*F6")};
+        const QStringList plain = {converterLine("$056NEW"), converterLine("$05B119200"), converterLine("$05D17"),
+                                   converterLine("$05P12"), converterLine("$05O12"), converterLine("$05C*")};
+        const QStringList summed = {converterLine("$056NEWA9"), converterLine("$05B119200F8"), converterLine("$05D1735"),
+                                    converterLine("$05P123C"), converterLine("$05O123B"), converterLine("$05C*F6")};
         EXPECT_EQ(sim.port().transcript(), checksum ? summed : plain);
-        EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
+        EXPECT_EQ(boxes.texts(), QStringList{kConverterSuccess});
         EXPECT_EQ(conv.idString(), "NEW");
         EXPECT_EQ(conv.deviceBaud(), 19200);
         EXPECT_EQ(conv.dataBits(), 7);
@@ -492,8 +492,8 @@ TEST_F(ConverterTest, ExtendedSettingSendsAnEmptyIdString)
         click(d, "cmdExtSet");
     });
     ASSERT_FALSE(sim.port().transcript().isEmpty());
-    EXPECT_EQ(sim.port().transcript().first(), line("$056"));
-    EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
+    EXPECT_EQ(sim.port().transcript().first(), converterLine("$056"));
+    EXPECT_EQ(boxes.texts(), QStringList{kConverterSuccess});
     EXPECT_EQ(conv.idString(), "");
 }
 
@@ -522,14 +522,14 @@ TEST_F(ConverterTest, AnIdStringTheConverterDidNotReportIsNotErased)
             click(d, "cmdExtSet");
         });
         ASSERT_FALSE(sim.port().transcript().isEmpty());
-        EXPECT_EQ(sim.port().transcript().first(), line("$056LINE-B"));
+        EXPECT_EQ(sim.port().transcript().first(), converterLine("$056LINE-B"));
         EXPECT_EQ(conv.idString(), "LINE-B");
         EXPECT_EQ(conv.stopBits(), 1);
         ASSERT_EQ(boxes.boxes.size(), 2u);
         EXPECT_EQ(boxes.boxes[0].title, "Error message!");
         EXPECT_EQ(boxes.boxes[0].text, "Sorry! The converter did not report its ID string, so the Setting would erase "
                                        "it. Please type the ID string, or open the Extend panel again!");
-        EXPECT_EQ(boxes.boxes[1].text, kSuccess);
+        EXPECT_EQ(boxes.boxes[1].text, kConverterSuccess);
     }
 }
 
@@ -547,10 +547,10 @@ TEST_F(ConverterTest, SettingAsksForABaudRateTheRowDoesNotKnow)
         choose(d, "cmbBaudrate", "19200");
         click(d, "cmdset");
     });
-    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$02A02"), line("$02K0"), line("$02B019200")}));
+    EXPECT_EQ(sim.port().transcript(), (QStringList{converterLine("$02A02"), converterLine("$02K0"), converterLine("$02B019200")}));
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].text, "Sorry! The module's baud rate is unknown, please choose the baud rate first!");
-    EXPECT_EQ(boxes.boxes[1].text, kSuccess);
+    EXPECT_EQ(boxes.boxes[1].text, kConverterSuccess);
 }
 
 TEST_F(ConverterTest, ExtendedSettingRefusesBadFieldsAndUnacknowledgedWrites)
@@ -569,7 +569,7 @@ TEST_F(ConverterTest, ExtendedSettingRefusesBadFieldsAndUnacknowledgedWrites)
         {"two characters", "A", "ab", false, {}, delimiterText},
         {"empty delimiter", "A", "", false, {}, delimiterText},
         {"ID with a CR", "A\rB", ":", false, {}, "Sorry! The ID's string must be printable ASCII characters"},
-        {"refused write", "A", ":", true, {line("$056A")}, kRefused},
+        {"refused write", "A", ":", true, {converterLine("$056A")}, kConverterRefused},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -620,7 +620,7 @@ TEST_F(ConverterTest, SendTestAndReadBuffer)
             EXPECT_EQ(textOf(d, "txtReceiveBuffer"), "");
             click(d, "cmdexit");
         });
-        EXPECT_EQ(sim.port().transcript(), (QStringList{line(c.sendFrame), line(c.bufferFrame)}));
+        EXPECT_EQ(sim.port().transcript(), (QStringList{converterLine(c.sendFrame), converterLine(c.bufferFrame)}));
         EXPECT_EQ(conv.sentToDevice(), QStringList{"Data from ID: 05(7521)"});
         EXPECT_TRUE(boxes.boxes.empty());
     }

@@ -10,9 +10,9 @@ namespace {
 
 using mdtest::frames;
 
-const QString kSuccess = "You successfully changed the configuration settings!";
+const QString kNameSuccess = "You successfully changed the configuration settings!";
 const QString kNameNote = "The module did not accept the new name.";
-const QString kInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
+const QString kNameInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
 
 // The module answers the first command it gets from now on (the name) with
 // `reply` ("" for none), and everything else as usual.
@@ -80,7 +80,7 @@ void checkEveryDesign(const Variant& v)
         EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + c.sent));
         // The configuration was written and acknowledged: success, then the
         // note when the name was not acknowledged.
-        const QStringList texts = taken ? QStringList{kSuccess} : QStringList{kSuccess, kNameNote};
+        const QStringList texts = taken ? QStringList{kNameSuccess} : QStringList{kNameSuccess, kNameNote};
         EXPECT_EQ(b.boxes.texts(), texts);
         if (!taken) {
             EXPECT_EQ(b.boxes.boxes[1].title, "Note!");
@@ -118,7 +118,7 @@ TEST(SettingName, FailedSettingShowsOnlyItsOwnMessage)
     dlgtest::choose(*d, "cmbBaudrate", "19200");
     dlgtest::click(*d, "cmdset");
     EXPECT_EQ(b.sim.port().transcript(), frames({"~01O6050", "%0101000700"}));
-    EXPECT_EQ(b.boxes.texts(), QStringList{kInit});
+    EXPECT_EQ(b.boxes.texts(), QStringList{kNameInit});
 }
 
 TEST(SettingName, NonPrintableNameIsRefusedBeforeSending)

@@ -19,7 +19,7 @@ namespace {
 using dlgtest::click;
 using dlgtest::textOf;
 
-QString line(const QString& frame) { return "9600,n,8,1|" + frame + "\r"; }
+QString watchdogLine(const QString& frame) { return "9600,n,8,1|" + frame + "\r"; }
 
 // A module dialog with a host watchdog, reduced to the parts the hand-off
 // uses: Extend Control's status check, the Watchdog button and an output.
@@ -160,8 +160,8 @@ TEST_F(WatchdogTest, QuestionYesHandsOverToTheWatchdogDialogOnce)
     EXPECT_EQ(watchdogShows, QStringList{"Set 5"});
     EXPECT_EQ(modals.opened, (QStringList{"DIOsetup", "msgForm", "Watchdogform"}));
     EXPECT_EQ(d.outputWrites, 1);
-    EXPECT_EQ(sim.port().transcript(), (QStringList{line("$012"), line("~010"), line("$012"), line("~010"),
-                                                    line("~012"), line("~011"), line("$012")}));
+    EXPECT_EQ(sim.port().transcript(), (QStringList{watchdogLine("$012"), watchdogLine("~010"), watchdogLine("$012"), watchdogLine("~010"),
+                                                    watchdogLine("~012"), watchdogLine("~011"), watchdogLine("$012")}));
     EXPECT_FALSE(sim::HostWatchdog::timedOut(m));
     EXPECT_TRUE(boxes.boxes.empty());
 }
@@ -238,17 +238,17 @@ TEST_F(WatchdogTest, ActivationReadsStatusAndTime)
         bool onOff;
     };
     const Case cases[] = {
-        {"set, 25.5 s", "6466", "6466", false, 0x04, 0xFF, false, {line("~010"), line("~012")}, "Set", "25.5", false},
-        {"set by C", "6424H", "6424H", false, 0x0C, 0x64, false, {line("~010"), line("~012")}, "Set", "10", false},
-        {"clear", "6466", "", false, 0x00, 0x05, false, {line("~010"), line("~012")}, "Clear", "0.5", true},
-        {"clear by 8", "6466", "", false, 0x08, 0x00, false, {line("~010"), line("~012")}, "Clear", "0", true},
-        {"other status", "6466", "6466", false, 0x01, 0x0A, false, {line("~010"), line("~012")}, "Status", "1", true},
-        {"6412 family: time first", "6412D", "6412D", false, 0x00, 0x64, false, {line("~010"), line("~012")},
+        {"set, 25.5 s", "6466", "6466", false, 0x04, 0xFF, false, {watchdogLine("~010"), watchdogLine("~012")}, "Set", "25.5", false},
+        {"set by C", "6424H", "6424H", false, 0x0C, 0x64, false, {watchdogLine("~010"), watchdogLine("~012")}, "Set", "10", false},
+        {"clear", "6466", "", false, 0x00, 0x05, false, {watchdogLine("~010"), watchdogLine("~012")}, "Clear", "0.5", true},
+        {"clear by 8", "6466", "", false, 0x08, 0x00, false, {watchdogLine("~010"), watchdogLine("~012")}, "Clear", "0", true},
+        {"other status", "6466", "6466", false, 0x01, 0x0A, false, {watchdogLine("~010"), watchdogLine("~012")}, "Status", "1", true},
+        {"6412 family: time first", "6412D", "6412D", false, 0x00, 0x64, false, {watchdogLine("~010"), watchdogLine("~012")},
          "Clear", "10", true},
-        {"6412 layout without the name", "6412", "", false, 0x00, 0x64, false, {line("~010"), line("~012")},
+        {"6412 layout without the name", "6412", "", false, 0x00, 0x64, false, {watchdogLine("~010"), watchdogLine("~012")},
          "Clear", "6.5", true},
-        {"checksum", "6466", "6466", true, 0x04, 0x32, false, {line("~0100F"), line("~01211")}, "Set", "5", false},
-        {"silent module", "6466", "6466", false, 0x04, 0x32, true, {line("~010"), line("~012")}, "Status", "0", true},
+        {"checksum", "6466", "6466", true, 0x04, 0x32, false, {watchdogLine("~0100F"), watchdogLine("~01211")}, "Set", "5", false},
+        {"silent module", "6466", "6466", false, 0x04, 0x32, true, {watchdogLine("~010"), watchdogLine("~012")}, "Status", "0", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -319,7 +319,7 @@ TEST_F(WatchdogTest, OnAndOffSendTheTypedTime)
             EXPECT_EQ(boxes.boxes[0].text, c.message);
             EXPECT_EQ(boxes.boxes[0].icon, zr::Icon::Error);
         } else {
-            EXPECT_EQ(sim.port().transcript(), QStringList{line(c.frame)});
+            EXPECT_EQ(sim.port().transcript(), QStringList{watchdogLine(c.frame)});
             EXPECT_TRUE(boxes.boxes.empty());
         }
         EXPECT_EQ(m.watchdog().enabled(), c.enabled);
@@ -368,7 +368,7 @@ TEST_F(WatchdogTest, ResetClearsTheMarksOfTheNamedLiveDialogOnly)
             sim.port().clearTranscript();
             click(w, "cmdReset");
         });
-        EXPECT_EQ(sim.port().transcript(), QStringList{line(c.frame)});
+        EXPECT_EQ(sim.port().transcript(), QStringList{watchdogLine(c.frame)});
         EXPECT_FALSE(sim::HostWatchdog::timedOut(m));
         EXPECT_EQ(owner.wdtMark(), c.cleared ? "disable" : "enable");
         EXPECT_EQ(owner.wdtRequest(), c.cleared ? "" : "enable");
@@ -531,7 +531,7 @@ TEST_F(WatchdogTest, OnOffAndResetTellWhatTheModuleDidNotAcknowledge)
             click(w, c.button);
         });
         boxes.decide = nullptr;
-        EXPECT_EQ(sim.port().transcript(), QStringList{line(c.frame)});
+        EXPECT_EQ(sim.port().transcript(), QStringList{watchdogLine(c.frame)});
         if (c.message.isEmpty()) {
             EXPECT_TRUE(boxes.boxes.empty());
         } else {
@@ -602,7 +602,7 @@ TEST_F(WatchdogTest, ATimeNotReadWholeIsNoTime)
         sim.port().clearTranscript();
         click(w, "cmdOff");
     });
-    EXPECT_EQ(sim.port().transcript(), QStringList{line("~013064")});
+    EXPECT_EQ(sim.port().transcript(), QStringList{watchdogLine("~013064")});
     EXPECT_FALSE(m.watchdog().enabled());
 }
 
@@ -623,7 +623,7 @@ TEST_F(WatchdogTest, ExitSendsTheModbusPostSendWithoutChecksum)
         });
         zr::showModal(d);
         EXPECT_EQ(sim.port().transcript(),
-                  (QStringList{line(checksum ? "$012B7" : "$012"), line("~012X041")}));
+                  (QStringList{watchdogLine(checksum ? "$012B7" : "$012"), watchdogLine("~012X041")}));
     }
 }
 

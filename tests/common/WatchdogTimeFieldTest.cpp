@@ -24,7 +24,7 @@ namespace {
 using Module = simtest::Scripted<sim::WatchdogModule>;
 
 // The module holds its host watchdog on at 10 s ("64"): ~012 answers !01164.
-constexpr int kTenths = 0x64;
+constexpr int kTimeTenths = 0x64;
 
 using Opening = watchdogtest::Press;
 
@@ -46,7 +46,7 @@ protected:
     Opening open(const std::optional<QString>& reply, const char* button)
     {
         Module& m = module();
-        m.watchdog().set(true, kTenths);
+        m.watchdog().set(true, kTimeTenths);
         if (reply)
             m.replies["~012"] = *reply;
         else
@@ -75,7 +75,7 @@ protected:
                 EXPECT_EQ(o.sent, QStringList{});
                 EXPECT_EQ(o.boxes, QString(button) == "cmdOn" ? garbledOn : garbledOff);
                 EXPECT_TRUE(module().watchdog().enabled());
-                EXPECT_EQ(module().watchdog().tenths(), kTenths);
+                EXPECT_EQ(module().watchdog().tenths(), kTimeTenths);
             }
         }
         // The module's own reply: 10 s shown, and off writes it.
@@ -139,7 +139,7 @@ TEST_F(WatchdogTimeField, ATimeFieldNotWholeIsNeitherShownNorWritten)
             EXPECT_EQ(o.boxes, QString(button) == "cmdOn" ? garbledOn : garbledOff)
                 << "not told as for a garbled reply";
             EXPECT_TRUE(module().watchdog().enabled());
-            EXPECT_EQ(module().watchdog().tenths(), kTenths);
+            EXPECT_EQ(module().watchdog().tenths(), kTimeTenths);
 
             // The next opening reads the whole field and off writes it.
             const Opening again = open(std::nullopt, "cmdOff");
@@ -175,12 +175,12 @@ TEST(WatchdogTimeOf6412, TheTimeAloneOrWithADigitAfterIt)
             auto& m = sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6412", 1, 9600, checksum, 0}));
             sim.select(m);
             sim.port().open();
-            m.watchdog().set(true, kTenths);
+            m.watchdog().set(true, kTimeTenths);
             m.replies["~012"] = c.reply;
             const Opening o = watchdogtest::pressInWatchdogForm(sim, modals, boxes, "6412", "cmdOff", checksum);
             EXPECT_EQ(o.lblTime, c.shown);
             EXPECT_EQ(o.sent, c.sent);
-            EXPECT_EQ(m.watchdog().tenths(), kTenths);
+            EXPECT_EQ(m.watchdog().tenths(), kTimeTenths);
         }
     }
 }

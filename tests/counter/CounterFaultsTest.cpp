@@ -12,7 +12,7 @@ using namespace countertest;
 
 namespace {
 
-const Box kHiHiBox{"Error message!", "Sorry! The High-High alarm must greater than High-alarm! ", zr::Icon::Error};
+const Box kFaultHiHiBox{"Error message!", "Sorry! The High-High alarm must greater than High-alarm! ", zr::Icon::Error};
 
 // Runs a click and tells what escaped from it: "" when nothing did.
 std::string escapedFrom(const std::function<void()>& click)
@@ -187,7 +187,7 @@ TEST(CounterLimits, HighAndHighHighCompareAsNumbersWithAnEmptyOrLetteredOtherBox
         EXPECT_EQ(o[i].sent, frames(c.sent));
         QStringList expected = {c.hi, c.hiHi};
         if (c.sent.isEmpty()) {
-            EXPECT_EQ(o[i].boxes, std::vector<Box>{kHiHiBox});
+            EXPECT_EQ(o[i].boxes, std::vector<Box>{kFaultHiHiBox});
             expected[hiButton ? 0 : 1] = "777";  // the own box back from its buffer; the other as typed
         } else {
             EXPECT_TRUE(o[i].boxes.empty());

@@ -9,7 +9,7 @@ using namespace countertest;
 
 namespace {
 
-const Box kHiHiBox{"Error message!", "Sorry! The High-High alarm must greater than High-alarm! ", zr::Icon::Error};
+const Box kFoundHiHiBox{"Error message!", "Sorry! The High-High alarm must greater than High-alarm! ", zr::Icon::Error};
 
 // ---------------------------------------------------------------------------
 // Alarm limits in alarm mode 1
@@ -28,9 +28,9 @@ TEST(CounterFound, HiHiComparisonCountsAnEmptyOrNonNumericBoxAsZero)
     // Each case clicks the box it sets first, which keeps "1000" for a
     // refused pair.
     const std::vector<Case> cases = {
-        {"Hi with an empty Hi-Hi", 1, "100", "", 0, {}, {kHiHiBox}, "1000"},
-        {"Hi with letters in Hi-Hi", 1, "100", "abc", 0, {}, {kHiHiBox}, "1000"},
-        {"Hi-Hi empty, its own Set", 1, "100", "", 1, {}, {kHiHiBox}, "1000"},
+        {"Hi with an empty Hi-Hi", 1, "100", "", 0, {}, {kFoundHiHiBox}, "1000"},
+        {"Hi with letters in Hi-Hi", 1, "100", "abc", 0, {}, {kFoundHiHiBox}, "1000"},
+        {"Hi-Hi empty, its own Set", 1, "100", "", 1, {}, {kFoundHiHiBox}, "1000"},
         {"Hi empty counts as 0 below Hi-Hi", 1, "", "100", 1, {"@01SA00000064"}, {}, "100"},
         {"Hi empty: the range test refuses it", 1, "", "100", 0, {}, {kRangeBox}, ""},
         {"Hi 0 with an empty Hi-Hi passes", 1, "0", "", 0, {"@01PA00000000"}, {}, "0"},

@@ -16,7 +16,7 @@ namespace {
 const Box kLevelBox{"Error message!", "Sorry! The High level voltage must greater than Low level voltage ",
                     zr::Icon::Error};
 
-QString levelText(int position) { return QString::number(position / 10.0, 'f', 2); }
+QString outsideLevelText(int position) { return QString::number(position / 10.0, 'f', 2); }
 
 QString levelBody(const QString& slider, int position)
 {
@@ -26,7 +26,7 @@ QString levelBody(const QString& slider, int position)
 QString addressOf(int address) { return QStringLiteral("%1").arg(address, 2, 16, QLatin1Char('0')).toUpper(); }
 
 // The slider's position and its level box.
-QStringList levelShown(zr::ZR6480setup& d, const QString& slider)
+QStringList outsideLevelShown(zr::ZR6480setup& d, const QString& slider)
 {
     return {QString::number(child<QSlider>(d, slider)->value()),
             text(d, slider == "Slider1" ? "txtHighLevel" : "txtLowLevel")};
@@ -82,14 +82,14 @@ TEST(CounterOutsideReading, LevelWritesOnEveryModelWithAndWithoutChecksum)
         QStringList shownHigh, shownLow;
         bool styled = true;
         inPanel(b, *d, [&] {
-            EXPECT_EQ(levelShown(*d, "Slider1"), (QStringList{"30", "3.00"}));
-            EXPECT_EQ(levelShown(*d, "Slider2"), (QStringList{"10", "1.00"}));
+            EXPECT_EQ(outsideLevelShown(*d, "Slider1"), (QStringList{"30", "3.00"}));
+            EXPECT_EQ(outsideLevelShown(*d, "Slider2"), (QStringList{"10", "1.00"}));
             o.push_back(outcomeOf(b, [&] { keyOn(*d, "Slider1", Qt::Key_Right); }));
             o.push_back(outcomeOf(b, [&] { styled = moveSlider(*d, "Slider2", Move::Wheel, 50) && styled; }));
             o.push_back(outcomeOf(b, [&] { dragSlider(*d, "Slider2", 35); }));  // above the high level (3.1 V)
             o.push_back(outcomeOf(b, [&] { styled = moveSlider(*d, "Slider1", Move::GrooveJump, 45) && styled; }));
-            shownHigh = levelShown(*d, "Slider1");
-            shownLow = levelShown(*d, "Slider2");
+            shownHigh = outsideLevelShown(*d, "Slider1");
+            shownLow = outsideLevelShown(*d, "Slider2");
         });
         ASSERT_TRUE(styled);
         ASSERT_EQ(o.size(), 4u);
@@ -104,7 +104,7 @@ TEST(CounterOutsideReading, LevelWritesOnEveryModelWithAndWithoutChecksum)
         EXPECT_EQ(o[3].sent, framed({"$" + aa + levelBody("Slider1", 45)}, c.checksum));
         EXPECT_EQ(o[3].boxes, std::vector<Box>{});
         EXPECT_EQ(shownHigh, (QStringList{"45", "4.50"}));
-        EXPECT_EQ(shownLow, (QStringList{QString::number(low), levelText(low)}));
+        EXPECT_EQ(shownLow, (QStringList{QString::number(low), outsideLevelText(low)}));
         EXPECT_EQ(m.highLevel(), 45);
         EXPECT_EQ(m.lowLevel(), low);
     }
@@ -141,9 +141,9 @@ TEST(CounterOutsideReading, HomeEndAndPageKeysWriteTheLevelShown)
     std::vector<int> high, low;
     inPanel(b, *d, [&] {
         for (const Step& s : steps) {
-            before.push_back(levelShown(*d, s.slider));
+            before.push_back(outsideLevelShown(*d, s.slider));
             o.push_back(outcomeOf(b, [&] { keyOn(*d, s.slider, s.key); }));
-            after.push_back(levelShown(*d, s.slider));
+            after.push_back(outsideLevelShown(*d, s.slider));
             high.push_back(m.highLevel());
             low.push_back(m.lowLevel());
         }
@@ -167,7 +167,7 @@ TEST(CounterOutsideReading, HomeEndAndPageKeysWriteTheLevelShown)
             EXPECT_NE(at, before[i][0].toInt());
         EXPECT_EQ(o[i].sent, frames({"$01" + levelBody(s.slider, at)}));
         EXPECT_EQ(o[i].boxes, std::vector<Box>{});
-        EXPECT_EQ(after[i][1], levelText(at));
+        EXPECT_EQ(after[i][1], outsideLevelText(at));
         EXPECT_EQ(s.slider == "Slider1" ? high[i] : low[i], at);
     }
 }
@@ -206,7 +206,7 @@ TEST(CounterOutsideReading, ALongDragWritesOnceWhenLetGo)
                 send(QEvent::MouseButtonRelease, pointOf(*s, 38), Qt::LeftButton, Qt::NoButton);
                 stepWritesGoOut();
             });
-            shown = levelShown(*d, slider);
+            shown = outsideLevelShown(*d, slider);
         });
         EXPECT_EQ(boxDuring, (QStringList{"3.50", "4.00", "4.50", "3.80"}));
         EXPECT_EQ(sentDuring, QStringList{});
@@ -235,7 +235,7 @@ TEST(CounterOutsideReading, AClickOnTheHandleThatDoesNotMoveItChangesNothing)
             QTest::mouseRelease(s, Qt::LeftButton, {}, at);
             stepWritesGoOut();
         });
-        shown = levelShown(*d, "Slider1");
+        shown = outsideLevelShown(*d, "Slider1");
     });
     EXPECT_EQ(shown, (QStringList{"30", "3.00"}));
     EXPECT_TRUE(o.sent.isEmpty() || o.sent == frames({"$011H30"})) << o.sent.join(' ').toStdString();
@@ -274,7 +274,7 @@ TEST(CounterOutsideReading, AGarbledReplyToALevelWriteIsNoAcknowledgement)
                 c.fault(m);
                 o = outcomeOf(b, [&] { dragSlider(*d, slider, isHigh ? 35 : 15); });
                 m.setGarbled(false);
-                shown = levelShown(*d, slider);
+                shown = outsideLevelShown(*d, slider);
             });
             EXPECT_EQ(o.sent, frames({"$01" + levelBody(slider, isHigh ? 35 : 15)}));
             // Not shown as taken: the slider and its box go back, the user is told.
@@ -301,12 +301,12 @@ TEST(CounterOutsideReading, ALateAcknowledgementIsNotTakenForTheNextLevelWrite)
             m.setLateReply(800);
             late = outcomeOf(b, [&] { keyOn(*d, slider, Qt::Key_Right); });
             m.setLateReply(0);
-            afterLate = levelShown(*d, slider);
+            afterLate = outsideLevelShown(*d, slider);
             QTest::qWait(600);  // the late reply arrives
             m.refused = {isHigh ? "$1H*" : "$1L*"};
             next = outcomeOf(b, [&] { keyOn(*d, slider, Qt::Key_Right); });
             m.refused.clear();
-            afterNext = levelShown(*d, slider);
+            afterNext = outsideLevelShown(*d, slider);
         });
         const QStringList start = isHigh ? QStringList{"30", "3.00"} : QStringList{"10", "1.00"};
         EXPECT_EQ(late.sent, frames({"$01" + levelBody(slider, isHigh ? 31 : 11)}));
@@ -351,7 +351,7 @@ TEST(CounterOutsideReading, AHighLevelReadThatCarriesNoNumberLetsNoLowLevelOut)
             o.push_back(outcomeOf(b, [&] { keyOn(*d, "Slider2", Qt::Key_Right); }));
             o.push_back(outcomeOf(b, [&] { keyOn(*d, "Slider2", Qt::Key_End); }));
             o.push_back(outcomeOf(b, [&] { styled = moveSlider(*d, "Slider2", Move::Wheel, 50) && styled; }));
-            lowShown = levelShown(*d, "Slider2");
+            lowShown = outsideLevelShown(*d, "Slider2");
         });
         ASSERT_TRUE(styled);
         for (std::size_t i = 0; i < o.size(); ++i) {
@@ -393,7 +393,7 @@ TEST(CounterOutsideReading, EqualLevelsPassAndOneStepBelowIsRefused)
         inPanel(b, *d, [&] {
             for (const Step& s : steps) {
                 o.push_back(outcomeOf(b, [&] { keyOn(*d, s.slider, s.key); }));
-                shown.push_back(levelShown(*d, "Slider1") + levelShown(*d, "Slider2"));
+                shown.push_back(outsideLevelShown(*d, "Slider1") + outsideLevelShown(*d, "Slider2"));
             }
         });
         ASSERT_EQ(o.size(), steps.size());

@@ -53,7 +53,7 @@ FaultyCounter& addShapeCounter(Bench& b, bool checksum)
     return m;
 }
 
-const QString kCountUnknown =
+const QString kShapeCountUnknown =
     QStringLiteral("Sorry! The module did not tell this count, please type the preset count and the max count first!");
 const QString kWidthUnknown = QStringLiteral("Sorry! The module did not tell this width, please type it first!");
 
@@ -70,7 +70,7 @@ TEST(CounterReplyShape, AWidthOrMaxCountOfAnotherLengthIsNotShownNorSet)
     };
     const Target targets[] = {
         {kWidth, "txtLowWidth", "cmdLowLevelWidthSet", kWidthUnknown, "20"},
-        {kMaxCount, "txtMaxCount0", "cmdCounterSet0", kCountUnknown, "312"},
+        {kMaxCount, "txtMaxCount0", "cmdCounterSet0", kShapeCountUnknown, "312"},
     };
     for (const bool checksum : shapetest::kChecksums) {
         for (const Target& t : targets) {

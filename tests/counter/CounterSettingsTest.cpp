@@ -7,7 +7,7 @@ using namespace countertest;
 
 namespace {
 
-const Box kLevelBox{"Error message!", "Sorry! The High level voltage must greater than Low level voltage ",
+const Box kSettingsLevelBox{"Error message!", "Sorry! The High level voltage must greater than Low level voltage ",
                     zr::Icon::Error};
 const Box kWidthBox{"Error message!", "Sorry! The value is out of range, please fix it to 2 ~ 65535 ",
                     zr::Icon::Error};
@@ -299,7 +299,7 @@ TEST(CounterInput, TriggerLevelsAreSentOnReleaseAndALowAboveTheHighIsRestored)
         std::vector<Box> boxes;
         QStringList shown;  // Slider1, txtHighLevel, Slider2, txtLowLevel afterwards
     } cases[] = {
-        {"Slider1", 20, {}, {kLevelBox}, {"30", "3.00", "25", "2.50"}},
+        {"Slider1", 20, {}, {kSettingsLevelBox}, {"30", "3.00", "25", "2.50"}},
         {"Slider2", 30, {"$011L30"}, {}, {"30", "3.00", "30", "3.00"}},  // equal levels pass
         {"Slider2", 5, {"$011L05"}, {}, {"30", "3.00", "5", "0.50"}},
         {"Slider1", 50, {"$011H50"}, {}, {"50", "5.00", "5", "0.50"}},

@@ -116,9 +116,9 @@ TEST(CounterUnreadValues, ASignalModeTheModuleDidNotTellIsNotWritten)
 // ---------------------------------------------------------------------------
 // Counts and widths: shown as none, set only once typed
 
-const QString kCountUnknown =
+const QString kUnreadCountUnknown =
     QStringLiteral("Sorry! The module did not tell this count, please type the preset count and the max count first!");
-const QString kWidthUnknown = QStringLiteral("Sorry! The module did not tell this width, please type it first!");
+const QString kUnreadWidthUnknown = QStringLiteral("Sorry! The module did not tell this width, please type it first!");
 const QString kLimitUnknown =
     QStringLiteral("Sorry! The module did not tell this alarm value, please type it first!");
 
@@ -185,9 +185,9 @@ TEST(CounterUnreadValues, CountsWidthsAndLimitsTheModuleDidNotTellAreSetOnlyOnce
                 // digits of a garbled reply.
                 EXPECT_EQ(shown, "");
                 const Box unknown{"Error message!",
-                                  width                       ? kWidthUnknown
+                                  width                       ? kUnreadWidthUnknown
                                   : c.box.contains("Alarm") ? kLimitUnknown
-                                                              : kCountUnknown,
+                                                              : kUnreadCountUnknown,
                                   zr::Icon::Error};
                 EXPECT_EQ(untyped.boxes, std::vector<Box>{unknown});
                 EXPECT_EQ(writesOf(typed.sent), frames(c.sent));

@@ -11,7 +11,7 @@ using namespace digitaltest;
 namespace {
 
 // Lamp states of a mask, lamp 0 first.
-QString bits(int mask, int count)
+QString extendBits(int mask, int count)
 {
     QString s;
     for (int k = 0; k < count; ++k)
@@ -28,7 +28,7 @@ QStringList counterTexts(Bench& b, int count)
 }
 
 // The transcript without the reader's own commands (state reads and counters).
-QStringList withoutReads(const QStringList& transcript)
+QStringList extendWithoutReads(const QStringList& transcript)
 {
     static const QRegularExpression re("\\|(\\$[0-9A-F]{2}(6|L1|L0)|#)");
     QStringList out;
@@ -99,10 +99,10 @@ TEST(DioExtend, ShowsTheModelsChannelsAndReadsThem)
             EXPECT_EQ(shown[row], c.outputs) << row;
         EXPECT_EQ(diTab, c.inputs > 0);
         EXPECT_EQ(doTab, c.outputs > 0);
-        EXPECT_EQ(diLamps, bits(c.inMask, c.inputs));
+        EXPECT_EQ(diLamps, extendBits(c.inMask, c.inputs));
         EXPECT_EQ(diLatch1, diLamps);
         EXPECT_EQ(diLatch2, diLamps);
-        EXPECT_EQ(doLamps, bits(c.outMask, c.outputs));
+        EXPECT_EQ(doLamps, extendBits(c.outMask, c.outputs));
         for (int i = 0; i < 16; ++i)
             EXPECT_EQ(counters[i], i < c.inputs ? QString::number(100 + i) : QString()) << i;
         EXPECT_TRUE(wide);
@@ -156,7 +156,7 @@ TEST(DioExtend, InputTabsLatchesAndCounters)
                             "Latch High DI Status:0000:00000000:1,0,1,0",
                             "DI Status:1000:10001000:1,0,1,0",
                         }));
-        EXPECT_EQ(withoutReads(b.transcript()), lines({"~010", "$01C", "$01C3"}, checksum));
+        EXPECT_EQ(extendWithoutReads(b.transcript()), lines({"~010", "$01C", "$01C3"}, checksum));
         // The state commands in the order the tabs chose them.
         QStringList states;
         for (const QString& e : b.transcript())
@@ -238,7 +238,7 @@ TEST(DioExtend, OutputLampWritesTheWholePattern)
             b.clickLamp(k);
         EXPECT_EQ(b.transcript(), lines(c.frames, c.checksum));
         EXPECT_EQ(m.outputState(), c.outputs);
-        EXPECT_EQ(b.lamps("imgDOled"), bits(c.outputs, 16));
+        EXPECT_EQ(b.lamps("imgDOled"), extendBits(c.outputs, 16));
         if (m.inputs() > 0) {
             // A lamp click brings the inputs back to their live tab.
             EXPECT_EQ(child<QTabWidget>(d, "tabDIStatus")->currentIndex(), 0);
@@ -289,11 +289,11 @@ TEST(DioExtend, PowerOnAndSafeValuesAreReadAndStored)
         dlgtest::click(d, "cmdPoweron");
         dlgtest::click(d, "cmdSafe");
         const int n = c.lampsShown;
-        const QString live = bits(c.outputs, n), on = bits(c.powerOn, n), safe = bits(c.safe, n), none = bits(0, n);
+        const QString live = extendBits(c.outputs, n), on = extendBits(c.powerOn, n), safe = extendBits(c.safe, n), none = extendBits(0, n);
         // Each stored value has its own row; the live row keeps the outputs.
         EXPECT_EQ(seen, (QStringList{"Power on value DO Status:" + live + on + none,
                                      "Safe value DO Status:" + live + on + safe, "DO Status:" + live + on + safe}));
-        EXPECT_EQ(withoutReads(b.transcript()), lines({"~014P", "~014S", "~015P", "~015S"}, c.checksum));
+        EXPECT_EQ(extendWithoutReads(b.transcript()), lines({"~014P", "~014S", "~015P", "~015S"}, c.checksum));
         EXPECT_EQ(m.powerOnValue(), c.outputs ^ 0x3);
         EXPECT_EQ(m.safeValue(), c.outputs ^ 0x3);
     }
@@ -317,9 +317,9 @@ TEST(DioExtend, ClickOnTheShownOutputTabReadsItsValueAgain)
     b.sim.port().clearTranscript();
     m.setSafeValue(0x21);
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(2).center());
-    EXPECT_EQ(b.lamps("imgDOled2", 7), bits(0x21, 7));
+    EXPECT_EQ(b.lamps("imgDOled2", 7), extendBits(0x21, 7));
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(1).center());
-    EXPECT_EQ(withoutReads(b.transcript()), lines({"~014S", "~014P"}));
+    EXPECT_EQ(extendWithoutReads(b.transcript()), lines({"~014S", "~014P"}));
 }
 
 // ... and the user is told why the row shows no value.

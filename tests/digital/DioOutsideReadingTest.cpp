@@ -28,17 +28,17 @@ QString otherOf(QDialog& d, const QString& a, const QString& b)
     return child<QAbstractButton>(d, a)->isChecked() ? b : a;
 }
 
-struct Handler {
+struct OutsideHandler {
     QString what;
     std::function<void(QDialog&)> act;
 };
 
-std::vector<Handler> handlersOf(const QString& model, int lastDel, bool outputs, bool logic)
+std::vector<OutsideHandler> handlersOf(const QString& model, int lastDel, bool outputs, bool logic)
 {
     auto tab = [](const char* tabs, int i) {
         return [tabs, i](QDialog& d) { child<QTabWidget>(d, tabs)->setCurrentIndex(i); };
     };
-    std::vector<Handler> h = {
+    std::vector<OutsideHandler> h = {
         {"del(0)", [](QDialog& d) { dlgtest::click(d, "cmdDel(0)"); }},
         {QString("del(%1)").arg(lastDel),
          [lastDel](QDialog& d) { dlgtest::click(d, QString("cmdDel(%1)").arg(lastDel)); }},
@@ -64,7 +64,7 @@ template <class Bench>
 void checkLostPort(const QString& model, int lastDel, bool outputs, bool logic)
 {
     for (const bool checksum : {true, false}) {
-        for (const Handler& h : handlersOf(model, lastDel, outputs, logic)) {
+        for (const OutsideHandler& h : handlersOf(model, lastDel, outputs, logic)) {
             SCOPED_TRACE((model + (checksum ? ", checksum on, " : ", checksum off, ") + h.what).toStdString());
             Bench b;
             addModule(b, model, checksum).setOutputState(0x01);

@@ -27,7 +27,7 @@ const QString kSuccessBox = "You successfully changed the configuration settings
 enum class Fault { Whole, Lost, Gained, BadChecksum, ForeignFirst };
 const Fault kFaults[] = {Fault::Whole, Fault::Lost, Fault::Gained, Fault::BadChecksum, Fault::ForeignFirst};
 
-const char* faultName(Fault f)
+const char* formFaultName(Fault f)
 {
     switch (f) {
     case Fault::Whole: return "whole";
@@ -43,7 +43,7 @@ const char* faultName(Fault f)
 bool reported(Fault f) { return f == Fault::Whole || f == Fault::ForeignFirst; }
 
 // The reply to one command and how a fault changes it.
-struct Reply {
+struct FormReply {
     QString command;  // the command whose reply is changed ("$016")
     int at;           // where a character is lost or gained, 0-based in the data; -1: the last
     QChar extra;      // the character gained
@@ -52,7 +52,7 @@ struct Reply {
 
 // The reply as it came on the line (data, checksum when on, CR), changed by
 // the fault.
-QByteArray faulty(const QByteArray& bytes, Fault f, bool checksum, const Reply& r)
+QByteArray faulty(const QByteArray& bytes, Fault f, bool checksum, const FormReply& r)
 {
     const auto framed = [checksum](const QString& data) { return (checksum ? zr::AddChecksum(data) : data) + '\r'; };
     QString data = QString::fromLatin1(bytes).chopped(1);
@@ -82,7 +82,7 @@ QByteArray faulty(const QByteArray& bytes, Fault f, bool checksum, const Reply& 
 
 // Changes the module's every reply to `r.command` by the fault.
 template <class M>
-void inject(simtest::Scripted<M>& m, Fault f, bool checksum, const Reply& r)
+void inject(simtest::Scripted<M>& m, Fault f, bool checksum, const FormReply& r)
 {
     if (f == Fault::Whole)
         return;
@@ -101,7 +101,7 @@ template <class Bench>
 struct Reader {
     const char* what;
     QString model;
-    Reply reply;
+    FormReply reply;
     std::function<void(typename Bench::Module&)> setup;
     // Opens the dialog and acts as the user would; returns what is seen (box
     // texts included) and the frames written after the opening.
@@ -116,7 +116,7 @@ void checkReaders(const std::vector<Reader<Bench>>& readers)
     for (const Reader<Bench>& r : readers) {
         for (const bool checksum : {false, true}) {
             for (const Fault f : kFaults) {
-                SCOPED_TRACE(QString("%1, %2, checksum %3").arg(r.what, faultName(f), checksum ? "on" : "off")
+                SCOPED_TRACE(QString("%1, %2, checksum %3").arg(r.what, formFaultName(f), checksum ? "on" : "off")
                                  .toStdString());
                 Bench b;
                 auto& m = b.addModule(sim::ModuleSetup{r.model, 1, 9600, checksum, 0});

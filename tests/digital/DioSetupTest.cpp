@@ -17,7 +17,7 @@ using dlgtest::kSuccessReboot;
 using dlgtest::rowCells;
 
 // The 6444M at address 1 with its company code, checksum and scripted replies.
-ScriptedDigital& addModule(Bench& b, const QString& company, bool checksum,
+ScriptedDigital& addSetupModule(Bench& b, const QString& company, bool checksum,
                            const std::map<QString, std::optional<QString>>& script)
 {
     auto& m = b.add("6444M", 1, checksum);
@@ -54,7 +54,7 @@ TEST(DioSetup, ActivationReadsConfigurationProtocolAndCompanyCode)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bench b;
-        auto& m = addModule(b, c.company, c.checksum, c.script);
+        auto& m = addSetupModule(b, c.company, c.checksum, c.script);
         m.setProtocol(c.protocol);
         b.sim.select(m);
         auto& d = b.open(true);
@@ -152,7 +152,7 @@ TEST(DioSetup, SettingWritesByCompanyCodeAndJudgesEachReply)
     for (const SettingCase& c : cases) {
         SCOPED_TRACE(c.what);
         Bench b;
-        auto& m = addModule(b, c.company, c.checksum, c.script);
+        auto& m = addSetupModule(b, c.company, c.checksum, c.script);
         m.setInit(c.init);
         const QStringList before = rowCells(b.sim.host);
         auto& d = b.open();

@@ -7,14 +7,14 @@ using namespace dioshown;
 
 namespace {
 
-struct LampCase {
+struct ShownLampCase {
     int outputs;    // the module's outputs when the panel opens
     int lamp;       // the lamp clicked
     QString write;  // the output write as it goes out
     int written;    // the outputs it carries
 };
 
-const LampCase kLampCases[] = {
+const ShownLampCase kShownLampCases[] = {
     {0x01, 4, "@0111", 0x11},  // an unlit lamp
     {0x11, 4, "@0101", 0x01},  // a lit one
 };
@@ -23,7 +23,7 @@ TEST(DioShownWrites, LampShowsTheOutputOnceAcknowledged)
 {
     forEachDesign([](auto design) {
         using Bench = typename decltype(design)::Bench;
-        for (const LampCase& c : kLampCases) {
+        for (const ShownLampCase& c : kShownLampCases) {
             for (const Reply reply : kReplies) {
                 SCOPED_TRACE((design.model + " " + c.write + ", " + replyName(reply)).toStdString());
                 Bench b;

@@ -28,11 +28,11 @@ using dlgtest::child;
 using dlgtest::click;
 using dlgtest::textOf;
 
-const QString kSuccess = "You successfully changed the configuration settings!";
+const QString kKeptSuccess = "You successfully changed the configuration settings!";
 const QString kInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
 const QString kCantFind = "Can't find this module, please research again!";
 
-QStringList frames(const QStringList& texts, const QString& settings = "9600,n,8,1")
+QStringList keptFrames(const QStringList& texts, const QString& settings = "9600,n,8,1")
 {
     QStringList out;
     for (const QString& t : texts)
@@ -49,11 +49,11 @@ struct Shown {
 
 // The main window over a simulated bus; each click on a row runs `whileOpen`
 // in the dialog it shows, once that showing's activation has ended.
-struct Bench {
+struct KeptBench {
     mwtest::MainWindowSim w;
     dlgtest::ModalScript modals;  // nested windows (the watchdog question) answered No
 
-    Bench() { w.useSettings(20); }
+    KeptBench() { w.useSettings(20); }
 
     Shown clickRow(int row, const QString& dialogName, const std::function<void(zr::ModuleDialog&)>& whileOpen)
     {
@@ -86,7 +86,7 @@ void detecting(zr::ModuleDialog& d, const std::function<void()>& act)
 }
 
 // The four lamps of a row ("imgDO1"), DO0 first: "on", "off", "-" (not painted).
-QString lampRow(QObject& d, const QString& row)
+QString keptLampRow(QObject& d, const QString& row)
 {
     QStringList out;
     for (int i = 0; i < 4; ++i) {
@@ -117,8 +117,8 @@ struct TwoChannelState {
                 child<QComboBox>(d, "cmbRANGE")->count(),
                 child<QComboBox>(d, "cmbAIChannel")->count(),
                 child<QComboBox>(d, "cmbID")->count(),
-                lampRow(d, "imgDO1"),
-                lampRow(d, "imgDO2")};
+                keptLampRow(d, "imgDO1"),
+                keptLampRow(d, "imgDO2")};
     }
     bool operator==(const TwoChannelState&) const = default;
 };
@@ -134,7 +134,7 @@ void PrintTo(const TwoChannelState& s, std::ostream* os)
 
 TEST(KeptDialog, TwoChannelDialogComesBackByTheRowClickAsItWasLeft)
 {
-    Bench b;
+    KeptBench b;
     sim::Module& module = b.w.sim.add("6416", 1);
     auto* m = dynamic_cast<sim::AlarmModule*>(&module);
     ASSERT_NE(m, nullptr);
@@ -154,7 +154,7 @@ TEST(KeptDialog, TwoChannelDialogComesBackByTheRowClickAsItWasLeft)
         EXPECT_TRUE(d.isHidden());
     });
     ASSERT_TRUE(first.fresh);
-    EXPECT_EQ(b.w.messages.texts(), QStringList{kSuccess});
+    EXPECT_EQ(b.w.messages.texts(), QStringList{kKeptSuccess});
     EXPECT_EQ(left.stopDetect, "Detect");
     EXPECT_EQ(left.wdt, "enable");
     EXPECT_EQ(left.width, zr::twips(4020) - 3);
@@ -179,7 +179,7 @@ TEST(KeptDialog, TwoChannelDialogComesBackByTheRowClickAsItWasLeft)
     });
     EXPECT_EQ(second.dialog.data(), nullptr);  // Exit ended it
     EXPECT_FALSE(second.fresh);
-    EXPECT_EQ(second.activationReads, frames({"$012"}));
+    EXPECT_EQ(second.activationReads, keptFrames({"$012"}));
     EXPECT_EQ(back, left);
     // The panel opened again lists each entry once.
     EXPECT_EQ(reopened.rangeEntries, 7);
@@ -201,7 +201,7 @@ TEST(KeptDialog, TwoChannelDialogComesBackByTheRowClickAsItWasLeft)
 
 TEST(KeptDialog, BasicSettingsDialogServesTheNextRowThatOpensIt)
 {
-    Bench b;
+    KeptBench b;
     sim::Module& one = b.w.sim.add("6050", 3);
     one.setTypeCode("0D");
     one.setDataFormat(0x00);
@@ -217,7 +217,7 @@ TEST(KeptDialog, BasicSettingsDialogServesTheNextRowThatOpensIt)
         written = textOf(d, "ggg");
         EXPECT_TRUE(d.isHidden());
     });
-    EXPECT_EQ(b.w.transcript(), frames({"$032", "~03OBOILER", "%03030D0600"}));
+    EXPECT_EQ(b.w.transcript(), keptFrames({"$032", "~03OBOILER", "%03030D0600"}));
     EXPECT_EQ(written, "%03030D0600");
     EXPECT_TRUE(first.dialog);
 
@@ -234,7 +234,7 @@ TEST(KeptDialog, BasicSettingsDialogServesTheNextRowThatOpensIt)
         click(d, "cmdexit");
     });
     EXPECT_FALSE(second.fresh);
-    EXPECT_EQ(second.activationReads, frames({zr::AddChecksum("$052")}, "19200,n,8,1"));
+    EXPECT_EQ(second.activationReads, keptFrames({zr::AddChecksum("$052")}, "19200,n,8,1"));
     EXPECT_EQ(shown, (QStringList{"6013X  configuration", "6013X", "5[5]", "19200", "Enable", "6013X", "5", "19200",
                                   "Enable",
                                   // Not set by the activation: what the last Setting wrote.
@@ -249,7 +249,7 @@ TEST(KeptDialog, BasicSettingsDialogServesTheNextRowThatOpensIt)
 // Setting writes that selection, as a fresh form does.
 TEST(KeptDialog, UnlistedRateShowsTheLoadSelectionNotTheEarlierChoice)
 {
-    Bench b;
+    KeptBench b;
     sim::Module& one = b.w.sim.add("6050", 3);
     one.setTypeCode("0D");
     one.setDataFormat(0x00);
@@ -309,13 +309,13 @@ TEST(KeptDialog, ClosedDialogsStartAfresh)
          },
          {kInit}},
         {"Setting that unloads (6416P)", "6416P", "ZR6416Psetup", [](sim::Module&) {},
-         [](zr::ModuleDialog& d) { click(d, "cmdset"); }, {kSuccess}},
+         [](zr::ModuleDialog& d) { click(d, "cmdset"); }, {kKeptSuccess}},
         {"failed activation (6416)", "6416", "ZR6416setup", [](sim::Module& m) { m.setNoReply(true); },
          [](zr::ModuleDialog& d) { EXPECT_TRUE(d.isClosing()); }, {kCantFind}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Bench b;
+        KeptBench b;
         sim::Module& m = b.w.sim.add(c.model, 1);
         b.w.sim.select(m, 1);
         c.before(m);
@@ -333,7 +333,7 @@ TEST(KeptDialog, ClosedDialogsStartAfresh)
 
 TEST(KeptDialog, KeptFormEndsOnItsFailurePath)
 {
-    Bench b;
+    KeptBench b;
     sim::Module& m = b.w.sim.add("6050", 1);
     b.w.sim.select(m, 1);
     Shown first = b.clickRow(1, "Basicset", [](zr::ModuleDialog& d) { click(d, "cmdset"); });
@@ -343,7 +343,7 @@ TEST(KeptDialog, KeptFormEndsOnItsFailurePath)
     m.setNoReply(true);
     Shown second = b.clickRow(1, "Basicset", [](zr::ModuleDialog& d) { EXPECT_TRUE(d.isClosing()); });
     EXPECT_FALSE(second.fresh);
-    EXPECT_EQ(second.activationReads, frames({"$012"}));
+    EXPECT_EQ(second.activationReads, keptFrames({"$012"}));
     EXPECT_EQ(b.w.messages.texts(), QStringList{kCantFind});
     EXPECT_EQ(second.dialog.data(), nullptr);
 
@@ -371,7 +371,7 @@ TEST(KeptDialog, ActivationThatReadsNothingFailsAlsoOnAKeptForm)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.dialog) + (c.kept ? ", kept" : ", fresh"));
-        Bench b;
+        KeptBench b;
         sim::Module& one = b.w.sim.add(c.model, 1);
         sim::Module& two = b.w.sim.add(c.model, 2);
         b.w.sim.select(one, 1);
@@ -412,7 +412,7 @@ TEST(KeptDialog, MainWindowExitEndsTheKeptForms)
 {
     for (bool titleBar : {false, true}) {
         SCOPED_TRACE(titleBar ? "title bar" : "Exit");
-        Bench b;
+        KeptBench b;
         b.w.sim.select(b.w.sim.add("6050", 1), 1);
         Shown first = b.clickRow(1, "Basicset", [](zr::ModuleDialog& d) { click(d, "cmdset"); });
         ASSERT_TRUE(first.dialog);

@@ -27,7 +27,7 @@ using dlgtest::child;
 using dlgtest::click;
 using Module = simtest::Scripted<sim::ExcitationModule>;
 
-const QString kSuccess = "You successfully changed the configuration settings!";
+const QString kOtherModuleSuccess = "You successfully changed the configuration settings!";
 
 struct Held {
     QString model;
@@ -57,13 +57,13 @@ const Held kFirst{"6416", 7, "04", "+0.8000", "-0.2000", 0x01, 2, 0};
 // The one in its place: -50 ~ +50mV, 3 V, the module drives the LED, channel 1.
 Held second(const QString& model) { return {model, 3, "01", "+40.000", "-10.000", 0x00, 1, 1}; }
 
-struct Bench {
+struct OtherModuleBench {
     mwtest::MainWindowSim w;
     dlgtest::ModalScript modals;
     QString chosen;
     zr::ScopedResultFileChooser chooser{[this](zr::FileDialogMode, const QString&) { return chosen; }};
 
-    Bench() { w.useSettings(20); }
+    OtherModuleBench() { w.useSettings(20); }
 
     void saveResult(const QString& path)
     {
@@ -90,17 +90,17 @@ struct Bench {
 struct Between {
     const char* what;
     QString model;  // of the module put in the first one's place
-    std::function<void(Bench&)> list;
+    std::function<void(OtherModuleBench&)> list;
 };
 
 const QString kResultFile = "bus.txt";
 
 const Between kBetween[] = {
-    {"a new search finds a 6416D", "6416D", [](Bench& b) { b.w.search("10", "10"); }},
-    {"a new search finds another 6416", "6416", [](Bench& b) { b.w.search("10", "10"); }},
-    {"a result file opened", "6416", [](Bench& b) { b.openResult(b.w.dir.filePath(kResultFile)); }},
+    {"a new search finds a 6416D", "6416D", [](OtherModuleBench& b) { b.w.search("10", "10"); }},
+    {"a new search finds another 6416", "6416", [](OtherModuleBench& b) { b.w.search("10", "10"); }},
+    {"a result file opened", "6416", [](OtherModuleBench& b) { b.openResult(b.w.dir.filePath(kResultFile)); }},
     {"another COM port chosen", "6416",
-     [](Bench& b) {
+     [](OtherModuleBench& b) {
          b.chooseComPort(2);
          EXPECT_TRUE(b.modals.opened.contains("comset"));
          EXPECT_EQ(b.w.sim.port().portNumber(), 2);
@@ -111,7 +111,7 @@ TEST(KeptFormOtherModule, ModuleInTheSameRowAfterASearchFileOrPortIsNotWrittenFr
 {
     for (const Between& c : kBetween) {
         SCOPED_TRACE(c.what);
-        Bench b;
+        OtherModuleBench b;
         auto& w = b.w;
         Module* first = &put(w, kFirst);
         w.search("10", "10");
@@ -177,7 +177,7 @@ TEST(KeptFormOtherModule, ModuleInTheSameRowAfterASearchFileOrPortIsNotWrittenFr
         EXPECT_EQ(unread.neighbours, QStringList{}) << "the limit, LED source or channel went out unread";
         for (const QString& f : unread.setting)
             EXPECT_FALSE(f.contains("%0A0A04")) << "the first module's input range was written: " << f.toStdString();
-        EXPECT_FALSE(unread.told.contains(kSuccess)) << "a Setting of unread values reported success";
+        EXPECT_FALSE(unread.told.contains(kOtherModuleSuccess)) << "a Setting of unread values reported success";
         EXPECT_FALSE(unread.closedBySetting);
         EXPECT_EQ(m.typeCode(), h.type);
         EXPECT_EQ(m.highLimit(), h.high);

@@ -23,7 +23,7 @@ using Module = simtest::Scripted<sim::ExcitationModule>;
 
 // A module on the bus, listed in the result row of its address; its outputs
 // and stored power-on and safe values set.
-Module& listed(mwtest::MainWindowSim& w, const QString& model, int address, int outputs = 0, int powerOn = 0,
+Module& outputsListed(mwtest::MainWindowSim& w, const QString& model, int address, int outputs = 0, int powerOn = 0,
                int safe = 0)
 {
     auto& m = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{model, address, 9600, false, 0}, 2));
@@ -36,7 +36,7 @@ Module& listed(mwtest::MainWindowSim& w, const QString& model, int address, int 
 
 // Extend Control; `act` runs once the status loop has made `passes` more
 // passes, and must end the loop.
-void detecting(zr::AioSetupDialog& d, int passes, const std::function<void()>& act)
+void outputsDetecting(zr::AioSetupDialog& d, int passes, const std::function<void()>& act)
 {
     const int before = d.readerPasses();  // a kept form counts on from its earlier showings
     dlgtest::clickLooping(d, child<QPushButton>(d, "cmdControl"),
@@ -57,18 +57,18 @@ TEST(KeptFormOutputs, AnotherModulesLampsAndStoredValuesAreNotWritten)
     const Case cases[] = {
         {"panel left open: Stop Detect, then Enter in the name box",
          [](zr::AioSetupDialog& d) {
-             detecting(d, 1, [&] { click(d, "cmdStopDetect"); });
+             outputsDetecting(d, 1, [&] { click(d, "cmdStopDetect"); });
              dlgtest::pressEnter(d, "txtname(0)");
          },
          false, [](zr::AioSetupDialog&, const std::function<void()>& clicks) { clicks(); }},
         {"panel closed; the second module leaves its outputs untold",
          [](zr::AioSetupDialog& d) {
-             detecting(d, 1, [&] { click(d, "cmdextralexit"); });
+             outputsDetecting(d, 1, [&] { click(d, "cmdextralexit"); });
              click(d, "cmdset");
          },
          true,
          [](zr::AioSetupDialog& d, const std::function<void()>& clicks) {
-             detecting(d, 2, [&] {
+             outputsDetecting(d, 2, [&] {
                  clicks();
                  click(d, "cmdextralexit");
              });
@@ -79,8 +79,8 @@ TEST(KeptFormOutputs, AnotherModulesLampsAndStoredValuesAreNotWritten)
         mwtest::MainWindowSim w;
         dlgtest::ModalScript modals;  // nested windows closed at once
         w.useSettings(20);
-        listed(w, "6416", 1, 0x0F, 0x0F, 0x0F);
-        auto& second = listed(w, "6416", 2);
+        outputsListed(w, "6416", 1, 0x0F, 0x0F, 0x0F);
+        auto& second = outputsListed(w, "6416", 2);
         if (c.secondSilentOnOutputs)
             second.replies["@02DI"] = std::nullopt;
 
@@ -120,7 +120,7 @@ TEST(KeptFormOutputs, AnotherModulesLampsAndStoredValuesAreNotWritten)
 
 // The frames of a transcript without the status loop's reads (#AA, @AARE,
 // @AADI).
-QStringList withoutPolls(const QStringList& transcript)
+QStringList outputsWithoutPolls(const QStringList& transcript)
 {
     QStringList out;
     for (const QString& e : transcript) {
@@ -131,7 +131,7 @@ QStringList withoutPolls(const QStringList& transcript)
     return out;
 }
 
-QString lampRow(QObject& d, const QString& row)
+QString outputsLampRow(QObject& d, const QString& row)
 {
     QStringList out;
     for (int i = 0; i < 4; ++i) {
@@ -158,7 +158,7 @@ QString lampPictures(QObject& d)
     return out.join(' ');
 }
 
-const QString kUnread = "Sorry! The power on and safe values could not be read from the module, "
+const QString kOutputsUnread = "Sorry! The power on and safe values could not be read from the module, "
                         "please open the Extend panel again!";
 
 TEST(KeptFormOutputs, ShownAgainForAnotherModuleWritesOnlyOnceThatModuleIsRead)
@@ -166,15 +166,15 @@ TEST(KeptFormOutputs, ShownAgainForAnotherModuleWritesOnlyOnceThatModuleIsRead)
     mwtest::MainWindowSim w;
     dlgtest::ModalScript modals;
     w.useSettings(20);
-    auto& first = listed(w, "6416", 1, 0x0F, 0x0F, 0x0F);
-    auto& second = listed(w, "6416", 2, 0x00, 0x05, 0x0A);
+    auto& first = outputsListed(w, "6416", 1, 0x0F, 0x0F, 0x0F);
+    auto& second = outputsListed(w, "6416", 2, 0x00, 0x05, 0x0A);
 
     // Row 1: the panel opened and left open, the loop stopped, then the
     // Setting by Enter in the name box only hides the form.
     modals.on("ZR6416setup", [&](QDialog& q) {
         auto& d = static_cast<zr::AioSetupDialog&>(q);
         ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
-        detecting(d, 1, [&] { click(d, "cmdStopDetect"); });
+        outputsDetecting(d, 1, [&] { click(d, "cmdStopDetect"); });
         dlgtest::pressEnter(d, "txtname(0)");
     });
     w.clickCell(1, 1);
@@ -192,7 +192,7 @@ TEST(KeptFormOutputs, ShownAgainForAnotherModuleWritesOnlyOnceThatModuleIsRead)
         // The same form, as it was left: wide, the first module's lamps.
         // A lamp click and the two stores before this module is read.
         before.lamps = lampPictures(d);
-        before.powerOnTab = lampRow(d, "imgDO1");
+        before.powerOnTab = outputsLampRow(d, "imgDO1");
         before.width = d.width();
         w.sim.port().clearTranscript();
         w.messages.clear();
@@ -211,12 +211,12 @@ TEST(KeptFormOutputs, ShownAgainForAnotherModuleWritesOnlyOnceThatModuleIsRead)
         dlgtest::clickLooping(d, child<QPushButton>(d, "cmdStopDetect"),
                               {{[&] { return d.readerPasses() > passes; },
                                 [&] {
-                                    opened = withoutPolls(w.transcript());
+                                    opened = outputsWithoutPolls(w.transcript());
                                     after.lamps = lampPictures(d);
                                     w.sim.port().clearTranscript();
                                     emit child<zr::AlarmLamp>(d, "imgDO(2)")->clicked();
                                     click(d, "cmdPoweron");
-                                    after.sent = withoutPolls(w.transcript());
+                                    after.sent = outputsWithoutPolls(w.transcript());
                                     after.told = w.messages.texts();
                                     click(d, "cmdexit");
                                 }}},
@@ -235,7 +235,7 @@ TEST(KeptFormOutputs, ShownAgainForAnotherModuleWritesOnlyOnceThatModuleIsRead)
     EXPECT_EQ(before.lamps, "lit/off lit/off lit/off lit/off");
     EXPECT_EQ(before.powerOnTab, "on on on on");
     EXPECT_EQ(before.sent, QStringList{});
-    EXPECT_EQ(before.told, (QStringList{kUnread, kUnread}));
+    EXPECT_EQ(before.told, (QStringList{kOutputsUnread, kOutputsUnread}));
     EXPECT_EQ(before.outputs, 0x00);
     // Read again: this module's values, and the clicks write from them.
     EXPECT_EQ(opened, frames({"~020", "$028", "@02RH", "@02RL", "~024", "$026", "$023"}));
@@ -264,8 +264,8 @@ TEST(KeptFormOutputs, AnotherModulesMissingLedDisplayDoesNotHideTheLedGroup)
     mwtest::MainWindowSim w;
     dlgtest::ModalScript modals;
     w.useSettings(20);
-    auto& first = listed(w, "6416", 1);
-    auto& second = listed(w, "6416D", 2);
+    auto& first = outputsListed(w, "6416", 1);
+    auto& second = outputsListed(w, "6416D", 2);
     first.replies["$018"] = std::nullopt;  // no LED display
     second.setLedSource(2);
 
@@ -274,7 +274,7 @@ TEST(KeptFormOutputs, AnotherModulesMissingLedDisplayDoesNotHideTheLedGroup)
     modals.on("ZR6416setup", [&](QDialog& q) {
         auto& d = static_cast<zr::AioSetupDialog&>(q);
         ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
-        detecting(d, 1, [&] {
+        outputsDetecting(d, 1, [&] {
             firstLed = ledShown(d);
             click(d, "cmdextralexit");
         });
@@ -291,7 +291,7 @@ TEST(KeptFormOutputs, AnotherModulesMissingLedDisplayDoesNotHideTheLedGroup)
     modals.on("ZR6416setup", [&](QDialog& q) {
         auto& d = static_cast<zr::AioSetupDialog&>(q);
         ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
-        detecting(d, 1, [&] {
+        outputsDetecting(d, 1, [&] {
             secondLed = ledShown(d);
             hostChosen = child<QRadioButton>(d, "optLed(2)")->isChecked();
             click(d, "cmdextralexit");

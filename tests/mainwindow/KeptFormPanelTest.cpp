@@ -24,13 +24,13 @@ using alarmtest::frames;
 using alarmtest::withoutPolls;
 using Module = simtest::Scripted<sim::ExcitationModule>;
 
-const QString kUnread = "Sorry! The Extend panel still shows another module's values, "
+const QString kPanelUnread = "Sorry! The Extend panel still shows another module's values, "
                         "please open the Extend panel again!";
-const QString kSuccess = "You successfully changed the configuration settings!";
-const QString kLimitTaken = "You already change the configuration!";
+const QString kPanelSuccess = "You successfully changed the configuration settings!";
+const QString kPanelLimitTaken = "You already change the configuration!";
 
 // A 6416 on the bus, listed in result row `row`.
-Module& listed(mwtest::MainWindowSim& w, int address, int row, const QString& type, int dataFormat,
+Module& panelListed(mwtest::MainWindowSim& w, int address, int row, const QString& type, int dataFormat,
                const QString& high, const QString& low, double volts)
 {
     auto& m = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{"6416", address, 9600, false, 0}, 2));
@@ -69,8 +69,8 @@ TEST(KeptFormPanel, AnotherModulesPanelValuesAreNotWrittenUntilThisModuleIsRead)
     mwtest::MainWindowSim w;
     dlgtest::ModalScript modals;
     w.useSettings(20);
-    auto& first = listed(w, 10, 1, "04", 0x01, "+0.8000", "-0.2000", 7);
-    auto& second = listed(w, 11, 2, "01", 0x00, "+40.000", "-10.000", 3);
+    auto& first = panelListed(w, 10, 1, "04", 0x01, "+0.8000", "-0.2000", 7);
+    auto& second = panelListed(w, 11, 2, "01", 0x00, "+40.000", "-10.000", 3);
 
     // Row 1: Extend Control, Stop Detect, Enter in the name box: the Setting
     // succeeds and hides the form while wide.
@@ -96,7 +96,7 @@ TEST(KeptFormPanel, AnotherModulesPanelValuesAreNotWrittenUntilThisModuleIsRead)
     EXPECT_EQ(firstSetting, frames({"~0AO6416", "%0A0A040601"}));
     EXPECT_EQ(firstPanel.mid(0, 1), QStringList{"-1 ~ +1V"});
     EXPECT_EQ(firstPanel.mid(3, 1), QStringList{"0.8000"});
-    EXPECT_EQ(w.messages.texts(), QStringList{kSuccess});
+    EXPECT_EQ(w.messages.texts(), QStringList{kPanelSuccess});
 
     // Row 2, another 6416: the same form, wide, with the first module's panel.
     struct Phase {
@@ -139,14 +139,14 @@ TEST(KeptFormPanel, AnotherModulesPanelValuesAreNotWrittenUntilThisModuleIsRead)
     // Kept on screen, but nothing of it sent to module 11.
     EXPECT_EQ(unread.panel, firstPanel);
     EXPECT_EQ(unread.sent, QStringList{});
-    EXPECT_EQ(unread.told, (QStringList{kUnread, kUnread, kUnread}));
+    EXPECT_EQ(unread.told, (QStringList{kPanelUnread, kPanelUnread, kPanelUnread}));
 
     // Read again: this module's values, and the Sets write from them.
     EXPECT_EQ(opened, frames({"~0B0", "$0B8", "@0BRH", "@0BRL", "~0B4", "$0B6", "$0B3"}));
     EXPECT_EQ(read.panel.mid(0, 1), QStringList{"-50 ~ +50mV"});
     EXPECT_EQ(read.panel.mid(2), (QStringList{"+", "40.000", "-", "10.000", "+03.000"}));
     EXPECT_EQ(read.sent, frames({"@0BHI+00.500", "$0B9+00005.", "%0B0B010600"}));
-    EXPECT_EQ(read.told, (QStringList{kLimitTaken, kSuccess}));
+    EXPECT_EQ(read.told, (QStringList{kPanelLimitTaken, kPanelSuccess}));
     EXPECT_TRUE(closedBySetting);
     EXPECT_EQ(second.typeCode(), "01");
     EXPECT_EQ(second.highLimit(), "+00.500");

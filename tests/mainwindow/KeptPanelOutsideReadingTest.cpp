@@ -26,7 +26,7 @@ using alarmtest::framed;  // frames at 9600,n,8,1, with the checksum when told
 using alarmtest::withoutPolls;
 
 // A two-channel module on the bus, listed in result row `row`.
-Module& listed(mwtest::MainWindowSim& w, const QString& model, int address, int row, bool checksum,
+Module& outsideListed(mwtest::MainWindowSim& w, const QString& model, int address, int row, bool checksum,
                const QString& type, int dataFormat, const QString& high, const QString& low, double volts)
 {
     auto& m = w.sim.bus.add(std::make_unique<Module>(sim::ModuleSetup{model, address, 9600, checksum, 0}, 2));
@@ -49,7 +49,7 @@ QStringList held(const Module& m)
 }
 
 // What the Extend panel shows.
-QStringList panel(zr::ModuleDialog& d)
+QStringList panelShown(zr::ModuleDialog& d)
 {
     QStringList out;
     for (const char* name : {"cmbRANGE", "cmbDATAFORMAT", "txtHighAlarm", "txtLowAlarm"})
@@ -121,7 +121,7 @@ bool openDetectAndHide(mwtest::MainWindowSim& w, dlgtest::ModalScript& modals, i
         // A form still wide is read again by Detect.
         loopOnce(d, d.width() > zr::twips(9000) ? "cmdStopDetect" : "cmdControl", [&] { click(d, "cmdStopDetect"); });
         if (shown)
-            *shown = panel(d);
+            *shown = panelShown(d);
         dlgtest::pressEnter(d, "txtname(0)");
         hidden = d.isHidden() && !d.isClosing();
     });
@@ -147,8 +147,8 @@ TEST(KeptPanelOutsideReading, AnotherModulesPanelIsNotWrittenUntilThisModuleIsRe
         mwtest::MainWindowSim w;
         dlgtest::ModalScript modals;
         w.useSettings(20);
-        auto& first = listed(w, c.firstModel, 10, 1, false, "04", 0x01, "+0.8000", "-0.2000", 7);
-        auto& second = listed(w, c.secondModel, 11, 2, c.secondChecksum, "01", 0x00, "+40.000", "-10.000", 3);
+        auto& first = outsideListed(w, c.firstModel, 10, 1, false, "04", 0x01, "+0.8000", "-0.2000", 7);
+        auto& second = outsideListed(w, c.secondModel, 11, 2, c.secondChecksum, "01", 0x00, "+40.000", "-10.000", 3);
         const QStringList firstHeld = held(first);
 
         QStringList firstPanel;
@@ -159,7 +159,7 @@ TEST(KeptPanelOutsideReading, AnotherModulesPanelIsNotWrittenUntilThisModuleIsRe
         modals.on("ZR6416setup", [&](QDialog& q) {
             auto& d = static_cast<zr::AioSetupDialog&>(q);
             ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
-            keptPanel = panel(d);
+            keptPanel = panelShown(d);
             wide = d.width() > zr::twips(9000);
             expectEveryWriteRefused(w, d, second);
 
@@ -213,8 +213,8 @@ TEST(KeptPanelOutsideReading, ReadingOneModuleDoesNotFreeThePanelForTheNext)
     mwtest::MainWindowSim w;
     dlgtest::ModalScript modals;
     w.useSettings(20);
-    auto& first = listed(w, "6416", 10, 1, false, "04", 0x01, "+0.8000", "-0.2000", 7);
-    auto& second = listed(w, "6416D", 11, 2, false, "01", 0x00, "+40.000", "-10.000", 3);
+    auto& first = outsideListed(w, "6416", 10, 1, false, "04", 0x01, "+0.8000", "-0.2000", 7);
+    auto& second = outsideListed(w, "6416D", 11, 2, false, "01", 0x00, "+40.000", "-10.000", 3);
 
     ASSERT_TRUE(openDetectAndHide(w, modals, 1));
     // Row 2: read there (Detect, Stop Detect), then hidden by the
@@ -229,7 +229,7 @@ TEST(KeptPanelOutsideReading, ReadingOneModuleDoesNotFreeThePanelForTheNext)
     modals.on("ZR6416setup", [&](QDialog& q) {
         auto& d = static_cast<zr::AioSetupDialog&>(q);
         ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
-        kept = panel(d);
+        kept = panelShown(d);
         expectEveryWriteRefused(w, d, first);
         click(d, "cmdexit");
     });

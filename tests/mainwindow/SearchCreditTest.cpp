@@ -29,16 +29,16 @@ using simtest::WaitsMoveTheBus;
 
 namespace {
 
-constexpr int T = 20;  // the search's time-out in these cases, ms
+constexpr int kCreditT = 20;  // the search's time-out in these cases, ms
 
-struct Module {
+struct CreditModule {
     QString model;
     int address;
     bool checksum;
     int lateMs = 0;  // 0: the bus's own short delay
 };
 
-struct Settings {
+struct CreditSettings {
     bool checksumPass;
     bool bothStopBits;
     QList<int> rates = {9600};
@@ -46,7 +46,7 @@ struct Settings {
     bool modbus = false;      // the Modbus option
 };
 
-QStringList formats(const Settings& s)
+QStringList formats(const CreditSettings& s)
 {
     QStringList out;
     for (const int rate : s.rates)
@@ -68,7 +68,7 @@ QStringList probe(int a, const QString& settings, bool checksumPass)
     return out;
 }
 
-QStringList rowOf(const Module& m, const QString& settings)
+QStringList creditRowOf(const CreditModule& m, const QString& settings)
 {
     const QString aa = zr::hexAddress(m.address);
     return {QString("%1[%2]").arg(m.address).arg(QString::number(m.address, 16).toUpper()),
@@ -93,16 +93,16 @@ QByteArray resultFile(const QList<QStringList>& rows)
 }
 
 // A search of first..last over a bus of modules, with the time-out T.
-struct Search {
+struct CreditSearch {
     MainWindowSim w;
     WaitsMoveTheBus clock{w.sim.bus};
-    Settings settings;
+    CreditSettings settings;
 
-    Search(const std::vector<Module>& modules, const Settings& s) : settings(s)
+    CreditSearch(const std::vector<CreditModule>& modules, const CreditSettings& s) : settings(s)
     {
-        for (const Module& m : modules)
+        for (const CreditModule& m : modules)
             w.sim.add(m.model, m.address, 9600, m.checksum).setLateReply(m.lateMs);
-        w.sim.useSettings(T, s.checksumPass, s.rates);
+        w.sim.useSettings(kCreditT, s.checksumPass, s.rates);
         zr::PortSettings ps = w.sim.host.settings;
         ps.lblStopbit = {"1", s.bothStopBits ? "1" : "0"};
         ps.lblParity = {"1", s.evenParity ? "1" : "0", "0"};
@@ -135,15 +135,15 @@ struct Search {
 
 // The rows a search of `modules` must list: a prompt module at each probe of
 // its address, in the pass of its own framing.
-QList<QStringList> expectedRows(const std::vector<Module>& modules, const Settings& s, int first, int last)
+QList<QStringList> expectedRows(const std::vector<CreditModule>& modules, const CreditSettings& s, int first, int last)
 {
     QList<QStringList> rows;
     for (int a = first; a <= last; ++a)
         for (const QString& f : formats(s))
             for (const bool pass : s.checksumPass ? QList<bool>{true, false} : QList<bool>{false})
-                for (const Module& m : modules)
+                for (const CreditModule& m : modules)
                     if (m.address == a && m.lateMs == 0 && m.checksum == pass && f.startsWith("9600,n"))
-                        rows << rowOf(m, f);
+                        rows << creditRowOf(m, f);
     return rows;
 }
 
@@ -151,7 +151,7 @@ bool isNameCommand(const QString& entry) { return entry.section('|', 1).mid(3, 1
 
 // The frames to address `a`: its probes, and right after a name command the
 // name asked again at most `confirmations` times in a row.
-void expectProbesOf(Search& s, int a, int confirmations, const std::string& label)
+void expectProbesOf(CreditSearch& s, int a, int confirmations, const std::string& label)
 {
     QStringList probes;
     for (const QString& f : formats(s.settings))
@@ -195,14 +195,14 @@ TEST_P(LateModule, BetweenPromptNeighbours)
                 const std::string label = "late " + std::to_string(lateT) + " T, its checksum " +
                                           (lateChecksum ? "on" : "off") + ", checksum pass " +
                                           (pass ? "on" : "off") + (both ? ", both stop bits" : "");
-                const std::vector<Module> modules = {
+                const std::vector<CreditModule> modules = {
                     {"6417", 4, false},
-                    {"6450", 5, lateChecksum, int(lateT * T)},
+                    {"6450", 5, lateChecksum, int(lateT * kCreditT)},
                     {"6424", 6, true},
                     {"6417", 7, false},
                 };
-                const Settings settings{pass, both};
-                Search s(modules, settings);
+                const CreditSettings settings{pass, both};
+                CreditSearch s(modules, settings);
                 s.run(4, 7);
 
                 const QList<QStringList> rows = expectedRows(modules, settings, 4, 7);
@@ -238,32 +238,32 @@ INSTANTIATE_TEST_SUITE_P(SearchCredit, LateModule, ::testing::Values(1.5, 2.5, 3
 TEST(SearchCredit, TheFirstSeenCases)
 {
     struct Case {
-        std::vector<Module> modules;
+        std::vector<CreditModule> modules;
         bool pass;
         bool both;
         int first, last;
         QList<QStringList> rows;
     };
-    const Module late2{"6450", 2, false, int(2.5 * T)};
-    const Module late2Pass{"6450", 2, false, int(4.5 * T)};
-    const Module prompt3{"6417", 3, false};
-    const Module prompt3Summed{"6417", 3, true};
-    const Module late2PassSummed{"6450", 2, true, int(4.5 * T)};
-    const Module late0{"6450", 0, false, int(4.5 * T)};
-    const Module prompt1{"6417", 1, false};
-    const Module late7{"6450", 7, true, int(4.5 * T)};
+    const CreditModule late2{"6450", 2, false, int(2.5 * kCreditT)};
+    const CreditModule late2Pass{"6450", 2, false, int(4.5 * kCreditT)};
+    const CreditModule prompt3{"6417", 3, false};
+    const CreditModule prompt3Summed{"6417", 3, true};
+    const CreditModule late2PassSummed{"6450", 2, true, int(4.5 * kCreditT)};
+    const CreditModule late0{"6450", 0, false, int(4.5 * kCreditT)};
+    const CreditModule prompt1{"6417", 1, false};
+    const CreditModule late7{"6450", 7, true, int(4.5 * kCreditT)};
     const Case cases[] = {
-        {{late2, prompt3}, false, false, 2, 3, {rowOf(prompt3, "9600,n,8,1")}},
-        {{late2Pass, prompt3}, true, false, 2, 3, {rowOf(prompt3, "9600,n,8,1")}},
-        {{late2Pass, prompt3Summed}, true, false, 2, 3, {rowOf(prompt3Summed, "9600,n,8,1")}},
-        {{late2PassSummed, prompt3Summed}, true, false, 2, 3, {rowOf(prompt3Summed, "9600,n,8,1")}},
-        {{late0, prompt1}, false, false, 0, 1, {rowOf(prompt1, "9600,n,8,1")}},
-        {{late0, prompt1}, true, false, 0, 1, {rowOf(prompt1, "9600,n,8,1")}},
+        {{late2, prompt3}, false, false, 2, 3, {creditRowOf(prompt3, "9600,n,8,1")}},
+        {{late2Pass, prompt3}, true, false, 2, 3, {creditRowOf(prompt3, "9600,n,8,1")}},
+        {{late2Pass, prompt3Summed}, true, false, 2, 3, {creditRowOf(prompt3Summed, "9600,n,8,1")}},
+        {{late2PassSummed, prompt3Summed}, true, false, 2, 3, {creditRowOf(prompt3Summed, "9600,n,8,1")}},
+        {{late0, prompt1}, false, false, 0, 1, {creditRowOf(prompt1, "9600,n,8,1")}},
+        {{late0, prompt1}, true, false, 0, 1, {creditRowOf(prompt1, "9600,n,8,1")}},
         {{late7}, true, true, 7, 7, {}},
     };
     int i = 0;
     for (const Case& c : cases) {
-        Search s(c.modules, {c.pass, c.both});
+        CreditSearch s(c.modules, {c.pass, c.both});
         s.run(c.first, c.last);
         EXPECT_EQ(s.rows(), c.rows) << "case " << i;
         EXPECT_EQ(s.savedFile(), resultFile(c.rows)) << "case " << i;
@@ -305,11 +305,11 @@ TEST(SearchCredit, AStrayByteOrFrameAfterAPromptModulesPass)
             for (const bool both : {false, true}) {
                 const std::string label = "stray " + stray.toHex().toStdString() + ", checksum pass " +
                                           (pass ? "on" : "off") + (both ? ", both stop bits" : "");
-                const std::vector<Module> modules = {{"6417", 1, pass}, {"6424", 2, false}};
-                const Settings settings{pass, both};
-                Search s(modules, settings);
+                const std::vector<CreditModule> modules = {{"6417", 1, pass}, {"6424", 2, false}};
+                const CreditSettings settings{pass, both};
+                CreditSearch s(modules, settings);
                 // Half a time-out after the pass: in the window of the command after it.
-                s.w.sim.bus.add(std::make_unique<Stray>("$01P", stray, T + T / 2));
+                s.w.sim.bus.add(std::make_unique<Stray>("$01P", stray, kCreditT + kCreditT / 2));
                 s.run(1, 2);
 
                 const QList<QStringList> rows = expectedRows(modules, settings, 1, 2);
@@ -334,10 +334,10 @@ TEST(SearchCredit, ALateModuleIsNotFoundAtAnotherRateOrParity)
                                           (pass ? "on" : "off") + (withPrompt ? ", a prompt 6424 at 2400,e" : "");
                 MainWindowSim w;
                 WaitsMoveTheBus clock(w.sim.bus);
-                w.sim.add("6450", 3, 1200, false).setLateReply(int(lateT * T));
+                w.sim.add("6450", 3, 1200, false).setLateReply(int(lateT * kCreditT));
                 if (withPrompt)
                     w.sim.add("6424", 3, 2400, false).setParity('e');
-                w.sim.useSettings(T, pass, {1200, 2400});
+                w.sim.useSettings(kCreditT, pass, {1200, 2400});
                 zr::PortSettings ps = w.sim.host.settings;
                 ps.lblParity = {"1", "1", "0"};
                 w.writeComset(ps);
@@ -347,7 +347,7 @@ TEST(SearchCredit, ALateModuleIsNotFoundAtAnotherRateOrParity)
 
                 QList<QStringList> rows;
                 if (withPrompt)
-                    rows << rowOf({"6424", 3, false}, "2400,e,8,1");
+                    rows << creditRowOf({"6424", 3, false}, "2400,e,8,1");
                 EXPECT_EQ(w.row(1), rows.value(0, QStringList(7, QString()))) << label;
                 EXPECT_EQ(w.row(2), QStringList(7, QString())) << label;
                 EXPECT_EQ(w.window->rowBuffer(), rows.size()) << label;
@@ -408,7 +408,7 @@ QString modbusPreSend(int a, const QString& settings)
 
 // A click on the first row opens one dialog, while the module listens to
 // ASCII (the row's Modbus pre-send went first), and shows no message.
-void expectTheRowOpensIt(Search& s, const sim::Module& m, const std::string& label)
+void expectTheRowOpensIt(CreditSearch& s, const sim::Module& m, const std::string& label)
 {
     EXPECT_FALSE(m.asciiOpen()) << label;
     bool asciiWhenOpened = false;
@@ -474,14 +474,14 @@ TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsNa
          {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01P\r"}},
     };
     for (const Case& c : cases) {
-        Search s({}, Settings{false, true, {9600}, false, c.modbus});
+        CreditSearch s({}, CreditSettings{false, true, {9600}, false, c.modbus});
         auto& m = s.w.sim.bus.add(std::make_unique<Unanswering>(sim::ModuleSetup{"6450", 1, 9600, false, 0}));
         m.silent = c.silent;
         s.run(1, 1);
 
         QList<QStringList> rows;
         for (const QString& format : c.rowsAt)
-            rows << rowOf({"6450", 1, false}, "9600," + format);
+            rows << creditRowOf({"6450", 1, false}, "9600," + format);
         EXPECT_EQ(s.rows(), rows) << c.label;
         EXPECT_EQ(s.w.window->rowBuffer(), rows.size()) << c.label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << c.label;
@@ -505,7 +505,7 @@ TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
 {
     for (const bool silent : {false, true}) {
         const std::string label = silent ? "silent to checksummed frames" : "refusing them";
-        Search s({}, Settings{true, false, {9600}, false, true});
+        CreditSearch s({}, CreditSettings{true, false, {9600}, false, true});
         sim::Module& m = s.w.sim.add("6450M", 5, 9600, false, 1);
         m.setSilentToOtherFraming(silent);
         s.run(5, 5);
@@ -529,7 +529,7 @@ TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
 // with the module listening to ASCII.
 TEST(SearchCredit, AModbusModuleFoundAtALaterRateIsListedAsModbus)
 {
-    Search s({}, Settings{false, true, {1200, 9600}, false, true});
+    CreditSearch s({}, CreditSettings{false, true, {1200, 9600}, false, true});
     auto& m = s.w.sim.bus.add(std::make_unique<SilentToARepeat>(sim::ModuleSetup{"6450M", 1, 9600, false, 1}, "$01P"));
     s.run(1, 1);
 
@@ -555,8 +555,8 @@ TEST(SearchCredit, AModbusModuleFoundAtALaterRateIsListedAsModbus)
 TEST(SearchCredit, ALateModulesTwoLateNamesConfirmNothingAtTheNextParity)
 {
     for (const int tenths : {33, 35, 39}) {
-        const Settings settings{true, true, {9600}, true};
-        Search s({{"6450", 5, false, tenths * T / 10}}, settings);
+        const CreditSettings settings{true, true, {9600}, true};
+        CreditSearch s({{"6450", 5, false, tenths * kCreditT / 10}}, settings);
         s.run(5, 5);
         EXPECT_EQ(s.rows(), QList<QStringList>{}) << "late " << tenths << " tenths of T";
         EXPECT_EQ(s.w.window->rowBuffer(), 0);

@@ -35,11 +35,11 @@ struct Options {
 
 // The main window over a bus on the manual clock, searching parity None at
 // `rates` with the time-out `t`.
-struct Search {
+struct TimedSearch {
     MainWindowSim w;
     simtest::WaitsMoveTheBus clock{w.sim.bus};
 
-    Search(int t, const QList<int>& rates, const Options& o)
+    TimedSearch(int t, const QList<int>& rates, const Options& o)
     {
         w.sim.useSettings(t, o.checksumPass, rates, o.modbus);
         zr::PortSettings ps = w.sim.host.settings;
@@ -50,7 +50,7 @@ struct Search {
     QList<QStringList> rows() { return w.rows(); }
 };
 
-QStringList rowOf(int address, const QString& model, const QString& protocol, int rate, int stop)
+QStringList timedRowOf(int address, const QString& model, const QString& protocol, int rate, int stop)
 {
     const QString aa = zr::hexAddress(address);
     return {QString("%1[%2]").arg(address).arg(QString::number(address, 16).toUpper()),
@@ -64,7 +64,7 @@ QStringList rowOf(int address, const QString& model, const QString& protocol, in
 
 // The transcript with each name command that repeats the one before it left
 // out; "<asked N times>" after a name asked more than `most` times in a row.
-QStringList withoutRepeats(const QStringList& frames, int most)
+QStringList timedWithoutRepeats(const QStringList& frames, int most)
 {
     QStringList out;
     int run = 0;
@@ -111,7 +111,7 @@ TEST(SearchInTime, TheDemoBusAnsweringAtEightTenthsOfTheTimeOutIsListedWhole)
     const auto entries = sim::parseBusText(text, &error);
     ASSERT_TRUE(entries) << error.toStdString();
 
-    Search s(T, {1200, 9600, 19200, 38400}, Options{true});
+    TimedSearch s(T, {1200, 9600, 19200, 38400}, Options{true});
     sim::populate(s.w.sim.bus, *entries);
     for (sim::Module* m : s.w.sim.bus.modules())
         m->setLateReply(T * 4 / 5);
@@ -121,7 +121,7 @@ TEST(SearchInTime, TheDemoBusAnsweringAtEightTenthsOfTheTimeOutIsListedWhole)
     for (const sim::BusEntry& e : *entries)
         if (!e.setup.checksum && e.setup.protocol == 0)
             for (const int stop : {1, 2})
-                expected << rowOf(e.setup.address, e.setup.model, "ASCII", e.setup.baud, stop);
+                expected << timedRowOf(e.setup.address, e.setup.model, "ASCII", e.setup.baud, stop);
     ASSERT_EQ(expected.size(), 50);
     EXPECT_EQ(s.rows(), expected);
     EXPECT_EQ(s.w.window->rowBuffer(), 50);
@@ -149,7 +149,7 @@ class SearchAnsweringLate : public testing::TestWithParam<ByTimeOut> {};
 // The frames of the search at 1200 and 9600 parity None of address 1 where
 // the module answers at 9600 (the post-send after each row there), with
 // repeated name commands collapsed.
-QStringList expectedFrames(const Options& o)
+QStringList timedExpectedFrames(const Options& o)
 {
     QStringList out;
     const QByteArray preSend = zr::withCrc(QByteArray::fromHex("01463000"));
@@ -184,7 +184,7 @@ TEST_P(SearchAnsweringLate, IsListedAtEveryProbeWithinTheTimeOutAndNowhereBeyond
     for (const Late& c : GetParam().cases) {
         const std::string label = "at " + std::to_string(c.ofT) + " T" + (c.o.bothStopBits ? ", both stop bits" : "") +
                                   (c.o.checksumPass ? ", checksum pass" : "") + (c.o.modbus ? ", Modbus" : "");
-        Search s(T, {1200, 9600}, c.o);
+        TimedSearch s(T, {1200, 9600}, c.o);
         const QString model = c.o.modbus ? "6417M" : "6411";
         s.w.sim.add(model, 1, 9600, false, c.o.modbus ? 1 : 0).setLateReply(int(std::lround(c.ofT * T)));
         s.w.search("1", "1");
@@ -193,12 +193,12 @@ TEST_P(SearchAnsweringLate, IsListedAtEveryProbeWithinTheTimeOutAndNowhereBeyond
         QList<QStringList> expected;
         for (const int stop : {1, 2}) {
             if (inTime && (stop == 1 || c.o.bothStopBits))
-                expected << rowOf(1, model, c.o.modbus ? "Modbus" : "ASCII", 9600, stop);
+                expected << timedRowOf(1, model, c.o.modbus ? "Modbus" : "ASCII", 9600, stop);
         }
         EXPECT_EQ(s.rows(), expected) << label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
         if (inTime) {
-            EXPECT_EQ(withoutRepeats(s.w.transcript(), 3), expectedFrames(c.o)) << label;
+            EXPECT_EQ(timedWithoutRepeats(s.w.transcript(), 3), timedExpectedFrames(c.o)) << label;
         }
     }
 }
@@ -272,13 +272,13 @@ TEST(SearchInTime, ALateAnswerToTheNameAskedOnceMoreIsNoProtocolReply)
 {
     constexpr int T = 100;
     for (const bool modbus : {false, true}) {
-        Search s(T, {1200, 9600}, Options{false, false, modbus});
+        TimedSearch s(T, {1200, 9600}, Options{false, false, modbus});
         const QString model = modbus ? "6417M" : "6411";
         s.w.sim.bus.add(
             std::make_unique<SecondNameJustLate>(sim::ModuleSetup{model, 1, 9600, false, modbus ? 1 : 0}, T));
         s.w.search("1", "1");
 
-        EXPECT_EQ(s.rows(), QList<QStringList>({rowOf(1, model, modbus ? "Modbus" : "ASCII", 9600, 1)}))
+        EXPECT_EQ(s.rows(), QList<QStringList>({timedRowOf(1, model, modbus ? "Modbus" : "ASCII", 9600, 1)}))
             << model.toStdString();
         EXPECT_TRUE(s.w.messages.boxes.empty());
         // 9600: the name, asked once more in vain, asked again, and once more
@@ -320,13 +320,13 @@ TEST(SearchInTime, TheProtocolReplyIsTakenByItsForm)
         {"!01101", true, "ASCII"},
     };
     for (const Case& c : cases) {
-        Search s(T, {9600}, Options{false, c.checksum});
+        TimedSearch s(T, {9600}, Options{false, c.checksum});
         auto& m = s.w.sim.bus.add(
             std::make_unique<simtest::Scripted<sim::Module>>(sim::ModuleSetup{"6450", 1, 9600, c.checksum, 0}));
         m.replies["$01P"] = c.reply;
         s.w.search("1", "1");
 
-        QStringList row = rowOf(1, "6450", c.protocol, 9600, 1);
+        QStringList row = timedRowOf(1, "6450", c.protocol, 9600, 1);
         row[4] = c.checksum ? "Enable" : "Disable";
         EXPECT_EQ(s.rows(), QList<QStringList>({row})) << c.reply.toStdString() << (c.checksum ? " summed" : "");
     }

@@ -21,7 +21,7 @@ namespace {
 
 using simtest::WaitsMoveTheBus;
 
-struct Module {
+struct OutsideModule {
     QString model;
     int address;
     int lateMs;  // 0: the bus's own short delay
@@ -31,7 +31,7 @@ struct Module {
 };
 
 // The frames one probe of address `a` sends at `settings`.
-QStringList probe(int a, const QString& settings, bool checksumPass, bool modbus)
+QStringList outsideProbe(int a, const QString& settings, bool checksumPass, bool modbus)
 {
     const QString aa = zr::hexAddress(a);
     QStringList out;
@@ -45,7 +45,7 @@ QStringList probe(int a, const QString& settings, bool checksumPass, bool modbus
     return out;
 }
 
-QStringList rowOf(const Module& m, bool checksumRow)
+QStringList outsideRowOf(const OutsideModule& m, bool checksumRow)
 {
     const QString aa = zr::hexAddress(m.address);
     return {QString("%1[%2]").arg(m.address).arg(m.address, 0, 16).toUpper(),
@@ -57,13 +57,13 @@ QStringList rowOf(const Module& m, bool checksumRow)
             zr::ModelDescription("!" + aa + m.model)};
 }
 
-struct Search {
+struct OutsideSearch {
     MainWindowSim w;
     WaitsMoveTheBus clock{w.sim.bus};
 
-    Search(const std::vector<Module>& modules, int timeoutMs, bool checksumPass, QList<int> rates, bool modbus)
+    OutsideSearch(const std::vector<OutsideModule>& modules, int timeoutMs, bool checksumPass, QList<int> rates, bool modbus)
     {
-        for (const Module& m : modules)
+        for (const OutsideModule& m : modules)
             w.sim.add(m.model, m.address, m.baud, m.checksum, m.protocol).setLateReply(m.lateMs);
         w.useSettings(timeoutMs, checksumPass, rates, modbus);
     }
@@ -98,7 +98,7 @@ TEST(SearchLateReply, APromptNameThatEndsInItsOwnChecksumIsStillFound)
 
         w.search("7", "7");
 
-        QStringList sent = probe(7, "9600,n,8,1", pass, false);
+        QStringList sent = outsideProbe(7, "9600,n,8,1", pass, false);
         if (pass)  // right after the name command
             sent.insert(3, "9600,n,8,1|$07M\r");
         EXPECT_EQ(w.transcript(), sent) << "pass " << pass;
@@ -131,9 +131,9 @@ TEST(SearchOutsideReading, LateModulesOfOtherFamiliesAreNotFound)
                     const std::string label = c.model.toStdString() + (c.modbusOption ? " (Modbus option)" : "") +
                                               ", " + std::to_string(late) + " ms, module checksum " +
                                               (moduleChecksum ? "on" : "off") + ", pass " + (pass ? "on" : "off");
-                    Search s({{c.model, 7, late, moduleChecksum, c.protocol}}, 100, pass, {1200}, c.modbusOption);
+                    OutsideSearch s({{c.model, 7, late, moduleChecksum, c.protocol}}, 100, pass, {1200}, c.modbusOption);
                     s.w.search("7", "7");
-                    QStringList sent = probe(7, "1200,n,8,1", pass, c.modbusOption);
+                    QStringList sent = outsideProbe(7, "1200,n,8,1", pass, c.modbusOption);
                     // With its checksum on, the module's reply to the checksum
                     // pass lands in the plain pass's name window: its name is
                     // asked once more at once, and once again, in vain.
@@ -155,7 +155,7 @@ TEST(SearchOutsideReading, LateModulesOfOtherFamiliesAreNotFound)
 TEST(SearchOutsideReading, JustInsideTheTimeOutIsFoundWithItsOwnRow)
 {
     struct Case {
-        Module m;
+        OutsideModule m;
         bool pass;
         bool modbusOption;
     };
@@ -169,10 +169,10 @@ TEST(SearchOutsideReading, JustInsideTheTimeOutIsFoundWithItsOwnRow)
     for (const Case& c : cases) {
         const std::string label = c.m.model.toStdString() + ", module checksum " + (c.m.checksum ? "on" : "off") +
                                   ", pass " + (c.pass ? "on" : "off");
-        Search s({c.m}, 100, c.pass, {1200}, c.modbusOption);
+        OutsideSearch s({c.m}, 100, c.pass, {1200}, c.modbusOption);
         s.w.search("7", "7");
 
-        QStringList sent = probe(7, "1200,n,8,1", c.pass, c.modbusOption);
+        QStringList sent = outsideProbe(7, "1200,n,8,1", c.pass, c.modbusOption);
         if (c.modbusOption) {
             // The post-send goes right after the pass that found the module.
             // (The pre-send's echo is taken in by the checksum pass here: the
@@ -181,7 +181,7 @@ TEST(SearchOutsideReading, JustInsideTheTimeOutIsFoundWithItsOwnRow)
             sent.insert(c.m.checksum ? 3 : int(sent.size()), post);
         }
         EXPECT_EQ(s.w.transcript(), sent) << label;
-        EXPECT_EQ(s.rows(), QList<QStringList>{rowOf(c.m, c.m.checksum)}) << label;
+        EXPECT_EQ(s.rows(), QList<QStringList>{outsideRowOf(c.m, c.m.checksum)}) << label;
         EXPECT_EQ(s.w.window->rowBuffer(), 1) << label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
     }
@@ -195,18 +195,18 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
     for (const bool modbusOption : {false, true}) {
         // A module in the Modbus protocol answers ASCII only after the
         // Modbus pre-send: without the option it is a module that is not there.
-        const std::vector<Module> modules = {
+        const std::vector<OutsideModule> modules = {
             {"6450", 1, 150, true},      {"6417", 2, 0, true},       {"6480", 3, 250, false},
             {"6480", 4, 0, false},       {"6417M", 5, 150, false, 1}, {"6417M", 6, 0, false, 1},
             {"6417", 7, 190, false},     {"6450", 8, 0, true},       {"6480", 9, 150, true},
             {"6417", 10, 0, false},
         };
-        Search s(modules, 100, true, {1200}, modbusOption);
+        OutsideSearch s(modules, 100, true, {1200}, modbusOption);
         s.w.search("1", "10");
 
         QStringList sent;
         for (int a = 1; a <= 10; ++a) {
-            QStringList p = probe(a, "1200,n,8,1", true, modbusOption);
+            QStringList p = outsideProbe(a, "1200,n,8,1", true, modbusOption);
             if (modbusOption && (a == 2 || a == 8))  // found in the checksum pass
                 p.insert(3, "1200,n,8,1|" + zr::AddChecksum(QString("~%1").arg(zr::hexAddress(a)) + "2X041") + "\r");
             if (modbusOption && (a == 4 || a == 6 || a == 10))  // found in the plain pass
@@ -218,10 +218,10 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
             sent << p;
         }
         EXPECT_EQ(s.w.transcript(), sent) << "Modbus option " << modbusOption;
-        QList<QStringList> rows = {rowOf(modules[1], true), rowOf(modules[3], false)};
+        QList<QStringList> rows = {outsideRowOf(modules[1], true), outsideRowOf(modules[3], false)};
         if (modbusOption)
-            rows << rowOf(modules[5], false);
-        rows << rowOf(modules[7], true) << rowOf(modules[9], false);
+            rows << outsideRowOf(modules[5], false);
+        rows << outsideRowOf(modules[7], true) << outsideRowOf(modules[9], false);
         EXPECT_EQ(s.rows(), rows) << "Modbus option " << modbusOption;
         EXPECT_EQ(s.w.window->rowBuffer(), rows.size());
         EXPECT_TRUE(s.w.messages.boxes.empty());
@@ -235,21 +235,21 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
 TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
 {
     for (const bool pass : {false, true}) {
-        const Module late{"6417", 3, 150, pass, 0, 1200};
-        const Module prompt{"6480", 3, 0, pass, 0, 2400};
-        Search s({late, prompt}, 100, pass, {1200, 2400}, false);
+        const OutsideModule late{"6417", 3, 150, pass, 0, 1200};
+        const OutsideModule prompt{"6480", 3, 0, pass, 0, 2400};
+        OutsideSearch s({late, prompt}, 100, pass, {1200, 2400}, false);
         s.w.search("3", "3");
         // The first name frame at 2400 may be the 1200 module's late reply:
         // the name is asked once more at once, and the 6480 answers it.  (With
         // the checksum pass, the 1200 module's late summed reply in the plain
         // name window is asked once more too, twice, in vain.)
-        QStringList at1200 = probe(3, "1200,n,8,1", pass, false);
-        QStringList at2400 = probe(3, "2400,n,8,1", pass, false);
+        QStringList at1200 = outsideProbe(3, "1200,n,8,1", pass, false);
+        QStringList at2400 = outsideProbe(3, "2400,n,8,1", pass, false);
         if (pass)
             at1200.insert(3, 2, QString(at1200[2]));
         at2400.insert(1, at2400[0]);
         EXPECT_EQ(s.w.transcript(), at1200 + at2400) << "pass " << pass;
-        EXPECT_EQ(s.rows(), QList<QStringList>{rowOf(prompt, pass)}) << "pass " << pass;
+        EXPECT_EQ(s.rows(), QList<QStringList>{outsideRowOf(prompt, pass)}) << "pass " << pass;
         EXPECT_EQ(s.w.window->rowBuffer(), 1);
     }
 }
@@ -308,12 +308,12 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         w.search("7", "7");
 
         const QString rate = QString::number(c.baud);
-        QStringList sent = probe(7, rate + ",n,8,1", c.pass, false);
+        QStringList sent = outsideProbe(7, rate + ",n,8,1", c.pass, false);
         const QString plainName = rate + ",n,8,1|$07M\r";
         if (c.askedAgain > 0)  // right after the plain name command
             sent.insert(sent.indexOf(plainName) + 1, c.askedAgain, plainName);
         if (c.bothStopBits) {
-            QStringList n82 = probe(7, rate + ",n,8,2", c.pass, false);
+            QStringList n82 = outsideProbe(7, rate + ",n,8,2", c.pass, false);
             const QString plainNameAtN82 = rate + ",n,8,2|$07M\r";
             if (c.askedAgainInN82PlainPass > 0)
                 n82.insert(n82.indexOf(plainNameAtN82) + 1, c.askedAgainInN82PlainPass, plainNameAtN82);

@@ -21,7 +21,7 @@ namespace {
 
 QString line(const QString& frame, const QString& settings = "9600,n,8,1") { return settings + "|" + frame; }
 QString plain(const QString& text) { return line(text + "\r"); }
-QString summed(const QString& text) { return line(zr::AddChecksum(text) + "\r"); }
+QString summedText(const QString& text) { return line(zr::AddChecksum(text) + "\r"); }
 QString modbus4630(int address)
 {
     return sim::SimulatedPort::transcriptEntry("9600,n,8,1", zr::withCrc(QByteArray::fromHex(
@@ -123,9 +123,9 @@ TEST(Search, ChecksumPassAndModbusFrames)
     w.search("0", "1");
 
     EXPECT_EQ(w.transcript(), QStringList({
-                                  modbus4630(0), summed("$00M"), summed("$00P"), plain("$00M"), plain("$00P"),
+                                  modbus4630(0), summedText("$00M"), summedText("$00P"), plain("$00M"), plain("$00P"),
                                   plain("~002X041"),
-                                  modbus4630(1), summed("$01M"), summed("$01P"), summed("~012X041"),
+                                  modbus4630(1), summedText("$01M"), summedText("$01P"), summedText("~012X041"),
                                   plain("$01M"), plain("$01P"),
                               }));
     EXPECT_EQ(w.row(1), QStringList({"0[0]", "6417", "ASCII", "9600", "Disable", "n,8,1",

@@ -54,7 +54,7 @@ void switchReportedDuringNextWait(zr::main& m)
     timer->start(0);
 }
 
-struct Opened {
+struct ViewerOpened {
     QString kind;
     QStringList transcript;
 };
@@ -78,7 +78,7 @@ TEST(ViewerAndTerminalOutsideReading, RowClicksFromTheNotesViewerReachTheModule)
         MainWindowSim w;
         w.useSettings(20);
         QPointer<zr::ApplicationNote> notes;
-        std::vector<Opened> opened;
+        std::vector<ViewerOpened> opened;
         [&] {
             zr::main& main = *w.window;
             w.sim.add(c.model, 0x1A, 9600, c.checksum);

@@ -19,7 +19,7 @@ namespace {
 
 using Module = simtest::Scripted<sim::OutputModule>;
 
-QString frameOf(const QString& entry) { return entry.section('|', 1).chopped(1); }
+QString outsideFrameOf(const QString& entry) { return entry.section('|', 1).chopped(1); }
 
 Module& addModule(Bench& b, const QString& model, int address, bool checksum)
 {
@@ -232,7 +232,7 @@ TEST(OutputOutsideReading, TheHiddenSliderOfChannelOneDoesNotDriveAnUnknownRange
 // ---------------------------------------------------------------------------
 // Emergency options changed by the keyboard
 
-QString shownSetting(QWidget& d, int j)
+QString outsideShownSetting(QWidget& d, int j)
 {
     const bool en = child<QRadioButton>(d, QString("optInputEnable(%1)").arg(j))->isChecked();
     const bool dis = child<QRadioButton>(d, QString("optInputDisable(%1)").arg(j))->isChecked();
@@ -286,13 +286,13 @@ TEST(OutputOutsideReading, EmergencyOptionsByKeyboardShowWhatTheModuleHolds)
                         if (e.contains("|~0A8"))
                             writes << e;
                     for (int j = 0; j < 4; ++j) {
-                        shown << shownSetting(*d, j);
+                        shown << outsideShownSetting(*d, j);
                         held << (m.emergency(j) ? "Enable" : "Disable");
                     }
                 });
                 EXPECT_EQ(shown, held) << writes.join(' ').toStdString();
                 for (const QString& w : writes) {
-                    const QString f = frameOf(w);
+                    const QString f = outsideFrameOf(w);
                     EXPECT_TRUE(f.size() == 8 && f == zr::AddChecksum(f.left(6)))
                         << "framed with its checksum: " << f.toStdString();
                 }

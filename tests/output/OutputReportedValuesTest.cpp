@@ -18,7 +18,7 @@ using Module = simtest::Scripted<sim::OutputModule>;
 
 // The frames of the transcript (settings and CR removed) that begin with one
 // of `prefixes`.
-QStringList framesStarting(const QStringList& transcript, const QStringList& prefixes)
+QStringList reportedFramesStarting(const QStringList& transcript, const QStringList& prefixes)
 {
     QStringList out;
     for (const QString& e : transcript) {
@@ -110,7 +110,7 @@ TEST_P(OutputReportedTypeRead, HTypeCodeOutsideTheTableLeavesTheOutputUnknown)
             QTest::keyClick(s, Qt::Key_End);
             settle(*d);
             pressTimedSetting(*d);
-            sent = framesStarting(b.sim.port().transcript(), {"#010", "$019"});
+            sent = reportedFramesStarting(b.sim.port().transcript(), {"#010", "$019"});
         }, d->pollPasses() + 1);
         EXPECT_EQ(shown, (QStringList{"", "", "no slew entries"})) << "no choice of the earlier opening";
         EXPECT_FALSE(enabled);
@@ -140,7 +140,7 @@ TEST(OutputReportedValues, HRangeThatTheUserPicksIsWritten)
         pick(*d, "cmbRANGE(0)", "0 ~ 10V");
         b.sim.port().clearTranscript();
         pressTimedSetting(*d);
-        sent = framesStarting(b.sim.port().transcript(), {"$019"});
+        sent = reportedFramesStarting(b.sim.port().transcript(), {"$019"});
     });
     EXPECT_EQ(sent, (QStringList{"$01903200", "$01913000", "$01923000", "$01933000"}));
     EXPECT_EQ(b.boxes.texts(), QStringList{kSuccess});
@@ -191,7 +191,7 @@ TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
             } else {
                 dlgtest::click(*d, "cmdExtSet");
             }
-            refusedSent = framesStarting(b.sim.port().transcript(), {"$019", "%01"});
+            refusedSent = reportedFramesStarting(b.sim.port().transcript(), {"$019", "%01"});
             boxesRefused = b.boxes.texts();
             b.boxes.boxes.clear();
             // The user's own pick is written.
@@ -204,7 +204,7 @@ TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
             } else {
                 dlgtest::click(*d, "cmdExtSet");
             }
-            pickedSent = framesStarting(b.sim.port().transcript(), {"$0191"});
+            pickedSent = reportedFramesStarting(b.sim.port().transcript(), {"$0191"});
         });
         EXPECT_EQ(rangeShown, c.rangeRead ? (hm ? "4 ~ 20mA" : "4-20mA") : "");
         EXPECT_EQ(slewShown, "");
@@ -219,7 +219,7 @@ TEST(OutputReportedValues, SlewDigitNotReadLeavesTheListWithoutChoice)
 // ---------------------------------------------------------------------------
 // An output value that was not read, or lies outside the output's range
 
-struct ValueCase {
+struct ReportedValueCase {
     const char* what;
     QString model;
     QString slider;
@@ -228,7 +228,7 @@ struct ValueCase {
     QString writePrefix;            // output 0's SetAnalogOutput
 };
 
-const ValueCase kValueReads[] = {
+const ReportedValueCase kValueReads[] = {
     {"6422, unanswered", "6422", "Slider1", "$0160", std::nullopt, "#010"},
     {"6422, refused", "6422", "Slider1", "$0160", QString("?01"), "#010"},
     {"6422, garbled", "6422", "Slider1", "$0160", QString("!01Z"), "#010"},
@@ -252,7 +252,7 @@ const ValueCase kValueReads[] = {
 
 TEST(OutputReportedValues, OutputValueNotReadIsNeitherSteppedFromNorWritten)
 {
-    for (const ValueCase& c : kValueReads) {
+    for (const ReportedValueCase& c : kValueReads) {
         SCOPED_TRACE(c.what);
         Bench b;
         Module& m = replytest::addScripted<sim::OutputModule>(b.sim, c.model);
@@ -279,7 +279,7 @@ TEST(OutputReportedValues, OutputValueNotReadIsNeitherSteppedFromNorWritten)
             s->setValue(s->value() + 1);
             settle(*d);
             codeMoveBoxes = b.boxes.texts();
-            sent = framesStarting(b.sim.port().transcript(), {c.writePrefix});
+            sent = reportedFramesStarting(b.sim.port().transcript(), {c.writePrefix});
         });
         EXPECT_FALSE(enabled);
         EXPECT_NE(value, s->maximum()) << "not put at the end of its range";
@@ -323,7 +323,7 @@ TEST(OutputReportedValues, EmergencyOptionsAfterAnUnreadStatusShowNeither)
                 // The release's write goes out from the event queue.
                 QCoreApplication::processEvents();
                 dlgtest::pumpUntil([&] { return !d->isBusy(); });
-                sent = framesStarting(b.sim.port().transcript(), {"~018"});
+                sent = reportedFramesStarting(b.sim.port().transcript(), {"~018"});
                 for (int j = 0; j < 2; ++j) {
                     const bool en = child<QRadioButton>(*d, QString("optInputEnable(%1)").arg(j))->isChecked();
                     const bool dis = child<QRadioButton>(*d, QString("optInputDisable(%1)").arg(j))->isChecked();
@@ -386,7 +386,7 @@ TEST(OutputReportedValues, HeldKeyRepeatsQueuedBehindAWriteEndInOneWrite)
                                                               stop->mapToGlobal(QPointF(centre)), Qt::LeftButton,
                                                               Qt::NoButton, Qt::NoModifier));
             settle(*d);
-            sent = framesStarting(b.sim.port().transcript(), {"#010"});
+            sent = reportedFramesStarting(b.sim.port().transcript(), {"#010"});
             stopAfter = stop->text();
             value = s->value();
             shownSend = dlgtest::textOf(*d, "lblSend(0)");
@@ -450,7 +450,7 @@ TEST(OutputReportedValues, StoreButtonsRefuseUntilEveryOutputIsRead)
             b.boxes.boxes.clear();
             dlgtest::click(*d, "cmdPoweron");
             dlgtest::click(*d, "cmdSafe");
-            sent = framesStarting(b.sim.port().transcript(), stores);
+            sent = reportedFramesStarting(b.sim.port().transcript(), stores);
         });
         const QString unknown = QString("Sorry! The output value of CH:%1 is unknown, nothing was sent!").arg(c.channel);
         EXPECT_FALSE(sliderEnabled);
@@ -469,7 +469,7 @@ TEST(OutputReportedValues, StoreButtonsRefuseUntilEveryOutputIsRead)
             b.sim.port().clearTranscript();
             dlgtest::click(*d, "cmdPoweron");
             dlgtest::click(*d, "cmdSafe");
-            sent = framesStarting(b.sim.port().transcript(), stores);
+            sent = reportedFramesStarting(b.sim.port().transcript(), stores);
         }, d->pollPasses() + 1);
         EXPECT_EQ(sent, c.powerOnStores + c.safeStores);
         EXPECT_EQ(b.boxes.texts(), QStringList{});

@@ -17,11 +17,11 @@ using Module = simtest::Scripted<sim::OutputModule>;
 using Script = std::function<void(Module&, foreigntest::LineFaults&)>;
 
 const QString kChoose6422 = "Sorry! Please choose the output range, slew rate and data format first!";
-const QString kChooseHM = "Sorry! Please choose the output range and slew rate of every channel first!";
+const QString kTypeChooseHM = "Sorry! Please choose the output range and slew rate of every channel first!";
 
 // The 6424H/6424HM panel Setting: a press and release of its button; the
 // ranges and slew rates go out from the timer the release starts.
-void pressTimedSetting(zr::AnalogOutputDialog& d)
+void pressTypeTimedSetting(zr::AnalogOutputDialog& d)
 {
     auto* set = child<QPushButton>(d, "cmdExtSet");
     QTest::mousePress(set, Qt::LeftButton);
@@ -62,7 +62,7 @@ Outcome unchangedSetting(const Case& c)
         b.sim.port().clearTranscript();
         b.boxes.boxes.clear();
         if (hm)
-            pressTimedSetting(*d);
+            pressTypeTimedSetting(*d);
         else
             dlgtest::click(*d, "cmdExtSet");
         o.typeWrites = foreigntest::bodiesStarting(b.sim.port().transcript(), true, {"$019", "%01"});
@@ -98,7 +98,7 @@ TEST(OutputTypeChecksum, ATypeWithoutItsRightChecksumIsNotWrittenBack)
             EXPECT_NE(o.slewShown, c.misreadSlew) << "a slew rate the module did not report is shown";
         }
         EXPECT_EQ(o.typeWrites, QStringList{}) << "the Setting wrote a type taken from a reply without its right checksum";
-        EXPECT_EQ(o.told, QStringList{c.model == "6422" ? kChoose6422 : kChooseHM});
+        EXPECT_EQ(o.told, QStringList{c.model == "6422" ? kChoose6422 : kTypeChooseHM});
     }
 }
 

@@ -40,7 +40,7 @@ const Model kModels[] = {
 
 void PrintTo(const Model& m, std::ostream* os) { *os << m.model.toStdString(); }
 
-struct Panel {
+struct FieldPanel {
     int value = -1;
     bool enabled = false;
     QStringList writes;  // SetAnalogOutput frames of output 0 (settings and CR removed)
@@ -50,7 +50,7 @@ struct Panel {
 // Opens the Extend panel once more (output 0's value read answered by
 // `reply`; nullopt: the module's own reply), notes the slider, and then
 // steps it: one Right key, and with `wheel` a wheel notch too.
-Panel detect(Bench& b, zr::AnalogOutputDialog& d, Module& m, const Model& model,
+FieldPanel detect(Bench& b, zr::AnalogOutputDialog& d, Module& m, const Model& model,
              const std::optional<QString>& reply, bool wheel)
 {
     m.setOutput(0, kOutput);
@@ -59,7 +59,7 @@ Panel detect(Bench& b, zr::AnalogOutputDialog& d, Module& m, const Model& model,
     else
         m.replies.erase(model.read);
     b.boxes.clear();
-    Panel p;
+    FieldPanel p;
     // The loop's first pass of this opening: the opening has read every output.
     whileDetecting(b, d, [&] {
         QSlider* s = child<QSlider>(d, model.slider);
@@ -93,7 +93,7 @@ TEST_P(OutputValueField, AWholeFieldIsReadAndSteppedFrom)
     Module& m = replytest::addScripted<sim::OutputModule>(b.sim, model.model);
     auto d = openFor(b);
     ASSERT_TRUE(d);
-    const Panel p = detect(b, *d, m, model, "!01" + model.sign + "10.000", false);
+    const FieldPanel p = detect(b, *d, m, model, "!01" + model.sign + "10.000", false);
     EXPECT_EQ(p.value, 10);
     EXPECT_TRUE(p.enabled);
     EXPECT_EQ(p.writes, QStringList{model.write + model.sign + "11.000"});
@@ -128,7 +128,7 @@ TEST_P(OutputValueField, AFieldNotWholeIsNeitherShownNorSteppedFrom)
         Module& m = replytest::addScripted<sim::OutputModule>(b.sim, model.model);
         auto d = openFor(b);
         ASSERT_TRUE(d);
-        const Panel p = detect(b, *d, m, model, reply, true);
+        const FieldPanel p = detect(b, *d, m, model, reply, true);
         EXPECT_NE(p.value, c.misread) << "an output the module did not report is shown as read";
         EXPECT_FALSE(p.enabled) << "the slider steps from an output the module did not report";
         EXPECT_EQ(p.writes, QStringList{});
@@ -141,7 +141,7 @@ TEST_P(OutputValueField, AFieldNotWholeIsNeitherShownNorSteppedFrom)
 
         // The next opening of the panel reads the whole field: a Right key
         // writes the step from it.
-        const Panel again = detect(b, *d, m, model, std::nullopt, false);
+        const FieldPanel again = detect(b, *d, m, model, std::nullopt, false);
         EXPECT_EQ(again.value, 10) << "a whole field read later is not taken";
         EXPECT_TRUE(again.enabled);
         EXPECT_EQ(again.writes, QStringList{model.write + model.sign + "11.000"});

@@ -9,7 +9,7 @@ using namespace outtest;
 
 namespace {
 
-const QString kReboot = "You successfully changed the configuration settings! Please reboot the module";
+const QString k6424Reboot = "You successfully changed the configuration settings! Please reboot the module";
 const QString kProtocolRefused = "Sorry! To change the protocol, You should be INIT to GND first!  ";
 
 }  // namespace
@@ -50,7 +50,7 @@ TEST(ZR6424, SettingWithProtocolStep)
         {"protocol refused, configuration taken", "6424", false, "Modbus", "Disable",
          {"~01Opump", "$01P1", "%010130060D"}, {kProtocolRefused, kSuccess}, {"ASCII", "Disable"}},
         {"checksum on with INIT", "6421M", true, "Modbus", "Enable",
-         {"~01Opump", "$01P1", "%010130064D"}, {kReboot}, {"Modbus", "Enable"}},
+         {"~01Opump", "$01P1", "%010130064D"}, {k6424Reboot}, {"Modbus", "Enable"}},
         {"checksum refused without INIT", "6421", false, "ASCII", "Enable",
          {"~01Opump", "$01P0", "%010130064D"}, {kInitText}, {"ASCII", "Disable"}},
     };

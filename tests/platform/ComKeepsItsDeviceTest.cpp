@@ -68,12 +68,12 @@ private:
     zr::DevicePort port_;
 };
 
-std::atomic<bool> gStop{false};
+std::atomic<bool> gKeepStop{false};
 
 // The module 6417 at address 1, 9600 n,8,1, served as COM1 of a folder; a
 // host on that COM1.
 struct Served {
-    Served() : pty("6417 1 9600 off ascii\n", gStop, nullptr)
+    Served() : pty("6417 1 9600 off ascii\n", gKeepStop, nullptr)
     {
         auto p = std::make_unique<NoUartPort>(pty.dir());
         port = p.get();
@@ -85,7 +85,7 @@ struct Served {
     // the port finds that itself.
     bool hangUpWhileIdle()
     {
-        gStop = true;
+        gKeepStop = true;
         pty.join();
         return dlgtest::pumpUntil([&] { return !host->port().isOpen(); }) && !QFile::exists(link());
     }

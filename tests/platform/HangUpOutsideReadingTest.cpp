@@ -107,12 +107,12 @@ TEST(HangUpOutsideReading, OutputDialogDeviceGoneWhileThePollRuns)
 }
 
 // The server below hangs up on the search's first command to address 2.
-std::atomic<bool> gStop{false};
+std::atomic<bool> gOutsideStop{false};
 void stopAtAddressTwo(const QString& entry)
 {
     const qsizetype bar = entry.indexOf('|');
     if (bar >= 0 && entry.mid(bar + 1, 3).mid(1) == "02")
-        gStop = true;
+        gOutsideStop = true;
 }
 
 // The search over addresses 1..8 with a wait of 2 s after each command (a
@@ -123,7 +123,7 @@ void stopAtAddressTwo(const QString& entry)
 TEST(HangUpOutsideReading, SearchDeviceGoneAfterTheFirstModule)
 {
     QString error;
-    ptytest::HangingPty pty("6444 1 9600 off ascii\n", gStop, stopAtAddressTwo);
+    ptytest::HangingPty pty("6444 1 9600 off ascii\n", gOutsideStop, stopAtAddressTwo);
     ASSERT_TRUE(pty.start(&error)) << error.toStdString();
 
     Host h(pty.dir(), "6444");

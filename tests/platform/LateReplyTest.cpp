@@ -59,9 +59,9 @@ private:
 };
 
 // A pty pair whose device end COM1 in dir() leads to; the test plays the module.
-class Pty {
+class LatePty {
 public:
-    Pty()
+    LatePty()
     {
         master_ = posix_openpt(O_RDWR | O_NOCTTY);
         if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
@@ -72,11 +72,11 @@ public:
         if (!QFile::link(device_, QDir(dir()).filePath("COM1")))
             closeMaster();
     }
-    ~Pty() { closeMaster(); }
+    ~LatePty() { closeMaster(); }
     // The other end closes: the device hangs up.
     void hangUp() { closeMaster(); }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
+    LatePty(const LatePty&) = delete;
+    LatePty& operator=(const LatePty&) = delete;
 
     bool ok() const { return master_ >= 0; }
     QString dir() const { return dir_.path(); }
@@ -114,7 +114,7 @@ private:
 // writes; the notifier then finds nothing to read.
 TEST(LateReply, BeforeAPostedHandlerLeavesThePortOpen)
 {
-    Pty pty;
+    LatePty pty;
     ASSERT_TRUE(pty.ok());
     DeviceWatch watch(pty.device());
     ASSERT_TRUE(watch.ok());
@@ -163,7 +163,7 @@ TEST(LateReply, BeforeAPostedHandlerLeavesThePortOpen)
 // is gone, not whatever error the serial layer was left with.
 TEST(LateReply, AHangUpIsToldAsTheDeviceGone)
 {
-    Pty pty;
+    LatePty pty;
     ASSERT_TRUE(pty.ok());
     zr::DevicePort port(pty.dir());
     port.setPortNumber(1);

@@ -19,12 +19,12 @@
 
 namespace {
 
-std::atomic<bool> gStop{false};
+std::atomic<bool> gTerminalStop{false};
 
 TEST(TerminalAfterHangUp, RunWorksAgainOnceTheDeviceIsBack)
 {
     QString error;
-    ptytest::HangingPty pty("6417 1 9600 off ascii\n", gStop, nullptr);
+    ptytest::HangingPty pty("6417 1 9600 off ascii\n", gTerminalStop, nullptr);
     ASSERT_TRUE(pty.start(&error)) << error.toStdString();
     ptytest::PtyHost h(pty.dir(), "6417");
     const QString link = QDir(pty.dir()).filePath("COM1");
@@ -50,7 +50,7 @@ TEST(TerminalAfterHangUp, RunWorksAgainOnceTheDeviceIsBack)
             told << h.said();
 
             // The device hangs up while the terminal stands open.
-            gStop = true;
+            gTerminalStop = true;
             pty.join();
             send("$01M");
             replies << txtReceive->text();

@@ -17,7 +17,7 @@ using namespace zr::protocol;
 
 namespace {
 
-struct FormCase {
+struct OpenFormCase {
     const char* what;
     ReplyForm form;
     QStringList whole;   // replies of module 01 (checksum and CR removed)
@@ -34,7 +34,7 @@ QString spoilt(const QString& framed)
 
 TEST(OpenReplyForms, EveryShapeAModuleMaySendIsWhole)
 {
-    const FormCase cases[] = {
+    const OpenFormCase cases[] = {
         {"WriteConfiguration to 0A acknowledged", WriteConfigurationAck("0A"), {"!01", "!0A"},
          {"!02", "!0", "!0A0", "!010", "!1A", "!0a", ">"}},
         {"WriteConfiguration to its own address", WriteConfigurationAck("01"), {"!01"}, {"!0A", "!011"}},
@@ -54,7 +54,7 @@ TEST(OpenReplyForms, EveryShapeAModuleMaySendIsWhole)
         {"host watchdog of the other models", HostWatchdogReply(5), {"!011FF", "!010FF"}, {"!01FF", "!011FF0"}},
         {"digital output write", DigitalOutputAck(), {">", "!01"}, {">0", "!0", "!02", "!011", ">01"}},
     };
-    for (const FormCase& c : cases) {
+    for (const OpenFormCase& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool checksum : {false, true}) {
             SCOPED_TRACE(checksum ? "checksum on" : "checksum off");

@@ -36,7 +36,7 @@ QList<int> selections(QWidget& d, int count)
     return s;
 }
 
-QList<bool> ticks(QWidget& d, int count)
+QList<bool> extendTicks(QWidget& d, int count)
 {
     QList<bool> t;
     for (int i = 0; i < count; ++i)
@@ -67,7 +67,7 @@ TEST(RtdExtend, PerChannelPanelIsReadWithoutWritingBack)
     b.whileDetecting(*d, [&] {
         selected = selections(*d, 6);
         entries = child<QComboBox>(*d, "cmbRANGE(5)")->count();
-        ticked = ticks(*d, 6);
+        ticked = extendTicks(*d, 6);
         offsetTexts = texts(*d, "txtOffset", 6);
         readings = texts(*d, "AI", 2);
         wide = d->width() == zr::twips(10440) - 3;
@@ -119,7 +119,7 @@ TEST(RtdExtend, ThreeChannelModelsShowThreeRows)
                 for (int i = 0; i < 6; ++i)
                     shown << child<QLineEdit>(*d, QString("AI(%1)").arg(i))->isVisible();
                 EXPECT_EQ(dlgtest::textOf(*d, "Label1(9)"), c.rangeCaption);
-                EXPECT_EQ(ticks(*d, 6), (QList<bool>{true, true, true, false, false, false}));
+                EXPECT_EQ(extendTicks(*d, 6), (QList<bool>{true, true, true, false, false, false}));
                 if (c.model == "6433") {
                     EXPECT_EQ(dlgtest::textOf(*d, "cmbRANGE"), QString("Ni100 -60~180") + kDegC);
                 }

@@ -62,13 +62,13 @@ const Typed kResistanceCases[] = {
     {"5.5.5", "", "5.5.5", kResistanceRange},
 };
 
-struct Column {
+struct TypedColumn {
     QString box, button, command;
     std::span<const Typed> cases;
 };
 
 // Types each case into the box as a user would and presses its "set".
-void typeEach(Bench& b, QDialog& d, const Column& column, QStringList& sent, QStringList& shown, QStringList& told)
+void typeEach(Bench& b, QDialog& d, const TypedColumn& column, QStringList& sent, QStringList& shown, QStringList& told)
 {
     for (const Typed& c : column.cases) {
         b.sim.port().clearTranscript();
@@ -84,7 +84,7 @@ void typeEach(Bench& b, QDialog& d, const Column& column, QStringList& sent, QSt
     }
 }
 
-void expectEach(const Column& column, const QStringList& sent, const QStringList& shown, const QStringList& told)
+void expectEach(const TypedColumn& column, const QStringList& sent, const QStringList& shown, const QStringList& told)
 {
     for (int i = 0; i < int(column.cases.size()); ++i) {
         const Typed& c = column.cases[std::size_t(i)];
@@ -97,7 +97,7 @@ void expectEach(const Column& column, const QStringList& sent, const QStringList
 
 TEST(RtdTypedOffset, RtdOffsetsAreWrittenAsTyped)
 {
-    const Column column{"txtOffset(2)", "cmdOffset(2)", "$01D2R", kRtdCases};
+    const TypedColumn column{"txtOffset(2)", "cmdOffset(2)", "$01D2R", kRtdCases};
     for (const char* model : {"6415", "6433P", "6436P", "6433", "6436"}) {
         SCOPED_TRACE(model);
         Bench b;
@@ -111,12 +111,12 @@ TEST(RtdTypedOffset, RtdOffsetsAreWrittenAsTyped)
 
 TEST(RtdTypedOffset, HLineOffsetsAreWrittenAsTyped)
 {
-    const Column columns[] = {
+    const TypedColumn columns[] = {
         {"txtOffset(2)", "cmdOffset(2)", "$019C2T", kTemperatureCases},
         {"txtOffsetO(2)", "cmdOffsetO(2)", "$019C2R", kResistanceCases},
     };
     for (const char* model : {"6415H", "6436H"}) {
-        for (const Column& column : columns) {
+        for (const TypedColumn& column : columns) {
             SCOPED_TRACE(std::string(model) + " " + column.box.toStdString());
             Bench b;
             auto& m = addH(b, model);

@@ -9,7 +9,7 @@
 namespace {
 
 // COM3, 600 ms, no checksum, 9600 and 19200, parity None, 1 stop bit, ASCII, no Modbus.
-const QByteArray Example = " 3\r\n600\r\nFalse\r\n 0\r\n 0\r\n 0\r\n 1\r\n 1\r\n 0\r\n 0\r\n 0\r\n"
+const QByteArray kFileExample = " 3\r\n600\r\nFalse\r\n 0\r\n 0\r\n 0\r\n 1\r\n 1\r\n 0\r\n 0\r\n 0\r\n"
                            " 1\r\n 0\r\n 0\r\n 1\r\n 0\r\n 1\r\n 0\r\n";
 
 zr::PortSettings exampleMirror()
@@ -88,21 +88,21 @@ zr::PortSettings with(std::function<void(zr::PortSettings&)> change)
 }
 
 const ReadCase ReadCases[] = {
-    {"Example", Example, zr::ReadResult::Ok, exampleMirror()},
-    {"TwentyLinesReadsEighteen", Example + "garbage\r\n 7,8\r\n", zr::ReadResult::Ok, exampleMirror()},
-    {"LastLineWithoutLineEnd", Example.chopped(2), zr::ReadResult::Ok, exampleMirror()},
-    {"LineFeedsOnly", QByteArray(Example).replace("\r\n", "\n"), zr::ReadResult::Ok, exampleMirror()},
-    {"SeventeenLinesFail", Example.left(Example.lastIndexOf(" 0\r\n")), zr::ReadResult::Failed, untouched()},
+    {"Example", kFileExample, zr::ReadResult::Ok, exampleMirror()},
+    {"TwentyLinesReadsEighteen", kFileExample + "garbage\r\n 7,8\r\n", zr::ReadResult::Ok, exampleMirror()},
+    {"LastLineWithoutLineEnd", kFileExample.chopped(2), zr::ReadResult::Ok, exampleMirror()},
+    {"LineFeedsOnly", QByteArray(kFileExample).replace("\r\n", "\n"), zr::ReadResult::Ok, exampleMirror()},
+    {"SeventeenLinesFail", kFileExample.left(kFileExample.lastIndexOf(" 0\r\n")), zr::ReadResult::Failed, untouched()},
     {"EmptyFileFails", "", zr::ReadResult::Failed, untouched()},
-    {"TimeoutWrittenElsewhereAsText", replaceLine(Example, 2, "abc"), zr::ReadResult::Ok,
+    {"TimeoutWrittenElsewhereAsText", replaceLine(kFileExample, 2, "abc"), zr::ReadResult::Ok,
      with([](auto& s) { s.l3 = "abc"; })},
-    {"LowerCaseTrueStaysAsRead", replaceLine(Example, 3, "true"), zr::ReadResult::Ok,
+    {"LowerCaseTrueStaysAsRead", replaceLine(kFileExample, 3, "true"), zr::ReadResult::Ok,
      with([](auto& s) { s.l2 = "true"; })},
-    {"BlanksAroundItemsDropped", replaceLine(Example, 2, "  600 \t"), zr::ReadResult::Ok, exampleMirror()},
-    {"DoubleQuotesDropped", replaceLine(Example, 2, "\"600\""), zr::ReadResult::Ok, exampleMirror()},
+    {"BlanksAroundItemsDropped", replaceLine(kFileExample, 2, "  600 \t"), zr::ReadResult::Ok, exampleMirror()},
+    {"DoubleQuotesDropped", replaceLine(kFileExample, 2, "\"600\""), zr::ReadResult::Ok, exampleMirror()},
     // A comma ends an item: the time-out line gives two items, and every later
     // item moves up by one (the last line is not read).
-    {"CommaSplitsAnItem", replaceLine(Example, 2, "6,00"), zr::ReadResult::Ok,
+    {"CommaSplitsAnItem", replaceLine(kFileExample, 2, "6,00"), zr::ReadResult::Ok,
      with([](auto& s) {
          s.l3 = "6";
          s.l2 = "00";
@@ -112,16 +112,16 @@ const ReadCase ReadCases[] = {
          s.lblCom_ASCII = "0";
          s.lblCom_Modbus = "1";
      })},
-    {"EmptyLinesAreEmptyItems", replaceLine(replaceLine(Example, 2, ""), 18, ""), zr::ReadResult::Ok,
+    {"EmptyLinesAreEmptyItems", replaceLine(replaceLine(kFileExample, 2, ""), 18, ""), zr::ReadResult::Ok,
      with([](auto& s) { s.l3 = ""; })},
-    {"TimeoutWithUnitKeptAsRead", replaceLine(Example, 2, "20ms"), zr::ReadResult::Ok,
+    {"TimeoutWithUnitKeptAsRead", replaceLine(kFileExample, 2, "20ms"), zr::ReadResult::Ok,
      with([](auto& s) { s.l3 = "20ms"; })},
-    {"ComNumberWithBlanksAround", replaceLine(Example, 1, " 1 "), zr::ReadResult::Ok,
+    {"ComNumberWithBlanksAround", replaceLine(kFileExample, 1, " 1 "), zr::ReadResult::Ok,
      with([](auto& s) { s.l1 = "1"; })},
-    {"ModbusFlagReadAsInteger", replaceLine(Example, 18, " 1 "), zr::ReadResult::Ok,
+    {"ModbusFlagReadAsInteger", replaceLine(kFileExample, 18, " 1 "), zr::ReadResult::Ok,
      with([](auto& s) { s.lblCom_Modbus = "1"; })},
-    {"ModbusFlagWithoutNumberIsZero", replaceLine(Example, 18, "x"), zr::ReadResult::Ok, exampleMirror()},
-    {"ModbusFlagBeyondIntegersFails", replaceLine(Example, 18, "99999999999"), zr::ReadResult::Failed,
+    {"ModbusFlagWithoutNumberIsZero", replaceLine(kFileExample, 18, "x"), zr::ReadResult::Ok, exampleMirror()},
+    {"ModbusFlagBeyondIntegersFails", replaceLine(kFileExample, 18, "99999999999"), zr::ReadResult::Failed,
      untouched()},
 };
 
@@ -165,7 +165,7 @@ TEST(ReadPortSettings, UnreadableFileFailsWithTheSystemsText)
 
 TEST(WritePortSettings, WritesTheItemsAsTheReaderExpectsThem)
 {
-    EXPECT_EQ(zr::FormatPortSettings(exampleMirror()), Example);
+    EXPECT_EQ(zr::FormatPortSettings(exampleMirror()), kFileExample);
 
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("comset.ini");
@@ -173,7 +173,7 @@ TEST(WritePortSettings, WritesTheItemsAsTheReaderExpectsThem)
     ASSERT_TRUE(zr::WritePortSettings(path, exampleMirror(), &error)) << error.toStdString();
     zr::PortSettings back;
     ASSERT_EQ(zr::ReadPortSettings(path, back, &error), zr::ReadResult::Ok);
-    EXPECT_EQ(zr::FormatPortSettings(back), Example);
+    EXPECT_EQ(zr::FormatPortSettings(back), kFileExample);
     EXPECT_EQ(back.l1, "3");
     EXPECT_EQ(back.lblStopbit[0], "1");
 }

@@ -117,7 +117,7 @@ std::optional<QString> expected(const char* text)
 
 // Where a control shows in the window: a label by the line of text it
 // draws, any other control whole.
-QRect inWindow(const QWidget& w, const QWidget& window)
+QRect captionInWindow(const QWidget& w, const QWidget& window)
 {
     QRect r = w.rect();
     if (auto* l = qobject_cast<const QLabel*>(&w); l && !l->text().isEmpty() && l->pixmap().isNull()) {
@@ -153,7 +153,7 @@ TEST_P(Captions, RowsAndClientHeightAreTheDesigns)
     EXPECT_EQ(d->height(), zr::twips(c.clientHeightTwips));
     // Nothing of the configuration panel hangs below the window.
     for (QWidget* w : d->findChildren<QWidget*>()) {
-        const QRect r = inWindow(*w, *d);
+        const QRect r = captionInWindow(*w, *d);
         if (w->isVisibleTo(d.get()) && w->parentWidget() == d.get() && r.left() < d->width()) {
             EXPECT_LE(r.y() + r.height(), d->height()) << w->objectName().toStdString();
         }
@@ -208,7 +208,7 @@ TEST(Captions, ExcitationTabs)
                 for (QWidget* w : panel->findChildren<QWidget*>()) {
                     if (!w->isVisibleTo(panel) || w->isWindow())
                         continue;
-                    const QRect r = inWindow(*w, *d);
+                    const QRect r = captionInWindow(*w, *d);
                     EXPECT_LE(r.y() + r.height(), d->height()) << w->objectName().toStdString();
                     if (w->parentWidget() != panel && !qobject_cast<QStackedWidget*>(w->parentWidget())) {
                         EXPECT_TRUE(w->parentWidget()->rect().contains(w->geometry()))

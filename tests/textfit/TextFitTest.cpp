@@ -327,7 +327,7 @@ QStringList misfits(QWidget& window)
 
 // The name a control goes by in a report: its objectName, else its class
 // and text.
-QString nameOf(const QWidget* w)
+QString fitNameOf(const QWidget* w)
 {
     if (!w->objectName().isEmpty())
         return w->objectName();
@@ -438,7 +438,7 @@ const KeptOverlap KeptOverlaps[] = {
 
 // Whether `name` is what `pattern` names; `element` carries the element of
 // a "(*)" pattern from one name of a pair to the other.
-bool names(const QString& pattern, const QString& name, QString& element)
+bool fitNames(const QString& pattern, const QString& name, QString& element)
 {
     if (!pattern.endsWith(QLatin1String("(*)")))
         return name == pattern;
@@ -460,8 +460,8 @@ bool kept(const QWidget& window, const QWidget* a, const QWidget* b)
             continue;
         for (const auto& [x, y] : {std::pair{a, b}, std::pair{b, a}}) {
             QString element;
-            if (names(QString::fromLatin1(k.a), x->objectName(), element) &&
-                names(QString::fromLatin1(k.b), y->objectName(), element))
+            if (fitNames(QString::fromLatin1(k.a), x->objectName(), element) &&
+                fitNames(QString::fromLatin1(k.b), y->objectName(), element))
                 return true;
         }
     }
@@ -518,7 +518,7 @@ QStringList overlaps(QWidget& window)
             return;
         }
         out << QString("%1 over %2: %3,%4 %5x%6")
-                   .arg(nameOf(a), nameOf(b))
+                   .arg(fitNameOf(a), fitNameOf(b))
                    .arg(both.x())
                    .arg(both.y())
                    .arg(both.width())
