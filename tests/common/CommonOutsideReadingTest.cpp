@@ -3,6 +3,7 @@
 // or answer garbage: what goes on the line, what the result row shows and
 // what the user is told.
 #include "dialogs/common/ModuleDialog.h"
+#include "tests/support/DispatchFixtures.h"
 #include "dialogs/common/Watchdogform.h"
 #include "dialogs/common/ZR752N.h"
 #include "link/Crc16.h"
@@ -27,8 +28,6 @@ using dlgtest::choose;
 using dlgtest::click;
 using dlgtest::setText;
 
-const QString kOutsideSuccess = "You successfully changed the configuration settings!";
-const QString kOutsideCantFind = "Can't find this module, please research again!";
 const QString kRefused = "The module refused the setting!";
 
 QString outsideLine(const QString& frame) { return "9600,n,8,1|" + frame + "\r"; }
@@ -88,7 +87,7 @@ TEST(OutsideBasicset, ModbusRowKeepsItsProtocolAcrossANewAddress)
         const QStringList first = w.transcript();
         EXPECT_TRUE(std::any_of(first.begin(), first.end(), [](const QString& e) { return e.contains("|%0A14"); }))
             << first.join(' ').toStdString();
-        EXPECT_EQ(w.messages.texts(), QStringList{kOutsideSuccess}) << first.join(' ').toStdString();
+        EXPECT_EQ(w.messages.texts(), QStringList{dlgtest::kSuccess}) << first.join(' ').toStdString();
         EXPECT_EQ(w.row(1).mid(0, 6), (QStringList{"20[14]", model, "Modbus", "9600", "Enable", "n,8,1"}));
         EXPECT_EQ(m.address(), 20);
 
@@ -125,7 +124,7 @@ TEST(OutsideBasicset, AsciiRowStaysAscii)
         click(d, "cmdset");
     });
     w.clickCell(1, 1);
-    EXPECT_EQ(w.messages.texts(), QStringList{kOutsideSuccess});
+    EXPECT_EQ(w.messages.texts(), QStringList{dlgtest::kSuccess});
     EXPECT_EQ(w.row(1).mid(0, 6), (QStringList{"3[3]", "6050", "ASCII", "9600", "Disable", "n,8,1"}));
 }
 
@@ -159,12 +158,12 @@ TEST(OutsideWatchdog, OnOffResetAreDoneOnlyWhenAcknowledged)
          0x14},
         {"on refused, checksum", "cmdOn", true, "~013114", "?01", zr::AddChecksum("~013114"), kRefused, false, true,
          0x32},
-        {"off silent, checksum", "cmdOff", true, "~013014", std::nullopt, zr::AddChecksum("~013014"), kOutsideCantFind,
+        {"off silent, checksum", "cmdOff", true, "~013014", std::nullopt, zr::AddChecksum("~013014"), dlgtest::kCantFind,
          false, true, 0x32},
         {"off garbled", "cmdOff", false, "~013014", "#&@", "~013014", "*", false, true, 0x32},
         {"off acknowledged", "cmdOff", false, "~013014", "!01", "~013014", "", false, false, 0x14},
         {"reset garbled", "cmdReset", false, "~011", "xyz", "~011", "*", false, true, 0x32},
-        {"reset silent, checksum", "cmdReset", true, "~011", std::nullopt, zr::AddChecksum("~011"), kOutsideCantFind,
+        {"reset silent, checksum", "cmdReset", true, "~011", std::nullopt, zr::AddChecksum("~011"), dlgtest::kCantFind,
          false, true, 0x32},
         {"reset acknowledged, checksum", "cmdReset", true, "~011", "!01", zr::AddChecksum("~011"), "", true, true,
          0x32},
@@ -206,7 +205,7 @@ TEST(OutsideWatchdog, OnOffResetAreDoneOnlyWhenAcknowledged)
             EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts().join('|').toStdString();
         else if (c.box == "*") {
             EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join('|').toStdString();
-            EXPECT_FALSE(boxes.texts().contains(kOutsideSuccess));
+            EXPECT_FALSE(boxes.texts().contains(dlgtest::kSuccess));
         } else
             EXPECT_EQ(boxes.texts(), QStringList{c.box});
         EXPECT_EQ(owner.wdtMark(), c.marksCleared ? "disable" : "enable");
@@ -273,7 +272,7 @@ TEST_F(OutsideConverter, AddressTakenChecksumRefusedWithChecksumOn)
     EXPECT_EQ(row.value(3), "9600");
     EXPECT_EQ(row.value(4), "Enable");
     ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join('|').toStdString();
-    EXPECT_NE(boxes.boxes[0].text, kOutsideSuccess);
+    EXPECT_NE(boxes.boxes[0].text, dlgtest::kSuccess);
     EXPECT_TRUE(boxes.boxes[0].text.contains("10[A]")) << boxes.boxes[0].text.toStdString();
     EXPECT_EQ(boxes.boxes[0].title, "Error message!");
 }
@@ -285,7 +284,7 @@ TEST_F(OutsideConverter, AllTakenWithChecksumOn)
     setting("200", "38400", "Disable");
     EXPECT_EQ(sim.port().transcript(), (QStringList{outsideLine(zr::AddChecksum("$03AC8")), outsideLine(zr::AddChecksum("$C8K0")),
                                                     outsideLine("$C8B038400")}));
-    EXPECT_EQ(boxes.texts(), QStringList{kOutsideSuccess});
+    EXPECT_EQ(boxes.texts(), QStringList{dlgtest::kSuccess});
     EXPECT_EQ(rowOf(sim.host), (QStringList{"200[C8]", "7522", "ASCII", "38400", "Disable", "n,8,1",
                                             "Addressable RS232*2 to RS485 converter"}));
     EXPECT_EQ(conv.address(), 200);
@@ -309,7 +308,7 @@ TEST_F(OutsideConverter, GarbledAddressReplyIsNoSuccess)
     EXPECT_EQ(sim.port().transcript().first(), outsideLine("$01A0A"));
     EXPECT_EQ(rowOf(sim.host), before);
     EXPECT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join('|').toStdString();
-    EXPECT_FALSE(boxes.texts().contains(kOutsideSuccess));
+    EXPECT_FALSE(boxes.texts().contains(dlgtest::kSuccess));
 }
 
 // A checksum status that frames no command (a result file can hold any
@@ -334,7 +333,7 @@ TEST_F(OutsideConverter, UnframeableChecksumTellsWhyNothingWasWritten)
         });
         EXPECT_TRUE(sim.port().transcript().isEmpty()) << sim.port().transcript().join(' ').toStdString();
         ASSERT_EQ(boxes.boxes.size(), 1u) << boxes.texts().join('|').toStdString();
-        EXPECT_NE(boxes.boxes[0].text, kOutsideSuccess);
+        EXPECT_NE(boxes.boxes[0].text, dlgtest::kSuccess);
         EXPECT_TRUE(boxes.boxes[0].text.contains("checksum", Qt::CaseInsensitive)) << boxes.boxes[0].text.toStdString();
         EXPECT_EQ(rowOf(sim.host), before);
     }

@@ -1,6 +1,7 @@
 // The converter dialog against a simulated converter: its Setting, and every
 // read and write of its Extend panel, with and without the checksum.
 #include "dialogs/common/ZR752N.h"
+#include "tests/support/DispatchFixtures.h"
 #include "link/Link.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
@@ -26,8 +27,6 @@ using dlgtest::textOf;
 
 QString converterLine(const QString& frame) { return "9600,n,8,1|" + frame + "\r"; }
 
-const QString kConverterSuccess = "You successfully changed the configuration settings!";
-const QString kConverterCantFind = "Can't find this module, please research again!";
 const QString kConverterRefused = "The module refused the setting!";
 
 class ConverterTest : public ::testing::Test {
@@ -141,7 +140,7 @@ TEST_F(ConverterTest, SettingSendsAddressChecksumAndBaud)
             EXPECT_FALSE(d.isVisible());
         });
         EXPECT_EQ(sim.port().transcript(), c.frames);
-        EXPECT_EQ(boxes.texts(), QStringList{kConverterSuccess});
+        EXPECT_EQ(boxes.texts(), QStringList{dlgtest::kSuccess});
         EXPECT_EQ(boxes.boxes.at(0).title, "Note!");
         EXPECT_EQ(boxes.boxes.at(0).icon, zr::Icon::Information);
         EXPECT_EQ(row(), c.row);
@@ -161,7 +160,7 @@ TEST_F(ConverterTest, SettingWithoutAcknowledgementIsNoSuccess)
     const Case cases[] = {
         {"refused", [](sim::ConverterModule& c) { c.setGarbleWith([](const QByteArray&) { return QByteArray("?01\r"); }); },
          kConverterRefused},
-        {"silent", [](sim::ConverterModule& c) { c.setNoReply(true); }, kConverterCantFind},
+        {"silent", [](sim::ConverterModule& c) { c.setNoReply(true); }, dlgtest::kCantFind},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -469,7 +468,7 @@ TEST_F(ConverterTest, ExtendedSettingWritesThePanel)
         const QStringList summed = {converterLine("$056NEWA9"), converterLine("$05B119200F8"), converterLine("$05D1735"),
                                     converterLine("$05P123C"), converterLine("$05O123B"), converterLine("$05C*F6")};
         EXPECT_EQ(sim.port().transcript(), checksum ? summed : plain);
-        EXPECT_EQ(boxes.texts(), QStringList{kConverterSuccess});
+        EXPECT_EQ(boxes.texts(), QStringList{dlgtest::kSuccess});
         EXPECT_EQ(conv.idString(), "NEW");
         EXPECT_EQ(conv.deviceBaud(), 19200);
         EXPECT_EQ(conv.dataBits(), 7);
@@ -493,7 +492,7 @@ TEST_F(ConverterTest, ExtendedSettingSendsAnEmptyIdString)
     });
     ASSERT_FALSE(sim.port().transcript().isEmpty());
     EXPECT_EQ(sim.port().transcript().first(), converterLine("$056"));
-    EXPECT_EQ(boxes.texts(), QStringList{kConverterSuccess});
+    EXPECT_EQ(boxes.texts(), QStringList{dlgtest::kSuccess});
     EXPECT_EQ(conv.idString(), "");
 }
 
@@ -529,7 +528,7 @@ TEST_F(ConverterTest, AnIdStringTheConverterDidNotReportIsNotErased)
         EXPECT_EQ(boxes.boxes[0].title, "Error message!");
         EXPECT_EQ(boxes.boxes[0].text, "Sorry! The converter did not report its ID string, so the Setting would erase "
                                        "it. Please type the ID string, or open the Extend panel again!");
-        EXPECT_EQ(boxes.boxes[1].text, kConverterSuccess);
+        EXPECT_EQ(boxes.boxes[1].text, dlgtest::kSuccess);
     }
 }
 
@@ -550,7 +549,7 @@ TEST_F(ConverterTest, SettingAsksForABaudRateTheRowDoesNotKnow)
     EXPECT_EQ(sim.port().transcript(), (QStringList{converterLine("$02A02"), converterLine("$02K0"), converterLine("$02B019200")}));
     ASSERT_EQ(boxes.boxes.size(), 2u);
     EXPECT_EQ(boxes.boxes[0].text, "Sorry! The module's baud rate is unknown, please choose the baud rate first!");
-    EXPECT_EQ(boxes.boxes[1].text, kConverterSuccess);
+    EXPECT_EQ(boxes.boxes[1].text, dlgtest::kSuccess);
 }
 
 TEST_F(ConverterTest, ExtendedSettingRefusesBadFieldsAndUnacknowledgedWrites)

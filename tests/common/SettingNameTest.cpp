@@ -3,6 +3,7 @@
 // success, and the result row keeps the Name and Description it had), and an
 // empty name goes out as it is and clears the row's name.
 #include "ModuleDialogBench.h"
+#include "tests/support/DispatchFixtures.h"
 
 #include "catalogue/Catalogue.h"
 
@@ -10,7 +11,6 @@ namespace {
 
 using mdtest::frames;
 
-const QString kNameSuccess = "You successfully changed the configuration settings!";
 const QString kNameNote = "The module did not accept the new name.";
 const QString kNameInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
 
@@ -80,7 +80,7 @@ void checkEveryDesign(const Variant& v)
         EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + c.sent));
         // The configuration was written and acknowledged: success, then the
         // note when the name was not acknowledged.
-        const QStringList texts = taken ? QStringList{kNameSuccess} : QStringList{kNameSuccess, kNameNote};
+        const QStringList texts = taken ? QStringList{dlgtest::kSuccess} : QStringList{dlgtest::kSuccess, kNameNote};
         EXPECT_EQ(b.boxes.texts(), texts);
         if (!taken) {
             EXPECT_EQ(b.boxes.boxes[1].title, "Note!");

@@ -2,13 +2,13 @@
 // read when it opens and written when the user picks them, the two channel
 // layouts with their readers, and the host-watchdog question.
 #include "LogicBench.h"
+#include "tests/support/DispatchFixtures.h"
 #include "platform/Twips.h"
 
 using namespace logictest;
 
 namespace {
 
-const QString kExtendCantFind = "Can't find this module, please research again!";
 const QString kRefused = "The module refused the setting!";
 const QStringList kOptions = {"optFalling", "optRising", "optDI_off", "optDI_on", "optDI_Ledoff", "optDI_Ledon"};
 
@@ -128,7 +128,7 @@ TEST(LogicExtend, PickingAnOptionWritesItAtOnce)
         {"LED on", false, 0, 1, {}, "optDI_Ledon", "~01X311", {}, {"optDI_on", "optDI_Ledon"}, 1, 1},
         {"refused", false, 0, 1, {{"~01D01", "?01"}}, "optDI_off", "~01D01", {kRefused},
          {"optDI_on", "optDI_Ledoff"}, 0, 1},
-        {"unanswered", true, 0, 0, {{"~01X311", std::nullopt}}, "optDI_Ledon", "~01X311", {kExtendCantFind},
+        {"unanswered", true, 0, 0, {{"~01X311", std::nullopt}}, "optDI_Ledon", "~01X311", {dlgtest::kCantFind},
          {"optDI_off", "optDI_Ledoff"}, 0, 0},
     };
     for (const Case& c : cases) {
@@ -201,7 +201,7 @@ TEST(LogicExtend, LostPortIsToldOnceAndEndsTheLoop)
                    }}});
         EXPECT_EQ(before, c.options);
         EXPECT_EQ(sent, QStringList{});
-        EXPECT_EQ(b.boxes.texts(), QStringList{kExtendCantFind});
+        EXPECT_EQ(b.boxes.texts(), QStringList{dlgtest::kCantFind});
         EXPECT_EQ(loopAtMessage, QStringList{"stopped"});
         EXPECT_EQ(atMessage, std::vector<QStringList>{c.options});
         EXPECT_EQ(b.selected(kOptions.mid(2)), c.options);

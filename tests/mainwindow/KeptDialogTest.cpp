@@ -4,6 +4,7 @@
 // Setting that unloads end the form.  Everything here goes through the main
 // window's real row click.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
+#include "tests/support/DispatchFixtures.h"
 #include "dialogs/analog/generic/AioSetupDialog.h"
 #include "dialogs/common/ModuleDialog.h"
 #include "link/Link.h"
@@ -28,7 +29,6 @@ using dlgtest::child;
 using dlgtest::click;
 using dlgtest::textOf;
 
-const QString kKeptSuccess = "You successfully changed the configuration settings!";
 const QString kInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
 const QString kCantFind = "Can't find this module, please research again!";
 
@@ -154,7 +154,7 @@ TEST(KeptDialog, TwoChannelDialogComesBackByTheRowClickAsItWasLeft)
         EXPECT_TRUE(d.isHidden());
     });
     ASSERT_TRUE(first.fresh);
-    EXPECT_EQ(b.w.messages.texts(), QStringList{kKeptSuccess});
+    EXPECT_EQ(b.w.messages.texts(), QStringList{dlgtest::kSuccess});
     EXPECT_EQ(left.stopDetect, "Detect");
     EXPECT_EQ(left.wdt, "enable");
     EXPECT_EQ(left.width, zr::twips(4020) - 3);
@@ -309,7 +309,7 @@ TEST(KeptDialog, ClosedDialogsStartAfresh)
          },
          {kInit}},
         {"Setting that unloads (6416P)", "6416P", "ZR6416Psetup", [](sim::Module&) {},
-         [](zr::ModuleDialog& d) { click(d, "cmdset"); }, {kKeptSuccess}},
+         [](zr::ModuleDialog& d) { click(d, "cmdset"); }, {dlgtest::kSuccess}},
         {"failed activation (6416)", "6416", "ZR6416setup", [](sim::Module& m) { m.setNoReply(true); },
          [](zr::ModuleDialog& d) { EXPECT_TRUE(d.isClosing()); }, {kCantFind}},
     };

@@ -10,6 +10,7 @@
 // from this module's own voltage.  Everything goes through the main window's
 // search, menus and row clicks.
 #include "mainwindow/ResultFile.h"
+#include "tests/support/DispatchFixtures.h"
 #include "sim/ExcitationModule.h"
 #include "tests/mainwindow/KeptFormBench.h"
 
@@ -27,7 +28,6 @@ using dlgtest::child;
 using dlgtest::click;
 using Module = simtest::Scripted<sim::ExcitationModule>;
 
-const QString kOtherModuleSuccess = "You successfully changed the configuration settings!";
 
 struct Held {
     QString model;
@@ -177,7 +177,7 @@ TEST(KeptFormOtherModule, ModuleInTheSameRowAfterASearchFileOrPortIsNotWrittenFr
         EXPECT_EQ(unread.neighbours, QStringList{}) << "the limit, LED source or channel went out unread";
         for (const QString& f : unread.setting)
             EXPECT_FALSE(f.contains("%0A0A04")) << "the first module's input range was written: " << f.toStdString();
-        EXPECT_FALSE(unread.told.contains(kOtherModuleSuccess)) << "a Setting of unread values reported success";
+        EXPECT_FALSE(unread.told.contains(dlgtest::kSuccess)) << "a Setting of unread values reported success";
         EXPECT_FALSE(unread.closedBySetting);
         EXPECT_EQ(m.typeCode(), h.type);
         EXPECT_EQ(m.highLimit(), h.high);

@@ -6,6 +6,7 @@
 // Detect (or Extend Control) has read the panel.  Everything here goes
 // through the main window's real row clicks.
 #include "dialogs/analog/generic/AioSetupDialog.h"
+#include "tests/support/DispatchFixtures.h"
 #include "platform/Twips.h"
 #include "sim/ExcitationModule.h"
 #include "tests/alarm/AlarmBench.h"
@@ -26,7 +27,6 @@ using Module = simtest::Scripted<sim::ExcitationModule>;
 
 const QString kPanelUnread = "Sorry! The Extend panel still shows another module's values, "
                         "please open the Extend panel again!";
-const QString kPanelSuccess = "You successfully changed the configuration settings!";
 const QString kPanelLimitTaken = "You already change the configuration!";
 
 // A 6416 on the bus, listed in result row `row`.
@@ -96,7 +96,7 @@ TEST(KeptFormPanel, AnotherModulesPanelValuesAreNotWrittenUntilThisModuleIsRead)
     EXPECT_EQ(firstSetting, frames({"~0AO6416", "%0A0A040601"}));
     EXPECT_EQ(firstPanel.mid(0, 1), QStringList{"-1 ~ +1V"});
     EXPECT_EQ(firstPanel.mid(3, 1), QStringList{"0.8000"});
-    EXPECT_EQ(w.messages.texts(), QStringList{kPanelSuccess});
+    EXPECT_EQ(w.messages.texts(), QStringList{dlgtest::kSuccess});
 
     // Row 2, another 6416: the same form, wide, with the first module's panel.
     struct Phase {
@@ -146,7 +146,7 @@ TEST(KeptFormPanel, AnotherModulesPanelValuesAreNotWrittenUntilThisModuleIsRead)
     EXPECT_EQ(read.panel.mid(0, 1), QStringList{"-50 ~ +50mV"});
     EXPECT_EQ(read.panel.mid(2), (QStringList{"+", "40.000", "-", "10.000", "+03.000"}));
     EXPECT_EQ(read.sent, frames({"@0BHI+00.500", "$0B9+00005.", "%0B0B010600"}));
-    EXPECT_EQ(read.told, (QStringList{kPanelLimitTaken, kPanelSuccess}));
+    EXPECT_EQ(read.told, (QStringList{kPanelLimitTaken, dlgtest::kSuccess}));
     EXPECT_TRUE(closedBySetting);
     EXPECT_EQ(second.typeCode(), "01");
     EXPECT_EQ(second.highLimit(), "+00.500");

@@ -6,6 +6,7 @@
 // usual.  Checksum on and off, through the real dialogs against the
 // simulator, with the exact frames the user's action sends.
 #include "OutputBench.h"
+#include "tests/support/DispatchFixtures.h"
 
 #include "tests/support/ForeignReplyFixtures.h"
 #include "tests/support/ReplyFaultFixtures.h"
@@ -83,7 +84,6 @@ QStringList sliderShown(zr::AnalogOutputDialog& d, const QString& slider, const 
     return {s->isEnabled() ? "enabled" : "disabled", QString::number(s->value()), dlgtest::textOf(d, send)};
 }
 
-const QString kFormSuccess = "You successfully changed the configuration settings!";
 
 const Reader kReaders[] = {
     {"6422 range and slew of output 1",
@@ -93,7 +93,7 @@ const Reader kReaders[] = {
      inPanel([](zr::AnalogOutputDialog& d) { return QStringList{dlgtest::textOf(d, "cmbRANGE(1)"), dlgtest::textOf(d, "cmbSlew(1)")}; },
              [](zr::AnalogOutputDialog& d) { dlgtest::click(d, "cmdExtSet"); }),
      {"$019", "%01"},
-     {{"4-20mA", "0.5mA/sec"}, {"$019000", "$019113", "%01013F06<FF>"}, {kFormSuccess}},
+     {{"4-20mA", "0.5mA/sec"}, {"$019000", "$019113", "%01013F06<FF>"}, {dlgtest::kSuccess}},
      {{"", ""}, {}, {"Sorry! Please choose the output range, slew rate and data format first!"}}},
     {"6424HM type code and slew of output 2",
      "6424HM",
@@ -102,7 +102,7 @@ const Reader kReaders[] = {
      inPanel([](zr::AnalogOutputDialog& d) { return QStringList{dlgtest::textOf(d, "cmbRANGE(2)"), dlgtest::textOf(d, "cmbSlew(2)")}; },
              pressTimedSetting),
      {"$019"},
-     {{"-10 ~ +10V", "1.0V/sec"}, {"$01903000", "$01913000", "$01923305", "$01933000"}, {kFormSuccess}},
+     {{"-10 ~ +10V", "1.0V/sec"}, {"$01903000", "$01913000", "$01923305", "$01933000"}, {dlgtest::kSuccess}},
      {{"", ""}, {}, {"Sorry! Please choose the output range and slew rate of every channel first!"}}},
     {"6421 output value",
      "6421",
@@ -164,8 +164,8 @@ const Reader kReaders[] = {
          return shown;
      },
      {"~01O", "$01P", "%01"},
-     {{"list enabled"}, {"~01O6421M", "$01P0", "%01013006<FF>"}, {kFormSuccess}},
-     {{"list disabled"}, {"~01O6421M", "%01013006<FF>"}, {kFormSuccess}}},
+     {{"list enabled"}, {"~01O6421M", "$01P0", "%01013006<FF>"}, {dlgtest::kSuccess}},
+     {{"list disabled"}, {"~01O6421M", "%01013006<FF>"}, {dlgtest::kSuccess}}},
 };
 
 void PrintTo(const Reader& r, std::ostream* os) { *os << r.label; }
