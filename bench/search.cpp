@@ -2,9 +2,10 @@
 // pseudo-terminal: 32 addresses at two baud rates with a 20 ms time-out and a
 // few modules on the bus, then as many addresses where nobody answers.  Prints
 // each search's wall time against the waits the search must make (each
-// command's time-out and the end steps; any wait the program adds counts
-// beyond them), and the first one's processor time against its wall time.
-// Asserts nothing.
+// command's time-out, for each name asked once more the quiet line before it,
+// and the end steps; any wait the program adds counts beyond them, and so
+// does the answer to a name asked once more), and the first one's processor
+// time against its wall time.  Asserts nothing.
 #include "mainwindow/MainWindow.h"
 #include "platform/DevicePort.h"
 #include "platform/Messages.h"
@@ -35,6 +36,9 @@ constexpr int kRates = 2;
 constexpr int kWaitMs = 20;
 constexpr int kCommandsPerProbe = 2;  // ReadModuleName, ReadProtocol (plain pass only)
 constexpr int kEndStepsMs = 750;
+// A name is asked once more five time-outs after the name command before it:
+// four beyond that command's own window.
+constexpr int kQuietLineTimeOuts = 4;
 
 double processorMs()
 {
@@ -43,6 +47,35 @@ double processorMs()
     return (double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1e6 + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec)) /
            1e3;
 }
+
+// The program's port, counting the name commands written.
+class CountingPort : public zr::SerialPort {
+public:
+    explicit CountingPort(const QString& folder) : port_(folder) {}
+    int names = 0;
+
+    void setPortNumber(int n) override { port_.setPortNumber(n); }
+    int portNumber() const override { return port_.portNumber(); }
+    void setSettings(const QString& s) override { port_.setSettings(s); }
+    QString settings() const override { return port_.settings(); }
+    void open() override { port_.open(); }
+    void close() override { port_.close(); }
+    bool isOpen() const override { return port_.isOpen(); }
+    void setInputMode(zr::InputMode m) override { port_.setInputMode(m); }
+    zr::InputMode inputMode() const override { return port_.inputMode(); }
+    int inBufferCount() override { return port_.inBufferCount(); }
+    QByteArray input() override { return port_.input(); }
+    void output(const QByteArray& bytes) override
+    {
+        if (bytes.startsWith('$') && bytes.mid(3, 1) == "M")
+            ++names;
+        port_.output(bytes);
+    }
+    bool waitForInput(int ms) override { return port_.waitForInput(ms); }
+
+private:
+    zr::DevicePort port_;
+};
 
 QString simulatorPath()
 {
@@ -94,7 +127,9 @@ int main(int argc, char** argv)
     if (!zr::WritePortSettings(dir.filePath("comset.ini"), settings, &error))
         return std::fprintf(stderr, "cannot write comset.ini: %s\n", qPrintable(error)), 1;
 
-    zr::Host host(std::make_unique<zr::DevicePort>(dir.path()));
+    auto counting = std::make_unique<CountingPort>(dir.path());
+    CountingPort& port = *counting;
+    zr::Host host(std::move(counting));
     zr::MessageRecorder messages;
     zr::main window(host);
     window.setProgramFolder(dir.path());
@@ -103,35 +138,48 @@ int main(int argc, char** argv)
     struct Run {
         double wallMs;
         double cpuMs;
+        int askedAgain;  // names asked once more
     };
+    const int probeNames = kAddresses * kRates;
     auto search = [&](int first, int last) {
         window.findChild<QLineEdit*>("txtStartAddress")->setText(QString::number(first));
         window.findChild<QLineEdit*>("txtEndAddress")->setText(QString::number(last));
+        port.names = 0;
         const double cpu0 = processorMs();
         const auto t0 = Clock::now();
         window.findChild<QPushButton*>("cmdStart")->click();
-        return Run{std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), processorMs() - cpu0};
+        return Run{std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), processorMs() - cpu0,
+                   port.names - probeNames};
+    };
+    const int commands = kAddresses * kRates * kCommandsPerProbe;
+    // Each command's time-out, each name asked once more its quiet line, the end steps.
+    auto mandated = [&](const Run& r) {
+        return double(commands) * kWaitMs + double(r.askedAgain) * kQuietLineTimeOuts * kWaitMs + kEndStepsMs;
     };
 
     // The addresses with the modules (one of them at the second rate only).
     const Run run = search(0, kAddresses - 1);
     const int listed = window.rowBuffer();
-    const int commands = kAddresses * kRates * kCommandsPerProbe;
-    const double mandatedMs = double(commands) * kWaitMs + kEndStepsMs;
+    const double mandatedMs = mandated(run);
     std::printf("search of %d addresses at %d baud rates, %d ms time-out: %d modules listed, %zu messages\n",
                 kAddresses, kRates, kWaitMs, listed, messages.boxes.size());
-    std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d ms end steps): wall/waits %.3f\n",
-                run.wallMs, mandatedMs, commands, kWaitMs, kEndStepsMs, run.wallMs / mandatedMs);
+    std::printf("names asked once more: %d, each after a quiet line of %d time-outs (%d ms)\n", run.askedAgain,
+                kQuietLineTimeOuts, kQuietLineTimeOuts * kWaitMs);
+    std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d x %d ms quiet lines + %d ms end "
+                "steps): wall/waits %.3f\n",
+                run.wallMs, mandatedMs, commands, kWaitMs, run.askedAgain, kQuietLineTimeOuts * kWaitMs, kEndStepsMs,
+                run.wallMs / mandatedMs);
     std::printf("beyond the waits: %.3f ms a command\n", (run.wallMs - mandatedMs) / commands);
     std::printf("processor %.1f ms over wall %.1f ms: processor/wall %.4f\n", run.cpuMs, run.wallMs,
                 run.cpuMs / run.wallMs);
 
     // As many addresses where nobody answers.
     const Run empty = search(kAddresses, 2 * kAddresses - 1);
-    const double emptyMandatedMs = double(commands) * kWaitMs + kEndStepsMs;
-    std::printf("empty addresses %d..%d: wall %.1f ms, mandated waits %.1f ms: wall/waits %.3f, %d listed\n",
+    const double emptyMandatedMs = mandated(empty);
+    std::printf("empty addresses %d..%d: wall %.1f ms, mandated waits %.1f ms: wall/waits %.3f, %d listed, %d names "
+                "asked once more\n",
                 kAddresses, 2 * kAddresses - 1, empty.wallMs, emptyMandatedMs, empty.wallMs / emptyMandatedMs,
-                window.rowBuffer());
+                window.rowBuffer(), empty.askedAgain);
 
     host.port().close();
     sim.terminate();

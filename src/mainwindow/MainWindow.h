@@ -113,12 +113,17 @@ private:
     // Waits `ms` (window events processed), then reads what came.
     void listen(int ms);
     // The module's own name frame for the name command `name` (asked once
-    // more where it is doubted); "" when none came.
+    // more on a quiet line where it is doubted); "" when none came.
     QString ownName(int name, const QString& command, bool checksum, int wait);
-    // Waits for the reply to `command` (a name asked once more) until one of
-    // the `expected` frames has come, at most `limitMs` by the clock; that
-    // frame, or -1.
-    int confirmingFrame(int command, const QStringList& expected, int limitMs);
+    // Listens until the line is quiet after `command`, the last command
+    // sent: the late replies of the commands sent so far have come and no
+    // frame of the probed address has come for a whole time-out `wait`;
+    // false when the line did not go quiet in a bounded time.
+    bool letLineGoQuiet(int command, int wait);
+    // Listens to the window of `command` for `limitMs` by the search's clock,
+    // in short slices; with `untilAnswer`, only until a frame of the address
+    // beginning with "!" has come: that frame when it came in time, else -1.
+    int listenInSlices(int command, int limitMs, bool untilAnswer);
     // The Modbus post-send and its read.
     void postSend(const QString& aa, bool checksum);
     void writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,

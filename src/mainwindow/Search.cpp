@@ -55,9 +55,20 @@ bool answersFor(const QString& reply, const QString& aa)
 
 // The longest the Modbus post-send waits for its reply, in ms.
 constexpr int kPostSendLimitMs = 500;
-// The slice a name asked once more is listened to in, for a time-out of
-// `limitMs`: short beside the slack its answer is judged with.
-int confirmingSlice(int limitMs) { return std::max(1, limitMs / 40); }
+// The slice a name command's window is listened to in, for a time-out of
+// `limitMs`: short, so that a frame is read soon after it came.
+int listeningSlice(int limitMs) { return std::max(1, limitMs / 40); }
+// The slice the line is listened to in while it goes quiet: the quiet time
+// is counted from a read at most this much after the last frame came.
+int quietSlice(int limitMs) { return std::max(1, limitMs / 8); }
+// A name is asked once more no sooner than this many time-outs after the
+// command before it: every reply of a module late by up to that much has come
+// by then, from whichever module at whichever setting.
+constexpr int kSettleTimeOuts = 5;
+// The longest the line is waited for to go quiet, in time-outs from the end
+// of the window: a line that the address's frames never leave quiet settles
+// no doubt.
+constexpr int kQuietMostTimeOuts = 16;
 // The longest one wait on the port lasts before the windows repaint.
 constexpr int kRepaintSliceMs = 40;
 
@@ -186,8 +197,7 @@ int main::sendProbeCommand(AddressLog::Kind kind, const QString& command, bool c
     // Whatever came before the command is read (and so discarded for it) now.
     SerialPort& port = host_.port();
     searchLog_.read(fromLine(port.input()));
-    // A module hears both stop bits: the rate and parity name where it listens.
-    const int c = searchLog_.sent(kind, dataFormat_.section(',', 0, 1), checksum);
+    const int c = searchLog_.sent(kind, checksum);
     port.output(frame(command, checksum));
     return c;
 }
@@ -208,7 +218,7 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
 
     const QString nameCommand = protocol::ReadModuleName(aa);
     const int name = sendProbeCommand(Kind::Name, nameCommand, checksum);
-    listen(wait);
+    listenInSlices(name, wait, false);
     const QString nameReply = strip(ownName(name, nameCommand, checksum, wait));
     const bool found = answersFor(nameReply, aa);
     // The protocol, asked whether or not a module answered the name.
@@ -236,125 +246,89 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
 
 QString main::ownName(int name, const QString& command, bool checksum, int wait)
 {
-    // The first frame in the window that no earlier unanswered command could
-    // have given is the module's own reply.
-    std::vector<int> doubtedFrames;
+    // The first frame in the window that came in time and that no earlier
+    // unanswered command could have given is the module's own reply.
+    std::vector<int> doubted;
     for (const int f : searchLog_.framesAfter(name)) {
         if (!searchLog_.text(f).startsWith(u'!'))
             continue;
-        if (!searchLog_.doubted(f, name)) {
+        if (searchLog_.inTime(f, name, wait) && !searchLog_.doubted(f, name)) {
             searchLog_.take(f, name);
             return searchLog_.text(f);
         }
-        doubtedFrames.push_back(f);
+        doubted.push_back(f);
     }
-    if (doubtedFrames.empty())
+    if (doubted.empty())
         return {};
-    // Each doubted frame may still be the module's own: the name is asked
-    // once more at once.  The frame that comes back counts unless one late
-    // module could have given it in both windows.
-    QStringList expected;
-    for (const int f : doubtedFrames)
-        expected << searchLog_.text(f);
-    auto doubtedLike = [&](int frame) {
-        return *std::find_if(doubtedFrames.begin(), doubtedFrames.end(),
-                             [&](int f) { return searchLog_.text(f) == searchLog_.text(frame); });
-    };
-    // Asks the name once more; the first of `wanted` that comes back, or -1.
-    auto askAgain = [&](const QStringList& wanted, int& asked) {
-        asked = sendProbeCommand(AddressLog::Kind::Name, command, checksum);
-        return confirmingFrame(asked, wanted, wait);
-    };
-    int firstFor = name;  // the command of the frame to confirm
-    int secondFor = -1;   // and of its confirmation
-    int first = -1;
-    int second = askAgain(expected, secondFor);
-    if (second >= 0) {
-        first = doubtedLike(second);
-    } else {
-        // None came back: a module may lose one reply.  The name is asked
-        // again, and a frame that comes back is confirmed in its turn by
-        // asking once more at once (the window before, where the reply was
-        // missing, pairs with no window of this one).
-        first = askAgain(expected, firstFor);
-        if (first < 0)
-            return {};
-        second = askAgain({searchLog_.text(first)}, secondFor);
-        if (second < 0)
-            return {};
-    }
-    // On the search's clock a reply falls where it is due but for the
-    // clock's whole milliseconds; on the wall's, a late module's delay and
-    // the line's and the adapter's may waver by a fifth of the time-out.
-    const int waitsSlack = std::max(2, wait / 20);
-    const int wallSlack = std::max(4, wait / 5);
-    // Where one late module at some setting could still have given both
-    // frames, the name is asked once more, after a pause that no two of that
-    // setting's unanswered commands stand apart by: the late module has no
-    // reply that falls where the answer of a module answering in time does.
-    // An ask that brings nothing is asked once more (a reply may be lost).
-    std::vector<std::pair<int, int>> more;  // the frames of those asks, and their commands
-    int lastAsked = secondFor;
-    for (int asks = 0;; ++asks) {
-        std::vector<AddressLog::LateSource> sources;
-        if (!searchLog_.lateModuleCouldGive(first, second, waitsSlack, wallSlack, &sources))
+    // A frame that may be a late reply, or that may have come after the
+    // time-out: the line is let go quiet, so that every late reply on its
+    // way has come, and the name is asked once more.  Its answer, in time by
+    // the clock, is the module's own; without one the doubt stays and
+    // nothing is listed here.
+    if (!letLineGoQuiet(name, wait))
+        return {};
+    const int asked = sendProbeCommand(AddressLog::Kind::Name, command, checksum);
+    const int answer = listenInSlices(asked, wait, true);
+    if (answer < 0)
+        return {};
+    searchLog_.take(answer, asked);
+    // The module answers in time here: a frame like its answer in the first
+    // window was its reply to the first name command, which leaves none of
+    // it to come.
+    for (const int f : doubted) {
+        if (searchLog_.text(f) == searchLog_.text(answer)) {
+            searchLog_.take(f, name);
             break;
-        if (asks == 2 || (asks == 1 && !more.empty()))
-            return {};
-        // Two frames of the late module stand apart by the time between
-        // their commands, give or take the slack of both clocks and the
-        // slices the answers were read in.
-        const int margin = wallSlack + 2 * waitsSlack + confirmingSlice(wait) + 1;
-        for (int i = 0; i < 8; ++i) {
-            const long long pause = searchLog_.pauseToAskAgain(lastAsked, sources, margin);
-            if (pause <= 0)
-                break;
-            listen(static_cast<int>(std::min<long long>(pause, std::max(wait, 1) * 4LL)));
-        }
-        int asked = -1;
-        const int frame = askAgain({searchLog_.text(first)}, asked);
-        if (frame >= 0) {
-            more.emplace_back(frame, asked);
-            lastAsked = asked;
         }
     }
-    searchLog_.take(first, firstFor);
-    searchLog_.take(second, secondFor);
-    for (const auto& [frame, command] : more)
-        searchLog_.take(frame, command);
-    if (firstFor != name)
-        searchLog_.take(doubtedLike(first), name);
-    return searchLog_.text(first);
+    return searchLog_.text(answer);
 }
 
-int main::confirmingFrame(int command, const QStringList& expected, int limitMs)
+bool main::letLineGoQuiet(int command, int wait)
 {
-    // Short slices until an expected frame has come, so that when it came is
-    // known within a slice (the doubt is settled by when it came), with the
-    // windows' events processed as in the probe's other waits.  The whole
-    // lasts the time-out from the command by the clock: the wall's, or where
-    // the waits are what moves the bus, theirs; a slice that overran is not
-    // added to the next.
-    const int limit = std::max(limitMs, 0);
-    const int slice = confirmingSlice(limit);
-    const bool byWaits = WaitsAreObserved();
-    const std::int64_t startWall = tickMs();
-    const long long startWaits = searchLog_.now();
+    // Until every reply to the commands sent so far that a module late by up
+    // to kSettleTimeOuts time-outs gives has come, counted from `command`
+    // (the last one sent), and no frame of the address has come for a whole
+    // time-out (so that a late module's replies that are still coming in
+    // turn keep it waiting); listened to in slices, so that the time-out is
+    // counted from the read that brought the last frame.
+    const long long limit = std::max(wait, 0);
+    const long long from = searchLog_.now();
+    const long long settled = searchLog_.sentAt(command) + kSettleTimeOuts * limit;
+    const long long most = from + kQuietMostTimeOuts * std::max<long long>(limit, 1);
     while (true) {
-        const long long elapsed = byWaits ? searchLog_.now() - startWaits : tickMs() - startWall;
-        const long long left = limit - elapsed;
+        const long long now = searchLog_.now();
+        const long long left = std::max({from + limit, searchLog_.lastHeard() + limit, settled}) - now;
+        if (left <= 0)
+            return true;
+        if (now >= most)
+            return false;
+        listen(static_cast<int>(std::min<long long>(left, quietSlice(static_cast<int>(limit)))));
+    }
+}
+
+int main::listenInSlices(int command, int limitMs, bool untilAnswer)
+{
+    // Short slices, so that when a frame came is known within a slice, with
+    // the windows' events processed as in the probe's other waits.  The
+    // whole lasts the time-out from the moment the command went out by the
+    // search's clock; a slice that overran is not added to the next.
+    const int limit = std::max(limitMs, 0);
+    const int slice = listeningSlice(limit);
+    const long long start = searchLog_.sentAt(command);
+    while (true) {
+        const long long left = limit - (searchLog_.now() - start);
         listen(limit == 0 ? limitMs : static_cast<int>(std::clamp<long long>(left, 0, slice)));
-        for (const int f : searchLog_.framesAfter(command)) {
-            if (expected.contains(searchLog_.text(f))) {
-                searchLog_.closeWindow();
-                return f;
+        if (untilAnswer) {
+            // The first answer counts only when the read that brought it was
+            // done within the time-out.
+            for (const int f : searchLog_.framesAfter(command)) {
+                if (searchLog_.text(f).startsWith(u'!'))
+                    return searchLog_.inTime(f, command, limit) ? f : -1;
             }
         }
-        const long long now = byWaits ? searchLog_.now() - startWaits : tickMs() - startWall;
-        if (now >= limit) {
-            searchLog_.closeWindow();
+        if (searchLog_.now() - start >= limit)
             return -1;
-        }
     }
 }
 

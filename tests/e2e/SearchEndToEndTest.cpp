@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -58,6 +59,11 @@ struct PtySearch {
         window->activate();
         window->findChild<QLineEdit*>("txtStartAddress")->setText(start);
         window->findChild<QLineEdit*>("txtEndAddress")->setText(end);
+        // The window is drawn before the user clicks: its first painting is
+        // no part of the search's first window (on a busy machine it takes
+        // long enough to make a reply in that window unshown in time).
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
         QTest::mouseClick(window->findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
     }
     // The first six cells of a result row.
@@ -186,14 +192,13 @@ public:
 
 }  // namespace
 
-// A name frame that may be a late reply is asked once more, and the
-// confirmation waits one time-out by the clock from the moment its command
-// went out, however long each read of the port takes: a reply 1.6 time-outs
-// after it is not taken.  Nobody answers at 1200 baud, so the module's name
-// at 9600 may be the 1200 name command's late reply; the module answers the
-// name asked once more late, and the name asked again at once, and once more
-// to confirm that: it is listed (one reply that did not come in time hides no
-// module).
+// A name frame that may be a late reply is asked once more on a quiet line,
+// and the confirmation waits one time-out by the clock from the moment its
+// command went out, however long each read of the port takes: a reply 1.6
+// time-outs after it is not taken.  Nobody answers at 1200 baud, so the
+// module's name at 9600 may be the 1200 name command's late reply; the module
+// answers the name asked once more late, so the doubt stays and nothing is
+// listed (a doubt is settled by one ask at most).
 TEST(SearchEndToEnd, AConfirmationWaitsOneTimeOutByTheClock)
 {
     // A time-out of a second: the prompt replies come well within it, and
@@ -211,12 +216,16 @@ TEST(SearchEndToEnd, AConfirmationWaitsOneTimeOutByTheClock)
     t.search(T, {1200, 9600}, "1", "1");
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
-    // 1200: name, protocol; 9600: name, the name once more, again, once more, protocol.
-    EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01M", "$01M", "$01M", "$01P"}));
-    EXPECT_EQ(t.row(1), QStringList({"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,1"}));
-    EXPECT_EQ(t.window->rowBuffer(), 1);
-    // The first confirmation lasted its time-out, and ended before its late reply.
-    ASSERT_EQ(p.writtenAtMs.size(), 7u);
+    // 1200: name, protocol; 9600: name, the name once more, protocol.
+    EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01M", "$01P"}));
+    EXPECT_EQ(t.rows(), QList<QStringList>{});
+    EXPECT_EQ(t.window->rowBuffer(), 0);
+    ASSERT_EQ(p.writtenAtMs.size(), 5u);
+    // The name was asked once more on a quiet line: five time-outs after the
+    // name command went out (each moment here is taken once its frame is
+    // written), when every late reply of a module up to that late has come.
+    EXPECT_GT(p.writtenAtMs[3] - p.writtenAtMs[2], 4 * T);
+    // The confirmation lasted its time-out, and ended before its late reply.
     const std::int64_t lasted = p.writtenAtMs[4] - p.writtenAtMs[3];
     EXPECT_GE(lasted, T);
     EXPECT_LT(lasted, T * 8 / 5);
@@ -289,9 +298,9 @@ QString summed(const QString& text) { return zr::AddChecksum(text); }
 // checksum on answers its name at once and its protocol, "!0100" and its
 // checksum E2, 1.5 time-outs late: the reply lands in the plain pass's name
 // window, where it reads as a name "00E2".  It may be the late reply of the
-// unanswered checksummed $01P: the name is asked once more, twice, and the
-// module (deaf to plain frames) answers neither, so the plain pass lists
-// nothing; the checksum pass lists the 6450.
+// unanswered checksummed $01P: the name is asked once more on a quiet line,
+// and the module (deaf to plain frames) does not answer, so the plain pass
+// lists nothing; the checksum pass lists the 6450.
 TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
 {
     constexpr int T = 600;  // the late reply in the middle of the next window: 300 ms either way
@@ -309,7 +318,7 @@ TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
     t.search(T, {9600}, "1", "1", [](zr::PortSettings& s) { s.l2 = "True"; });
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
-    EXPECT_EQ(p.written, QStringList({summed("$01M"), summed("$01P"), "$01M", "$01M", "$01M", "$01P"}));
+    EXPECT_EQ(p.written, QStringList({summed("$01M"), summed("$01P"), "$01M", "$01M", "$01P"}));
     EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Enable", "n,8,1",
                                              zr::ModelDescription("!016450")}}));
 }
@@ -320,8 +329,8 @@ TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
 // post-send's 500 ms read and the next probe's Modbus pre-send: its "!01"
 // lands in the next name window, at n,8,2 before the module's own name
 // reply, and at 19200 (where the module does not listen) alone.  The module's
-// own name is listed at n,8,2; at 19200 the name is asked once more, twice,
-// and nothing is listed.
+// own name is listed at n,8,2; at 19200 the name is asked once more on a
+// quiet line, and nothing is listed.
 TEST(SearchEndToEnd, ALatePostSendReplyIsNoName)
 {
     constexpr int T = 1200;  // 400 ms either way of every reply and window
@@ -344,7 +353,7 @@ TEST(SearchEndToEnd, ALatePostSendReplyIsNoName)
     const QString pre = modbusPreSend(1);
     EXPECT_EQ(p.written, QStringList({pre, "$01M", "$01P", "~012X041",                  // 9600,n,8,1
                                       pre, "$01M", "$01P", "~012X041",                  // 9600,n,8,2
-                                      pre, "$01M", "$01M", "$01M", "$01P",              // 19200,n,8,1
+                                      pre, "$01M", "$01M", "$01P",                      // 19200,n,8,1
                                       pre, "$01M", "$01P"}));                           // 19200,n,8,2
     const QString description = zr::ModelDescription("!016450");
     EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,1", description},
@@ -433,4 +442,62 @@ TEST(SearchEndToEnd, TheDemoBusAnsweringAtEightTenthsOfTheTimeOutIsListed)
                                             {"20[14]", "6450", "ASCII", "9600", "Disable", "n,8,1", d6450},
                                             {"20[14]", "6450", "ASCII", "9600", "Disable", "n,8,2", d6450}}));
     EXPECT_EQ(t.window->rowBuffer(), 4);
+}
+
+namespace {
+
+// The program's port, with the program held up for `holdMs` from `afterMs`
+// after each name command it writes, as a busy machine holds it up: its own
+// wait on the reply overruns.
+class HeldUpPort : public ptytest::ListingPort {
+public:
+    HeldUpPort(const QString& folder, int afterMs, int holdMs) : ListingPort(folder), after_(afterMs), hold_(holdMs) {}
+
+    void output(const QByteArray& bytes) override
+    {
+        ListingPort::output(bytes);
+        if (bytes.startsWith('$') && bytes.mid(3, 1) == "M") {
+            const int hold = hold_;
+            QTimer::singleShot(after_, Qt::PreciseTimer, [hold] { QThread::msleep(static_cast<unsigned long>(hold)); });
+        }
+    }
+
+private:
+    int after_;
+    int hold_;
+};
+
+}  // namespace
+
+// A module a few percent slower than the time-out is listed nowhere, also
+// where the program's own wait on its name overruns and the late reply is
+// read inside that wait: by the clock it came after the time-out.  The 6417
+// answers each frame 107 ms after it, the time-out is 100 ms, and the program
+// is held up for 400 ms from 30 ms into each name window (the reply lands
+// inside the hold-up, also on a busy machine).  Searched at 9600 alone the name is asked once more
+// on a quiet line, as a frame that may have come late; found at 9600 after
+// 1200 it is doubted too; its answer comes late each time, and no row is
+// written.
+TEST(SearchEndToEnd, AReplyAfterTheTimeOutIsNotTakenWhenTheProgramsOwnWaitOverruns)
+{
+    constexpr int T = 100;
+    for (const QList<int>& rates : {QList<int>{9600}, QList<int>{1200, 9600}}) {
+        const std::string label = rates.size() == 1 ? "9600" : "1200 and 9600";
+        simtest::PtySim pty("6417  1 9600  off ascii late=107\n");
+        ASSERT_TRUE(pty.start()) << pty.error().toStdString();
+        auto port = std::make_unique<HeldUpPort>(pty.dir(), 30, 400);
+        HeldUpPort& p = *port;
+        PtySearch t(pty.dir(), std::move(port));
+
+        t.search(T, rates, "1", "1");
+
+        EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
+        EXPECT_EQ(t.rows(), QList<QStringList>{}) << label;
+        EXPECT_EQ(t.window->rowBuffer(), 0) << label;
+        QStringList written;
+        if (rates.size() > 1)
+            written << "$01M" << "$01P";
+        written << "$01M" << "$01M" << "$01P";
+        EXPECT_EQ(p.written, written) << label;
+    }
 }

@@ -1,7 +1,8 @@
-// A doubted name is asked once more: the search lists every module that
-// answered in time at its own setting, whatever a late module at another
-// setting, a stray frame or one lost reply did; the confirmation ends with
-// its answer.  Each case checks the rows and the frames on the line.
+// A doubted name is asked once more on a quiet line: the search lists every
+// module that answered in time at its own setting, whatever a late module at
+// another setting or a stray frame did, and one lost reply costs the row of
+// its own probe and nothing more; the confirmation ends with its answer.
+// Each case checks the rows and the frames on the line.
 //
 // The bus runs on its manual clock, moved on by every wait of the program, so
 // how late a reply comes is counted against the program's own waits.
@@ -149,22 +150,17 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
     };
     const Case cases[] = {
         // The 6450's name reply lands in the protocol window, its protocol
-        // reply "!010" in the n,8,2 name window: asked twice in vain.
+        // reply "!010" in the n,8,2 name window: asked once more on a quiet
+        // line, in vain (its late replies have all come by then, and its
+        // answer to the ask comes after the ask's time-out).
         {"a 6450 late by 1.5 T", 1.5,
-         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01M", "$01P"})},
-        // Its n,8,1 name reply lands in the n,8,2 name window; the name
-        // asked once more gets its protocol reply, the name asked again its
-        // n,8,2 name reply, and the name asked once more after that its reply
-        // to the first one asked again: one module late by 2.5 T could give
-        // all that, so the name is asked once more after a pause, in vain,
-        // and once more again, whose window its late replies fill: nothing
-        // is listed at 1200.
+         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01P"})},
+        // Its n,8,1 name reply lands in the n,8,2 name window: the same.
         {"a 6450 late by 2.5 T", 2.5,
-         framesAt("1200,n,8,1", {"$01M", "$01P"}) +
-             framesAt("1200,n,8,2", {"$01M", "$01M", "$01M", "$01M", "$01M", "$01M", "$01P"})},
+         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01P"})},
         // "!01ABCD" half a time-out into the n,8,2 name window.
         {"a stray frame", 0,
-         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01M", "$01P"})},
+         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01P"})},
     };
     for (const Case& c : cases) {
         Search s(Settings{{1200, 9600}});
@@ -191,7 +187,7 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
 // frames (as the simulator's modules do) or silent to them: it is listed at
 // n,8,1 and n,8,2 in the plain pass, its name asked once more after each
 // plain name command.  (A late frame of the 6450 in a checksummed name window
-// at 9600 has that name asked once more too, at most twice.)
+// at 9600 has that name asked once more too, once at most.)
 TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnotherWithTheChecksumPass)
 {
     for (const double lateT : {0.0, 1.2, 1.5, 1.8, 2.0, 2.2, 2.5}) {
@@ -213,18 +209,18 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnotherWithTheChe
             for (const char* format : {"9600,n,8,1", "9600,n,8,2"})
                 at9600 += framesAt(format, {summed("$01M"), summed("$01P"), "$01M", "$01M", "$01P"});
             const QStringList sent = s.w.transcript();
-            EXPECT_EQ(withoutRepeats(sent.mid(sent.indexOf(at9600.first())), summed("$01M"), 2), at9600) << label;
+            EXPECT_EQ(withoutRepeats(sent.mid(sent.indexOf(at9600.first())), summed("$01M"), 1), at9600) << label;
         }
     }
 }
 
 // A module found at a rate or parity after the first one searched, that loses
-// its reply to the name asked once more, is asked again, that reply is
-// confirmed, and it is listed; at the next stop bits its name is asked once
-// more and answered.  With the
-// checksum pass on, the module refuses the summed frames or stays silent to
-// them.
-TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListed)
+// its reply to the name asked once more: the doubt stays and nothing is
+// listed at that probe (a doubt is settled by one ask at most); at the next
+// stop bits its name is asked once more and answered, and it is listed there.
+// With the checksum pass on, the module refuses the summed frames or stays
+// silent to them.
+TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListedAtItsNextProbe)
 {
     struct Case {
         std::string label;
@@ -248,8 +244,7 @@ TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListed)
         s.w.search("1", "1");
 
         const QString at = QString("9600,%1,8,").arg(c.parity);
-        EXPECT_EQ(s.rows(), QList<QStringList>({rowOf("6450", "ASCII", at + "1"), rowOf("6450", "ASCII", at + "2")}))
-            << c.label;
+        EXPECT_EQ(s.rows(), QList<QStringList>({rowOf("6450", "ASCII", at + "2")})) << c.label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << c.label;
         QStringList sent;
         for (const int rate : c.settings.rates) {
@@ -261,10 +256,10 @@ TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListed)
                         frames << summed("$01M") << summed("$01P");
                     const bool there = rate == 9600 && parity == c.parity;
                     frames << "$01M";
-                    // Lost, then asked again and that reply confirmed; at
-                    // n,8,2 asked once more.
+                    // Asked once more: lost at the first stop bits, answered
+                    // at the second.
                     if (there)
-                        frames << (stop == 1 ? QStringList{"$01M", "$01M", "$01M"} : QStringList{"$01M"});
+                        frames << "$01M";
                     frames << "$01P";
                     sent += framesAt(format, frames);
                 }
@@ -275,22 +270,24 @@ TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListed)
 }
 
 // On the manual clock the bus moves with the program's waits, whatever the
-// wall says: a machine so busy that each name window at 9600 lasts 80 ms by
-// the wall, four time-outs, hides no module there (by the wall a late module
-// at 1200 could seem to have given the name in that window and its
-// confirmation's).  The 6417 at 9600 is listed at both stop bits.
+// wall says: a machine so busy that the first wait after each name command at
+// 9600 lasts four time-outs by the wall hides no module there (by the wall
+// its replies came after the time-out).  The 6417 at 9600 is listed at both
+// stop bits.
 TEST(SearchConfirm, OnTheManualClockTheWallHidesNoModule)
 {
     Search s(Settings{{1200, 9600}});
     s.w.sim.add("6417", 1, 9600);
     sim::Bus& bus = s.w.sim.bus;
-    int waits = 0;
+    qsizetype heldAfter = -1;
     zr::SetWaitObserver([&](int ms) {
         bus.advanceMs(std::max(ms, 0));
-        // 1200: name, protocol twice; 9600: name, the name once more in two
-        // waits, protocol; and again.
-        if (++waits == 5 || waits == 9)
-            QThread::msleep(3 * T);
+        const QStringList sent = s.w.transcript();
+        if (!sent.isEmpty() && sent.size() != heldAfter && sent.last().startsWith(u"9600") &&
+            sent.last().endsWith(u"|$01M\r")) {
+            heldAfter = sent.size();
+            QThread::msleep(4 * T);
+        }
     });
     s.w.search("1", "1");
 
@@ -302,8 +299,10 @@ TEST(SearchConfirm, OnTheManualClockTheWallHidesNoModule)
 }
 
 // The name asked once more of a module that answers in 2 ms ends with its
-// answer: the search waits 1 ms, then 1 ms, not a whole time-out.  Nobody
-// answers at 1200 baud, so the 6417's name at 9600 is asked once more.
+// answer: the search waits 2 ms, not a whole time-out.  Nobody answers at
+// 1200 baud, so the 6417's name at 9600 is asked once more, on a quiet line:
+// five time-outs after the name command (every reply of a module up to that
+// late has come), the line quiet meanwhile.  That is the cost of a doubt.
 TEST(SearchConfirm, AConfirmationThatIsAnsweredEndsWithItsAnswer)
 {
     MainWindowSim w;
@@ -311,12 +310,17 @@ TEST(SearchConfirm, AConfirmationThatIsAnsweredEndsWithItsAnswer)
     w.sim.useSettings(T, false, {1200, 9600});
     w.writeComset(w.sim.host.settings);
     w.window->activate();
+    // The waits after each frame, summed up to the next frame.
     QList<int> waits;
     sim::Bus& bus = w.sim.bus;
     bus.setManualClock(true);
     zr::SetWaitObserver([&](int ms) {
         bus.advanceMs(std::max(ms, 0));
-        waits << ms;
+        const qsizetype frames = w.sim.port().transcript().size();
+        while (waits.size() < frames)
+            waits << 0;
+        if (frames > 0)
+            waits.last() += ms;
     });
     w.search("1", "1");
     zr::SetWaitObserver({});
@@ -324,6 +328,7 @@ TEST(SearchConfirm, AConfirmationThatIsAnsweredEndsWithItsAnswer)
     EXPECT_EQ(w.row(1), rowOf("6417", "ASCII", "9600,n,8,1"));
     EXPECT_EQ(w.transcript(),
               framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("9600,n,8,1", {"$01M", "$01M", "$01P"}));
-    // 1200: name, protocol; 9600: name, the name once more, protocol; the end steps.
-    EXPECT_EQ(waits, QList<int>({T, T, T, 1, 1, T, 750}));
+    // 1200: name, protocol; 9600: the name's window and the quiet line, the
+    // name once more, the protocol and the end steps.
+    EXPECT_EQ(waits, QList<int>({T, T, 5 * T, 2, T + 750}));
 }

@@ -211,12 +211,10 @@ TEST_P(LateModule, BetweenPromptNeighbours)
                 EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
                 EXPECT_EQ(s.savedFile(), resultFile(rows)) << label;
                 // The prompt neighbours cost no frame more; the late module
-                // at most five after a name command (asked once more, in
-                // vain, asked again, and what that brought confirmed; where
-                // it could still have given both, asked once more after a
-                // pause, in vain, and once more again).
+                // at most one after a name command (asked once more on a
+                // quiet line, in vain).
                 expectProbesOf(s, 4, 0, label);
-                expectProbesOf(s, 5, 5, label);
+                expectProbesOf(s, 5, 1, label);
                 expectProbesOf(s, 6, 0, label);
                 expectProbesOf(s, 7, 0, label);
                 EXPECT_EQ(s.w.transcript().size(),

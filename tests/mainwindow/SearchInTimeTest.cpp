@@ -2,8 +2,7 @@
 // answers, however late in the time-out its answer comes, with its own
 // protocol; one slower than the time-out is listed nowhere.  A name doubted
 // because an earlier setting left its name commands unanswered is asked once
-// more, and where one late module at that setting could still have given
-// both answers, once more after a pause that its commands cannot fill.
+// more on a quiet line.
 //
 // The bus runs on its manual clock, moved on by every wait of the program, so
 // how late a reply comes is counted against the program's own waits.
@@ -176,8 +175,8 @@ QStringList timedExpectedFrames(const Options& o)
 // listed at every probe at 9600 (n,8,1, and n,8,2 where both stop bits are
 // searched), as "Modbus" when it is a 6417M in Modbus protocol with the Modbus
 // option on, else a 6411 as "ASCII".  Nobody answers at 1200, so each name at
-// 9600 is doubted and asked once more; the name is asked at most three times
-// more at a probe.  One answering 1.1 to 2 time-outs late is listed nowhere.
+// 9600 is doubted and asked once more on a quiet line, once at a probe.  One
+// answering 1.1 to 2 time-outs late is listed nowhere.
 TEST_P(SearchAnsweringLate, IsListedAtEveryProbeWithinTheTimeOutAndNowhereBeyond)
 {
     const int T = GetParam().t;
@@ -198,7 +197,7 @@ TEST_P(SearchAnsweringLate, IsListedAtEveryProbeWithinTheTimeOutAndNowhereBeyond
         EXPECT_EQ(s.rows(), expected) << label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
         if (inTime) {
-            EXPECT_EQ(timedWithoutRepeats(s.w.transcript(), 3), timedExpectedFrames(c.o)) << label;
+            EXPECT_EQ(timedWithoutRepeats(s.w.transcript(), 1), timedExpectedFrames(c.o)) << label;
         }
     }
 }
@@ -263,37 +262,37 @@ private:
 
 }  // namespace
 
-// The answer to a name asked once more that comes just after its time-out is
-// no protocol reply: the name is asked again, and the answer to the last ask
-// that then lands in the protocol window is passed over for the module's own
-// protocol reply.  A 6411 is listed "ASCII", a 6417M in Modbus protocol
-// (Modbus option on) "Modbus".
-TEST(SearchInTime, ALateAnswerToTheNameAskedOnceMoreIsNoProtocolReply)
+// The answer to a name asked once more that comes just after its time-out
+// confirms nothing: at n,8,1 the doubt stays and nothing is listed there (it
+// lands in the protocol window, where it is no protocol reply either); at
+// n,8,2 the module answers in time again and is listed with its own protocol.
+// A 6411 is listed "ASCII", a 6417M in Modbus protocol (Modbus option on)
+// "Modbus".
+TEST(SearchInTime, ALateAnswerToTheNameAskedOnceMoreConfirmsNothing)
 {
     constexpr int T = 100;
     for (const bool modbus : {false, true}) {
-        TimedSearch s(T, {1200, 9600}, Options{false, false, modbus});
+        TimedSearch s(T, {1200, 9600}, Options{true, false, modbus});
         const QString model = modbus ? "6417M" : "6411";
         s.w.sim.bus.add(
             std::make_unique<SecondNameJustLate>(sim::ModuleSetup{model, 1, 9600, false, modbus ? 1 : 0}, T));
         s.w.search("1", "1");
 
-        EXPECT_EQ(s.rows(), QList<QStringList>({timedRowOf(1, model, modbus ? "Modbus" : "ASCII", 9600, 1)}))
+        EXPECT_EQ(s.rows(), QList<QStringList>({timedRowOf(1, model, modbus ? "Modbus" : "ASCII", 9600, 2)}))
             << model.toStdString();
         EXPECT_TRUE(s.w.messages.boxes.empty());
-        // 9600: the name, asked once more in vain, asked again, and once more
-        // to confirm that; the protocol.
+        // 9600: the name, asked once more (in vain at n,8,1); the protocol.
         QStringList sent;
         const QString preSend =
             sim::SimulatedPort::transcriptEntry("", zr::withCrc(QByteArray::fromHex("01463000"))).mid(1);
-        for (const QString at : {"1200,n,8,1|", "9600,n,8,1|"}) {
+        for (const QString at : {"1200,n,8,1|", "1200,n,8,2|", "9600,n,8,1|", "9600,n,8,2|"}) {
             if (modbus)
                 sent << at + preSend;
             sent << at + "$01M\r";
             if (at.startsWith("9600"))
-                sent << at + "$01M\r" << at + "$01M\r" << at + "$01M\r";
+                sent << at + "$01M\r";
             sent << at + "$01P\r";
-            if (modbus && at.startsWith("9600"))
+            if (modbus && at == "9600,n,8,2|")
                 sent << at + "~012X041\r";
         }
         EXPECT_EQ(s.w.transcript(), sent) << model.toStdString();

@@ -28,11 +28,11 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
         bool checksumPass;
         bool bothStopBits;      // the module hears two probes in a row: n,8,1 and n,8,2
         QList<QStringList> rows;  // from row 1 on
-        // The name commands asked again right after them, in vain, once for
-        // each entry ("n,8,1|$01M"): the checksum pass's late summed protocol
-        // reply lands in the plain pass's name window, and a late reply of
-        // the n,8,1 probe in the n,8,2 probe's, where the n,8,1 commands went
-        // unanswered; a name asked once more in vain is asked once again.
+        // The name commands asked once more on a quiet line right after
+        // them, in vain, once for each entry ("n,8,1|$01M"): the checksum
+        // pass's late summed protocol reply lands in the plain pass's name
+        // window, and a late reply of the n,8,1 probe in the n,8,2 probe's,
+        // where the n,8,1 commands went unanswered.
         QStringList askedAgain = {};
     };
     const QString description = zr::ModelDescription("!016450");
@@ -41,11 +41,11 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
     };
     const Case cases[] = {
         // After each command, 150 ms; the time-out is 100 ms.
-        {150, true, true, false, {}, {"n,8,1|$01M", "n,8,1|$01M"}},
-        {150, true, true, true, {}, {"n,8,1|$01M", "n,8,1|$01M", "n,8,2|$01M", "n,8,2|$01M"}},
+        {150, true, true, false, {}, {"n,8,1|$01M"}},
+        {150, true, true, true, {}, {"n,8,1|$01M", "n,8,2|$01M"}},
         {150, false, false, false, {}},
-        {150, false, false, true, {}, {"n,8,2|$01M", "n,8,2|$01M"}},
-        {150, false, true, true, {}, {"n,8,2|" + zr::AddChecksum("$01M"), "n,8,2|" + zr::AddChecksum("$01M")}},
+        {150, false, false, true, {}, {"n,8,2|$01M"}},
+        {150, false, true, true, {}, {"n,8,2|" + zr::AddChecksum("$01M")}},
         {150, true, false, false, {}},
         // Just inside the time-out: found, from its own replies.
         {90, true, true, false, {found("Enable", "n,8,1")}},

@@ -78,7 +78,7 @@ struct OutsideSearch {
 
 // A module without checksum whose name happens to end in the checksum of the
 // rest of its reply looks like a late checksum reply: after a silent checksum
-// pass it is asked once more at once, answers the same, and is listed.
+// pass it is asked once more on a quiet line, answers the same, and is listed.
 TEST(SearchLateReply, APromptNameThatEndsInItsOwnChecksumIsStillFound)
 {
     for (const bool pass : {true, false}) {
@@ -136,10 +136,9 @@ TEST(SearchOutsideReading, LateModulesOfOtherFamiliesAreNotFound)
                     QStringList sent = outsideProbe(7, "1200,n,8,1", pass, c.modbusOption);
                     // With its checksum on, the module's reply to the checksum
                     // pass lands in the plain pass's name window: its name is
-                    // asked once more at once, and once again, in vain.
+                    // asked once more on a quiet line, in vain.
                     if (moduleChecksum && pass)
-                        for (int again = 0; again < 2; ++again)
-                            sent.insert(sent.indexOf("1200,n,8,1|$07M\r") + 1, "1200,n,8,1|$07M\r");
+                        sent.insert(sent.indexOf("1200,n,8,1|$07M\r") + 1, "1200,n,8,1|$07M\r");
                     EXPECT_EQ(s.w.transcript(), sent) << label;
                     EXPECT_EQ(s.rows(), QList<QStringList>{}) << label;
                     EXPECT_EQ(s.w.window->rowBuffer(), 0) << label;
@@ -211,9 +210,9 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
                 p.insert(3, "1200,n,8,1|" + zr::AddChecksum(QString("~%1").arg(zr::hexAddress(a)) + "2X041") + "\r");
             if (modbusOption && (a == 4 || a == 6 || a == 10))  // found in the plain pass
                 p << "1200,n,8,1|~" + zr::hexAddress(a) + "2X041\r";
-            if (a == 1 || a == 9) {  // a late summed reply in the plain name window: asked twice more
+            if (a == 1 || a == 9) {  // a late summed reply in the plain name window: asked once more
                 const QString name = "1200,n,8,1|$" + zr::hexAddress(a) + "M\r";
-                p.insert(p.indexOf(name) + 1, 2, name);
+                p.insert(p.indexOf(name) + 1, name);
             }
             sent << p;
         }
@@ -231,7 +230,7 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
 // Two modules at one address but different rates: the slow one answers late,
 // its reply lands in the next rate's probe, whose row is the prompt module's.
 // A frame there may be the late reply of a command at the first rate, so the
-// prompt module is confirmed by one more exchange.
+// prompt module is confirmed by one more exchange on a quiet line.
 TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
 {
     for (const bool pass : {false, true}) {
@@ -240,13 +239,13 @@ TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
         OutsideSearch s({late, prompt}, 100, pass, {1200, 2400}, false);
         s.w.search("3", "3");
         // The first name frame at 2400 may be the 1200 module's late reply:
-        // the name is asked once more at once, and the 6480 answers it.  (With
-        // the checksum pass, the 1200 module's late summed reply in the plain
-        // name window is asked once more too, twice, in vain.)
+        // the name is asked once more on a quiet line, and the 6480 answers
+        // it.  (With the checksum pass, the 1200 module's late summed reply in
+        // the plain name window is asked once more too, in vain.)
         QStringList at1200 = outsideProbe(3, "1200,n,8,1", pass, false);
         QStringList at2400 = outsideProbe(3, "2400,n,8,1", pass, false);
         if (pass)
-            at1200.insert(3, 2, QString(at1200[2]));
+            at1200.insert(3, QString(at1200[2]));
         at2400.insert(1, at2400[0]);
         EXPECT_EQ(s.w.transcript(), at1200 + at2400) << "pass " << pass;
         EXPECT_EQ(s.rows(), QList<QStringList>{outsideRowOf(prompt, pass)}) << "pass " << pass;
@@ -266,31 +265,25 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         bool moduleChecksum, pass, bothStopBits;
         int baud = 1200;
         // The checksum pass's name reply lands in the plain pass with a
-        // checksum of its own: the search asks the name once more at once,
-        // and once again, and the module, which ignores plain frames, stays
-        // silent (the count of names asked again).
+        // checksum of its own: the search asks the name once more on a quiet
+        // line, and the module, which ignores plain frames, stays silent (the
+        // count of names asked again).
         int askedAgain = 0;
         // The n,8,2 probe's first name window holds a late reply, which its
         // unanswered n,8,1 commands could have given: that name is asked
-        // again.  Twice in vain; or, where the second brings the same late
-        // frame again, once more, and one module that late could give all
-        // three: asked once more after a pause, in vain, and once more again,
-        // and it gives that too.
+        // once more on a quiet line, in vain.
         int askedAgainAtN82 = 0;
-        // Then the n,8,2 probe's plain name window holds the late summed
-        // protocol reply of its checksum pass: asked once more, and the late
-        // module could give the same frame there too: asked once more after a
-        // pause, in vain, and once more again, and it gives that too.
-        int askedAgainInN82PlainPass = 0;
     };
     const Case cases[] = {
-        {"6450", 250, true, true, false, 1200, 2},
-        {"6417", 250, true, true, false, 1200, 2},
-        {"6480", 290, true, true, false, 1200, 2},
-        {"6450", 250, true, true, false, 9600, 2},
-        {"6417", 250, false, false, true, 1200, 0, 5},  // the n,8,1 probe's replies land in the n,8,2 probe
-        {"6450", 250, false, true, true, 1200, 0, 2},
-        {"6480", 350, true, true, true, 1200, 0, 2, 3},
+        {"6450", 250, true, true, false, 1200, 1},
+        {"6417", 250, true, true, false, 1200, 1},
+        {"6480", 290, true, true, false, 1200, 1},
+        {"6450", 250, true, true, false, 9600, 1},
+        {"6417", 250, false, false, true, 1200, 0, 1},  // the n,8,1 probe's replies land in the n,8,2 probe
+        {"6450", 250, false, true, true, 1200, 0, 1},
+        // The quiet line before the name asked once more at n,8,2 lets the
+        // late replies of its checksum pass come before its plain pass.
+        {"6480", 350, true, true, true, 1200, 0, 1},
     };
     for (const Case& c : cases) {
         const std::string label = c.model.toStdString() + ", " + std::to_string(c.late) + " ms, module checksum " +
@@ -314,9 +307,6 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
             sent.insert(sent.indexOf(plainName) + 1, c.askedAgain, plainName);
         if (c.bothStopBits) {
             QStringList n82 = outsideProbe(7, rate + ",n,8,2", c.pass, false);
-            const QString plainNameAtN82 = rate + ",n,8,2|$07M\r";
-            if (c.askedAgainInN82PlainPass > 0)
-                n82.insert(n82.indexOf(plainNameAtN82) + 1, c.askedAgainInN82PlainPass, plainNameAtN82);
             if (c.askedAgainAtN82 > 0)
                 n82.insert(1, c.askedAgainAtN82, QString(n82[0]));
             sent << n82;

@@ -1,6 +1,6 @@
 // The search's reading of a window: the probed address's own frames, whether
-// a frame can be a late reply of an earlier command, and whether one late
-// module can have given a frame and its confirmation.
+// a frame can be a late reply of an earlier command, whether it came in time
+// by the clock, and when the address was last heard.
 #include "link/Link.h"
 #include "mainwindow/SearchReplies.h"
 
@@ -58,10 +58,10 @@ using Kind = AddressLog::Kind;
 struct Log {
     AddressLog log;
     Log() { log.begin("03"); }
-    // Sends a command at `setting`, waits `ms` and reads `bytes`; its number.
-    int exchange(Kind kind, const QString& setting, bool checksum, int ms, const QString& bytes = {})
+    // Sends a command, waits `ms` and reads `bytes`; its number.
+    int exchange(Kind kind, bool checksum, int ms, const QString& bytes = {})
     {
-        const int c = log.sent(kind, setting, checksum);
+        const int c = log.sent(kind, checksum);
         log.waited(ms);
         log.read(bytes);
         return c;
@@ -127,172 +127,82 @@ TEST(SearchReplies, AFrameIsDoubtedOnlyWhereAnUnansweredCommandCouldHaveGivenIts
     for (const Case& c : cases) {
         Log l;
         for (const Earlier& e : c.earlier) {
-            const int sent = l.exchange(e.kind, "1200,n", e.checksum, 20, e.answered ? "!03x\r" : "");
+            const int sent = l.exchange(e.kind, e.checksum, 20, e.answered ? "!03x\r" : "");
             if (e.answered)
                 l.log.take(l.last(sent), sent);
         }
-        const int name = l.exchange(Kind::Name, "9600,n", c.checksum, 20, c.frame);
+        const int name = l.exchange(Kind::Name, c.checksum, 20, c.frame);
         EXPECT_EQ(l.log.doubted(l.last(name), name), c.doubted) << "case " << i;
         ++i;
     }
 }
 
-// Whether one module slower than the time-out, at one delay, could have given
-// the doubted frame and the same frame in the confirmation's window.  Each
-// case lists the commands before, each listened to for the time-out of 20 ms
-// (with the frame that came, if any); then F comes in the name window at
-// `at` and, after `confirmedAfter` ms, in the window of the name asked once
-// more.
-TEST(SearchReplies, OneLateModuleAtOneDelay)
+// A frame is in time when the read that brought it was done within the
+// time-out of its command, on the search's clock: the sum of the waits, or
+// the wall's time where the search has it.  A wait that overran (a busy
+// machine) leaves the frames of its read unshown in time, however early in
+// it they may have come.
+TEST(SearchReplies, AFrameIsInTimeWhenItsReadWasDoneWithinTheTimeOut)
 {
     const QString F = "!036417\r";
-    struct Before {
-        Kind kind;
-        QString setting;
-        bool checksum = false;
-        QString frame = {};
+    struct Case {
+        std::string label;
+        bool byWall;
+        int waitedMs;   // before the read that brings F
+        int wallMs;     // the wall's time meanwhile, where it counts
+        bool inTime;
+    };
+    const Case cases[] = {
+        {"the waits: read at the time-out", false, 20, 0, true},
+        {"the waits: read 1 ms after it", false, 21, 0, false},
+        {"the waits: read early in the window", false, 3, 0, true},
+        {"the wall: read at the time-out", true, 20, 20, true},
+        {"the wall: the wait of 20 ms overran to 23", true, 20, 23, false},
+        {"the wall: read early", true, 1, 4, true},
+    };
+    for (const Case& c : cases) {
+        long long wall = 1000;
+        AddressLog log;
+        if (c.byWall)
+            log.begin("03", [&wall] { return wall; });
+        else
+            log.begin("03");
+        const int name = log.sent(Kind::Name, false);
+        log.waited(c.waitedMs);
+        wall += c.wallMs;
+        log.read(F);
+        ASSERT_EQ(log.framesAfter(name).size(), 1u) << c.label;
+        EXPECT_EQ(log.inTime(log.framesAfter(name).front(), name, 20), c.inTime) << c.label;
+    }
+}
+
+// The address is heard when a frame of it comes, or the first bytes of one
+// that is still under way; frames of other addresses and stray bytes are not
+// it.
+TEST(SearchReplies, WhenTheAddressWasLastHeard)
+{
+    struct Read {
+        int afterMs;
+        QString bytes;
     };
     struct Case {
         std::string label;
-        std::vector<Before> before;
-        QString at;
-        int waitedBefore;  // in the confirmation's window before the read that brings F
-        bool could;
-        int slackMs = 1;  // how far a reply may fall off where the clock puts it
+        std::vector<Read> reads;
+        long long heard;
     };
     const Case cases[] = {
-        {"two name commands at 1200, one right after the other (a name asked once more): a module there "
-         "answering 61.5 ms after each gives both",
-         {{Kind::Name, "1200,n"}, {Kind::Name, "1200,n"}, {Kind::Protocol, "1200,n"}},
-         "9600,n",
-         1,
-         true},
-        {"the same after an earlier name command at 1200: at that delay its reply would have come in the "
-         "window of the name asked once more, which held no F; no other delay fits",
-         {{Kind::Name, "1200,n"},
-          {Kind::Protocol, "1200,n"},
-          {Kind::Name, "1200,n"},
-          {Kind::Name, "1200,n"},
-          {Kind::Protocol, "1200,n"}},
-         "9600,n",
-         1,
-         false},
-        {"a frame no command took that such a module could not have sent (before any reply of its could "
-         "come): it is not the one thing that went wrong",
-         {{Kind::Name, "1200,n", false, "!03ABCD\r"}, {Kind::Name, "1200,n"}, {Kind::Protocol, "1200,n"}},
-         "9600,n",
-         1,
-         false},
-        {"three name commands at 9600,n, F in the third one's window: a module there late by 51 ms gives "
-         "F there, in the name window at 9600,e and in its confirmation's window",
-         {{Kind::Name, "9600,n"}, {Kind::Name, "9600,n"}, {Kind::Name, "9600,n", false, F}},
-         "9600,e",
-         9,
-         true},
-        {"a module answering in time gives F in the name window and in the confirmation's: no late module",
-         {{Kind::Name, "1200,n"}},
-         "9600,n",
-         1,
-         false},
-        {"the two commands at two rates: no module hears both",
-         {{Kind::Name, "1200,n"}, {Kind::Name, "2400,n"}, {Kind::Protocol, "2400,n"}},
-         "9600,n",
-         1,
-         false},
-        {"the two commands in two framings: no module answers both with F",
-         {{Kind::Name, "1200,n"}, {Kind::Name, "1200,n", true}, {Kind::Protocol, "1200,n"}},
-         "9600,n",
-         1,
-         false},
-        {"F at the end of the name window and 10 ms into its confirmation's, the clock maybe 12 ms off: a "
-         "module late by 21 ms would give both only if its reply to the name came in a read done before that "
-         "window closed",
-         {{Kind::Name, "1200,n"}},
-         "9600,n",
-         9,
-         false,
-         12},
+        {"nothing", {{20, ""}, {20, ""}}, -1},
+        {"a frame, then nothing", {{5, "!036417\r"}, {20, ""}}, 5},
+        {"a refusal", {{5, "?03\r"}, {7, ""}}, 5},
+        {"the first bytes of a frame, its CR later", {{5, ""}, {4, "!036"}, {10, ""}, {6, "417\r"}, {3, ""}}, 25},
+        {"the first bytes of a frame, never ended", {{5, "x!03"}, {20, ""}}, 5},
+        {"frames of another address and stray bytes", {{5, "!026417\r"}, {5, "\xFF"}, {5, "!0"}, {5, "x\r"}}, -1},
     };
     for (const Case& c : cases) {
         Log l;
-        for (const Before& b : c.before)
-            l.exchange(b.kind, b.setting, b.checksum, 20, b.frame);
-        const int first = l.last(l.exchange(Kind::Name, c.at, false, 20, F));
-        const int again = l.exchange(Kind::Name, c.at, false, c.waitedBefore);
-        l.more(1, F);
-        EXPECT_EQ(l.log.lateModuleCouldGive(first, l.last(again), c.slackMs, c.slackMs), c.could) << c.label;
-    }
-}
-
-// A search of address 03 with a time-out of 20 ms: the name commands at
-// 1200,n, 1200,e and 9600,n went unanswered, and a module at 9600,e answered
-// its name (F) and, 14 ms after it went out, the name asked once more (a slow
-// line).  A late module at 1200,e would have answered two name commands 40 ms
-// apart; the frames came at most 34 ms apart, and on the wall's clock a reply
-// may seem later than it came, never earlier: no late module gives both.
-TEST(SearchReplies, AConfirmationAnsweredLateInItsWindowIsNoLateModule)
-{
-    const QString F = "!036417\r";
-    const std::pair<Kind, QString> steps[] = {
-        {Kind::Name, "1200,n"}, {Kind::Protocol, "1200,n"}, {Kind::Name, "1200,n"}, {Kind::Protocol, "1200,n"},
-        {Kind::Name, "1200,e"}, {Kind::Protocol, "1200,e"}, {Kind::Name, "1200,e"}, {Kind::Protocol, "1200,e"},
-        {Kind::Name, "9600,n"}, {Kind::Protocol, "9600,n"}, {Kind::Name, "9600,n"}, {Kind::Protocol, "9600,n"},
-        {Kind::Name, "9600,e"},
-    };
-    long long wall = 0;  // by the wall as by the search's waits: a quiet machine
-    AddressLog log;
-    log.begin("03", [&wall] { return wall; });
-    int name = -1;
-    for (const auto& [kind, setting] : steps) {
-        name = log.sent(kind, setting, false);
-        log.waited(20);
-        wall += 20;
-        log.read(setting == "9600,e" ? F : QString());
-    }
-    const int first = log.framesAfter(name).back();
-    const int again = log.sent(Kind::Name, "9600,e", false);
-    log.waited(1);
-    wall += 1;
-    log.read({});
-    log.waited(13);
-    wall += 13;
-    log.read(F);
-    // The slack of a time-out of 20 ms on each clock.
-    EXPECT_FALSE(log.lateModuleCouldGive(first, log.framesAfter(again).back(), 2, 4));
-}
-
-// Where one late module could have given a doubted frame and its
-// confirmation, the log names where it would listen, and the name is asked
-// once more only once the time since the confirmation's command stands the
-// margin apart from the time between any two of that module's unanswered
-// commands: the name commands at 1200 went out 20 ms apart.
-TEST(SearchReplies, TheNameIsAskedOnceMoreAfterAPauseNoTwoOfTheLateModulesCommandsStandApartBy)
-{
-    const QString F = "!036417\r";
-    struct Case {
-        int waitedMore;  // after the confirmation's answer came, 1 ms after its command
-        int margin;
-        long long pause;
-    };
-    const Case cases[] = {
-        {0, 5, 0},     // 1 ms stands 19 apart from 20
-        {0, 25, 44},   // within 25 of 20: at 45
-        {17, 5, 7},    // 18 ms: within 5 of 20, at 25
-        {23, 5, 1},    // 24 ms: 4 past 20, at 25
-        {24, 5, 0},    // 25 ms: 5 past 20
-    };
-    for (const Case& c : cases) {
-        Log l;
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        l.exchange(Kind::Name, "1200,n", false, 20);
-        l.exchange(Kind::Protocol, "1200,n", false, 20);
-        const int first = l.last(l.exchange(Kind::Name, "9600,n", false, 20, F));
-        const int again = l.exchange(Kind::Name, "9600,n", false, 1, F);
-        std::vector<AddressLog::LateSource> sources;
-        ASSERT_TRUE(l.log.lateModuleCouldGive(first, l.last(again), 1, 1, &sources));
-        EXPECT_EQ(sources, (std::vector<AddressLog::LateSource>{{"1200,n", false, Kind::Name}}));
-        l.more(c.waitedMore);
-        EXPECT_EQ(l.log.pauseToAskAgain(again, sources, c.margin), c.pause)
-            << c.waitedMore << " ms more, margin " << c.margin;
+        l.log.sent(Kind::Name, false);
+        for (const Read& r : c.reads)
+            l.more(r.afterMs, r.bytes);
+        EXPECT_EQ(l.log.lastHeard(), c.heard) << c.label;
     }
 }

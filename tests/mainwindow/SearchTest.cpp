@@ -1,3 +1,8 @@
+// The search from the main window: the frames it sends, the rows it writes,
+// its buttons and its ends.  Where modules answer, the bus runs on its manual
+// clock, moved on by every wait of the program: a reply counts as in time by
+// the search's clock, and the program's own work in a window (a click
+// handled, a first paint) must not make it late on a busy machine.
 #include "catalogue/Catalogue.h"
 #include "link/Crc16.h"
 #include "link/Link.h"
@@ -58,6 +63,7 @@ void onFirstFrame(MainWindowSim& w, std::function<void()> action)
 TEST(Search, PlainSearchListsTheModulesThatAnswerForTheirAddress)
 {
     MainWindowSim w;
+    simtest::WaitsMoveTheBus clock(w.sim.bus);
     w.sim.add("6417", 0).setWrongAddress(true);  // answers as 01: not listed
     w.sim.add("6417", 1);
     w.sim.add("6417", 2).setName("ABCDEFGH");
@@ -91,6 +97,7 @@ TEST(Search, PlainSearchListsTheModulesThatAnswerForTheirAddress)
 TEST(Search, EveryEnabledCombinationInOrderOneRowPerAnswer)
 {
     MainWindowSim w;
+    simtest::WaitsMoveTheBus clock(w.sim.bus);
     w.sim.add("6417", 1);  // 9600, parity n: hears n,8,1 and n,8,2
     w.sim.useSettings(20, false, {9600, 19200});
     zr::PortSettings s = w.sim.host.settings;
@@ -115,10 +122,13 @@ TEST(Search, EveryEnabledCombinationInOrderOneRowPerAnswer)
 
 TEST(Search, ChecksumPassAndModbusFrames)
 {
+    // On the bus's own clock, so that the Modbus panel sees the echo of its
+    // frame; a time-out of 200 ms keeps every reply in time on a busy
+    // machine.
     MainWindowSim w;
     w.sim.add("6417", 0);
     w.sim.add("6417M", 1, 9600, true, 1);  // Modbus protocol, checksum on
-    w.useSettings(20, true, {9600}, true);
+    w.useSettings(200, true, {9600}, true);
 
     w.search("0", "1");
 
@@ -142,6 +152,7 @@ TEST(Search, StopEndsTheSearchAfterTheRunningProbe)
 {
     for (const char* how : {"cmdSTOP", "mnuScanStop"}) {
         MainWindowSim w;
+        simtest::WaitsMoveTheBus clock(w.sim.bus);
         w.sim.add("6417", 0);
         w.useSettings(20);
         QStringList stopping;
@@ -228,6 +239,7 @@ TEST(Search, RangeIsFixedAtTheStartAndKeptWithin0To255)
 TEST(Search, FullGridEndsTheSearchWith255Rows)
 {
     MainWindowSim w;
+    simtest::WaitsMoveTheBus clock(w.sim.bus);
     w.sim.bus.setReplyDelayMs(0);
     for (int a = 0; a < 128; ++a)
         w.sim.add("6417", a);
@@ -254,6 +266,7 @@ TEST(Search, FailuresAreReportedAndEndTheSearch)
     // The port vanishes during the search: the rows found stay.
     {
         MainWindowSim w;
+        simtest::WaitsMoveTheBus clock(w.sim.bus);
         w.sim.add("6417", 0);
         w.useSettings(20);
         auto* timer = new QTimer(w.window.get());
@@ -277,6 +290,7 @@ TEST(Search, FailuresAreReportedAndEndTheSearch)
 TEST(Search, WhileSearchingRowClicksAndComPortAreRefusedOtherMenusAct)
 {
     MainWindowSim w;
+    simtest::WaitsMoveTheBus clock(w.sim.bus);
     w.sim.add("6417", 1);
     w.useSettings(20);
     w.sim.host.selected.tosetupname = "kept";
@@ -331,6 +345,7 @@ TEST(Search, ExitStopsTheSearchWhereItStands)
 TEST(Search, SettingsWrittenElsewhereAreReadByTheirLeadingNumbers)
 {
     MainWindowSim w;
+    simtest::WaitsMoveTheBus clock(w.sim.bus);
     w.sim.add("6417", 1);
     w.useSettings(20);
     w.writeComsetItem(1, " 1 ");
@@ -352,6 +367,7 @@ TEST(Search, SettingsWrittenElsewhereAreReadByTheirLeadingNumbers)
 TEST(Search, StartSearchIsEnabledOnlyWhenASearchCanStartAgain)
 {
     MainWindowSim w;
+    simtest::WaitsMoveTheBus clock(w.sim.bus);
     w.sim.add("6417", 0);
     w.useSettings(20);
     auto* start = w.find<QPushButton>("cmdStart");
