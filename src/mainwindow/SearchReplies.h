@@ -19,9 +19,11 @@
 // checksum is on).  Such a frame is doubted.
 //
 // A reply is in time only when it came within the time-out of its command by
-// the clock, counted from the moment the command went out: a frame read after
-// that moment may have come after it, however long the program's own wait
-// ran, and is never shown to be in time.
+// the clock, counted from the moment the command went out: a frame read only
+// once the time-out had passed may have come after it, however long the
+// program's own wait ran, and is never shown to be in time.  A doubted frame,
+// or one not shown in time, is settled by asking the name once more on a
+// quiet line (main::ownName).
 //
 // The log below keeps, for one address, every command the search sent and
 // every frame it read, each at its time on the search's clock (the wall's;
