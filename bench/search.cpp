@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QThread>
@@ -48,35 +49,6 @@ double processorMs()
            1e3;
 }
 
-// The program's port, counting the name commands written.
-class CountingPort : public zr::SerialPort {
-public:
-    explicit CountingPort(const QString& folder) : port_(folder) {}
-    int names = 0;
-
-    void setPortNumber(int n) override { port_.setPortNumber(n); }
-    int portNumber() const override { return port_.portNumber(); }
-    void setSettings(const QString& s) override { port_.setSettings(s); }
-    QString settings() const override { return port_.settings(); }
-    void open() override { port_.open(); }
-    void close() override { port_.close(); }
-    bool isOpen() const override { return port_.isOpen(); }
-    void setInputMode(zr::InputMode m) override { port_.setInputMode(m); }
-    zr::InputMode inputMode() const override { return port_.inputMode(); }
-    int inBufferCount() override { return port_.inBufferCount(); }
-    QByteArray input() override { return port_.input(); }
-    void output(const QByteArray& bytes) override
-    {
-        if (bytes.startsWith('$') && bytes.mid(3, 1) == "M")
-            ++names;
-        port_.output(bytes);
-    }
-    bool waitForInput(int ms) override { return port_.waitForInput(ms); }
-
-private:
-    zr::DevicePort port_;
-};
-
 QString simulatorPath()
 {
     const QString env = qEnvironmentVariable("ZR_SIM_BIN");
@@ -102,9 +74,11 @@ int main(int argc, char** argv)
                 "6450  12 19200 off ascii\n"
                 "6424  20 9600  off ascii\n");
     }
+    // The simulator lists every frame it receives on its output: the names
+    // asked once more are counted from it.
     QProcess sim;
     sim.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    sim.start(simulatorPath(), {"--bus", busFile, "--dir", dir.path(), "--com", "1"});
+    sim.start(simulatorPath(), {"--bus", busFile, "--dir", dir.path(), "--com", "1", "--verbose"});
     if (!sim.waitForStarted(5000))
         return std::fprintf(stderr, "cannot start %s\n", qPrintable(simulatorPath())), 1;
     const QDeadlineTimer deadline(5000);
@@ -127,9 +101,7 @@ int main(int argc, char** argv)
     if (!zr::WritePortSettings(dir.filePath("comset.ini"), settings, &error))
         return std::fprintf(stderr, "cannot write comset.ini: %s\n", qPrintable(error)), 1;
 
-    auto counting = std::make_unique<CountingPort>(dir.path());
-    CountingPort& port = *counting;
-    zr::Host host(std::move(counting));
+    zr::Host host(std::make_unique<zr::DevicePort>(dir.path()));
     zr::MessageRecorder messages;
     zr::main window(host);
     window.setProgramFolder(dir.path());
@@ -141,15 +113,25 @@ int main(int argc, char** argv)
         int askedAgain;  // names asked once more
     };
     const int probeNames = kAddresses * kRates;
+    // The name commands the simulator listed since the last call.
+    auto namesReceived = [&] {
+        while (sim.waitForReadyRead(200)) {
+        }
+        int names = 0;
+        for (const QByteArray& line : sim.readAllStandardOutput().split('\n'))
+            names += QRegularExpression(R"(\|\$[0-9A-F]{2}M\\r$)").match(QString::fromLatin1(line)).hasMatch() ? 1 : 0;
+        return names;
+    };
+    namesReceived();
     auto search = [&](int first, int last) {
         window.findChild<QLineEdit*>("txtStartAddress")->setText(QString::number(first));
         window.findChild<QLineEdit*>("txtEndAddress")->setText(QString::number(last));
-        port.names = 0;
         const double cpu0 = processorMs();
         const auto t0 = Clock::now();
         window.findChild<QPushButton*>("cmdStart")->click();
-        return Run{std::chrono::duration<double, std::milli>(Clock::now() - t0).count(), processorMs() - cpu0,
-                   port.names - probeNames};
+        const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+        const double cpuMs = processorMs() - cpu0;
+        return Run{wallMs, cpuMs, namesReceived() - probeNames};
     };
     const int commands = kAddresses * kRates * kCommandsPerProbe;
     // Each command's time-out, each name asked once more its quiet line, the end steps.

@@ -126,23 +126,16 @@ TEST_P(SearchQuietLine, TwoLateModulesAtTwoRatesMakeNoRow)
 TEST_P(SearchQuietLine, LateModulesMakeNoRowWhereNoModuleIs)
 {
     const int t = GetParam();
-    const QuietCase cases[] = {
-        {"1200 late by 4.5 T, 2400 by 3.5 T", {{1200, 4.5}, {2400, 3.5}}, {1200, 2400, 9600}, false, false, false, {}},
-        {"the same beside one in time at 19200",
-         {{1200, 4.5}, {2400, 3.5}, {19200, 0.5}},
-         {1200, 2400, 9600, 19200},
-         false,
-         false,
-         false,
-         {"19200,n,8,1"}},
-        {"the same, with the checksum pass",
-         {{1200, 4.5}, {2400, 3.5}, {19200, 0.5}},
-         {1200, 2400, 9600, 19200},
-         false,
-         false,
-         true,
-         {"19200,n,8,1"}},
-    };
+    std::vector<QuietCase> cases = {
+        {"1200 late by 4.5 T, 2400 by 3.5 T", {{1200, 4.5}, {2400, 3.5}}, {1200, 2400, 9600}, false, false, false, {}}};
+    for (const bool checksumPass : {false, true})
+        cases.push_back({std::string("the same beside one in time at 19200") + (checksumPass ? ", checksum pass" : ""),
+                         {{1200, 4.5}, {2400, 3.5}, {19200, 0.5}},
+                         {1200, 2400, 9600, 19200},
+                         false,
+                         false,
+                         checksumPass,
+                         {"19200,n,8,1"}});
     for (const QuietCase& c : cases) {
         QList<QStringList> rows;
         for (const QString& at : c.rowsAt)
