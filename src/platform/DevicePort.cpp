@@ -109,6 +109,29 @@ QString DevicePort::deviceName(int n, const QString& folder)
 #endif
 }
 
+ComDevice DevicePort::comDevice(int n) const
+{
+    ComDevice d;
+    if (n < 1 || n > 16)
+        return d;
+    d.device = deviceName(n, folder_);
+    const QFileInfo info(d.device);
+    if (info.isSymLink())
+        d.target = info.symLinkTarget();
+    d.there = info.exists();  // a link: its target
+#ifndef Q_OS_WIN
+    // The number in use, chosen as a link (its device is no UART) of which
+    // nothing is left now.
+    if (n == number_ && !device_.isEmpty() && device_ != d.device &&
+        device_ != QString("/dev/ttyS%1").arg(n - 1)) {
+        const QFileInfo kept(device_);
+        if (!kept.exists() && !kept.isSymLink())
+            d.goneLink = device_;
+    }
+#endif
+    return d;
+}
+
 QString DevicePort::device() const
 {
     if (number_ == 0)
