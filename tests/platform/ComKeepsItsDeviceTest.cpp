@@ -344,11 +344,11 @@ TEST(ComKeepsItsDevice, TheComPortDialogShowsTheDeviceEachNumberStandsFor)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.com);
         list->setCurrentIndex(c.com - 1);
-        EXPECT_EQ(device->text(), c.shown);
+        EXPECT_EQ(device->text().toStdString(), c.shown.toStdString());
     }
     // Text typed in the list chooses no port, and names no device.
     list->setEditText("COM");
-    EXPECT_EQ(device->text(), "");
+    EXPECT_EQ(device->text().toStdString(), "");
     // The link back: the dialog, open, shows it again.
     ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("COM5")));
     list->setCurrentIndex(4);
@@ -398,7 +398,8 @@ struct GoneLinkAtOk {
         const qsizetype frames = s.port->written.size();
         dlgtest::ModalScript modals;
         modals.on("comset", [&](QDialog& d) {
-            *shown = d.findChild<QLabel*>("lblDevice")->text();
+            const auto* device = d.findChild<QLabel*>("lblDevice");
+            *shown = device ? device->text() : QString("(no lblDevice)");
             d.findChild<QPushButton*>("Command1")->click();
         });
         w->mnuCOMport_Click();
@@ -428,19 +429,20 @@ TEST(ComKeepsItsDevice, OkOnTheNumberWhoseLinkHasGoneAsksAndNoKeepsTheLinkUntilI
     ASSERT_TRUE(g.s.hangUpWhileIdle());
     QString shown;
     const Use ok = g.okInComPortMenu(&shown);
-    EXPECT_EQ(shown, "Device: the link COM1, which has gone");
+    EXPECT_EQ(shown.toStdString(), "Device: the link COM1, which has gone");
     // One box: the question, with the link, the device offered, and No first.
     ASSERT_EQ(g.s.boxes.boxes.size(), 1u) << g.s.said().toStdString();
     const zr::MessageBoxRecord& asked = g.s.boxes.boxes[0];
     EXPECT_EQ(asked.title, "Note!");
     EXPECT_EQ(asked.icon, zr::Icon::Question);
     EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(asked.text, "COM1 is the link " + g.s.link() +
-                              ", which has gone (its adapter was unplugged, or the simulator that made it ended). "
-                              "COM1 stays that link if you keep it: nothing is sent until the link is back.\n\n"
-                              "Take /dev/ttyS0 as COM1 instead?");
+    EXPECT_EQ(asked.text.toStdString(),
+              ("COM1 is the link " + g.s.link() +
+               ", which has gone (its adapter was unplugged, or the simulator that made it ended). COM1 stays that "
+               "link if you keep it: nothing is sent until the link is back.\n\nTake /dev/ttyS0 as COM1 instead?")
+                  .toStdString());
     EXPECT_EQ(ok.sent, QStringList{});
-    EXPECT_EQ(g.s.port->device().device(), g.s.link());
+    EXPECT_EQ(g.s.port->device().device().toStdString(), g.s.link().toStdString());
     EXPECT_FALSE(g.s.host->port().isOpen());
     QFile ini(QDir(g.programFolder.path()).filePath("comset.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -458,7 +460,7 @@ TEST(ComKeepsItsDevice, OkOnTheNumberWhoseLinkHasGoneAsksAndNoKeepsTheLinkUntilI
     QString error;
     ASSERT_TRUE(g.s.pty.plugInAgain(&error)) << error.toStdString();
     const Use again = g.okInComPortMenu(&shown);
-    EXPECT_EQ(shown, "Device: " + QFileInfo(g.s.link()).symLinkTarget() + " (link COM1)");
+    EXPECT_EQ(shown.toStdString(), ("Device: " + QFileInfo(g.s.link()).symLinkTarget() + " (link COM1)").toStdString());
     EXPECT_EQ(again.told, QStringList{});
     g.s.host->rows().clear();
     const Use back = g.search();
@@ -477,7 +479,7 @@ TEST(ComKeepsItsDevice, OkOnTheNumberWhoseLinkHasGoneTakesTheUartOnlyWhenTheUser
     ASSERT_GE(ok.told.size(), 1) << ok.told.join(" | ").toStdString();
     EXPECT_TRUE(ok.told[0].startsWith("Note!: COM1 is the link " + g.s.link())) << ok.told[0].toStdString();
     // The device the user took, opened as the menu's OK opens the port.
-    EXPECT_EQ(g.s.port->device().device(), "/dev/ttyS0");
+    EXPECT_EQ(g.s.port->device().device().toStdString(), "/dev/ttyS0");
     EXPECT_EQ(g.s.port->uartsTried, QStringList{"/dev/ttyS0"});
     EXPECT_EQ(ok.sent, QStringList{});
 }

@@ -174,9 +174,10 @@ TEST(SimPtyLink, AUsersLinkToALivePseudoTerminalIsNeverReplaced)
             ASSERT_TRUE(m.open(QIODevice::WriteOnly) && m.write(markText.toLocal8Bit()) == markText.size());
         }
 
-        const QString said = f.demoSays();
-        EXPECT_EQ(said, QString("demo: %1 is your own port (%2): running the program on it, without the simulator.")
-                            .arg(f.com1(), users.slave()));
+        EXPECT_EQ(f.demoSays().toStdString(),
+                  QString("demo: %1 is your own port (%2): running the program on it, without the simulator.")
+                      .arg(f.com1(), users.slave())
+                      .toStdString());
 
         auto sim = f.startSim();
         ASSERT_TRUE(sim->waitForFinished(zrtest::kGuardMs));
@@ -186,9 +187,9 @@ TEST(SimPtyLink, AUsersLinkToALivePseudoTerminalIsNeverReplaced)
                                      ") and is not a link a simulator left behind; not replaced"))
             << simSaid.toStdString();
 
-        EXPECT_EQ(QFileInfo(f.com1()).symLinkTarget(), users.slave());
+        EXPECT_EQ(QFileInfo(f.com1()).symLinkTarget().toStdString(), users.slave().toStdString());
         EXPECT_EQ(ownInode(f.com1()), inode) << "the link was made again";
-        EXPECT_EQ(f.markText(), markText.isEmpty() ? QString("(no mark)") : markText);
+        EXPECT_EQ(f.markText().toStdString(), markText.isEmpty() ? "(no mark)" : markText.toStdString());
     }
 }
 
@@ -203,13 +204,17 @@ TEST(SimPtyLink, OnlyALinkASimulatorLeftBehindIsServedAgain)
     ASSERT_TRUE(f.servedBy(*first)) << first->readAll().toStdString();
     const QString firstPts = QFileInfo(f.com1()).symLinkTarget();
     const QString firstMark = f.markText();
-    EXPECT_EQ(firstMark,
-              QString("pts %1\npid %2\nlink-inode %3\n").arg(firstPts).arg(first->processId()).arg(ownInode(f.com1())));
+    EXPECT_EQ(firstMark.toStdString(), QString("pts %1\npid %2\nlink-inode %3\n")
+                                           .arg(firstPts)
+                                           .arg(first->processId())
+                                           .arg(ownInode(f.com1()))
+                                           .toStdString());
 
-    EXPECT_EQ(f.demoSays(), QString("demo: %1 is served by a simulator that still runs (process %2): running the "
-                                    "program on it, without another simulator.")
-                                .arg(f.com1())
-                                .arg(first->processId()));
+    EXPECT_EQ(f.demoSays().toStdString(), QString("demo: %1 is served by a simulator that still runs (process %2): "
+                                                  "running the program on it, without another simulator.")
+                                              .arg(f.com1())
+                                              .arg(first->processId())
+                                              .toStdString());
     auto second = f.startSim();
     ASSERT_TRUE(second->waitForFinished(zrtest::kGuardMs));
     const QString secondSaid = QString::fromLocal8Bit(second->readAll());
@@ -218,16 +223,17 @@ TEST(SimPtyLink, OnlyALinkASimulatorLeftBehindIsServedAgain)
                                         .arg(f.com1())
                                         .arg(first->processId())))
         << secondSaid.toStdString();
-    EXPECT_EQ(QFileInfo(f.com1()).symLinkTarget(), firstPts);
-    EXPECT_EQ(f.markText(), firstMark);
+    EXPECT_EQ(QFileInfo(f.com1()).symLinkTarget().toStdString(), firstPts.toStdString());
+    EXPECT_EQ(f.markText().toStdString(), firstMark.toStdString());
 
     // Killed: no chance to take its link away.
     first->kill();
     ASSERT_TRUE(first->waitForFinished(zrtest::kGuardMs));
     ASSERT_TRUE(QFileInfo(f.com1()).isSymLink());
-    EXPECT_EQ(f.demoSays(), QString("demo: %1 is a link a simulator left behind when it ended: the simulator serves "
-                                    "the sample bus there again.")
-                                .arg(f.com1()));
+    EXPECT_EQ(f.demoSays().toStdString(), QString("demo: %1 is a link a simulator left behind when it ended: the "
+                                                  "simulator serves the sample bus there again.")
+                                              .arg(f.com1())
+                                              .toStdString());
     auto third = f.startSim();
     ASSERT_TRUE(f.servedBy(*third)) << third->readAll().toStdString();
     third->terminate();
@@ -235,7 +241,8 @@ TEST(SimPtyLink, OnlyALinkASimulatorLeftBehindIsServedAgain)
     EXPECT_EQ(third->exitCode(), 0);
     EXPECT_FALSE(QFileInfo(f.com1()).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(f.mark()));
-    EXPECT_EQ(f.demoSays(), QString("demo: the simulator serves the sample bus as %1.").arg(f.com1()));
+    EXPECT_EQ(f.demoSays().toStdString(),
+              QString("demo: the simulator serves the sample bus as %1.").arg(f.com1()).toStdString());
 }
 
 }  // namespace
