@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QDir>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -78,7 +78,6 @@ public:
         setToolTip(text);
         elide();
     }
-    QString wholeText() const { return whole_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override
