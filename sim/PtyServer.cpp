@@ -5,11 +5,14 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -40,7 +43,82 @@ QString errnoText()
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// The inode of the name itself (a link's own, not its target's); 0 when
+// there is nothing of that name.
+unsigned long long inodeOf(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return 0;
+    return static_cast<unsigned long long>(st.st_ino);
+}
+
+// The target a link names, as written (empty: no link).
+QString linkTarget(const QString& path)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf, sizeof buf - 1);
+    return n > 0 ? QFile::decodeName(QByteArray(buf, n)) : QString();
+}
+
+// Whether the process runs (one of another user's counts too).
+bool processRuns(long long pid)
+{
+    if (pid <= 0 || pid != static_cast<long long>(static_cast<pid_t>(pid)))
+        return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Whether the mark names this very link.
+bool marks(const PtyLinkMark& mark, const QString& linkPath)
+{
+    const unsigned long long inode = inodeOf(linkPath);
+    return QFileInfo(linkPath).isSymLink() && inode != 0 && inode == mark.linkInode &&
+           linkTarget(linkPath) == mark.pts;
+}
+
 }  // namespace
+
+QString PtyLinkMark::pathFor(const QString& linkPath) { return linkPath + QStringLiteral(".zr6400-sim"); }
+
+std::optional<PtyLinkMark> PtyLinkMark::read(const QString& linkPath)
+{
+    QFile f(pathFor(linkPath));
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    PtyLinkMark m;
+    bool pid = false, inode = false;
+    // A mark is a few short lines; anything longer is no mark of ours.
+    const QByteArray text = f.read(4096);
+    for (const QByteArray& raw : text.split('\n')) {
+        const QString line = QString::fromLocal8Bit(raw).trimmed();
+        const qsizetype space = line.indexOf(u' ');
+        if (space < 0)
+            continue;
+        const QString key = line.left(space);
+        const QString value = line.mid(space + 1).trimmed();
+        if (key == u"pts")
+            m.pts = value;
+        else if (key == u"pid")
+            m.pid = value.toLongLong(&pid);
+        else if (key == u"link-inode")
+            m.linkInode = value.toULongLong(&inode);
+    }
+    if (m.pts.isEmpty() || !pid || !inode)
+        return std::nullopt;
+    return m;
+}
+
+PtyLinkOwner ptyLinkOwner(const QString& linkPath)
+{
+    const QFileInfo info(linkPath);
+    if (!info.exists() && !info.isSymLink())
+        return PtyLinkOwner::None;
+    const auto mark = PtyLinkMark::read(linkPath);
+    if (!mark || !marks(*mark, linkPath))
+        return PtyLinkOwner::Users;
+    return processRuns(mark->pid) ? PtyLinkOwner::Served : PtyLinkOwner::LeftBehind;
+}
 
 PtyServer::PtyServer(Bus& bus) : bus_(bus) {}
 
@@ -79,27 +157,59 @@ bool PtyServer::start(const QString& folder, int com, QString* error)
     ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
 
     const QString path = QDir(folder).absoluteFilePath(QString("COM%1").arg(com));
-    const QFileInfo old(path);
-    if (old.isSymLink()) {
-        if (!old.symLinkTarget().startsWith("/dev/pts/"))
-            return fail(path + " exists and points elsewhere; not replaced");
-        QFile::remove(path);
-    } else if (old.exists()) {
-        return fail(path + " exists and is no link; not replaced");
+    const QString markPath = PtyLinkMark::pathFor(path);
+    switch (ptyLinkOwner(path)) {
+    case PtyLinkOwner::None:
+        break;
+    case PtyLinkOwner::LeftBehind:
+        // Its simulator has ended: the link leads nowhere of anyone's.
+        if (!QFile::remove(path))
+            return fail("cannot remove " + path + ", which an ended simulator left behind");
+        break;
+    case PtyLinkOwner::Served: {
+        const auto mark = PtyLinkMark::read(path);
+        return fail(QString("%1 is served by another zr6400-sim (process %2); not replaced")
+                        .arg(path)
+                        .arg(mark ? mark->pid : 0));
+    }
+    case PtyLinkOwner::Users: {
+        const QFileInfo old(path);
+        const QString what = old.isSymLink() ? "a link to " + linkTarget(path) : QString("no link");
+        return fail(QString("%1 exists (%2) and is not a link a simulator left behind; not replaced "
+                            "(serve the bus as another COM number or in another folder)")
+                        .arg(path, what));
+    }
     }
     if (::symlink(name, QFile::encodeName(path).constData()) != 0)
         return fail("cannot make " + path + ": " + errnoText());
     link_ = path;
+    linkInode_ = inodeOf(path);
+    // The mark, whole or not at all (an old one of an ended simulator is
+    // replaced with it).
+    QSaveFile mark(markPath);
+    const QByteArray text = QString("pts %1\npid %2\nlink-inode %3\n")
+                                .arg(slave_)
+                                .arg(static_cast<long long>(::getpid()))
+                                .arg(linkInode_)
+                                .toLocal8Bit();
+    if (linkInode_ == 0 || !mark.open(QIODevice::WriteOnly) || mark.write(text) != text.size() || !mark.commit())
+        return fail("cannot write " + markPath + ": " + mark.errorString());
     return true;
 }
 
 void PtyServer::shutdown()
 {
     if (!link_.isEmpty()) {
-        const QFileInfo info(link_);
-        if (info.isSymLink() && info.symLinkTarget() == slave_)
+        // Only what is still this server's own: a link or a mark that
+        // someone has put in their place since stays.
+        if (inodeOf(link_) == linkInode_ && linkTarget(link_) == slave_)
             QFile::remove(link_);
+        if (const auto mark = PtyLinkMark::read(link_);
+            mark && mark->pid == static_cast<long long>(::getpid()) && mark->pts == slave_ &&
+            mark->linkInode == linkInode_)
+            QFile::remove(PtyLinkMark::pathFor(link_));
         link_.clear();
+        linkInode_ = 0;
     }
     if (slave_fd_ >= 0)
         ::close(slave_fd_);

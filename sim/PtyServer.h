@@ -6,14 +6,51 @@
 // settings the program sets on the pty, cuts the bytes it writes into frames
 // (FrameSplitter), hands each frame to the bus at those settings, and writes
 // the replies back as they fall due.
+//
+// The link is marked as the server's own by a file beside it,
+// "COMn.zr6400-sim", written once the link is made and removed with it:
+//
+//     pts /dev/pts/5
+//     pid 4242
+//     link-inode 1234567
+//
+// (the pseudo-terminal the link leads to, the serving process, the link's
+// own inode).  A COMn is the simulator's only while its mark names it: the
+// link leads to the mark's pseudo-terminal and is the inode the mark names.
+// Any other COMn is the user's (a link to an adapter, to the pseudo-terminal
+// of a network serial bridge or socat, a device file) and is never replaced
+// nor removed; scripts/demo reads the mark by the same rule.
 #include "platform/SerialPort.h"
 #include "sim/Bus.h"
 #include "sim/FrameSplitter.h"
 
 #include <QString>
 #include <atomic>
+#include <optional>
 
 namespace sim {
+
+// The mark beside a COMn link that a PtyServer made.
+struct PtyLinkMark {
+    QString pts;            // the pseudo-terminal the link leads to
+    long long pid = 0;      // the process that serves it
+    unsigned long long linkInode = 0;  // the link's own inode
+
+    // The mark's file for the link `linkPath`: "<linkPath>.zr6400-sim".
+    static QString pathFor(const QString& linkPath);
+    // The mark of `linkPath`, when its file is there and holds the three
+    // fields.
+    static std::optional<PtyLinkMark> read(const QString& linkPath);
+};
+
+// Whose `linkPath` is.
+enum class PtyLinkOwner {
+    None,          // nothing of that name
+    LeftBehind,    // a simulator's link whose process has ended: it may be replaced
+    Served,        // a simulator's link whose process still runs
+    Users,         // anything else: never replaced nor removed
+};
+PtyLinkOwner ptyLinkOwner(const QString& linkPath);
 
 class PtyServer {
 public:
@@ -22,16 +59,19 @@ public:
     PtyServer(const PtyServer&) = delete;
     PtyServer& operator=(const PtyServer&) = delete;
 
-    // Opens the pty and makes the link `folder`/COM<com>.  An existing link to
-    // a pseudo-terminal (left by an earlier run) is replaced; any other file
-    // of that name is left alone and the start fails.  false and a message on failure.
+    // Opens the pty, makes the link `folder`/COM<com> and its mark.  A link
+    // that a simulator left behind when it ended is replaced; any other file
+    // of that name (a user's link, even to a pseudo-terminal; the link of a
+    // simulator that still serves it) is left alone and the start fails.
+    // false and a message on failure.
     bool start(const QString& folder, int com, QString* error);
     QString linkPath() const { return link_; }
     QString slaveName() const { return slave_; }
     // Serves until `stop` becomes true (checked at least every 50 ms).
     // Each frame is passed to `log` when it is set.
     void run(const std::atomic<bool>& stop, void (*log)(const QString& line) = nullptr);
-    // Removes the link and closes the pty (also done by the destructor).
+    // Removes the link and its mark, while they are still the ones this
+    // server made, and closes the pty (also done by the destructor).
     void shutdown();
 
     // The line settings in force on the pty, as the program set them.
@@ -43,6 +83,7 @@ private:
     int slave_fd_ = -1;
     QString slave_;
     QString link_;
+    unsigned long long linkInode_ = 0;
     FrameSplitter splitter_;
 };
 

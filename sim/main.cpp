@@ -2,8 +2,12 @@
 //
 //   zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--verbose]
 //
-// Makes the link FOLDER/COMn to the pseudo-terminal, serves until SIGTERM or
-// SIGINT, then removes the link.
+// Makes the link FOLDER/COMn to the pseudo-terminal and its mark
+// FOLDER/COMn.zr6400-sim (see sim/PtyServer.h), serves until SIGTERM or
+// SIGINT, then removes both.  A COMn already there is replaced only when it
+// is a link that a simulator left behind when it ended; any other (a link of
+// the user's, also to a pseudo-terminal; one that a running simulator
+// serves) is left alone, and the simulator says so and ends with status 1.
 #include "sim/Bus.h"
 #include "sim/BusFile.h"
 #include "sim/PtyServer.h"

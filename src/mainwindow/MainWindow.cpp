@@ -405,8 +405,15 @@ void main::mnuCOMport_Click()
     host_.reopen = true;
     if (!comset_) {
         comset_ = new comset(host_, this);
-        // OK chooses the port, even the number it had.
-        connect(comset_, &QDialog::accepted, this, [this] { portChosen_ = true; });
+        // OK chooses the port, even the number it had; but a number whose
+        // link has gone and that the user kept on it keeps its device, and
+        // is not opened now: the dialog's question has told that it is
+        // gone.
+        connect(comset_, &QDialog::accepted, this, [this] {
+            portChosen_ = !comset_->keepsGoneLink();
+            if (!portChosen_)
+                host_.reopen = false;
+        });
     }
     showLoaded(comset_, this, host_);
     activate();

@@ -30,6 +30,11 @@
 
 namespace zr {
 
+namespace {
+// The machine's UART that COM n is without a link of its name.
+[[maybe_unused]] QString uartName(int n) { return QString("/dev/ttyS%1").arg(n - 1); }
+}  // namespace
+
 bool ReopenBound::mayReopen(std::int64_t nowMs)
 {
     const bool quick = reopenedOnce_ && !heard_ && nowMs - reopenedAt_ < QuickMs;
@@ -105,8 +110,33 @@ QString DevicePort::deviceName(int n, const QString& folder)
     const QFileInfo info(link);
     if (info.exists() || info.isSymLink())
         return info.absoluteFilePath();
-    return QString("/dev/ttyS%1").arg(n - 1);
+    return uartName(n);
 #endif
+}
+
+ComDevice DevicePort::comDevice(int n) const
+{
+    ComDevice d;
+    if (n < 1 || n > 16)
+        return d;
+    d.device = deviceName(n, folder_);
+#ifdef Q_OS_WIN
+    d.there = true;  // a name of the system's, not a file to look at
+#else
+    const QFileInfo info(d.device);
+    if (info.isSymLink())
+        d.target = info.symLinkTarget();
+    d.there = info.exists();  // a link: its target
+    // The number in use, chosen as a link (its device is no UART) of which
+    // nothing is left now.
+    if (n == number_ && !device_.isEmpty() && device_ != d.device &&
+        device_ != uartName(n)) {
+        const QFileInfo kept(device_);
+        if (!kept.exists() && !kept.isSymLink())
+            d.goneLink = device_;
+    }
+#endif
+    return d;
 }
 
 QString DevicePort::device() const

@@ -9,7 +9,9 @@
 // that is not there (opening fails, and is told), never /dev/ttyS<n-1>, and
 // the same link opens again once it is back.  Choosing the number the port
 // already has keeps the device; a number chosen after none (a refused number)
-// names its device afresh.
+// names its device afresh.  comDevice() tells what each number stands for,
+// and whether the number in use was chosen as a link that has gone since
+// (choosing it again would name another device: the user is asked first).
 //
 // The port is lost only when its device is gone (hung up, unplugged,
 // removed).  A read that finds nothing on a live device is nothing to read,
@@ -79,6 +81,7 @@ public:
 
     void setPortNumber(int n) override;
     int portNumber() const override { return number_; }
+    ComDevice comDevice(int n) const override;
     void setSettings(const QString& settings) override;
     QString settings() const override { return settings_; }
     void open() override;

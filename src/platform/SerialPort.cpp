@@ -36,4 +36,6 @@ LineSettings SerialPort::lineSettings() const
     return s;
 }
 
+ComDevice SerialPort::comDevice(int) const { return {}; }
+
 }  // namespace zr

@@ -57,6 +57,23 @@ struct LineSettings {
 
 enum class InputMode { Text = 0, Binary = 1 };
 
+// What a COM number stands for, as the port settings dialog shows it before
+// the user chooses it.
+struct ComDevice {
+    // The device COM n opens when it is chosen now: the file or link COMn in
+    // the program's folder, /dev/ttyS<n-1>, "COMn" on Windows; empty where
+    // the port opens no device of its own (a simulated bus).
+    QString device;
+    // Where `device` leads when it is a link (empty: no link).
+    QString target;
+    // Whether `device` (a link: its target) is there now.
+    bool there = false;
+    // COM n is the port's number, chosen as this link, which has gone since:
+    // the port keeps it (nothing is sent until it is back), and choosing the
+    // number again would take `device` in its place.  Empty otherwise.
+    QString goneLink;
+};
+
 class SerialPort {
 public:
     virtual ~SerialPort() = default;
@@ -69,6 +86,8 @@ public:
     // first.
     virtual void setPortNumber(int n) = 0;
     virtual int portNumber() const = 0;
+    // What COM n stands for now (see ComDevice); nothing by default.
+    virtual ComDevice comDevice(int n) const;
 
     // Line settings as text, "9600,n,8,1".  A malformed text throws PortError.
     virtual void setSettings(const QString& settings) = 0;

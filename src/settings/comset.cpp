@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <limits>
@@ -58,6 +60,58 @@ bool isWholeTimeout(const QString& text)
         if (c < u'0' || c > u'9')
             return false;
     return text.toLongLong() <= std::numeric_limits<int>::max();
+}
+
+// A label of one line that shows as much of its text as its width holds
+// (the middle left out) and the whole of it as its tip: the device's name
+// may be longer than the dialog is wide, and never widens it.
+class ElidedLabel : public QLabel {
+public:
+    explicit ElidedLabel(QWidget* parent) : QLabel(parent)
+    {
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        setMinimumHeight(fontMetrics().height());
+    }
+    void setWholeText(const QString& text)
+    {
+        whole_ = text;
+        setToolTip(text);
+        elide();
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        elide();
+    }
+
+private:
+    void elide()
+    {
+        const QString shown = fontMetrics().elidedText(whole_, Qt::ElideMiddle, contentsRect().width());
+        if (shown != text())
+            setText(shown);
+    }
+    QString whole_;
+};
+
+// What COM n stands for, in words: "Device: /dev/pts/3 (link COM1)".
+QString deviceText(int n, const zr::ComDevice& d)
+{
+    if (n == 0 || d.device.isEmpty())
+        return {};
+    const QString com = QString("COM%1").arg(n);
+    if (!d.goneLink.isEmpty())
+        return QString("Device: the link %1, which has gone").arg(com);
+    const QString absent = d.there ? QString() : QString(", not there");
+    if (!d.target.isEmpty())
+        return QString("Device: %1 (link %2)%3").arg(QDir::toNativeSeparators(d.target), com, absent);
+    if (d.device.compare(com, Qt::CaseInsensitive) == 0)
+        return QString("Device: %1%2").arg(com, absent);
+    if (QDir::fromNativeSeparators(d.device).endsWith("/" + com))
+        return QString("Device: the file %1%2").arg(com, absent);
+    return QString("Device: %1%2").arg(QDir::toNativeSeparators(d.device), absent);
 }
 
 }  // namespace
@@ -145,6 +199,17 @@ void comset::buildControls()
     protocolBox->addWidget(chkModbus_);
     grid->addWidget(makeGroup(this, "Protocol option:", protocolBox), 2, 2);
 
+    // The device the chosen number stands for, looked at again while the
+    // dialog is open: a link comes and goes with its adapter or simulator.
+    lblDevice_ = new ElidedLabel(this);
+    lblDevice_->setObjectName("lblDevice");
+    grid->addWidget(lblDevice_, 3, 0, 1, 3);
+    deviceLook_ = new QTimer(this);
+    deviceLook_->setInterval(1000);
+    connect(deviceLook_, &QTimer::timeout, this, &comset::showDevice);
+    connect(cmbCOM_, &QComboBox::currentIndexChanged, this, &comset::showDevice);
+    connect(cmbCOM_, &QComboBox::editTextChanged, this, &comset::showDevice);
+
     Command1_ = new QPushButton("&OK", this);
     Command1_->setObjectName("Command1");
     Command2_ = new QPushButton("&Cancel", this);
@@ -153,7 +218,7 @@ void comset::buildControls()
     buttons->addStretch();
     buttons->addWidget(Command1_);
     buttons->addWidget(Command2_);
-    grid->addLayout(buttons, 3, 0, 1, 3);
+    grid->addLayout(buttons, 4, 0, 1, 3);
 
     connect(Command1_, &QPushButton::clicked, this, &comset::onOk);
     connect(Command2_, &QPushButton::clicked, this, &QDialog::reject);
@@ -207,13 +272,45 @@ void comset::loadFromMirror()
     chkModbus_->setChecked(flagSet(m.lblCom_Modbus));
 }
 
-zr::PortSettings comset::state() const
+int comset::chosenNumber() const
 {
-    zr::PortSettings s;
     // A COM port counts as chosen only when the box shows one of the list's items.
     const int index = cmbCOM_->currentIndex();
     const bool chosen = index >= 0 && cmbCOM_->itemText(index) == cmbCOM_->currentText();
-    s.l1 = QString::number(chosen ? index + 1 : 0);
+    return chosen ? index + 1 : 0;
+}
+
+void comset::showDevice()
+{
+    const int n = chosenNumber();
+    const zr::ComDevice d = n == 0 ? zr::ComDevice{} : host_.port().comDevice(n);
+    static_cast<ElidedLabel*>(lblDevice_)->setWholeText(deviceText(n, d));
+    if (!d.goneLink.isEmpty())
+        lblDevice_->setToolTip(QString("COM%1 is the link %2, which has gone: nothing is sent until it is back")
+                                   .arg(n)
+                                   .arg(QDir::toNativeSeparators(d.goneLink)));
+    else if (!d.target.isEmpty())
+        lblDevice_->setToolTip(
+            QString("%1 leads to %2").arg(QDir::toNativeSeparators(d.device), QDir::toNativeSeparators(d.target)));
+}
+
+void comset::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    showDevice();
+    deviceLook_->start();
+}
+
+void comset::hideEvent(QHideEvent* event)
+{
+    deviceLook_->stop();
+    QDialog::hideEvent(event);
+}
+
+zr::PortSettings comset::state() const
+{
+    zr::PortSettings s;
+    s.l1 = QString::number(chosenNumber());
     s.l3 = txtTimeout_->text().trimmed();
     s.l2 = optCHECKSUM_[0]->isChecked() ? "True" : "False";
     for (int i = 0; i < 8; ++i)
@@ -237,6 +334,24 @@ void comset::onOk()
         txtTimeout_->setFocus();
         txtTimeout_->selectAll();
         return;
+    }
+    // The number in use, chosen as a link that has gone since: another
+    // device takes its place only when the user says so.
+    keepsGoneLink_ = false;
+    if (const int n = chosenNumber(); n != 0) {
+        const zr::ComDevice d = host_.port().comDevice(n);
+        if (!d.goneLink.isEmpty()) {
+            const QMessageBox::StandardButton answer = zr::Messages::show(
+                this, "Note!",
+                QString("COM%1 is the link %2, which has gone (its adapter was unplugged, or the simulator that "
+                        "made it ended). COM%1 stays that link if you keep it: nothing is sent until the link is "
+                        "back.\n\nTake %3 as COM%1 instead?")
+                    .arg(n)
+                    .arg(QDir::toNativeSeparators(d.goneLink), QDir::toNativeSeparators(d.device)),
+                zr::Icon::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+            keepsGoneLink_ = answer != QMessageBox::Yes;
+            showDevice();
+        }
     }
     QString error;
     if (!zr::WritePortSettings(zr::PortSettingsPath(), s, &error)) {

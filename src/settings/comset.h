@@ -8,6 +8,12 @@
 // for the next opening.  Closing it by its title bar unloads it: unloaded()
 // then reads true and the owner discards it, so that the next opening builds
 // it afresh from the mirror.
+//
+// Below the list it shows the device that the chosen COM number stands for
+// (lblDevice: its link's target, /dev/ttyS<n-1>, or the link it was chosen
+// as that has gone).  OK on the number in use whose link has gone asks
+// before another device takes its place: "No" keeps the link (nothing is
+// sent until it is back), "Yes" names the number's device afresh.
 #include "settings/Host.h"
 
 #include <QDialog>
@@ -15,6 +21,8 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
+class QTimer;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,21 +34,33 @@ public:
 
     // True once the title bar closed the dialog.
     bool unloaded() const { return unloaded_; }
+    // After OK: the user kept the number in use on its link that has gone,
+    // so the number must not name its device afresh.
+    bool keepsGoneLink() const { return keepsGoneLink_; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void buildControls();
     void loadFromMirror();
+    // The COM number the list shows chosen, 0 for none.
+    int chosenNumber() const;
+    // lblDevice for the chosen number, as things stand now.
+    void showDevice();
     // The dialog's state as the file's 18 items (integers as decimal text).
     zr::PortSettings state() const;
     void onOk();
 
     zr::Host& host_;
     bool unloaded_ = false;
+    bool keepsGoneLink_ = false;
 
     QComboBox* cmbCOM_ = nullptr;
+    QLabel* lblDevice_ = nullptr;
+    QTimer* deviceLook_ = nullptr;
     QLineEdit* txtTimeout_ = nullptr;
     std::array<QRadioButton*, 2> optCHECKSUM_{};
     std::array<QCheckBox*, 8> chkBaudrate_{};

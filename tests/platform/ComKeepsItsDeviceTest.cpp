@@ -3,7 +3,9 @@
 // removed) is a device that is not there: told, nothing sent, never the
 // machine's first UART; the same link works again once it is back.  A loss
 // found while nothing used the port is told once, at the next use, before
-// anything is opened again.  On the program's real port and a
+// anything is opened again.  The "COM port" dialog shows the device each
+// number stands for, and OK on the number whose link has gone asks before
+// another device takes its place.  On the program's real port and a
 // pseudo-terminal that the module simulator serves as COM1; no test opens a
 // /dev/ttyS* device.
 #include "mainwindow/MainWindow.h"
@@ -11,12 +13,16 @@
 #include "platform/DevicePort.h"
 #include "platform/Modal.h"
 #include "settings/PortSettingsFile.h"
+#include "settings/comset.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
 #include "tests/support/PtyHost.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -39,6 +45,7 @@ public:
     const zr::DevicePort& device() const { return port_; }
     void setPortNumber(int n) override { port_.setPortNumber(n); }
     int portNumber() const override { return port_.portNumber(); }
+    zr::ComDevice comDevice(int n) const override { return port_.comDevice(n); }
     void setSettings(const QString& s) override { port_.setSettings(s); }
     QString settings() const override { return port_.settings(); }
     void open() override
@@ -295,6 +302,186 @@ TEST(ComKeepsItsDevice, OkInTheComPortMenuChoosesTheDeviceAfresh)
     EXPECT_TRUE(s.host->port().isOpen()) << s.said().toStdString();
     EXPECT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
     EXPECT_EQ(s.port->uartsTried, QStringList{});
+}
+
+// The "COM port" dialog names the device of the number the list shows: the
+// link's target, the UART, the link the number in use was chosen as that
+// has gone.
+TEST(ComKeepsItsDevice, TheComPortDialogShowsTheDeviceEachNumberStandsFor)
+{
+    QTemporaryDir dir;
+    QTemporaryDir programFolder;
+    zr::SetPortSettingsFolder(programFolder.path());
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("COM1")));               // a device that is there
+    ASSERT_TRUE(QFile::link("/dev/zr-gone-adapter", dir.filePath("COM2")));    // one that is not
+    {
+        QFile f(dir.filePath("COM4"));  // a file, not a link
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("COM5")));
+    auto p = std::make_unique<NoUartPort>(dir.path());
+    NoUartPort* port = p.get();
+    zr::Host host(std::move(p));
+    host.settings.l1 = "5";
+    port->setPortNumber(5);
+    ASSERT_TRUE(QFile::remove(dir.filePath("COM5")));  // the link of the number in use goes
+
+    comset dialog(host);
+    dialog.show();
+    auto* list = dialog.findChild<QComboBox*>("cmbCOM");
+    auto* device = dialog.findChild<QLabel*>("lblDevice");
+    ASSERT_TRUE(list && device);
+    const struct {
+        int com;
+        QString shown;
+    } cases[] = {
+        {1, "Device: /dev/null (link COM1)"},
+        {2, "Device: /dev/zr-gone-adapter (link COM2), not there"},
+        {3, QFileInfo::exists("/dev/ttyS2") ? "Device: /dev/ttyS2" : "Device: /dev/ttyS2, not there"},
+        {4, "Device: the file COM4"},
+        {5, "Device: the link COM5, which has gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.com);
+        list->setCurrentIndex(c.com - 1);
+        EXPECT_EQ(device->text().toStdString(), c.shown.toStdString());
+    }
+    // Text typed in the list chooses no port, and names no device.
+    list->setEditText("COM");
+    EXPECT_EQ(device->text().toStdString(), "");
+    // The link back: the dialog, open, shows it again.
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("COM5")));
+    list->setCurrentIndex(4);
+    EXPECT_TRUE(dlgtest::pumpUntil([&] { return device->text() == "Device: /dev/null (link COM5)"; }))
+        << device->text().toStdString();
+    EXPECT_EQ(port->uartsTried, QStringList{});
+    zr::SetPortSettingsFolder(QString());
+}
+
+// COM1's link goes while the program runs, and the user does as the program
+// says: opens the "COM port" menu and presses OK with COM1 still chosen.
+// OK asks before the UART takes the link's place: "No" keeps the link (no
+// device is opened, nothing is sent, the file is written), and once the link
+// is back the search finds the module again; "Yes" takes the UART, as the
+// user chose.
+struct GoneLinkAtOk {
+    explicit GoneLinkAtOk(QMessageBox::StandardButton answer)
+    {
+        s.boxes.answer = answer;
+        QString error;
+        EXPECT_TRUE(s.pty.start(&error)) << error.toStdString();
+        EXPECT_TRUE(dlgtest::writeComset(programFolder.path(), "1000"));
+        w = std::make_unique<zr::main>(*s.host);
+        w->setProgramFolder(programFolder.path());
+        w->show();
+        s.host->reopen = true;
+        w->activate();
+    }
+    ~GoneLinkAtOk() { zr::SetPortSettingsFolder(QString()); }
+    // A search of address 1; what it told and sent.
+    Use search()
+    {
+        const qsizetype boxes = s.boxes.boxes.size();
+        const qsizetype frames = s.port->written.size();
+        w->findChild<QLineEdit*>("txtStartAddress")->setText("1");
+        w->findChild<QLineEdit*>("txtEndAddress")->setText("1");
+        auto* start = w->findChild<QPushButton*>("cmdStart");
+        QTest::mouseClick(start, Qt::LeftButton);
+        dlgtest::pumpUntil([&] { return start->isEnabled(); });
+        return {boxesSince(boxes), s.port->written.mid(frames)};
+    }
+    // The "COM port" menu, OK pressed as it opened; what the dialog showed
+    // and what was told meanwhile.
+    Use okInComPortMenu(QString* shown)
+    {
+        const qsizetype boxes = s.boxes.boxes.size();
+        const qsizetype frames = s.port->written.size();
+        dlgtest::ModalScript modals;
+        modals.on("comset", [&](QDialog& d) {
+            const auto* device = d.findChild<QLabel*>("lblDevice");
+            *shown = device ? device->text() : QString("(no lblDevice)");
+            d.findChild<QPushButton*>("Command1")->click();
+        });
+        w->mnuCOMport_Click();
+        EXPECT_EQ(modals.opened, QStringList{"comset"});
+        return {boxesSince(boxes), s.port->written.mid(frames)};
+    }
+    QStringList boxesSince(qsizetype from) const
+    {
+        QStringList told;
+        for (qsizetype i = from; i < qsizetype(s.boxes.boxes.size()); ++i)
+            told << s.boxes.boxes[i].title + ": " + s.boxes.boxes[i].text;
+        return told;
+    }
+
+    Served s;
+    QTemporaryDir programFolder;
+    std::unique_ptr<zr::main> w;
+};
+
+TEST(ComKeepsItsDevice, OkOnTheNumberWhoseLinkHasGoneAsksAndNoKeepsTheLinkUntilItIsBack)
+{
+    GoneLinkAtOk g(QMessageBox::No);
+    ASSERT_TRUE(g.s.host->port().isOpen()) << g.s.said().toStdString();
+    ASSERT_EQ(g.search().told, QStringList{});
+    ASSERT_EQ(g.s.host->rows().cell(1, zr::ResultRows::Name), "6417");
+
+    ASSERT_TRUE(g.s.hangUpWhileIdle());
+    QString shown;
+    const Use ok = g.okInComPortMenu(&shown);
+    EXPECT_EQ(shown.toStdString(), "Device: the link COM1, which has gone");
+    // One box: the question, with the link, the device offered, and No first.
+    ASSERT_EQ(g.s.boxes.boxes.size(), 1u) << g.s.said().toStdString();
+    const zr::MessageBoxRecord& asked = g.s.boxes.boxes[0];
+    EXPECT_EQ(asked.title, "Note!");
+    EXPECT_EQ(asked.icon, zr::Icon::Question);
+    EXPECT_EQ(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_EQ(asked.text.toStdString(),
+              ("COM1 is the link " + g.s.link() +
+               ", which has gone (its adapter was unplugged, or the simulator that made it ended). COM1 stays that "
+               "link if you keep it: nothing is sent until the link is back.\n\nTake /dev/ttyS0 as COM1 instead?")
+                  .toStdString());
+    EXPECT_EQ(ok.sent, QStringList{});
+    EXPECT_EQ(g.s.port->device().device().toStdString(), g.s.link().toStdString());
+    EXPECT_FALSE(g.s.host->port().isOpen());
+    QFile ini(QDir(g.programFolder.path()).filePath("comset.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().startsWith(" 1\r\n1000\r\n"));
+
+    // Away: told, nothing sent, no UART.
+    const Use away = g.search();
+    ASSERT_EQ(away.told.size(), 1) << away.told.join(" | ").toStdString();
+    EXPECT_TRUE(away.told[0].startsWith("Error!!: The device of COM1 (" + g.s.link() + ") is gone"))
+        << away.told[0].toStdString();
+    EXPECT_EQ(away.sent, QStringList{});
+
+    // Back: the dialog names it, OK asks nothing, and the search finds the
+    // module on it.
+    QString error;
+    ASSERT_TRUE(g.s.pty.plugInAgain(&error)) << error.toStdString();
+    const Use again = g.okInComPortMenu(&shown);
+    EXPECT_EQ(shown.toStdString(), ("Device: " + QFileInfo(g.s.link()).symLinkTarget() + " (link COM1)").toStdString());
+    EXPECT_EQ(again.told, QStringList{});
+    g.s.host->rows().clear();
+    const Use back = g.search();
+    EXPECT_EQ(back.told, QStringList{});
+    EXPECT_EQ(g.s.host->rows().cell(1, zr::ResultRows::Name), "6417");
+    EXPECT_EQ(g.s.port->uartsTried, QStringList{});
+}
+
+TEST(ComKeepsItsDevice, OkOnTheNumberWhoseLinkHasGoneTakesTheUartOnlyWhenTheUserSaysYes)
+{
+    GoneLinkAtOk g(QMessageBox::Yes);
+    ASSERT_TRUE(g.s.host->port().isOpen()) << g.s.said().toStdString();
+    ASSERT_TRUE(g.s.hangUpWhileIdle());
+    QString shown;
+    const Use ok = g.okInComPortMenu(&shown);
+    ASSERT_GE(ok.told.size(), 1) << ok.told.join(" | ").toStdString();
+    EXPECT_TRUE(ok.told[0].startsWith("Note!: COM1 is the link " + g.s.link())) << ok.told[0].toStdString();
+    // The device the user took, opened as the menu's OK opens the port.
+    EXPECT_EQ(g.s.port->device().device().toStdString(), "/dev/ttyS0");
+    EXPECT_EQ(g.s.port->uartsTried, QStringList{"/dev/ttyS0"});
+    EXPECT_EQ(ok.sent, QStringList{});
 }
 
 }  // namespace

@@ -27,6 +27,7 @@ public:
 
     void setPortNumber(int n) override { port_.setPortNumber(n); }
     int portNumber() const override { return port_.portNumber(); }
+    zr::ComDevice comDevice(int n) const override { return port_.comDevice(n); }
     void setSettings(const QString& s) override { port_.setSettings(s); }
     QString settings() const override { return port_.settings(); }
     void open() override { port_.open(); }

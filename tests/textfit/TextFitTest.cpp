@@ -19,6 +19,7 @@
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/Terminal.h"
+#include "platform/DevicePort.h"
 #include "platform/Messages.h"
 #include "platform/Twips.h"
 #include "settings/comset.h"
@@ -49,6 +50,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -582,6 +584,33 @@ void expectFits(QWidget& window, const QString& what)
 
 namespace {
 
+// The port settings dialog on the program's own port, with the device of the
+// chosen number at its longest: a link to an adapter by its id, and the link
+// the number in use was chosen as, gone.  The text never widens the dialog
+// beyond `plain`, its size without it.
+void walkComsetDevices(QSize plain)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(QFile::link("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                            QDir(folder.path()).filePath("COM1")));
+    ASSERT_TRUE(QFile::link("/dev/null", QDir(folder.path()).filePath("COM12")));
+    zr::Host host(std::make_unique<zr::DevicePort>(folder.path()));
+    host.settings.l1 = "1";
+    host.port().setPortNumber(12);
+    ASSERT_TRUE(QFile::remove(QDir(folder.path()).filePath("COM12")));
+    comset settings(host);
+    settings.show();
+    auto* list = settings.findChild<QComboBox*>("cmbCOM");
+    auto* device = settings.findChild<QLabel*>("lblDevice");
+    ASSERT_TRUE(list && device);
+    for (int com : {1, 12}) {
+        list->setCurrentIndex(com - 1);
+        ASSERT_FALSE(device->text().isEmpty());
+        expectFits(settings, QString("comset, COM%1's device").arg(com));
+        EXPECT_EQ(settings.size(), plain) << "COM" << com;
+    }
+}
+
 // The main window and the windows of its menus.
 void walkMenuWindows()
 {
@@ -594,6 +623,7 @@ void walkMenuWindows()
     comset settings(sim.host);
     settings.show();
     expectFits(settings, "comset");
+    walkComsetDevices(settings.size());
     zr::about about;
     about.show();
     expectFits(about, "about");
