@@ -290,7 +290,7 @@ TEST(SearchConfirm, OnTheManualClockTheWallHidesNoModule)
         // 1200: name, protocol twice; 9600: name, the name once more in two
         // waits, protocol; and again.
         if (++waits == 5 || waits == 9)
-            QThread::msleep(3 * T);
+            QThread::msleep(3 * T);  // the busy machine itself: the point of the test
     });
     s.w.search("1", "1");
 
