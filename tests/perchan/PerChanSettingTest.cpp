@@ -209,8 +209,9 @@ TEST(PerChanSetting, LockedListWhoseReadWentUnansweredIsNotWritten)
             d = b.open<zr::ZR6417HMsetup>(true);
         dlgtest::click(*d, "cmdset");
         const QStringList t = b.sim.port().transcript();
-        if (!c.sent.isEmpty())
+        if (!c.sent.isEmpty()) {
             EXPECT_EQ(t, c.sent);
+        }
         // What goes out for these lists is the module's own value.
         for (const QString& f : lockedListWrites(t))
             EXPECT_TRUE(QStringList({"~01BO1", "~01M1", "$01P0"}).contains(f)) << f.toStdString();
