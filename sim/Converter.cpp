@@ -87,7 +87,8 @@ std::optional<QString> ConverterModule::command(const QString& text)
         if (!nn)
             return no;
         setAddress(*nn);
-        return ok;  // acknowledged with the old address
+        // Acknowledged from the old address, or from the new one (newack).
+        return shapes().ackFromNewAddress ? "!" + hex2(*nn) : ok;
     }
     if (b.startsWith('K') && b.size() == 2) {
         if (b[1] != '0' && b[1] != '1')

@@ -48,7 +48,8 @@ namespace sim {
 // choice is off by default (the first shape of sim/PROTOCOL.md); a test turns
 // one on to see that the program reads the other shape as well.
 struct ReplyShapes {
-    // WriteConfiguration (%AANNTTCCFF) acknowledged "!NN", from the new address.
+    // WriteConfiguration (%AANNTTCCFF), and a converter's SetConverterAddress
+    // ($AAANN), acknowledged "!NN", from the new address.
     bool ackFromNewAddress = false;
     // ReadProtocol ($AAP) answered "!AA" + "0" + digit: two characters
     // ending in the digit ("!0101").

@@ -425,6 +425,10 @@ void main::mnuTerminal_Click()
         return;
     host_.reopen = true;
     showLoaded(terminal_, this, host_);
+    // A port the terminal could not open has been told there: the activation
+    // does not try it again only to tell the same failure twice.
+    if (terminal_ && terminal_->activationFailed())
+        host_.reopen = false;
     activate();
 }
 

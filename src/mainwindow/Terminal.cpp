@@ -213,8 +213,10 @@ bool Terminal::activate()
     try {
         if (!port.isOpen())
             port.open();
+        activationFailed_ = false;
         return true;
     } catch (const zr::PortError& e) {
+        activationFailed_ = true;
         // The terminal hides at once: the "COM port" menu is in reach again.
         zr::Messages::show(this, "Error!!", zr::PortProblemText(e, host_.settings), zr::Icon::Warning);
         // Hidden, not unloaded: the next opening finds the log and choices as they were.

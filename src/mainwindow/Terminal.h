@@ -33,6 +33,8 @@ public:
     // Opens the port when it is closed.  On failure shows the reason under
     // "Error!!", hides the terminal (keeping it loaded) and returns false.
     bool activate();
+    // Whether the last activation could not open the port (and told so).
+    bool activationFailed() const { return activationFailed_; }
 
     // Runs one exchange with the text of txtSend (Run, or Enter in txtSend),
     // opening the port first when it finds it closed.
@@ -63,6 +65,7 @@ private:
     zr::Host& host_;
     bool unloaded_ = false;
     bool busy_ = false;
+    bool activationFailed_ = false;
     QString log_;
 
     QLineEdit* txtSend_ = nullptr;

@@ -1,5 +1,7 @@
 #include "protocol/Converter.h"
 
+#include "protocol/Common.h"
+
 namespace zr::protocol {
 
 QString SetConverterAddress(const QString& aa, const QString& nn) { return "$" + aa + "A" + nn; }
@@ -24,6 +26,8 @@ QString SendConverterData(const QString& delimiter, const QString& aa, const QSt
 {
     return delimiter + aa + data;
 }
+
+ReplyForm SetConverterAddressAck(const QString& nn) { return WriteConfigurationAck(nn); }
 
 ReplyForm ConverterRateReply()
 {

@@ -27,6 +27,11 @@ QString ReadConverterBuffer(const QString& aa);                           // $AA
 // Not a "$" command: the delimiter, the address, the data.
 QString SendConverterData(const QString& delimiter, const QString& aa, const QString& data);
 
+// The acknowledgement of SetConverterAddress to the new address `nn`: "!"
+// and the old address or the new one (a converter takes its new address at
+// once, and may answer from either).
+ReplyForm SetConverterAddressAck(const QString& nn);
+
 // The form of a ReadConverterPortBaud reply: "!AA" and a rate's decimal
 // digits (four to six).
 ReplyForm ConverterRateReply();

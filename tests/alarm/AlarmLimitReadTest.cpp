@@ -55,8 +55,9 @@ TEST(AlarmLimitRead, ALimitInAnotherRangesPatternIsTheModules)
     }
 }
 
-// @01RH answered 1100 ms late (its limit is 500 ms): its reply, which has
-// the low limit's form too, does not fill the low box.
+// @01RH answered more than two limits late, inside the read of @01RL that
+// follows it: its reply, which has the low limit's form too, does not fill
+// the low box.
 TEST(AlarmLimitRead, AHighLimitTwoLimitsLateIsNotTheLowLimit)
 {
     for (const bool checksum : {false, true}) {
@@ -66,7 +67,7 @@ TEST(AlarmLimitRead, AHighLimitTwoLimitsLateIsNotTheLowLimit)
         m.setTypeCode("08");
         m.setHighLimit("+05.000");
         m.setLowLimit("-03.000");
-        const foreigntest::LateOnce late(b.sim.bus, m, "@01RH", 1100);
+        const foreigntest::LateIntoNextRead late(m, "@01RH");
         const Limits l = readLimits(b, "6412", checksum, "cmdLowalarmSet");
         EXPECT_TRUE(late.came());
         EXPECT_EQ(l.low, (QStringList{"-", "03.000"}));

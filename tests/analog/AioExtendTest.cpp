@@ -194,6 +194,8 @@ TEST(AioExtend, StopDetectAndDetect)
     passesAtStop = d->readerPasses();
     EXPECT_EQ(stop->text(), "Detect");
     expectPanelControls(*d, false, false, true);
+    // A fixed window on purpose: no pass may come in it; a busy machine can
+    // only make it catch less, never fail a stopped loop.
     zr::WaitMs(20);
     EXPECT_EQ(d->readerPasses(), passesAtStop);  // the panel stays with the last readings
 

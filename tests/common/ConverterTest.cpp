@@ -127,26 +127,37 @@ TEST_F(ConverterTest, SettingSendsAddressChecksumAndBaud)
         {"checksum, plain chosen", true, "1", "9600", "Disable",
          {converterLine("$01A0127"), converterLine("$01K000"), converterLine("$01B09600")},
          {"1[1]", "7521", "ASCII", "9600", "Disable", "n,8,1", desc}, 1, false},
+        {"checksum, new address", true, "12", "19200", "Enable",
+         {converterLine(zr::AddChecksum("$01A0C")), converterLine(zr::AddChecksum("$0CK1")),
+          converterLine(zr::AddChecksum("$0CB019200"))},
+         {"12[C]", "7521", "ASCII", "19200", "Enable", "n,8,1", desc}, 12, true},
     };
+    // A converter takes its new address at once, and may acknowledge it from
+    // either address: both are its acknowledgement.
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        sim::ConverterModule& conv = add(1, c.checksum);
-        zr::ZR752N d(sim.host);
-        run(d, [&] {
-            choose(d, "cmbID", c.id);
-            choose(d, "cmbBaudrate", c.baud);
-            choose(d, "cmbChecksum", c.sum);
-            click(d, "cmdset");
-            EXPECT_FALSE(d.isVisible());
-        });
-        EXPECT_EQ(sim.port().transcript(), c.frames);
-        EXPECT_EQ(boxes.texts(), QStringList{dlgtest::kSuccess});
-        EXPECT_EQ(boxes.boxes.at(0).title, "Note!");
-        EXPECT_EQ(boxes.boxes.at(0).icon, zr::Icon::Information);
-        EXPECT_EQ(row(), c.row);
-        EXPECT_EQ(conv.address(), c.address);
-        EXPECT_EQ(conv.converterChecksum(), c.checksumAfter);
-        EXPECT_EQ(conv.baud(), c.baud.toInt());
+        for (const bool fromNewAddress : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (fromNewAddress ? ", acknowledged from the new address" : ""));
+            sim::ConverterModule& conv = add(1, c.checksum);
+            sim::ReplyShapes shapes;
+            shapes.ackFromNewAddress = fromNewAddress;
+            conv.setShapes(shapes);
+            zr::ZR752N d(sim.host);
+            run(d, [&] {
+                choose(d, "cmbID", c.id);
+                choose(d, "cmbBaudrate", c.baud);
+                choose(d, "cmbChecksum", c.sum);
+                click(d, "cmdset");
+                EXPECT_FALSE(d.isVisible());
+            });
+            EXPECT_EQ(sim.port().transcript(), c.frames);
+            EXPECT_EQ(boxes.texts(), QStringList{dlgtest::kSuccess});
+            EXPECT_EQ(boxes.boxes.at(0).title, "Note!");
+            EXPECT_EQ(boxes.boxes.at(0).icon, zr::Icon::Information);
+            EXPECT_EQ(row(), c.row);
+            EXPECT_EQ(conv.address(), c.address);
+            EXPECT_EQ(conv.converterChecksum(), c.checksumAfter);
+            EXPECT_EQ(conv.baud(), c.baud.toInt());
+        }
     }
 }
 

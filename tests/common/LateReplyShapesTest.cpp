@@ -1,8 +1,9 @@
 // A reply that comes between two and three limits late is still not the
 // next command's, when the two replies have the same shape: the high alarm
 // limit is not the low one, the burn-out switch is not the protocol, output
-// 0's value is not output 1's.  Checked on the clock of the dialog's own
-// waits, with the checksum off and on.
+// 0's value is not output 1's.  The late reply comes inside the next
+// command's read whatever the machine's load (counted in the dialog's own
+// exchanges, not on a clock), with the checksum off and on.
 #include "dialogs/output/AnalogOutputDialog.h"
 #include "sim/AlarmModule.h"
 #include "sim/OutputModule.h"
@@ -50,7 +51,7 @@ TEST(LateReplyShapes, AHighLimitLateByTwoLimitsIsNotTheLowLimit)
             a.setHighLimit("+05.000");
             a.setLowLimit("-03.000");
         });
-        foreigntest::LateOnce late(f.sim.bus, *f.module, "@01RH", 1100);
+        foreigntest::LateIntoNextRead late(*f.module, "@01RH");
         ASSERT_TRUE(f.open());
         QStringList low, sent;
         inPanel(f, polled(f), [&] {
@@ -71,7 +72,7 @@ TEST(LateReplyShapes, ABurnoutSwitchLateByTwoLimitsIsNotTheProtocol)
     for (const bool checksum : shapeflow::kChecksums) {
         SCOPED_TRACE(shapeflow::checksumName(checksum));
         Flow f("6418BM", checksum, {}, [](sim::Module& m) { dynamic_cast<sim::PerChannelModule&>(m).setBurnout(true); });
-        foreigntest::LateOnce late(f.sim.bus, *f.module, "~01BO", 1100);
+        foreigntest::LateIntoNextRead late(*f.module, "~01BO");
         ASSERT_TRUE(f.open());
         const QString list = shapeflow::controlState(*f.dlg, "cmbProtocol");
         f.setting();
@@ -91,7 +92,7 @@ TEST(LateReplyShapes, OutputZerosValueLateByTwoLimitsIsNotOutputOnes)
             o.setOutput(0, 8.0);
             o.setOutput(1, 2.0);
         });
-        foreigntest::LateOnce late(f.sim.bus, *f.module, "$0160", 1400);
+        foreigntest::LateIntoNextRead late(*f.module, "$0160");
         ASSERT_TRUE(f.open());
         QString send1;
         int slider1 = -1;
@@ -105,7 +106,9 @@ TEST(LateReplyShapes, OutputZerosValueLateByTwoLimitsIsNotOutputOnes)
             const qsizetype before = f.sim.port().transcript().size();
             s->setFocus();
             QTest::keyClick(s, Qt::Key_Right);
-            dlgtest::pumpUntil([&] { return !f.dlg->isBusy(); });
+            // The step's write leaves from the event queue: the check waits
+            // until it has gone out and been answered (or none was asked for).
+            dlgtest::pumpUntil([&] { return !f.dlg->isBusy() && !output->outputWritePending(); });
             keyed = f.commands().mid(before);
         });
         EXPECT_TRUE(late.came());

@@ -302,7 +302,11 @@ TEST(CounterOutsideReading, ALateAcknowledgementIsNotTakenForTheNextLevelWrite)
             late = outcomeOf(b, [&] { keyOn(*d, slider, Qt::Key_Right); });
             m.setLateReply(0);
             afterLate = outsideLevelShown(*d, slider);
-            QTest::qWait(600);  // the late reply arrives
+            // Until the late reply has arrived (nothing more on its way).
+            dlgtest::pumpUntil([&] {
+                const auto due = b.sim.bus.nextDue();
+                return !due || *due <= b.sim.bus.now();
+            });
             m.refused = {isHigh ? "$1H*" : "$1L*"};
             next = outcomeOf(b, [&] { keyOn(*d, slider, Qt::Key_Right); });
             m.refused.clear();

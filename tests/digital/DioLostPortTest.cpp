@@ -8,6 +8,7 @@
 #include "dialogs/common/Watchdogform.h"
 
 #include <QTabWidget>
+#include <QTimer>
 
 using namespace dioshown;
 
@@ -71,6 +72,9 @@ TEST(DioLostPort, EachHandlerTellsOnceAndEndsTheLoop)
             // and Close extend leaves the dialog ready for another try.
             b.sim.port().setVanished(false);
             b.sim.port().clearTranscript();
+            // A fixed window on purpose: nothing may go out in it, not even a
+            // read the dialog queued for later; a busy machine can only make
+            // the window catch less, never fail a dialog that sends nothing.
             QTest::qWait(50);
             EXPECT_EQ(b.transcript(), QStringList{});
             dlgtest::click(*b.dlg, "cmdextralexit");
@@ -93,8 +97,7 @@ TEST(DioLostPort, WatchdogButtonTellsOnceAndEndsTheLoop)
         b.open();
         b.modals.on("Watchdogform", [](QDialog& w) {
             auto& form = static_cast<zr::Watchdogform&>(w);
-            for (int i = 0; i < 500 && !form.activated(); ++i)
-                QTest::qWait(10);
+            dlgtest::pumpUntil([&] { return form.activated(); });
             w.reject();
         });
         int passesAtHandler = -1;
@@ -108,7 +111,11 @@ TEST(DioLostPort, WatchdogButtonTellsOnceAndEndsTheLoop)
             dlgtest::click(*b.dlg, "Command1");
             sent = b.transcript();
         }});
-        QTest::qWait(50);
+        // What the closing of the watchdog dialog queued (the activation
+        // after it) runs before a call queued now.
+        bool queuedRan = false;
+        QTimer::singleShot(0, b.dlg.get(), [&] { queuedRan = true; });
+        dlgtest::pumpUntil([&] { return queuedRan && !b.dlg->isBusy(); });
         EXPECT_EQ(b.modals.opened, QStringList{"Watchdogform"});
         EXPECT_EQ(sent, QStringList{});
         EXPECT_EQ(boxTexts(b.boxes), QStringList{kSilentBox});

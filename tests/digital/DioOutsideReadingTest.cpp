@@ -100,6 +100,9 @@ void checkLostPort(const QString& model, int lastDel, bool outputs, bool logic)
             // Nothing more goes out once the port is back, until the user acts.
             b.sim.port().setVanished(false);
             b.sim.port().clearTranscript();
+            // A fixed window on purpose: nothing may go out in it, not even a
+            // read the dialog queued for later; a busy machine can only make
+            // the window catch less, never fail a dialog that sends nothing.
             QTest::qWait(100);
             EXPECT_EQ(b.transcript(), QStringList{});
             EXPECT_EQ(boxTexts(b.boxes), QStringList{kSilentBox});

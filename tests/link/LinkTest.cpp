@@ -122,6 +122,7 @@ TEST(ReadUntil, TimesOutNoEarlierThanItsLimit)
         for (int i = 0; i < 40; ++i) {
             ScriptedPort port;
             port.pieces.assign(30, {"!"});
+            // Only shifts where in the millisecond the read starts: the point.
             std::this_thread::sleep_for(std::chrono::microseconds(phase() % 1000));
             const auto start = Clock::now();
             EXPECT_EQ(ReadUntil(port, "\r", limit), "");

@@ -69,6 +69,8 @@ public:
     }
 
 private:
+    // The port's own wait, as a real port blocks while nothing comes: what
+    // the reads under test are measured against, not a wait of the test's.
     static void sleep(int ms)
     {
         if (ms > 0)

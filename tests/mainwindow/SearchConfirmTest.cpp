@@ -286,7 +286,7 @@ TEST(SearchConfirm, OnTheManualClockTheWallHidesNoModule)
         if (!sent.isEmpty() && sent.size() != heldAfter && sent.last().startsWith(u"9600") &&
             sent.last().endsWith(u"|$01M\r")) {
             heldAfter = sent.size();
-            QThread::msleep(4 * T);
+            QThread::msleep(4 * T);  // the busy machine itself: the point of the test
         }
     });
     s.w.search("1", "1");

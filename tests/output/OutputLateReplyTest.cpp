@@ -21,16 +21,26 @@ struct Panel {
     QStringList loading;   // the frames of the panel's opening, up to its first poll
 };
 
+// $0160 answered inside the read of $0161 that follows it, whatever the
+// machine's load (foreigntest::LateIntoNextRead).
+constexpr int kIntoTheNextRead = -1;
+
 // The 6424 at output 0 = 8 mA, output 1 = 2 mA; $0160 answered `lateMs`
-// after its frame, once (0: in the bus's usual time).  Extend Control, then
-// one Right key on the slider of output `keyed`.
+// after its frame, once (0: in the bus's usual time; kIntoTheNextRead).
+// Extend Control, then one Right key on the slider of output `keyed`.
 Panel openPanel(bool checksum, int lateMs, int keyed = 1)
 {
     Bench b;
     auto& m = addOutput(b, "6424", 1, checksum);
     m.setOutput(0, 8.0);
     m.setOutput(1, 2.0);
-    const foreigntest::LateOnce late(b.sim.bus, m, "$0160", lateMs);
+    std::optional<foreigntest::LateOnce> lateOnce;
+    std::optional<foreigntest::LateIntoNextRead> held;
+    if (lateMs == kIntoTheNextRead)
+        held.emplace(m, "$0160");
+    else
+        lateOnce.emplace(b.sim.bus, m, "$0160", lateMs);
+    const auto lateCame = [&] { return held ? held->came() : lateOnce->came(); };
     Panel p;
     auto d = openFor(b, true);
     if (!d)
@@ -63,7 +73,7 @@ Panel openPanel(bool checksum, int lateMs, int keyed = 1)
         settleWrites(*d);
         p.writes = foreigntest::bodiesStarting(b.sim.port().transcript(), checksum, {"#01"});
     });
-    EXPECT_TRUE(late.came()) << "the late read was never sent";
+    EXPECT_TRUE(lateCame()) << "the late read was never sent";
     if (keyed != 0) {
         EXPECT_DOUBLE_EQ(m.output(0), 8.0);
     }
@@ -88,7 +98,7 @@ TEST(OutputLateReply, OutputZerosValueTwoLimitsLateIsNotOutputOnes)
 {
     for (const bool checksum : {false, true}) {
         SCOPED_TRACE(foreigntest::checksumName(checksum));
-        const Panel p = openPanel(checksum, 1400);
+        const Panel p = openPanel(checksum, kIntoTheNextRead);
         ASSERT_EQ(p.sliders.size(), 2);
         EXPECT_EQ(p.sliders[1], 2) << "output 1's slider shows output 0's late value";
         EXPECT_EQ(p.sends[1], "+02.000");

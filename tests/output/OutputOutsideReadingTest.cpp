@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "tests/support/ReplyFixtures.h"
 
+#include <QTimer>
 #include <QWheelEvent>
 
 using namespace outtest;
@@ -278,10 +279,12 @@ TEST(OutputOutsideReading, EmergencyOptionsByKeyboardShowWhatTheModuleHolds)
                     ASSERT_TRUE(dlgtest::pumpUntil([&] { return option->hasFocus(); }, 5000));
                     b.sim.port().clearTranscript();
                     QTest::keyClick(option, a.key);
-                    dlgtest::pumpUntil([&] { return !d->isBusy(); }, 5000);
-                    // Give a write queued for later its chance to go out.
-                    QTest::qWait(50);
-                    dlgtest::pumpUntil([&] { return !d->isBusy(); }, 5000);
+                    // The option's write leaves from the event queue: a call
+                    // queued behind it runs once it has begun, and the check
+                    // waits for that and for its exchange to end.
+                    bool queuedRan = false;
+                    QTimer::singleShot(0, d.get(), [&] { queuedRan = true; });
+                    dlgtest::pumpUntil([&] { return queuedRan && !d->isBusy(); }, 5000);
                     for (const QString& e : b.sim.port().transcript())
                         if (e.contains("|~0A8"))
                             writes << e;

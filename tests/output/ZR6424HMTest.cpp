@@ -4,6 +4,7 @@
 #include "OutputBench.h"
 
 #include "dialogs/digital/LampRow.h"
+#include "link/Link.h"
 
 using namespace outtest;
 
@@ -37,21 +38,51 @@ TEST(ZR6424HM, ActivationReadsTypesAndStatus)
     EXPECT_TRUE(dlgtest::isEnabled(*d, "cmdexit"));
 }
 
+// The reset that ends the soft INIT goes where the module is: at its new
+// address once it acknowledged the configuration (from either address), at
+// the old one when it refused it.
 TEST(ZR6424HM, SettingWithSoftInit)
 {
-    Bench b;
-    addOutput(b, "6424H");
-    auto d = openFor(b, true);
-    dlgtest::setText(*d, "txtname(0)", "valve");
-    child<QComboBox>(*d, "cmbID")->setCurrentIndex(10);
-    dlgtest::choose(*d, "cmbBaudrate", "19200");
-    dlgtest::click(*d, "cmdset");
-    EXPECT_EQ(b.sim.port().transcript(),
-              frames({"~01Ovalve", "~01T20", "~01I", "$01P0", "%010A300700", "$01RS"}));
-    EXPECT_EQ(b.boxes.texts(),
-              QStringList{"You successfully changed the configuration settings!\r\rPlease reboot the module."});
-    EXPECT_EQ(rowCells(b, 1).mid(0, 4), (QStringList{"10[A]", "valve", "ASCII", "19200"}));
-    EXPECT_TRUE(d->isClosing());
+    const QString reboot = "You successfully changed the configuration settings!\r\rPlease reboot the module.";
+    const struct {
+        const char* what;
+        bool checksum, fromNewAddress, refuses;
+        QStringList sent;  // without checksum
+        QString box;
+        QString address;  // the row's after the Setting
+    } cases[] = {
+        {"acknowledged from the old address", false, false, false,
+         {"~01Ovalve", "~01T20", "~01I", "$01P0", "%010A300700", "$0ARS"}, reboot, "10[A]"},
+        {"acknowledged from the new address", false, true, false,
+         {"~01Ovalve", "~01T20", "~01I", "$01P0", "%010A300700", "$0ARS"}, reboot, "10[A]"},
+        {"checksum on", true, false, false, {"~01Ovalve", "~01T20", "~01I", "$01P0", "%010A300740", "$0ARS"}, reboot,
+         "10[A]"},
+        {"refused: the module stays at the old address", false, false, true,
+         {"~01Ovalve", "~01T20", "~01I", "$01P0", "%010A300700", "$01RS"}, kInitText, "1[1]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bench b;
+        auto& m = addOutput(b, "6424H", 1, c.checksum);
+        sim::ReplyShapes shapes;
+        shapes.ackFromNewAddress = c.fromNewAddress;
+        m.setShapes(shapes);
+        if (c.refuses)
+            m.setCompanyCode("0000");  // the soft INIT does not take
+        auto d = openFor(b, true);
+        dlgtest::setText(*d, "txtname(0)", "valve");
+        child<QComboBox>(*d, "cmbID")->setCurrentIndex(10);
+        dlgtest::choose(*d, "cmbBaudrate", "19200");
+        dlgtest::click(*d, "cmdset");
+        QStringList sent;
+        for (const QString& f : c.sent)
+            sent << (c.checksum ? zr::AddChecksum(f) : f);
+        EXPECT_EQ(b.sim.port().transcript(), frames(sent));
+        EXPECT_EQ(b.boxes.texts(), QStringList{c.box});
+        EXPECT_EQ(rowCells(b, 1).at(0), c.address);
+        EXPECT_EQ(m.address(), c.refuses ? 1 : 10);
+        EXPECT_TRUE(d->isClosing());
+    }
 }
 
 TEST(ZR6424HM, ExtendPanelEmergencyInputsAndLamps)

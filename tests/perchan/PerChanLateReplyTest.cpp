@@ -1,6 +1,6 @@
 // A reply more than two limits late is never the next command's: a 6418BM
-// answers ~01BO (burn-out on, "!011") 1100 ms late, and $01P, whose reply
-// has the same form, follows it.  The protocol list shows the module's own
+// answers ~01BO (burn-out on, "!011") inside the read of $01P that follows
+// it, whose reply has the same form.  The protocol list shows the module's own
 // protocol, and the unchanged Setting writes that protocol, not Modbus.
 #include "PerChanBench.h"
 
@@ -17,7 +17,7 @@ TEST(PerChanLateReply, ALateBurnoutReplyIsNotTheProtocol)
         Bench b;
         auto& m = addModule(b, "6418BM", 1, checksum);
         m.setBurnout(true);
-        const foreigntest::LateOnce late(b.sim.bus, m, "~01BO", 1100);
+        const foreigntest::LateIntoNextRead late(m, "~01BO");
         auto d = b.open<zr::ZR6418setup>(true);
         EXPECT_TRUE(late.came());
         EXPECT_EQ(dlgtest::textOf(*d, "cmbProtocol"), "ASCII");

@@ -132,9 +132,9 @@ TEST(PerChanSetting, RefusedStepCountsOnlyWhereTheModelOffersIt)
         QStringList boxes;
     } cases[] = {
         // The replies to burnout and Modbus format are never examined: their
-        // refusals do not stop the Setting, whether the model locks them or not.
-        {"6418", frames({"~01O6418", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%01010F0600", "~01RB"}),
-         {kSuccess}},
+        // refusals do not stop the Setting, whether the model locks them or
+        // not.  A locked list whose read was refused is not written.
+        {"6418", frames({"~01O6418", "~01T20", "~01I", "$01P0", "%01010F0600", "~01RB"}), {kSuccess}},
         {"6418BM", frames({"~01O6418BM", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%01010F0600", "~01RB"}),
          {kSuccess}},
     };
@@ -158,3 +158,67 @@ TEST(PerChanSetting, RefusedStepCountsOnlyWhereTheModelOffersIt)
 }
 
 }  // namespace
+
+namespace {
+
+// The frames of a transcript that write a list the model may lock (burnout,
+// Modbus data format, protocol).
+QStringList lockedListWrites(const QStringList& transcript)
+{
+    QStringList out;
+    for (const QString& e : transcript) {
+        const QString f = e.section('|', 1).chopped(1);
+        if (f.startsWith("~01BO") || f.startsWith("~01M") || f.startsWith("$01P"))
+            out << f;
+    }
+    return out;
+}
+
+}  // namespace
+
+// A list the model locks shows what the module reported; when its read went
+// unanswered it holds nothing, and the Setting writes nothing for it (never
+// the list's first entry): the module keeps its burnout detection, Modbus
+// data format and protocol.
+TEST(PerChanSetting, LockedListWhoseReadWentUnansweredIsNotWritten)
+{
+    const struct {
+        QString model;
+        QString silent;    // the read whose reply is lost
+        QStringList sent;  // when not empty, the Setting's whole transcript
+    } cases[] = {
+        {"6419", "~01M", frames({"~01O6419", "~01BO1", "~01T20", "~01I", "$01P0", "%01010F0600", "~01RB"})},
+        {"6419", "$01P", {}},
+        {"6418", "~01BO", {}},
+        {"6417H", "~01M", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.model + " without a reply to " + c.silent).toStdString());
+        Bench b;
+        auto& m = b.sim.bus.add(
+            std::make_unique<simtest::Scripted<sim::PerChannelModule>>(sim::ModuleSetup{c.model, 1, 9600, false, 0}));
+        m.replies[c.silent] = std::nullopt;
+        m.setBurnout(true);
+        m.setModbusFormat(1);
+        b.sim.select(m);
+        const bool thermocouple = c.model != "6417H";
+        std::unique_ptr<zr::AioSetupDialog> d;
+        if (thermocouple)
+            d = b.open<zr::ZR6418setup>(true);
+        else
+            d = b.open<zr::ZR6417HMsetup>(true);
+        dlgtest::click(*d, "cmdset");
+        const QStringList t = b.sim.port().transcript();
+        if (!c.sent.isEmpty()) {
+            EXPECT_EQ(t, c.sent);
+        }
+        // What goes out for these lists is the module's own value.
+        for (const QString& f : lockedListWrites(t))
+            EXPECT_TRUE(QStringList({"~01BO1", "~01M1", "$01P0"}).contains(f)) << f.toStdString();
+        EXPECT_EQ(m.modbusFormat(), 1);
+        EXPECT_TRUE(m.burnout());
+        EXPECT_EQ(m.protocol(), 0);
+        EXPECT_EQ(b.boxes.texts(), QStringList{kSuccess});
+        EXPECT_TRUE(d->isClosing());
+    }
+}

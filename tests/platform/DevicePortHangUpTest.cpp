@@ -66,7 +66,7 @@ public:
             if (n > 0)
                 out.append(buf, n);
             else
-                usleep(1000);
+                usleep(1000);  // looks again for the program's bytes: a poll, not a wait of its own
         }
         return out;
     }
@@ -158,6 +158,7 @@ TEST(DevicePortHangUp, AHangUpWhileIdleLeavesTheEventLoopAsleep)
     OpenPort o;
     ASSERT_TRUE(o.pty.ok());
     o.pty.hangUp();
+    // The program's own wait, whose wakes are counted: the point.
     const int wakes = wakesDuring([] { zr::WaitMs(500); });
     EXPECT_LT(wakes, 100);
     EXPECT_FALSE(o.port.isOpen());
@@ -172,6 +173,7 @@ TEST(DevicePortHangUp, ALiveDeviceThatSendsWhileIdleStaysOpen)
     OpenPort o;
     ASSERT_TRUE(o.pty.ok());
     ASSERT_TRUE(o.pty.send("!01400600\r"));
+    // The program's own wait, whose wakes are counted: the point.
     const int wakes = wakesDuring([] { zr::WaitMs(500); });
     EXPECT_LT(wakes, 100);
     ASSERT_TRUE(o.port.isOpen());

@@ -14,6 +14,7 @@ TEST(WaitMs, NeverEndsBeforeItsTime)
     std::mt19937 phase(6400);
     for (const int ms : {1, 2, 3, 5, 20}) {
         for (int i = 0; i < 40; ++i) {
+            // Only shifts where in the millisecond the wait starts: the point.
             std::this_thread::sleep_for(std::chrono::microseconds(phase() % 1000));
             const auto start = Clock::now();
             zr::WaitMs(ms);

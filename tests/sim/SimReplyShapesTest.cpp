@@ -24,6 +24,7 @@ TEST(SimReplyShapes, EachKnobAnswersItsOtherShape)
     const auto none = [](sim::Module&) {};
     const ShapeCase cases[] = {
         {"6050", &ReplyShapes::ackFromNewAddress, none, {"%010A000600"}, "!01\r", "!0A\r"},
+        {"7521", &ReplyShapes::ackFromNewAddress, none, {"$01A0A"}, "!01\r", "!0A\r"},
         {"6417M", &ReplyShapes::protocolTwoChars, [](sim::Module& m) { m.setProtocol(1); }, {"$01P"}, "!011\r",
          "!0101\r"},
         {"6444", &ReplyShapes::protocolTwoChars, none, {"$01P"}, "!010\r", "!0100\r"},

@@ -9,6 +9,7 @@
 //     line.foreignFirst["$016"] = "!02+03.000";         // module 02's frame first
 //     line.rewrite["%01*"] = foreigntest::spoilChecksum();  // every WriteConfiguration's ack
 //     foreigntest::LateOnce late(sim.bus, module, "$0160", 700);  // on the clock it needs
+//     foreigntest::LateIntoNextRead held(module, "@01RH");  // inside the next command's read
 //
 // The faults ride on the module's garble knob (sim::Module::setGarbleWith),
 // so they work with every family and with simtest::Scripted replies.
@@ -110,6 +111,16 @@ struct LineFaults {
     // How many of the late replies asked for have not come yet.
     int lateRepliesPending() const { return int(late_.size()); }
 
+    // The next reply to `command` is held back, once, and comes just before
+    // the module's next reply, in the same delivery: after the whole limit
+    // of its own read and after the quiet wait the program keeps before its
+    // next command to the module, inside that command's read.  Late by more
+    // than two limits and less than three, counted in the program's own
+    // exchanges, not on a clock: however slow the machine, it lands there.
+    void lateIntoNextRead(const QString& command) { hold_ << command; }
+    // How many of the held replies asked for have not come yet.
+    int heldRepliesPending() const { return int(hold_.size()) + (held_ ? 1 : 0); }
+
     // The module's reply to its last command as the line delivers it.
     QByteArray deliver(sim::Module& m, const QByteArray& own)
     {
@@ -128,6 +139,17 @@ struct LineFaults {
                 bytes.prepend(frameOf(foreign, m.activeChecksum()));
                 break;
             }
+        if (held_) {
+            bytes.prepend(*held_);
+            held_.reset();
+        }
+        for (qsizetype i = 0; i < hold_.size(); ++i) {
+            if (names(hold_[i], text)) {
+                hold_.removeAt(i);
+                held_ = bytes;
+                return {};
+            }
+        }
         return bytes;
     }
 
@@ -160,6 +182,8 @@ private:
     sim::Bus* bus_ = nullptr;
     std::map<QString, int> late_;
     std::optional<Clock::time_point> busyUntil_;
+    QStringList hold_;
+    std::optional<QByteArray> held_;
 };
 
 // Attaches a line with faults to the module (its garble knob); the faults
@@ -201,6 +225,24 @@ public:
 private:
     LineFaults& faults_;
     std::optional<simtest::WaitsMoveTheBus> manual_;
+};
+
+// The module's reply to `command` held back once and delivered inside the
+// read of the module's next command (LineFaults::lateIntoNextRead): more
+// than two limits late on any machine, whatever its load.
+class LateIntoNextRead {
+public:
+    LateIntoNextRead(sim::Module& module, const QString& command) : faults_(lineFaults(module))
+    {
+        faults_.lateIntoNextRead(command);
+    }
+    LateIntoNextRead(const LateIntoNextRead&) = delete;
+    LateIntoNextRead& operator=(const LateIntoNextRead&) = delete;
+    // Whether the held reply has come (its command was sent, and the next).
+    bool came() const { return faults_.heldRepliesPending() == 0; }
+
+private:
+    LineFaults& faults_;
 };
 
 // The frames of transcript entries as the program framed them: settings, CR

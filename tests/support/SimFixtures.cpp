@@ -129,7 +129,7 @@ bool PtySim::start()
             error_ = "zr6400-sim made no link: " + QString::fromLocal8Bit(process_.readAll());
             return false;
         }
-        QThread::msleep(10);
+        QThread::msleep(10);  // looks again for the link: a poll, bounded by the guard
     }
     return true;
 }

@@ -563,11 +563,14 @@ bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingField
     // Soft INIT: lets the module take the protocol, baud rate and checksum.
     Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), ReplyForm::unexaminedAck(), 500));
     Label4->setText(exchangeUntilCr(protocol::SendI(oldID), ReplyForm::unexaminedAck(), 500));
-    const QString protocolReply = exchangeUntilCr(protocol::SetProtocol(oldID, protocolDigit), ReplyForm::ack(), 500);
-    Label4->setText(protocolReply);
-    if (closing_)
-        return false;
-    judgeProtocolReply(protocolReply);  // refused or unanswered: the configuration still goes out
+    if (!protocolDigit.isEmpty()) {
+        const QString protocolReply =
+            exchangeUntilCr(protocol::SetProtocol(oldID, protocolDigit), ReplyForm::ack(), 500);
+        Label4->setText(protocolReply);
+        if (closing_)
+            return false;
+        judgeProtocolReply(protocolReply);  // refused or unanswered: the configuration still goes out
+    }
     if (!waitMs(200))
         return false;
     const QString reply = writeConfiguration(f.nn, f.tt, f.cc, f.ff, reading == ConfigReading::UntilCr);

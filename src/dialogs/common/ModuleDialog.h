@@ -317,7 +317,8 @@ protected:
     void showSettingSuccess(const QString& text);
     // The tail of the sequences with the soft INIT and the RB step: SendT20
     // and SendI, SetProtocol with `protocolDigit` (each read until CR; a
-    // refused protocol is reported and passed, an unanswered one passed),
+    // refused protocol is reported and passed, an unanswered one passed; an
+    // empty digit, a protocol the module did not report, leaves it out),
     // 200 ms, WriteConfiguration with TT `tt` (read until CR, or after the
     // fixed 500 ms wait), `pauseMs`, and ~NNRB to the new address only when
     // the module acknowledged the configuration.  Every reply but RB's lands

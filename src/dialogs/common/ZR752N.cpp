@@ -195,7 +195,8 @@ void ZR752N::BasicSetting()
     int taken = 0;
     Ack ack = Ack::NoReply;
     try {
-        Label4->setText(exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), ReplyForm::ack(), 300));
+        Label4->setText(
+            exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), protocol::SetConverterAddressAck(nn), 300));
         ack = ackOf(Label4->text());
         if (ack == Ack::Acknowledged && !isClosing()) {
             ++taken;

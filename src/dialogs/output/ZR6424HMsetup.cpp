@@ -291,7 +291,9 @@ void ZR6424HMsetup::BasicSetting()
         const QString reply = writeConfiguration(nn, cc, ff);
         if (!pause(200))
             return;
-        exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::unexaminedAck(), 500);
+        // The reset goes where the module is: at its new address once it
+        // acknowledged the configuration, else still at the old one.
+        exchangeUntilCr(protocol::SendRS(reply.startsWith('!') ? nn : oldID), ReplyForm::unexaminedAck(), 500);
         if (!isClosing())
             accepted = judgeWriteReply(reply, initToGndText());
     } catch (const PortError&) {

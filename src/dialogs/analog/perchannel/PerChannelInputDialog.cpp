@@ -349,9 +349,12 @@ void PerChannelInputDialog::readModule()
 
 void PerChannelInputDialog::finishActivation()
 {
-    auto byDigit = [](QComboBox* list, const QString& digit) {
-        if (digit == QLatin1String("0") || digit == QLatin1String("1"))
+    // A list selected from the module's own digit holds what it reported.
+    auto byDigit = [this](QComboBox* list, const QString& digit) {
+        if (digit == QLatin1String("0") || digit == QLatin1String("1")) {
             list->setCurrentIndex(digit.toInt());
+            markReported(list);
+        }
     };
     if (!pcOptions_.thermocouple)
         byDigit(cmbMode, lblDataformat[5]->text());
@@ -413,8 +416,8 @@ bool PerChannelInputDialog::settingInputAccepted()
     QList<QComboBox*> lists = {cmbAllchformat, cmbASCIIformat, cmbRejection, cmbProtocol, cmbModbusformat};
     lists << (pcOptions_.thermocouple ? cmbBurnout : cmbMode);
     for (QComboBox* c : lists) {
-        // A list the model locks goes out as its first entry when the module
-        // reported nothing for it.
+        // A list the model locks whose value the module did not report is
+        // left out of the sequence (see writtenChoice).
         if (c->isEnabled() && c->currentIndex() < 0) {
             // The module reported a value that no entry stands for.
             Messages::error(this, QStringLiteral("Error message!"),
@@ -435,18 +438,23 @@ QString PerChannelInputDialog::settingFF() const
 
 QString PerChannelInputDialog::rebootText() const
 {
+    // A protocol left out of the sequence is no change.
+    const QString protocol = writtenChoice(cmbProtocol);
     const bool reboot = cmbBaudrate->currentText() != lblstatus[2]->text()
                         || cmbChecksum->currentText() != lblstatus[3]->text()
-                        || QString::number(cmbProtocol->currentIndex()) != lblProtocol->text();
+                        || (!protocol.isEmpty() && protocol != lblProtocol->text());
     return reboot ? kSuccess + "\r\rPlease reboot the module." : kSuccess;
 }
 
-namespace {
-
-// The index digit of a list's entry; a locked list without entry gives "0".
-QString choice(const QComboBox* list) { return QString::number(std::max(0, list->currentIndex())); }
-
-}  // namespace
+QString PerChannelInputDialog::writtenChoice(const QComboBox* list) const
+{
+    // The user chooses in an open list (the Setting asks for a choice); a
+    // list the model locks holds only what the module reported in this
+    // opening, and nothing when its read went unanswered or was unusable.
+    if (list->currentIndex() < 0 || (!list->isEnabled() && !isReported(list)))
+        return QString();
+    return QString::number(list->currentIndex());
+}
 
 void PerChannelInputDialog::BasicSetting()
 {
@@ -464,13 +472,16 @@ void PerChannelInputDialog::BasicSetting()
     bool accepted = false;
     try {
         noteNameReply(writeUnexamined(protocol::SetModuleName(oldID, txtname->text())));
-        if (pcOptions_.thermocouple && !isClosing())
-            writeUnexamined(protocol::SetBurnoutDetect(oldID, choice(cmbBurnout)));
-        if (!isClosing())
-            writeUnexamined(protocol::SetModbusDataFormat(oldID, choice(cmbModbusformat)));
+        // A locked list the module did not report sends nothing.
+        const QString burnout = writtenChoice(cmbBurnout);
+        if (pcOptions_.thermocouple && !burnout.isEmpty() && !isClosing())
+            writeUnexamined(protocol::SetBurnoutDetect(oldID, burnout));
+        const QString modbusFormat = writtenChoice(cmbModbusformat);
+        if (!modbusFormat.isEmpty() && !isClosing())
+            writeUnexamined(protocol::SetModbusDataFormat(oldID, modbusFormat));
         if (isClosing())
             return closeDialog();
-        accepted = softInitTail(choice(cmbProtocol), {nn, tt, cc, ff}, ConfigReading::UntilCr,
+        accepted = softInitTail(writtenChoice(cmbProtocol), {nn, tt, cc, ff}, ConfigReading::UntilCr,
                                 pcOptions_.thermocouple ? 200 : 500);
     } catch (const PortError&) {
         Messages::cantFindModule(this);

@@ -101,6 +101,10 @@ private:
     void modelGating();
     QString settingFF() const;
     QString rebootText() const;
+    // The index digit a write of the list carries: "" when the list holds
+    // no value this module reported or the user chose (its step is left
+    // out).
+    QString writtenChoice(const QComboBox* list) const;
     void readChannelTypes();
     void readEnables();
     void readOffsets();
