@@ -38,9 +38,9 @@ protected:
         auto& c = sim.bus.add(std::make_unique<sim::ConverterModule>(
             sim::ModuleSetup{"7521", address, 9600, checksum, 0}));
         sim.select(c);
-        // A new converter, as a row click opens it: what an earlier case left
-        // unanswered is no doubt on its replies.
-        sim.host.lateReplies().newOpening();
+        // A bus of its own: what an earlier case left unanswered is no doubt
+        // on this converter's replies.
+        sim.host.lateReplies().forget();
         // The converter keeps its checksum apart from the modules' FF byte.
         sim.host.selected.tosetupchecksum = checksum ? "Enable" : "Disable";
         sim.host.rows().setCell(1, 4, sim.host.selected.tosetupchecksum);
