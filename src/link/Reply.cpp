@@ -456,9 +456,11 @@ ExchangeOutcome LateReplyGuard::ask(SerialPort& port, Line& l, const QString& te
         l.prune(now);
         for (const QString& frame : frames) {
             const std::optional<QString> own = replyInFrame(frame, address, checksum, form);
+            // A late reply to an earlier ask of this very command tells what
+            // the answer to this one would: no doubt for it.
             std::vector<Mark> fitting;
             for (const Mark& m : l.marks)
-                if (m.fits(frame))
+                if (m.fits(frame) && !(own && m.address == address && m.command == text))
                     fitting.push_back(m);
             if (own) {
                 if (certain || doubt->doubtful || !fitting.empty()) {
@@ -490,6 +492,13 @@ ExchangeOutcome LateReplyGuard::ask(SerialPort& port, Line& l, const QString& te
         return {ExchangeOutcome::Kind::Unclear, QString()};
     if (certain) {
         l.unanswered.remove(key);
+        // Where an earlier ask of this command is unanswered, one of the two
+        // answers may still come: its mark stands as this ask's.
+        for (Mark& m : l.marks)
+            if (m.address == address && m.command == text) {
+                m.sentMs = sent;
+                break;
+            }
         if (certain->startsWith(u'?'))
             return {ExchangeOutcome::Kind::Refusal, *certain};
         return {ExchangeOutcome::Kind::Reply, *certain};

@@ -153,8 +153,10 @@ struct ExchangeRead {
 // own value and nothing else.
 //
 // An exchange's reply is
-//   - certain: a frame of its form, that no marked command could have sent,
-//     and no second frame of the form beside it;
+//   - certain: a frame of its form, that no marked command could have sent
+//     (an earlier ask of the very same command may have: its late reply
+//     tells what this ask's would), and no second frame of the form beside
+//     it;
 //   - a refusal ("?" and the address), likewise;
 //   - silence: nothing of the form within the limit;
 //   - doubtful: the frame could be a marked command's late reply (of this

@@ -277,6 +277,21 @@ TEST(LateReplyGuard, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
     }
 }
 
+// A late reply to an earlier ask of the very same command tells what this
+// ask's would: taken at once.
+TEST(LateReplyGuard, TheSameCommandsLateReplyIsNoDoubt)
+{
+    TimedLine line;
+    LateReplyGuard guard;
+    line.answers["$0182"] = {{{kLimit * 3, "!01"}}, {{kLimit * 3 + 1, "!01"}}};
+    EXPECT_EQ(ask(line, guard, "$0182", ReplyForm::ack()).kind, Kind::Silence);
+    const ExchangeOutcome again = ask(line, guard, "$0182", ReplyForm::ack());
+    EXPECT_EQ(again.kind, Kind::Reply);
+    EXPECT_EQ(line.written, (QStringList{"$0182", "$0182"}));
+    // One of the two answers is still to come.
+    EXPECT_EQ(guard.marksOnLine(line), 1);
+}
+
 // The line is shared: a reply without an address read while another
 // module's reply may still come is doubtful, since that reply fits its
 // shape ("!02" is module 02's acknowledgement and a state of outputs 02).
