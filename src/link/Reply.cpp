@@ -3,7 +3,7 @@
 #include "link/Link.h"
 #include "platform/Clock.h"
 
-#include <QSet>
+#include <QHash>
 
 #include <algorithm>
 #include <functional>
@@ -266,11 +266,25 @@ struct LateReplyGuard::Line {
     int quietLimitMs = 0;
     // A quiet wait heard nothing, and nothing has been heard since.
     bool silent = false;
-    // The commands (address and text) whose last ask went unanswered.
-    QSet<QString> unanswered;
+    // The commands (address and text) whose last ask went unanswered, and
+    // what became of that ask's mark: standing, gone without a frame that
+    // was surely its own (silent), or gone with its late reply.
+    enum class Fate { Standing, Silent, Late };
+    QHash<QString, Fate> unanswered;
 
+    static QString keyOf(const QString& address, const QString& command) { return address + u' ' + command; }
+    // A mark goes, with what became of its command.
+    void markGone(const Mark& m, Fate fate)
+    {
+        const auto it = unanswered.find(keyOf(m.address, m.command));
+        if (it != unanswered.end() && *it == Fate::Standing)
+            *it = fate;
+    }
     void prune(std::int64_t now)
     {
+        for (const Mark& m : marks)
+            if (m.expired(now))
+                markGone(m, Fate::Silent);
         marks.erase(std::remove_if(marks.begin(), marks.end(), [now](const Mark& m) { return m.expired(now); }),
                     marks.end());
     }
@@ -282,8 +296,11 @@ struct LateReplyGuard::Line {
                 return &m;
         return nullptr;
     }
-    void remove(std::uint64_t id)
+    void remove(std::uint64_t id, Fate fate)
     {
+        for (const Mark& m : marks)
+            if (m.id == id)
+                markGone(m, fate);
         marks.erase(std::remove_if(marks.begin(), marks.end(), [id](const Mark& m) { return m.id == id; }),
                     marks.end());
     }
@@ -349,7 +366,7 @@ void LateReplyGuard::lookAt(Line& l, const QString& frames, std::int64_t now)
     // command's late reply: its mark goes.
     for (const QString& frame : takeFrames(pending))
         if (Mark* m = l.oldestFitting(frame))
-            l.remove(m->id);
+            l.remove(m->id, Line::Fate::Late);
 }
 
 void LateReplyGuard::quietBeforeSend(SerialPort& port, Line& l)
@@ -416,7 +433,7 @@ void LateReplyGuard::settleDoubt(SerialPort& port, Line& l, const Doubt& doubt)
                 if (doubt.isCandidate(frame) || ownFrame(frame, doubt.address))
                     ++got;
                 else if (Mark* m = l.oldestFitting(frame))
-                    l.remove(m->id);
+                    l.remove(m->id, Line::Fate::Late);
             }
         }
         const bool accounted =
@@ -432,8 +449,10 @@ void LateReplyGuard::settleDoubt(SerialPort& port, Line& l, const Doubt& doubt)
         PaintWindows();
         port.waitForInput(int(std::clamp<std::int64_t>(left, 1, RepaintSliceMs)));
     }
+    // With a frame for each, every command the doubt was about has answered;
+    // else one at least has not: its reply is lost.
     for (const Mark& m : doubt.candidates)
-        l.remove(m.id);
+        l.remove(m.id, got >= need ? Line::Fate::Late : Line::Fate::Silent);
     l.quietDue = false;
 }
 
@@ -441,7 +460,7 @@ ExchangeOutcome LateReplyGuard::ask(SerialPort& port, Line& l, const QString& te
                                     const ReplyForm& form, const ExchangeRead& read, bool askedBefore, Doubt* doubt)
 {
     const QString address = text.mid(1, 2);
-    const QString key = address + u' ' + text;
+    const QString key = Line::keyOf(address, text);
     const std::int64_t sent = port.lineTimeMs();
     sendCommand(port, text, checksum);
 
@@ -479,7 +498,7 @@ ExchangeOutcome LateReplyGuard::ask(SerialPort& port, Line& l, const QString& te
                 }
             } else if (!fitting.empty()) {
                 // Only a marked command can have sent it: its late reply.
-                l.remove(fitting.front().id);
+                l.remove(fitting.front().id, Line::Fate::Late);
             } else if (ownFrame(frame, address)) {
                 garbled = true;
             }
@@ -511,16 +530,14 @@ ExchangeOutcome LateReplyGuard::ask(SerialPort& port, Line& l, const QString& te
         l.unanswered.remove(key);
         return {ExchangeOutcome::Kind::Silence, QString()};
     }
-    // Unanswered: its reply may still come.  Asked before and unanswered
-    // then too, the command is silent, not late.
-    const bool silentBefore = !askedBefore && l.unanswered.contains(key);
-    l.unanswered.insert(key);
-    if (silentBefore) {
-        l.marks.erase(std::remove_if(l.marks.begin(), l.marks.end(),
-                                     [&](const Mark& m) { return m.address == address && m.command == text; }),
-                      l.marks.end());
+    // Unanswered: its reply may still come.  Unanswered at its ask before as
+    // well, with nothing come since that could only have been that reply,
+    // the command is silent, not late.
+    const auto before = l.unanswered.constFind(key);
+    const bool silent = !askedBefore && before != l.unanswered.cend() && *before == Line::Fate::Silent;
+    if (silent)
         return {ExchangeOutcome::Kind::Silence, QString()};
-    }
+    l.unanswered[key] = Line::Fate::Standing;
     l.marks.push_back(Mark{l.nextId++, address, text, form, checksum, sent, read.limitMs});
     if (heard || !l.silent) {
         l.quietDue = true;
