@@ -166,16 +166,16 @@ bool seededLineOf(const QStringList& options, SeededLine& line)
 
 std::optional<std::vector<BusEntry>> parseBusText(const QString& text, QString* error)
 {
-    std::optional<BusSpec> spec = parseBus(text, error);
-    if (!spec)
+    std::optional<BusSetup> setup = parseBus(text, error);
+    if (!setup)
         return std::nullopt;
-    return std::move(spec->modules);
+    return std::move(setup->modules);
 }
 
-std::optional<BusSpec> parseBus(const QString& text, QString* error)
+std::optional<BusSetup> parseBus(const QString& text, QString* error)
 {
-    BusSpec spec;
-    std::vector<BusEntry>& entries = spec.modules;
+    BusSetup setup;
+    std::vector<BusEntry>& entries = setup.modules;
     const QStringList lines = text.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
@@ -194,11 +194,11 @@ std::optional<BusSpec> parseBus(const QString& text, QString* error)
         };
         if (f[0].toLower() == "line") {
             SeededLine seeded;
-            if (spec.line)
+            if (setup.line)
                 return fail("a second line entry");
             if (!seededLineOf(f.mid(1), seeded))
                 return fail("expected: line seed=N [lose=N] [delay=N by=MIN..MAX] [order=keep|free]");
-            spec.line = seeded;
+            setup.line = seeded;
             continue;
         }
         if (f.size() < 5)
@@ -240,7 +240,7 @@ std::optional<BusSpec> parseBus(const QString& text, QString* error)
         }
         entries.push_back(e);
     }
-    return spec;
+    return setup;
 }
 
 void populate(Bus& bus, const std::vector<BusEntry>& entries)
@@ -259,10 +259,10 @@ void populate(Bus& bus, const std::vector<BusEntry>& entries)
     }
 }
 
-void populate(Bus& bus, const BusSpec& spec)
+void populate(Bus& bus, const BusSetup& setup)
 {
-    populate(bus, spec.modules);
-    bus.setSeededLine(spec.line);
+    populate(bus, setup.modules);
+    bus.setSeededLine(setup.line);
 }
 
 bool loadBusFile(const QString& path, Bus& bus, QString* error)
@@ -273,13 +273,13 @@ bool loadBusFile(const QString& path, Bus& bus, QString* error)
             *error = path + ": " + file.errorString();
         return false;
     }
-    const std::optional<BusSpec> spec = parseBus(QString::fromUtf8(file.readAll()), error);
-    if (!spec) {
+    const std::optional<BusSetup> setup = parseBus(QString::fromUtf8(file.readAll()), error);
+    if (!setup) {
         if (error)
             *error = path + ": " + *error;
         return false;
     }
-    populate(bus, *spec);
+    populate(bus, *setup);
     return true;
 }
 

@@ -54,20 +54,20 @@ struct BusEntry {
 };
 
 // A whole bus file: its modules and its seeded line.
-struct BusSpec {
+struct BusSetup {
     std::vector<BusEntry> modules;
     std::optional<SeededLine> line;
 };
 
 // The bus of a bus file's text; nullopt and a message naming the line when
 // a line cannot be read.
-std::optional<BusSpec> parseBus(const QString& text, QString* error);
+std::optional<BusSetup> parseBus(const QString& text, QString* error);
 // The module entries of a bus file's text (parseBus without the line).
 std::optional<std::vector<BusEntry>> parseBusText(const QString& text, QString* error);
 // Puts the module of every entry on the bus (makeModule, then the options).
 void populate(Bus& bus, const std::vector<BusEntry>& entries);
 // The modules, and the seeded line when there is one.
-void populate(Bus& bus, const BusSpec& spec);
+void populate(Bus& bus, const BusSetup& setup);
 // Reads the file and populates the bus; false and a message on failure.
 bool loadBusFile(const QString& path, Bus& bus, QString* error);
 

@@ -256,35 +256,35 @@ TEST(SimSeededLine, ALateReplyHoldsBackItsModuleOrLetsItPass)
 TEST(SimBusFileFaults, ReadsTheFaultsOfEachCommandAndTheSeededLine)
 {
     QString error;
-    const auto spec = sim::parseBus("6417 1 9600 off ascii lose=$01P0 lateby=$018:1700 nextfirst=@01RH\n"
+    const auto setup = sim::parseBus("6417 1 9600 off ascii lose=$01P0 lateby=$018:1700 nextfirst=@01RH\n"
                                     "6412 2 9600 on ascii nextfirst=@02RH:1200 foreign=$026:!02+03.000;always "
                                     "lose=#02+05.000;3  # a comment\n"
                                     "line seed=42 lose=5 delay=10 by=600..2000 order=free\n",
                                     &error);
-    ASSERT_TRUE(spec) << error.toStdString();
-    ASSERT_EQ(spec->modules.size(), 2u);
-    const std::vector<ReplyFault>& a = spec->modules[0].faults;
+    ASSERT_TRUE(setup) << error.toStdString();
+    ASSERT_EQ(setup->modules.size(), 2u);
+    const std::vector<ReplyFault>& a = setup->modules[0].faults;
     ASSERT_EQ(a.size(), 3u);
     EXPECT_TRUE(a[0].kind == ReplyFault::Kind::Lose && a[0].command == "$01P0" && a[0].times == 1);
     EXPECT_TRUE(a[1].kind == ReplyFault::Kind::Late && a[1].command == "$018" && a[1].ms == 1700);
     EXPECT_TRUE(a[2].kind == ReplyFault::Kind::NextFirst && a[2].command == "@01RH" && a[2].ms == 0);
-    const std::vector<ReplyFault>& b = spec->modules[1].faults;
+    const std::vector<ReplyFault>& b = setup->modules[1].faults;
     ASSERT_EQ(b.size(), 3u);
     EXPECT_TRUE(b[0].kind == ReplyFault::Kind::NextFirst && b[0].ms == 1200);
     EXPECT_TRUE(b[1].kind == ReplyFault::Kind::ForeignFirst && b[1].command == "$026" &&
                 b[1].foreign == "!02+03.000" && b[1].times == 0);
     EXPECT_TRUE(b[2].kind == ReplyFault::Kind::Lose && b[2].command == "#02+05.000" && b[2].times == 3);
-    ASSERT_TRUE(spec->line);
-    EXPECT_EQ(spec->line->seed, 42u);
-    EXPECT_EQ(spec->line->loseEvery, 5);
-    EXPECT_EQ(spec->line->delayEvery, 10);
-    EXPECT_EQ(spec->line->minMs, 600);
-    EXPECT_EQ(spec->line->maxMs, 2000);
-    EXPECT_FALSE(spec->line->inOrder);
+    ASSERT_TRUE(setup->line);
+    EXPECT_EQ(setup->line->seed, 42u);
+    EXPECT_EQ(setup->line->loseEvery, 5);
+    EXPECT_EQ(setup->line->delayEvery, 10);
+    EXPECT_EQ(setup->line->minMs, 600);
+    EXPECT_EQ(setup->line->maxMs, 2000);
+    EXPECT_FALSE(setup->line->inOrder);
 
     // The modules take their faults, the bus its line.
     sim::Bus bus;
-    sim::populate(bus, *spec);
+    sim::populate(bus, *setup);
     EXPECT_EQ(bus.module(1)->replyFaultsLeft(), 3);
     EXPECT_EQ(bus.module(2)->replyFaultsLeft(ReplyFault::Kind::ForeignFirst), 1);
     ASSERT_TRUE(bus.seededLine());
@@ -325,9 +325,9 @@ TEST(SimBusFileFaults, FileFaultsActOnTheBus)
     QString error;
     sim::Bus bus;
     bus.setManualClock(true);
-    const auto spec = sim::parseBus("6417 1 9600 off ascii lose=$01M nextfirst=$01P\n", &error);
-    ASSERT_TRUE(spec) << error.toStdString();
-    sim::populate(bus, *spec);
+    const auto setup = sim::parseBus("6417 1 9600 off ascii lose=$01M nextfirst=$01P\n", &error);
+    ASSERT_TRUE(setup) << error.toStdString();
+    sim::populate(bus, *setup);
     sim::SimulatedPort port{bus};
     port.open();
     zr::sendCommand(port, "$01M", false);
