@@ -189,6 +189,21 @@ inline QStringList bodiesStarting(const QStringList& transcript, bool checksum, 
     return out;
 }
 
+// Whether `all` holds every entry of `part` in the same order (with others
+// between them): the frames of a flow on a clean line, all of them sent on
+// a line that made a reply doubtful, where asking once more adds frames.
+inline bool keepsInOrder(const QStringList& all, const QStringList& part)
+{
+    qsizetype at = 0;
+    for (const QString& f : part) {
+        at = all.indexOf(f, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
 inline const char* checksumName(bool checksum) { return checksum ? "checksum on" : "checksum off"; }
 
 }  // namespace foreigntest
