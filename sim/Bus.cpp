@@ -55,6 +55,7 @@ std::vector<Module*> Bus::modules() const
 
 void Bus::remove(Module* module)
 {
+    lines_.erase(module);
     std::erase_if(modules_, [module](const auto& m) { return m.get() == module; });
 }
 
@@ -72,14 +73,122 @@ void Bus::write(const QByteArray& data, const zr::LineSettings& line)
             if (!m->listensAt(line))
                 continue;
             std::optional<QByteArray> reply = m->receive(frame);
-            if (!reply)
+            const std::optional<ReplyTiming> timing = m->takeReplyTiming();
+            if (!reply) {
+                if (timing && timing->lost)
+                    record({m->address(), timing->command, {}, true, false, 0});
                 continue;
-            const Clock::time_point due = now + std::chrono::milliseconds(m->replyDelayMs().value_or(delayMs_));
-            const auto at = std::upper_bound(pending_.begin(), pending_.end(), due,
-                                             [](Clock::time_point t, const Reply& r) { return t < r.due; });
-            pending_.insert(at, Reply{due, std::move(*reply)});
+            }
+            schedule(*m, std::move(*reply), timing, now);
         }
     }
+}
+
+void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>& timing, Clock::time_point now)
+{
+    using std::chrono::milliseconds;
+    LineRecord r{m.address(), timing ? timing->command : QString(), bytes, false, false, 0};
+    int lateMs = timing ? timing->lateMs : 0;
+    bool inOrder = lateMs > 0;
+    bool held = timing && timing->held;
+    int heldMs = held ? timing->heldMs : 0;
+
+    // The seeded line: one reply in loseEvery lost, one in delayEvery late.
+    if (line_) {
+        const long long n = repliesOnLine_++;
+        auto picked = [&](int every, int& pick) {
+            if (every <= 0)
+                return false;
+            if (n % every == 0)
+                pick = int(rng_() % std::uint32_t(every));
+            return n % every == pick;
+        };
+        const bool lost = picked(line_->loseEvery, lostPick_);
+        const bool delayed = picked(line_->delayEvery, delayPick_);
+        if (lost) {
+            r.lost = true;
+            record(std::move(r));
+            return;
+        }
+        if (delayed && !held && lateMs == 0) {
+            const int span = std::max(line_->maxMs - line_->minMs, 0) + 1;
+            lateMs = std::max(line_->minMs + int(rng_() % std::uint32_t(span)), 1);
+            inOrder = line_->inOrder;
+        }
+    }
+
+    ModuleLine& ml = lines_[&m];
+    Clock::time_point due = now + milliseconds(m.replyDelayMs().value_or(delayMs_));
+    if (held && heldMs == 0) {
+        r.held = true;
+        const std::size_t index = logDropped_ + log_.size();
+        record(std::move(r));
+        ml.held.push_back(Held{std::move(bytes), now, index});
+        return;
+    }
+    if (held)
+        due = now + milliseconds(heldMs);
+    else if (lateMs > 0)
+        due = now + milliseconds(lateMs);
+    // A module answers in order: nothing of it comes before a late reply it
+    // made earlier.
+    if (!held && ml.busyUntil && *ml.busyUntil > due)
+        due = *ml.busyUntil;
+    if (inOrder)
+        ml.busyUntil = due;
+    r.held = held;
+    r.delayMs = int(std::chrono::ceil<milliseconds>(due - now).count());
+    record(std::move(r));
+    insert(due, std::move(bytes));
+    // This reply has gone out: the replies held for it follow it.
+    if (!held) {
+        for (Held& h : ml.held) {
+            if (LineRecord* e = recordAt(h.record))
+                e->delayMs = int(std::chrono::ceil<milliseconds>(due - h.frameAt).count());
+            insert(due, std::move(h.bytes));
+        }
+        ml.held.clear();
+    }
+}
+
+void Bus::insert(Clock::time_point due, QByteArray bytes)
+{
+    const auto at = std::upper_bound(pending_.begin(), pending_.end(), due,
+                                     [](Clock::time_point t, const Reply& r) { return t < r.due; });
+    pending_.insert(at, Reply{due, std::move(bytes)});
+}
+
+LineRecord& Bus::record(LineRecord r)
+{
+    log_.push_back(std::move(r));
+    if (log_.size() > kLineLogSize) {
+        log_.pop_front();
+        ++logDropped_;
+    }
+    return log_.back();
+}
+
+LineRecord* Bus::recordAt(std::size_t index)
+{
+    if (index < logDropped_ || index - logDropped_ >= log_.size())
+        return nullptr;
+    return &log_[index - logDropped_];
+}
+
+void Bus::discardPending()
+{
+    pending_.clear();
+    for (auto& [m, ml] : lines_)
+        ml.held.clear();
+}
+
+void Bus::setSeededLine(std::optional<SeededLine> line)
+{
+    line_ = line;
+    repliesOnLine_ = 0;
+    lostPick_ = delayPick_ = 0;
+    if (line_)
+        rng_.seed(line_->seed);
 }
 
 QByteArray Bus::read()

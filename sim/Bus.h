@@ -8,13 +8,18 @@
 // the order the replies fall due (ties in the order they were made).
 // Single-threaded: the owner calls it from one thread.
 #include "platform/SerialPort.h"
+#include "sim/LineFaults.h"
 #include "sim/Module.h"
 
 #include <QByteArray>
 #include <QString>
 #include <chrono>
+#include <cstddef>
+#include <deque>
+#include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace sim {
@@ -70,16 +75,51 @@ public:
     bool manualClock() const { return manual_; }
     // The bus's time: the steady clock, or the manual clock when that is on.
     Clock::time_point now() const { return manual_ ? manualNow_ : Clock::now(); }
-    // Drops every reply on its way.
-    void discardPending() { pending_.clear(); }
+    // Drops every reply on its way (those held for a next reply too).
+    void discardPending();
+
+    // Every reply on the bus from now on goes through the seeded line
+    // (sim/LineFaults.h); nullopt: none.  Setting it starts its sequence
+    // from the seed.
+    void setSeededLine(std::optional<SeededLine> line);
+    const std::optional<SeededLine>& seededLine() const { return line_; }
+
+    // What became of the replies the modules made, oldest first (the last
+    // kLineLogSize of them).
+    static constexpr std::size_t kLineLogSize = 4096;
+    std::vector<LineRecord> lineLog() const { return {log_.begin(), log_.end()}; }
+    void clearLineLog() { log_.clear(); }
 
 private:
     struct Reply {
         Clock::time_point due;
         QByteArray bytes;
     };
+    // A reply held until the module's next reply has gone out.
+    struct Held {
+        QByteArray bytes;
+        Clock::time_point frameAt;
+        std::size_t record;  // its entry in log_, counted from the first entry ever made
+    };
+    // What a module's earlier replies leave for its next ones.
+    struct ModuleLine {
+        std::optional<Clock::time_point> busyUntil;  // an in-order late reply falls due then
+        std::vector<Held> held;
+    };
+    void schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>& timing, Clock::time_point now);
+    void insert(Clock::time_point due, QByteArray bytes);
+    LineRecord& record(LineRecord r);
+    LineRecord* recordAt(std::size_t index);
+
     std::vector<std::unique_ptr<Module>> modules_;
     std::vector<Reply> pending_;  // sorted by due, stable
+    std::map<const Module*, ModuleLine> lines_;
+    std::optional<SeededLine> line_;
+    std::mt19937 rng_;
+    long long repliesOnLine_ = 0;
+    int lostPick_ = 0, delayPick_ = 0;
+    std::deque<LineRecord> log_;
+    std::size_t logDropped_ = 0;  // entries dropped from the front of log_
     int delayMs_ = 2;
     bool manual_ = false;
     Clock::time_point manualNow_{};

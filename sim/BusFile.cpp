@@ -56,17 +56,134 @@ bool shapesOf(const QString& text, ReplyShapes& shapes)
     return true;
 }
 
+std::optional<int> wholeNumber(const QString& text, int low, int high)
+{
+    bool ok = false;
+    const int n = text.toInt(&ok);
+    if (!ok || n < low || n > high)
+        return std::nullopt;
+    return n;
+}
+
+// A reply fault "CMD[:ARG][;N|;always]" of the given kind.
+std::optional<ReplyFault> faultOf(ReplyFault::Kind kind, const QString& value)
+{
+    QString text = value;
+    int times = 1;
+    if (const qsizetype semi = text.lastIndexOf(';'); semi >= 0) {
+        const QString count = text.mid(semi + 1).toLower();
+        text.truncate(semi);
+        if (count == "always")
+            times = 0;
+        else if (const std::optional<int> n = wholeNumber(count, 1, 1000000))
+            times = *n;
+        else
+            return std::nullopt;
+    }
+    const qsizetype colon = text.indexOf(':');
+    const QString command = colon < 0 ? text : text.left(colon);
+    const std::optional<QString> arg = colon < 0 ? std::nullopt : std::optional<QString>(text.mid(colon + 1));
+    if (command.isEmpty() || command == "*")
+        return std::nullopt;
+    ReplyFault f;
+    f.kind = kind;
+    f.command = command;
+    f.times = times;
+    switch (kind) {
+    case ReplyFault::Kind::Lose:
+        if (arg)
+            return std::nullopt;
+        break;
+    case ReplyFault::Kind::Late:
+        if (!arg || !lateDelay(*arg) || *lateDelay(*arg) == 0)
+            return std::nullopt;
+        f.ms = *lateDelay(*arg);
+        break;
+    case ReplyFault::Kind::NextFirst:
+        if (arg && !lateDelay(*arg))
+            return std::nullopt;
+        f.ms = arg ? *lateDelay(*arg) : 0;
+        break;
+    case ReplyFault::Kind::ForeignFirst:
+        if (!arg || arg->isEmpty())
+            return std::nullopt;
+        f.foreign = *arg;
+        break;
+    }
+    return f;
+}
+
+// The fault option `key`=`value` of a module; nullopt when `key` names none
+// or its value cannot be read.
+std::optional<ReplyFault> faultNamed(const QString& key, const QString& value)
+{
+    if (key == "lose")
+        return faultOf(ReplyFault::Kind::Lose, value);
+    if (key == "lateby")
+        return faultOf(ReplyFault::Kind::Late, value);
+    if (key == "nextfirst")
+        return faultOf(ReplyFault::Kind::NextFirst, value);
+    if (key == "foreign")
+        return faultOf(ReplyFault::Kind::ForeignFirst, value);
+    return std::nullopt;
+}
+
+// The options of a "line" entry; false when one cannot be read.
+bool seededLineOf(const QStringList& options, SeededLine& line)
+{
+    bool seeded = false;
+    for (const QString& o : options) {
+        const QString key = o.section('=', 0, 0).toLower();
+        const QString value = o.section('=', 1);
+        if (key == "seed") {
+            bool ok = false;
+            const qulonglong seed = value.toULongLong(&ok);
+            if (!ok || seed > 0xFFFFFFFFull)
+                return false;
+            line.seed = std::uint32_t(seed);
+            seeded = true;
+        } else if (key == "lose" && wholeNumber(value, 1, 1000000)) {
+            line.loseEvery = *wholeNumber(value, 1, 1000000);
+        } else if (key == "delay" && wholeNumber(value, 1, 1000000)) {
+            line.delayEvery = *wholeNumber(value, 1, 1000000);
+        } else if (key == "by" && value.count("..") == 1) {
+            const std::optional<int> low = lateDelay(value.section("..", 0, 0));
+            const std::optional<int> high = lateDelay(value.section("..", 1));
+            if (!low || !high || *low > *high)
+                return false;
+            line.minMs = *low;
+            line.maxMs = *high;
+        } else if (key == "order" && (value == "keep" || value == "free")) {
+            line.inOrder = value == "keep";
+        } else {
+            return false;
+        }
+    }
+    return seeded && (line.delayEvery == 0 || line.maxMs > 0);
+}
+
 }  // namespace
 
 std::optional<std::vector<BusEntry>> parseBusText(const QString& text, QString* error)
 {
-    std::vector<BusEntry> entries;
+    std::optional<BusSetup> setup = parseBus(text, error);
+    if (!setup)
+        return std::nullopt;
+    return std::move(setup->modules);
+}
+
+std::optional<BusSetup> parseBus(const QString& text, QString* error)
+{
+    BusSetup setup;
+    std::vector<BusEntry>& entries = setup.modules;
     const QStringList lines = text.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         QString line = lines[i];
-        const qsizetype hash = line.indexOf('#');
-        if (hash >= 0)
-            line.truncate(hash);
+        // A comment begins with "#" at the line's start or after a blank (a
+        // "#" within a field is a command's: lose=#01+05.000).
+        static const QRegularExpression comment("(^|\\s)#");
+        if (const QRegularExpressionMatch c = comment.match(line); c.hasMatch())
+            line.truncate(c.capturedStart());
         const QStringList f = line.split(QRegularExpression("[\\s,]+"), Qt::SkipEmptyParts);
         if (f.isEmpty())
             continue;
@@ -75,6 +192,15 @@ std::optional<std::vector<BusEntry>> parseBusText(const QString& text, QString* 
                 *error = QString("line %1: %2").arg(i + 1).arg(why);
             return std::nullopt;
         };
+        if (f[0].toLower() == "line") {
+            SeededLine seeded;
+            if (setup.line)
+                return fail("a second line entry");
+            if (!seededLineOf(f.mid(1), seeded))
+                return fail("expected: line seed=N [lose=N] [delay=N by=MIN..MAX] [order=keep|free]");
+            setup.line = seeded;
+            continue;
+        }
         if (f.size() < 5)
             return fail("expected: model address baud checksum protocol");
         BusEntry e;
@@ -107,12 +233,14 @@ std::optional<std::vector<BusEntry>> parseBusText(const QString& text, QString* 
                 e.lateMs = *lateDelay(value);
             else if (key == "shape" && shapesOf(value, e.shapes))
                 ;
+            else if (const std::optional<ReplyFault> fault = faultNamed(key, value))
+                e.faults.push_back(*fault);
             else
                 return fail("unknown option: " + f[k]);
         }
         entries.push_back(e);
     }
-    return entries;
+    return setup;
 }
 
 void populate(Bus& bus, const std::vector<BusEntry>& entries)
@@ -126,7 +254,15 @@ void populate(Bus& bus, const std::vector<BusEntry>& entries)
         m.setInit(e.init);
         m.setLateReply(e.lateMs);
         m.setShapes(e.shapes);
+        for (const ReplyFault& f : e.faults)
+            m.addReplyFault(f);
     }
+}
+
+void populate(Bus& bus, const BusSetup& setup)
+{
+    populate(bus, setup.modules);
+    bus.setSeededLine(setup.line);
 }
 
 bool loadBusFile(const QString& path, Bus& bus, QString* error)
@@ -137,13 +273,13 @@ bool loadBusFile(const QString& path, Bus& bus, QString* error)
             *error = path + ": " + file.errorString();
         return false;
     }
-    const std::optional<std::vector<BusEntry>> entries = parseBusText(QString::fromUtf8(file.readAll()), error);
-    if (!entries) {
+    const std::optional<BusSetup> setup = parseBus(QString::fromUtf8(file.readAll()), error);
+    if (!setup) {
         if (error)
             *error = path + ": " + *error;
         return false;
     }
-    populate(bus, *entries);
+    populate(bus, *setup);
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "link/Crc16.h"
 #include "link/Link.h"
 
+#include <algorithm>
 #include <array>
 
 namespace sim {
@@ -101,6 +102,7 @@ bool Module::listensAt(const zr::LineSettings& line) const
 
 std::optional<QByteArray> Module::receive(const QByteArray& frame)
 {
+    timing_.reset();
     if (noReply_)  // the module hears nothing and says nothing
         return std::nullopt;
     if (activeProtocol_ == 1 && isCrcFrame(frame) && static_cast<unsigned char>(frame[0]) == address_) {
@@ -124,7 +126,46 @@ std::optional<QByteArray> Module::receive(const QByteArray& frame)
         if (std::optional<QString> other = rewrite_(*text, *reply))
             reply = std::move(other);
     }
-    return finish(*reply);
+    return onTheLine(*text, finish(*reply));
+}
+
+std::optional<QByteArray> Module::onTheLine(const QString& command, QByteArray bytes)
+{
+    ReplyTiming timing;
+    timing.command = command;
+    bool taken[4] = {};
+    for (ReplyFault& f : faults_) {
+        const int kind = int(f.kind);
+        if (taken[kind] || f.times < 0 || !namesCommand(f.command, command))
+            continue;
+        taken[kind] = true;
+        if (f.times > 0 && --f.times == 0)
+            f.times = -1;  // used up
+        switch (f.kind) {
+        case ReplyFault::Kind::Lose: timing.lost = true; break;
+        case ReplyFault::Kind::Late: timing.lateMs = std::max(f.ms, 1); break;
+        case ReplyFault::Kind::NextFirst:
+            timing.held = true;
+            timing.heldMs = std::max(f.ms, 0);
+            break;
+        case ReplyFault::Kind::ForeignFirst: bytes.prepend(frameOf(f.foreign, activeChecksum_)); break;
+        }
+    }
+    std::erase_if(faults_, [](const ReplyFault& f) { return f.times < 0; });
+    timing_ = timing;
+    if (timing.lost)
+        return std::nullopt;
+    return bytes;
+}
+
+int Module::replyFaultsLeft() const
+{
+    return int(faults_.size());
+}
+
+int Module::replyFaultsLeft(ReplyFault::Kind kind) const
+{
+    return int(std::count_if(faults_.begin(), faults_.end(), [kind](const ReplyFault& f) { return f.kind == kind; }));
 }
 
 std::optional<QString> Module::asciiText(const QByteArray& frame) const

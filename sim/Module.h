@@ -30,12 +30,15 @@
 // The base answers the commands every module knows (sim/PROTOCOL.md) and
 // refuses anything else with "?AA".  Return std::nullopt for no reply.
 #include "platform/SerialPort.h"
+#include "sim/LineFaults.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace sim {
 
@@ -173,6 +176,18 @@ public:
     void setShapes(const ReplyShapes& shapes) { shapes_ = shapes; }
     // The late-reply delay, when that knob is on.
     std::optional<int> replyDelayMs() const;
+    // What the line does to the reply to a given command (sim/LineFaults.h):
+    // lose it, make it late, let the next reply pass it, put another
+    // module's frame before it.  The module acts on the command all the same.
+    void addReplyFault(const ReplyFault& fault) { faults_.push_back(fault); }
+    void clearReplyFaults() { faults_.clear(); }
+    // How many faults added have replies still to take (those of every
+    // reply count once), of one kind or of every kind.
+    int replyFaultsLeft() const;
+    int replyFaultsLeft(ReplyFault::Kind kind) const;
+    // How the reply made by the last receive() goes on the line; nullopt
+    // when that frame was no command of this module.  The bus takes it.
+    std::optional<ReplyTiming> takeReplyTiming() { return std::exchange(timing_, std::nullopt); }
 
     // ---- On the line ----
     // Whether a frame written at these settings reaches the module: baud rate
@@ -218,6 +233,8 @@ protected:
 private:
     std::optional<QString> asciiText(const QByteArray& frame) const;
     QByteArray finish(QString reply) const;
+    // The reply's faults: another frame first, lost, its timing.
+    std::optional<QByteArray> onTheLine(const QString& command, QByteArray bytes);
 
     QString model_;
     int address_ = 1;
@@ -248,6 +265,8 @@ private:
     bool wrongAddress_ = false;
     bool silentToOtherFraming_ = false;
     ReplyShapes shapes_;
+    std::vector<ReplyFault> faults_;
+    std::optional<ReplyTiming> timing_;
 
     QStringList handled_;
 };

@@ -103,6 +103,11 @@ void SimulatedPort::output(const QByteArray& bytes)
     bus_.write(bytes, lineSettings());
 }
 
+std::int64_t SimulatedPort::lineTimeMs() const
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(bus_.now().time_since_epoch()).count();
+}
+
 bool SimulatedPort::waitForInput(int ms)
 {
     checkUsable("Input");

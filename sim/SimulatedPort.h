@@ -37,6 +37,8 @@ public:
     // Sleeps until the next reply falls due or `ms` have passed (no busy loop);
     // on a bus with the manual clock the bus's time moves on instead.
     bool waitForInput(int ms) override;
+    // The bus's time (its manual clock when that is on).
+    std::int64_t lineTimeMs() const override;
 
     // One entry per frame written; see above.
     QStringList transcript() const { return transcript_; }

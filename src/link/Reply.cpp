@@ -3,9 +3,10 @@
 #include "link/Link.h"
 #include "platform/Clock.h"
 
-#include <QDeadlineTimer>
+#include <QHash>
 
 #include <algorithm>
+#include <functional>
 
 namespace zr {
 
@@ -45,13 +46,6 @@ std::optional<QString> withoutChecksum(const QString& text)
     return data;
 }
 
-// Time left until a deadline, in whole milliseconds rounded up.
-int msLeft(const QDeadlineTimer& deadline)
-{
-    const std::int64_t ns = deadline.remainingTimeNSecs();
-    return ns <= 0 ? 0 : int((ns + 999'999) / 1'000'000);
-}
-
 // Whether a frame plainly comes from another module: "!" or "?" and two
 // hexadecimal digits of another address.
 bool anotherModules(const QString& frame, const QString& address)
@@ -67,54 +61,11 @@ bool anotherModules(const QString& frame, const QString& address)
     return false;
 }
 
-// Whether a form takes any text after the address (a name, an ID string):
-// every frame of the module fits it, so there is nothing to doubt by.
-bool takesAnyText(const ReplyForm& form)
-{
-    return std::any_of(form.shapes.begin(), form.shapes.end(),
-                       [](const ReplyForm::Shape& s) { return s.body == QLatin1String("*"); });
-}
-
 // Whether a frame (the text before its CR) may be one of this module's:
 // something came, and it is not plainly another module's.
 bool ownFrame(const QString& frame, const QString& address)
 {
     return !frame.isEmpty() && !anotherModules(frame, address);
-}
-
-// Whether `heard` holds a whole frame that may be this module's.
-bool holdsOwnFrame(const QString& heard, const QString& address)
-{
-    const QStringList frames = heard.split(u'\r');
-    for (qsizetype i = 0; i + 1 < frames.size(); ++i)  // the text after the last CR is no whole frame
-        if (ownFrame(frames[i], address))
-            return true;
-    return false;
-}
-
-// Looks for this module's reply among the whole frames at the start of
-// `pending`; the frames looked at are removed from it (a cut-off last frame
-// stays).  With `doubted`, the first frame of this module that fits those
-// forms is taken as an earlier command's late reply and gives no value.
-void takeReply(QString& pending, const QString& address, bool checksum, const ReplyForm& form, ReplyRead& read,
-               const ReplyForm* doubted)
-{
-    for (qsizetype cr = pending.indexOf(u'\r'); cr >= 0; cr = pending.indexOf(u'\r')) {
-        const QString frame = pending.left(cr);
-        pending.remove(0, cr + 1);
-        // A refusal carries no value: it is this command's whichever
-        // command it answered.
-        if (doubted && !read.lateCame && ownFrame(frame, address)) {
-            const std::optional<QString> late = replyInFrame(frame, address, checksum, *doubted);
-            if (late && !late->startsWith(u'?')) {
-                read.lateCame = true;
-                continue;
-            }
-        }
-        if ((read.reply = replyInFrame(frame, address, checksum, form)))
-            return;
-        read.answered = read.answered || ownFrame(frame, address);
-    }
 }
 
 }  // namespace
@@ -207,135 +158,432 @@ std::optional<QString> replyInFrame(const QString& frame, const QString& address
     return std::nullopt;
 }
 
-ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs,
-                    const ReplyForm* doubted)
+namespace {
+
+// A reply later than this many of its command's limits is lost.
+constexpr std::int64_t MarkLimits = 4;
+
+// The whole frames at the start of `pending` (each without its CR); they are
+// removed from it, and a cut-off last frame stays.
+QStringList takeFrames(QString& pending)
 {
-    const QDeadlineTimer limit(std::max(limitMs, 0), Qt::PreciseTimer);
-    ReplyRead read;
+    QStringList frames;
+    for (qsizetype cr = pending.indexOf(u'\r'); cr >= 0; cr = pending.indexOf(u'\r')) {
+        frames << pending.left(cr);
+        pending.remove(0, cr + 1);
+    }
+    return frames;
+}
+
+// Reads what arrives on the port: `onFrames` gets the whole frames as they
+// come and returns true once it has what it reads for.  Until that, or until
+// `limitMs` of the line's time from `fromMs` (the read after the limit still
+// counts); or, after the fixed wait, once.  Returns whether any byte came.
+bool readFrames(SerialPort& port, std::int64_t fromMs, int limitMs, bool afterWait,
+                const std::function<bool(const QStringList&)>& onFrames)
+{
     QString pending;
+    bool heard = false;
+    if (afterWait) {
+        WaitMs(limitMs);
+        pending = fromLine(port.input());
+        heard = !pending.isEmpty();
+        onFrames(takeFrames(pending));
+        return heard;
+    }
+    const std::int64_t end = fromMs + std::max(limitMs, 0);
     while (true) {
         const QString in = fromLine(port.input());
-        read.heard = read.heard || !in.isEmpty();
+        heard = heard || !in.isEmpty();
         pending += in;
-        takeReply(pending, address, checksum, form, read, doubted);
-        if (read.reply)
-            return read;
-        if (limit.hasExpired())
-            return read;
+        if (onFrames(takeFrames(pending)))
+            return heard;
+        const std::int64_t left = end - port.lineTimeMs();
+        if (left <= 0)
+            return heard;
         // The windows repaint what changed (no input or other handler runs),
         // then the read sleeps on the port until something arrives or the
-        // limit is up, waking now and then to repaint; the read after the
-        // limit still counts.
+        // limit is up, waking now and then to repaint.
         PaintWindows();
-        port.waitForInput(int(std::min<std::int64_t>(msLeft(limit), RepaintSliceMs)));
+        port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
     }
 }
 
-ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms,
-                             const ReplyForm* doubted)
+}  // namespace
+
+ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs)
 {
-    WaitMs(ms);
     ReplyRead read;
-    QString pending = fromLine(port.input());
-    read.heard = !pending.isEmpty();
-    takeReply(pending, address, checksum, form, read, doubted);
+    read.heard = readFrames(port, port.lineTimeMs(), limitMs, false, [&](const QStringList& frames) {
+        for (const QString& frame : frames) {
+            if ((read.reply = replyInFrame(frame, address, checksum, form)))
+                return true;
+            read.answered = read.answered || ownFrame(frame, address);
+        }
+        return false;
+    });
     return read;
 }
 
-QString LateReplyGuard::moduleKey(const SerialPort& port, const QString& address)
+ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms)
 {
-    return QString::number(port.portNumber()) + u' ' + port.settings() + u' ' + address;
+    ReplyRead read;
+    WaitMs(ms);
+    QString pending = fromLine(port.input());
+    read.heard = !pending.isEmpty();
+    for (const QString& frame : takeFrames(pending)) {
+        if ((read.reply = replyInFrame(frame, address, checksum, form)))
+            break;
+        read.answered = read.answered || ownFrame(frame, address);
+    }
+    return read;
 }
 
-void LateReplyGuard::settle(SerialPort& port, const QString& address)
+// ---------------------------------------------------------------------------
+// The line's memory
+
+struct LateReplyGuard::Mark {
+    std::uint64_t id = 0;
+    QString address;
+    QString command;
+    ReplyForm form;
+    bool checksum = false;
+    std::int64_t sentMs = 0;
+    int limitMs = 0;
+
+    // Whether `frame` may be this command's late reply.
+    bool fits(const QString& frame) const { return replyInFrame(frame, address, checksum, form).has_value(); }
+    bool expired(std::int64_t now) const { return now - sentMs > MarkLimits * std::max(limitMs, 1); }
+};
+
+struct LateReplyGuard::Line {
+    std::vector<Mark> marks;
+    std::uint64_t nextId = 1;
+    // A quiet wait is due before the next send: until `quietLimitMs` has
+    // passed without a frame since `quietFromMs`.
+    bool quietDue = false;
+    std::int64_t quietFromMs = 0;
+    int quietLimitMs = 0;
+    // A quiet wait heard nothing, and nothing has been heard since.
+    bool silent = false;
+    // The commands (address and text) whose last ask went unanswered, and
+    // what became of that ask's mark: standing, gone without a frame that
+    // was surely its own (silent), or gone with its late reply.
+    enum class Fate { Standing, Silent, Late };
+    QHash<QString, Fate> unanswered;
+
+    static QString keyOf(const QString& address, const QString& command) { return address + u' ' + command; }
+    // A mark goes, with what became of its command.
+    void markGone(const Mark& m, Fate fate)
+    {
+        const auto it = unanswered.find(keyOf(m.address, m.command));
+        if (it != unanswered.end() && *it == Fate::Standing)
+            *it = fate;
+    }
+    void prune(std::int64_t now)
+    {
+        for (const Mark& m : marks)
+            if (m.expired(now))
+                markGone(m, Fate::Silent);
+        marks.erase(std::remove_if(marks.begin(), marks.end(), [now](const Mark& m) { return m.expired(now); }),
+                    marks.end());
+    }
+    // The oldest standing mark that `frame` fits, or nullptr.
+    Mark* oldestFitting(const QString& frame)
+    {
+        for (Mark& m : marks)
+            if (m.fits(frame))
+                return &m;
+        return nullptr;
+    }
+    void remove(std::uint64_t id, Fate fate)
+    {
+        for (const Mark& m : marks)
+            if (m.id == id)
+                markGone(m, fate);
+        marks.erase(std::remove_if(marks.begin(), marks.end(), [id](const Mark& m) { return m.id == id; }),
+                    marks.end());
+    }
+};
+
+// A doubtful reply: the marks its frame could have come from, and how many
+// frames have come toward them and the ask.
+struct LateReplyGuard::Doubt {
+    bool doubtful = false;
+    std::vector<Mark> candidates;
+    int frames = 0;
+    std::int64_t lastFrameMs = 0;
+    int limitMs = 0;
+    QString address;
+    bool checksum = false;
+    ReplyForm form;
+
+    void addCandidates(const std::vector<Mark>& marks)
+    {
+        for (const Mark& m : marks)
+            if (std::none_of(candidates.begin(), candidates.end(), [&](const Mark& c) { return c.id == m.id; }))
+                candidates.push_back(m);
+    }
+    bool isCandidate(const QString& frame) const
+    {
+        return replyInFrame(frame, address, checksum, form).has_value() ||
+               std::any_of(candidates.begin(), candidates.end(), [&](const Mark& m) { return m.fits(frame); });
+    }
+};
+
+LateReplyGuard::LateReplyGuard() = default;
+LateReplyGuard::~LateReplyGuard() = default;
+
+void LateReplyGuard::forget() { lines_.clear(); }
+
+QString LateReplyGuard::lineKey(const SerialPort& port)
 {
-    const auto it = modules_.find(moduleKey(port, address));
-    if (it == modules_.end())
+    return QString::number(port.portNumber()) + u' ' + port.settings();
+}
+
+LateReplyGuard::Line& LateReplyGuard::line(const SerialPort& port)
+{
+    std::unique_ptr<Line>& l = lines_[lineKey(port)];
+    if (!l)
+        l = std::make_unique<Line>();
+    return *l;
+}
+
+int LateReplyGuard::marksOnLine(const SerialPort& port) const
+{
+    const auto it = lines_.find(lineKey(port));
+    return it == lines_.end() ? 0 : int(it->second->marks.size());
+}
+
+void LateReplyGuard::lookAt(Line& l, const QString& frames, std::int64_t now)
+{
+    Q_UNUSED(now);
+    if (frames.isEmpty())
         return;
-    Mark& mark = it->second;
-    // What arrives now is the late reply (or nothing): dropped.  A whole
-    // frame of the module ends the wait: the unanswered command has answered.
-    QString heard;
-    const bool waits = mark.quietUntilMs.has_value();
-    if (waits) {
-        const std::int64_t until = *mark.quietUntilMs;
-        mark.quietUntilMs.reset();
-        for (std::int64_t left = until - tickMs(); left > 0; left = until - tickMs()) {
-            heard += fromLine(port.input());
-            if (holdsOwnFrame(heard, address))
-                break;
-            PaintWindows();
-            port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
+    l.silent = false;
+    QString pending = frames;
+    // Each whole frame that a marked command may have sent is that
+    // command's late reply: its mark goes.
+    for (const QString& frame : takeFrames(pending))
+        if (Mark* m = l.oldestFitting(frame))
+            l.remove(m->id, Line::Fate::Late);
+}
+
+void LateReplyGuard::quietBeforeSend(SerialPort& port, Line& l)
+{
+    if (!l.quietDue)
+        return;
+    l.quietDue = false;
+    std::int64_t lastHeard = l.quietFromMs;
+    bool heard = false;
+    QString pending;
+    while (true) {
+        const std::int64_t now = port.lineTimeMs();
+        const QString in = fromLine(port.input());
+        if (!in.isEmpty()) {
+            heard = true;
+            lastHeard = now;
+            pending += in;
+            const qsizetype cut = pending.lastIndexOf(u'\r');
+            if (cut >= 0) {
+                lookAt(l, pending.left(cut + 1), now);
+                pending.remove(0, cut + 1);
+            }
         }
+        l.prune(now);
+        // Every marked command has answered: nothing more is on its way.
+        if (l.marks.empty() && pending.isEmpty())
+            break;
+        const std::int64_t left = lastHeard + l.quietLimitMs - now;
+        if (left <= 0)
+            break;
+        PaintWindows();
+        port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
     }
-    // What waits in the input now is dropped by the send: a frame of the
-    // module among it is the late reply, come at last.
-    heard += fromLine(port.input());
-    if (holdsOwnFrame(heard, address)) {
-        modules_.erase(it);
-        return;
-    }
-    if (waits)
-        mark.silent = heard.isEmpty();
+    l.quietLimitMs = 0;
+    l.silent = !heard;
 }
 
-const ReplyForm* LateReplyGuard::doubted(const SerialPort& port, const QString& address, const QString& text) const
+void LateReplyGuard::settle(SerialPort& port)
 {
-    const auto it = modules_.find(moduleKey(port, address));
-    if (it == modules_.end() || !it->second.unanswered)
-        return nullptr;
-    const QStringList& commands = it->second.commands;
-    if (std::all_of(commands.begin(), commands.end(), [&](const QString& c) { return c == text; }))
-        return nullptr;
-    return &*it->second.unanswered;
+    Line& l = line(port);
+    const std::int64_t now = port.lineTimeMs();
+    l.prune(now);
+    lookAt(l, fromLine(port.input()), now);
+    quietBeforeSend(port, l);
 }
 
-void LateReplyGuard::newOpening()
+void LateReplyGuard::settleDoubt(SerialPort& port, Line& l, const Doubt& doubt)
 {
-    for (auto& [key, mark] : modules_) {
-        mark.unanswered.reset();
-        mark.commands.clear();
+    int limit = doubt.limitMs;
+    for (const Mark& m : doubt.candidates)
+        limit = std::max(limit, m.limitMs);
+    const int need = int(doubt.candidates.size()) + 1;
+    int got = doubt.frames;
+    std::int64_t lastFrame = doubt.lastFrameMs;
+    QString pending;
+    while (true) {
+        const std::int64_t now = port.lineTimeMs();
+        const QString in = fromLine(port.input());
+        if (!in.isEmpty()) {
+            l.silent = false;
+            lastFrame = now;
+            pending += in;
+            for (const QString& frame : takeFrames(pending)) {
+                if (doubt.isCandidate(frame) || ownFrame(frame, doubt.address))
+                    ++got;
+                else if (Mark* m = l.oldestFitting(frame))
+                    l.remove(m->id, Line::Fate::Late);
+            }
+        }
+        const bool accounted =
+            got >= need || std::all_of(doubt.candidates.begin(), doubt.candidates.end(),
+                                       [now](const Mark& m) { return m.expired(now); });
+        const std::int64_t quietLeft = lastFrame + limit - now;
+        if (accounted && quietLeft <= 0)
+            break;
+        std::int64_t left = quietLeft;
+        if (!accounted)
+            for (const Mark& m : doubt.candidates)
+                left = std::max(left, m.sentMs + MarkLimits * std::max(m.limitMs, 1) + 1 - now);
+        PaintWindows();
+        port.waitForInput(int(std::clamp<std::int64_t>(left, 1, RepaintSliceMs)));
     }
+    // With a frame for each, every command the doubt was about has answered;
+    // else one at least has not: its reply is lost.
+    for (const Mark& m : doubt.candidates)
+        l.remove(m.id, got >= need ? Line::Fate::Late : Line::Fate::Silent);
+    l.quietDue = false;
 }
 
-void LateReplyGuard::ended(const SerialPort& port, const QString& address, const QString& text,
-                           const ReplyForm& form, const ReplyRead& read, int limitMs)
+ExchangeOutcome LateReplyGuard::ask(SerialPort& port, Line& l, const QString& text, bool checksum,
+                                    const ReplyForm& form, const ExchangeRead& read, bool askedBefore, Doubt* doubt)
 {
-    const QString key = moduleKey(port, address);
-    // A whole frame of the module came: the mark goes.  A doubted frame may
-    // as well have been this command's own reply (the earlier one never
-    // came): no new mark, or a module that skipped one command would lose
-    // every later reply of the same form.
-    if (read.reply || read.answered || read.lateCame) {
-        modules_.erase(key);
-        return;
+    const QString address = text.mid(1, 2);
+    const QString key = Line::keyOf(address, text);
+    const std::int64_t sent = port.lineTimeMs();
+    sendCommand(port, text, checksum);
+
+    std::optional<QString> certain;
+    bool garbled = false;
+    doubt->address = address;
+    doubt->checksum = checksum;
+    doubt->form = form;
+    doubt->limitMs = read.limitMs;
+    const bool heard = readFrames(port, sent, read.limitMs, read.afterWait, [&](const QStringList& frames) {
+        const std::int64_t now = port.lineTimeMs();
+        l.prune(now);
+        for (const QString& frame : frames) {
+            const std::optional<QString> own = replyInFrame(frame, address, checksum, form);
+            // A late reply to an earlier ask of this very command tells what
+            // the answer to this one would: no doubt for it.
+            std::vector<Mark> fitting;
+            for (const Mark& m : l.marks)
+                if (m.fits(frame) && !(own && m.address == address && m.command == text))
+                    fitting.push_back(m);
+            if (own) {
+                if (certain || doubt->doubtful || !fitting.empty()) {
+                    // Another frame of the form, or one that a marked
+                    // command may have sent: which is this ask's answer
+                    // cannot be told.
+                    if (!doubt->doubtful)
+                        doubt->frames = certain ? 1 : 0;
+                    doubt->doubtful = true;
+                    doubt->addCandidates(fitting);
+                    ++doubt->frames;
+                    doubt->lastFrameMs = now;
+                    certain.reset();
+                } else {
+                    certain = own;
+                }
+            } else if (!fitting.empty()) {
+                // Only a marked command can have sent it: its late reply.
+                l.remove(fitting.front().id, Line::Fate::Late);
+            } else if (ownFrame(frame, address)) {
+                garbled = true;
+            }
+        }
+        return certain.has_value() || doubt->doubtful;
+    });
+    if (heard)
+        l.silent = false;
+    if (doubt->doubtful)
+        return {ExchangeOutcome::Kind::Unclear, QString()};
+    if (certain) {
+        l.unanswered.remove(key);
+        // Where an earlier ask of this command is unanswered, one of the two
+        // answers may still come: its mark stands as this ask's.
+        for (Mark& m : l.marks)
+            if (m.address == address && m.command == text) {
+                m.sentMs = sent;
+                break;
+            }
+        if (certain->startsWith(u'?'))
+            return {ExchangeOutcome::Kind::Refusal, *certain};
+        return {ExchangeOutcome::Kind::Reply, *certain};
     }
-    Mark& mark = modules_[key];
-    // This command went unanswered: its reply may still come.  A reply the
-    // program does not examine, or one of any text, has no form to doubt
-    // by; its command still leaves the quiet wait.
-    if (form.checked && form.examined && !takesAnyText(form)) {
-        mark.unanswered = mark.unanswered ? *mark.unanswered | form : form;
-        mark.commands << text;
+    const std::int64_t now = port.lineTimeMs();
+    const bool marksOfModule =
+        std::any_of(l.marks.begin(), l.marks.end(), [&](const Mark& m) { return m.address == address; });
+    if (garbled && !marksOfModule) {
+        // The module answered, unusably: nothing more of it is on its way.
+        l.unanswered.remove(key);
+        return {ExchangeOutcome::Kind::Silence, QString()};
     }
-    if (read.heard)
-        mark.silent = false;
-    else if (mark.silent)
-        return;  // the module has gone silent: nothing of it is on its way
-    mark.quietUntilMs = tickMs() + std::max(limitMs, 0);
+    // Unanswered: its reply may still come.  Unanswered at its ask before as
+    // well, with nothing come since that could only have been that reply,
+    // the command is silent, not late.
+    const auto before = l.unanswered.constFind(key);
+    const bool silent = !askedBefore && before != l.unanswered.cend() && *before == Line::Fate::Silent;
+    if (silent)
+        return {ExchangeOutcome::Kind::Silence, QString()};
+    l.unanswered[key] = Line::Fate::Standing;
+    l.marks.push_back(Mark{l.nextId++, address, text, form, checksum, sent, read.limitMs});
+    if (heard || !l.silent) {
+        l.quietDue = true;
+        l.quietFromMs = now;
+        l.quietLimitMs = std::max(l.quietLimitMs, read.limitMs);
+    }
+    return {ExchangeOutcome::Kind::Silence, QString()};
+}
+
+ExchangeOutcome LateReplyGuard::exchange(SerialPort& port, const QString& text, bool checksum, const ReplyForm& form,
+                                         const ExchangeRead& read)
+{
+    Line& l = line(port);
+    const std::int64_t now = port.lineTimeMs();
+    l.prune(now);
+    // What waits now came after the last read: late replies, or others'.
+    lookAt(l, fromLine(port.input()), now);
+    quietBeforeSend(port, l);
+
+    Doubt doubt;
+    const ExchangeOutcome first = ask(port, l, text, checksum, form, read, false, &doubt);
+    if (!doubt.doubtful)
+        return first;
+    settleDoubt(port, l, doubt);
+    if (read.again == AskAgain::No)
+        return {ExchangeOutcome::Kind::Unclear, QString()};
+    Doubt again;
+    const ExchangeOutcome second = ask(port, l, text, checksum, form, read, true, &again);
+    if (!again.doubtful)
+        return second;
+    settleDoubt(port, l, again);
+    return {ExchangeOutcome::Kind::Unclear, QString()};
 }
 
 QString ExchangeReply(SerialPort& port, LateReplyGuard& guard, const QString& text, bool checksum,
                       const ReplyForm& form, int limitMs, bool afterWait)
 {
-    const QString address = text.mid(1, 2);
-    guard.settle(port, address);
-    sendCommand(port, text, checksum);
-    const ReplyForm* doubted = guard.doubted(port, address, text);
-    const ReplyRead read = afterWait ? ReadReplyAfterWait(port, address, checksum, form, limitMs, doubted)
-                                     : ReadReply(port, address, checksum, form, limitMs, doubted);
-    guard.ended(port, address, text, form, read, limitMs);
-    return read.reply.value_or(QString());
+    ExchangeRead read;
+    read.limitMs = limitMs;
+    read.afterWait = afterWait;
+    // A command whose reply is not examined is not asked again for it.
+    read.again = form.examined ? AskAgain::Yes : AskAgain::No;
+    const ExchangeOutcome outcome = guard.exchange(port, text, checksum, form, read);
+    return outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal
+               ? outcome.reply
+               : QString();
 }
 
 }  // namespace zr

@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -91,87 +92,128 @@ struct ReplyForm {
 std::optional<QString> replyInFrame(const QString& frame, const QString& address, bool checksum,
                                     const ReplyForm& form);
 
-// What one read after a send brought.
+// What one read after a send brought (ReadReply, ReadReplyAfterWait).
 struct ReplyRead {
     std::optional<QString> reply;  // this module's reply, checksum and CR removed
     bool heard = false;            // whether any byte arrived meanwhile
     // Whether a whole frame came that may be this module's answer, unusable
-    // as it is (cut short, garbled, of another form): the module has
-    // answered, and nothing more of it is on its way.
+    // as it is (cut short, garbled, of another form).
     bool answered = false;
-    // Whether a whole frame of this module came that may be the late reply
-    // of an earlier unanswered command (of a form that command's reply also
-    // has): it gave no value, and that command has now answered.
-    bool lateCame = false;
 };
 
 // Reads frame after frame until one is this module's reply to this command
-// (see replyInFrame) or `limitMs` passed; a frame of any other kind is
-// dropped.  Blocks on the port as ReadUntil does.  With `doubted`, the
-// forms of an earlier command of this module that went unanswered: the
-// first whole frame of this module that fits them (or is a refusal) may be
-// that command's late reply, and gives no value (ReplyRead::lateCame); the
-// read goes on for this command's own.
-ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs,
-                    const ReplyForm* doubted = nullptr);
+// (see replyInFrame) or `limitMs` passed by the line's time; a frame of any
+// other kind is dropped.  Blocks on the port as ReadUntil does.  It knows
+// nothing of earlier commands: the dialogs read through LateReplyGuard.
+ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs);
 // The fixed-wait read: WaitMs(ms), then this module's reply among the whole
-// frames that have arrived (`doubted` as for ReadReply).
-ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms,
-                             const ReplyForm* doubted = nullptr);
+// frames that have arrived.
+ReplyRead ReadReplyAfterWait(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int ms);
 
-// The line's memory, module by module, of a command that went unanswered:
-// its reply may still come, and must not be taken for the next command's.
-// After such an exchange (no whole frame of this module came: silence, a
-// frame cut off, or only other modules' frames) the module is marked, and
-// the mark stays until a whole frame of this module has come.  The next
-// exchange with it lets the line go quiet first: it drops what arrives until
-// one limit of the unanswered command has passed (or a frame of the module,
-// the late reply, has come), then sends.  While the mark stands, a frame of
-// a form the unanswered command's reply also has gives no value: it may be
-// that late reply.  Against a module that has gone silent the quiet wait is
-// paid once: after a quiet wait that heard nothing, a later command that
-// hears nothing either leaves no wait behind it, until something is heard
-// again.  A module that answers never waits, and never loses a reply.  Each
-// module has its own mark: one module's silence neither spares nor costs
-// another module anything.
-class LateReplyGuard {
-public:
-    // A module is its address on one port at one line setting (a reply at
-    // other settings never reads as a frame).
-    // Before a send to the module at `address`.
-    void settle(SerialPort& port, const QString& address);
-    // The forms that a reply from the module at `address` to the command
-    // `text` may not be taken in (those of its unanswered commands' replies),
-    // or nothing.  A late reply to the very same command tells what the
-    // reply to this one would: no doubt when that is all that went
-    // unanswered.
-    const ReplyForm* doubted(const SerialPort& port, const QString& address, const QString& text) const;
-    // After the read of an exchange with the module at `address` whose
-    // command `text` has its reply in `form`.
-    void ended(const SerialPort& port, const QString& address, const QString& text, const ReplyForm& form,
-               const ReplyRead& read, int limitMs);
-
-    // A module dialog opens from a row after the opening's own waits: what
-    // an earlier opening left unanswered has had those waits, and the quiet
-    // wait still to come, to arrive and be dropped; its replies' forms are
-    // no longer doubted.
-    void newOpening();
-
-private:
-    static QString moduleKey(const SerialPort& port, const QString& address);
-    struct Mark {
-        std::optional<ReplyForm> unanswered;       // the unanswered replies' forms
-        QStringList commands;                      // and their commands
-        std::optional<std::int64_t> quietUntilMs;  // the next send waits until then
-        bool silent = false;                       // a quiet wait heard nothing
+// What one exchange with a module brought.
+struct ExchangeOutcome {
+    enum class Kind {
+        Reply,    // this module's answer to this command, of its form
+        Refusal,  // "?" and its address
+        Silence,  // nothing of the form came within the limit
+        Unclear,  // frames came that could not be told from other commands' replies, also when asked once more
     };
-    std::map<QString, Mark> modules_;
+    Kind kind = Kind::Silence;
+    QString reply;  // Reply and Refusal: the frame without checksum and CR
 };
 
-// One exchange with the module at the command's address (the text's second
-// and third characters): settles the line, sends text [+ checksum] + CR and
-// reads its reply (until CR within `limitMs`, or after a fixed wait of
-// `limitMs` when `afterWait`).  "" when no reply of the form came.
+// Whether a command may be asked once more when its answer is in doubt:
+// a read, or a write that repeated changes nothing further.  A write that
+// may have moved the module (a new address) or is not harmless twice (a
+// clear, a reset) is not repeated; what it did is read back, or stays
+// unclear.
+enum class AskAgain { Yes, No };
+
+// How one exchange reads its reply.
+struct ExchangeRead {
+    int limitMs = 500;
+    // Until the reply (or the limit) by default; after the fixed wait of
+    // `limitMs` (WaitMs, window events processed) when set.
+    bool afterWait = false;
+    AskAgain again = AskAgain::Yes;
+};
+
+// The line's memory of the commands left unanswered, and the one exchange
+// step of every window that talks to a module.
+//
+// Every command that went unanswered within its limit may still answer:
+// each is one frame still to come (whether the program would have examined
+// that reply or not), of the form its reply has, from its module's address.
+// Such a command leaves a mark on the line (the port and its settings: a
+// reply at other settings never reads as a frame).  A mark goes when a frame
+// that only it can have sent comes (that late reply is dropped), when a
+// doubt it took part in is settled, or four of its limits after its send
+// (a reply later than that is lost).  A command that goes unanswered at its
+// ask before as well is silent, not late: it leaves no mark, and costs its
+// own value and nothing else.
+//
+// An exchange's reply is
+//   - certain: a frame of its form, that no marked command could have sent
+//     (an earlier ask of the very same command may have: its late reply
+//     tells what this ask's would), and no second frame of the form beside
+//     it;
+//   - a refusal ("?" and the address), likewise;
+//   - silence: nothing of the form within the limit;
+//   - doubtful: the frame could be a marked command's late reply (of this
+//     module, or of another: a reply without an address fits any module's
+//     frame of its shape), or two frames of the form came.
+// A doubtful reply is neither taken nor thrown away: the line is let go
+// quiet (frames arriving are dropped) until no frame has come for a whole
+// limit and every command the frame could have answered has had its frame
+// or its four limits, and the command is asked once more (AskAgain::Yes);
+// the answer to that ask is the command's.  Doubtful again, or not to be
+// asked again, the exchange is Unclear: its value is unknown, and a write is
+// never told done.
+//
+// After an unanswered command the next exchange on the line first lets the
+// line go quiet for one limit of that command (what arrives is its late
+// reply, or another's, and goes); once such a wait heard nothing, further
+// silence costs no more waits until the line is heard again.  Against
+// modules that answer every command nothing waits and nothing is asked
+// twice.
+class LateReplyGuard {
+public:
+    LateReplyGuard();
+    ~LateReplyGuard();
+    LateReplyGuard(const LateReplyGuard&) = delete;
+    LateReplyGuard& operator=(const LateReplyGuard&) = delete;
+
+    // One exchange with the module at the command's address (the text's
+    // second and third characters): settles the line, sends text
+    // [+ checksum] + CR, reads its reply, and settles a doubt as above.
+    ExchangeOutcome exchange(SerialPort& port, const QString& text, bool checksum, const ReplyForm& form,
+                             const ExchangeRead& read);
+    // Before a send whose answer is read some other way (raw data through a
+    // converter): what waits is looked at, and a quiet wait that is due runs.
+    void settle(SerialPort& port);
+
+    // The marks standing on the port's present line, for tests.
+    int marksOnLine(const SerialPort& port) const;
+    // Forgets every line's memory (tests that replace every module of a bus).
+    void forget();
+
+private:
+    struct Mark;
+    struct Line;
+    struct Doubt;
+    static QString lineKey(const SerialPort& port);
+    Line& line(const SerialPort& port);
+    ExchangeOutcome ask(SerialPort& port, Line& line, const QString& text, bool checksum, const ReplyForm& form,
+                        const ExchangeRead& read, bool askedBefore, Doubt* doubt);
+    void lookAt(Line& line, const QString& frames, std::int64_t now);
+    void quietBeforeSend(SerialPort& port, Line& line);
+    void settleDoubt(SerialPort& port, Line& line, const Doubt& doubt);
+
+    std::map<QString, std::unique_ptr<Line>> lines_;
+};
+
+// One exchange through `guard`: the reply (checksum and CR removed) when it
+// is certain, the refusal "?AA", else "".
 QString ExchangeReply(SerialPort& port, LateReplyGuard& guard, const QString& text, bool checksum,
                       const ReplyForm& form, int limitMs, bool afterWait = false);
 

@@ -119,7 +119,6 @@ void main::data_Click(int row, int col)
         WaitMs(500);
         if (emptyCell || ending_)
             return;
-        host_.lateReplies().newOpening();
 
         const DispatchEntry entry = dispatchFor(s.tosetupname);
         DialogKind kind = entry.kind;

@@ -47,6 +47,11 @@ void Messages::moduleRefused(QWidget* parent)
     show(parent, "Error message!", "The module refused the setting!", Icon::Error);
 }
 
+void Messages::replyUnclear(QWidget* parent)
+{
+    show(parent, "Note!", "The module's answer was unclear, please try again!", Icon::Warning);
+}
+
 void Messages::setResponder(Responder r) { responder() = std::move(r); }
 bool Messages::hasResponder() { return static_cast<bool>(responder()); }
 

@@ -38,6 +38,9 @@ public:
     // The standard texts that several windows share.
     static void cantFindModule(QWidget* parent);  // "Can't find this module, please research again!" under "Note!"
     static void moduleRefused(QWidget* parent);   // "The module refused the setting!" under "Error message!"
+    // "The module's answer was unclear, please try again!" under "Note!": frames
+    // came that could not be told from other commands' replies.
+    static void replyUnclear(QWidget* parent);
 
     // Tests: install a responder (nullptr restores real boxes).
     static void setResponder(Responder r);

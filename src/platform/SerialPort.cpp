@@ -1,8 +1,12 @@
 #include "platform/SerialPort.h"
 
+#include "platform/Clock.h"
+
 #include <QStringList>
 
 namespace zr {
+
+std::int64_t SerialPort::lineTimeMs() const { return tickMs(); }
 
 bool LineSettings::parse(const QString& text, LineSettings* out)
 {

@@ -8,6 +8,7 @@
 // (a simulated bus for tests).
 #include <QByteArray>
 #include <QString>
+#include <cstdint>
 #include <stdexcept>
 
 namespace zr {
@@ -116,6 +117,11 @@ public:
     // only once its time has passed, so that a reader waiting in a loop never
     // spins.  Throws PortError when the port is closed or has vanished.
     virtual bool waitForInput(int ms) = 0;
+    // The line's time in milliseconds, monotonic: the time by which the
+    // devices on the line answer, and by which a reply is in time or late.
+    // The machine's monotonic clock (tickMs); a simulated line may keep its
+    // own, so that a reply's lateness counts against the program's waits.
+    virtual std::int64_t lineTimeMs() const;
 };
 
 }  // namespace zr

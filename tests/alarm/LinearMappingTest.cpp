@@ -101,8 +101,9 @@ TEST(LinearMapping, NoSourceReplyDisablesTheSwitch)
         detectOnce(*d, [&] { t = mappingTabOf(*d); });
         EXPECT_FALSE(t.switchEnabled);
         // The target's reply, of the form the unanswered source read's late
-        // reply has too, is no value either.
-        EXPECT_EQ(t.boxes, (QStringList{"SL", "SH", "TL", "TH"}));
+        // reply has too, is in doubt: asked once more on a quiet line, its
+        // answer is shown.
+        EXPECT_EQ(t.boxes, (QStringList{"SL", "SH", "-19999.", "+19999."}));
         EXPECT_TRUE(t.setEnabled);
         EXPECT_TRUE(b.boxes.boxes.empty());
     }

@@ -35,12 +35,10 @@ protected:
     {
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
+        sim.host.lateReplies().forget();  // a bus of its own
         auto& c = sim.bus.add(std::make_unique<sim::ConverterModule>(
             sim::ModuleSetup{"7521", address, 9600, checksum, 0}));
         sim.select(c);
-        // A new converter, as a row click opens it: what an earlier case left
-        // unanswered is no doubt on its replies.
-        sim.host.lateReplies().newOpening();
         // The converter keeps its checksum apart from the modules' FF byte.
         sim.host.selected.tosetupchecksum = checksum ? "Enable" : "Disable";
         sim.host.rows().setCell(1, 4, sim.host.selected.tosetupchecksum);

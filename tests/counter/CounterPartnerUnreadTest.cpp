@@ -45,14 +45,12 @@ TEST(CounterPartnerUnread, LowLevelSteppedWhileTheHighLevelIsUnreadSendsNothing)
                     after = lowShown(*d);
                 });
             // After the high level's read went unanswered, the low level's
-            // reply, of the form the high level's late reply has too, is no
-            // value either: the low slider is out of reach.
-            const bool doubted = fault == Fault::Silent;
-            EXPECT_EQ(lowReachable, !doubted) << "the low level was read";
-            if (!doubted)
-                EXPECT_EQ(before, (QStringList{"10", "1.00"}));
+            // reply (of the form the high level's late reply has too) is
+            // asked once more on a quiet line: the low level is read.
+            EXPECT_TRUE(lowReachable) << "the low level was not read";
+            EXPECT_EQ(before, (QStringList{"10", "1.00"}));
             EXPECT_EQ(writesOf(o.sent), QStringList{});
-            EXPECT_EQ(o.boxes.size(), doubted ? 0u : 1u) << "the user was not told why nothing was sent";
+            EXPECT_EQ(o.boxes.size(), 1u) << "the user was not told why nothing was sent";
             for (const Box& told : o.boxes)
                 EXPECT_NE(told.text, kLevelOrder) << "the unread high level was compared as a number";
             EXPECT_EQ(after, before);

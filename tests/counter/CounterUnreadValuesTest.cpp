@@ -437,15 +437,10 @@ TEST(CounterUnreadValues, ALowLevelIsNotComparedWithAnUnreadHighLevel)
                 EXPECT_EQ(o.boxes, std::vector<Box>{});
                 EXPECT_EQ(after, (QStringList{"29", "2.90"}));
                 EXPECT_EQ(m.highLevel(), 29);
-            } else if (fault == Fault::Silent) {
-                // After the high level's read went unanswered, the low
-                // level's reply, of the form the high level's late reply has
-                // too, is no value either: the low slider is out of reach.
-                EXPECT_EQ(writesOf(o.sent), QStringList{});
-                EXPECT_EQ(o.boxes, std::vector<Box>{});
-                EXPECT_EQ(after, (QStringList{"0", "low"}));
-                EXPECT_EQ(m.highLevel(), 30);
             } else {
+                // After an unanswered high level, the low level's reply (of
+                // the form the high level's late reply has too) is asked once
+                // more on a quiet line: the low level is known, the high not.
                 EXPECT_EQ(writesOf(o.sent), QStringList{});
                 EXPECT_EQ(o.boxes, std::vector<Box>{kHighLevelUnreadBox});
                 EXPECT_EQ(after, (QStringList{"10", "1.00"}));

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <map>
 #include <optional>
+#include <vector>
 
 using namespace zr;
 
@@ -102,117 +105,270 @@ TEST(ReadReply, AfterTheWaitTakesThisModulesFrameAmongWhatArrived)
     EXPECT_EQ(read.reply, std::optional<QString>("!01050600"));
 }
 
-TEST(LateReplyGuard, ALateReplyIsNotTheNextCommands)
+namespace {
+
+// A line with a clock of its own: the port's waits move it, and a module's
+// answers fall due on it, each a given time after the command that asks for
+// it.  Nothing sleeps: a wait jumps to the next answer or to its end.
+class TimedLine : public zr::SerialPort {
+public:
+    struct Answer {
+        int afterMs;
+        QString text;  // without checksum and CR
+    };
+    // The answers to each command text (checksum and CR removed), one list
+    // per ask of it, in turn; a command with no list left is not answered.
+    std::map<QString, std::deque<std::vector<Answer>>> answers;
+    bool checksum = false;
+    QStringList written;
+
+    void setPortNumber(int n) override { number_ = n; }
+    int portNumber() const override { return number_; }
+    void setSettings(const QString& s) override { settings_ = s; }
+    QString settings() const override { return settings_; }
+    void open() override {}
+    void close() override {}
+    bool isOpen() const override { return true; }
+    void setInputMode(zr::InputMode) override {}
+    zr::InputMode inputMode() const override { return zr::InputMode::Text; }
+    int inBufferCount() override { return int(due().size()); }
+    std::int64_t lineTimeMs() const override { return now_; }
+
+    QByteArray input() override
+    {
+        QByteArray out = due();
+        arrivals_.erase(arrivals_.begin(), arrivals_.upper_bound(now_));
+        return out;
+    }
+    void output(const QByteArray& bytes) override
+    {
+        QString text = QString::fromLatin1(bytes).chopped(1);
+        if (checksum)
+            text.chop(2);
+        written << text;
+        auto it = answers.find(text);
+        if (it == answers.end() || it->second.empty())
+            return;
+        for (const Answer& a : it->second.front())
+            arrivals_.emplace(now_ + a.afterMs, (checksum ? AddChecksum(a.text) : a.text).toLatin1() + '\r');
+        it->second.pop_front();
+    }
+    bool waitForInput(int ms) override
+    {
+        if (!due().isEmpty())
+            return true;
+        if (!arrivals_.empty() && arrivals_.begin()->first <= now_ + ms) {
+            now_ = arrivals_.begin()->first;
+            return true;
+        }
+        now_ += std::max(ms, 0);
+        return false;
+    }
+    // A frame that arrives at a given time, asked for by no command.
+    void arriveAt(std::int64_t ms, const QString& text)
+    {
+        arrivals_.emplace(ms, (checksum ? AddChecksum(text) : text).toLatin1() + '\r');
+    }
+    std::int64_t now() const { return now_; }
+
+private:
+    QByteArray due() const
+    {
+        QByteArray out;
+        for (auto it = arrivals_.begin(); it != arrivals_.end() && it->first <= now_; ++it)
+            out += it->second;
+        return out;
+    }
+    std::multimap<std::int64_t, QByteArray> arrivals_;
+    std::int64_t now_ = 1000;
+    int number_ = 1;
+    QString settings_ = "9600,n,8,1";
+};
+
+using Kind = ExchangeOutcome::Kind;
+constexpr int kLimit = 100;
+const ReplyForm kLimitForm = ReplyForm::withAddress("S99.999");
+
+ExchangeOutcome ask(TimedLine& line, LateReplyGuard& guard, const QString& text, const ReplyForm& form = kLimitForm,
+                    AskAgain again = AskAgain::Yes)
 {
-    ScriptedPort port;
-    LateReplyGuard guard;
-    const ReplyForm form = ReplyForm::withAddress("S99.999");
-    // The first command goes unanswered within its limit...
-    EXPECT_EQ(ExchangeReply(port, guard, "$016", false, form, 20), "");
-    // ...its reply comes while the next command is about to go, then the
-    // next command's own.
-    port.pieces = {{"!01+03.000\r"}, {"!01+07.000\r"}};
-    EXPECT_EQ(ExchangeReply(port, guard, "$016", false, form, 2000), "!01+07.000");
-    EXPECT_EQ(port.written, (QByteArrayList{"$016\r", "$016\r"}));
+    return guard.exchange(line, text, line.checksum, form, {kLimit, false, again});
 }
 
-TEST(LateReplyGuard, AnAnsweringModuleNeverWaitsAndASilentOneWaitsOnce)
+}  // namespace
+
+// A late reply that comes before the next command goes is its own
+// command's: dropped, and the next command's own reply is taken at once.
+TEST(LateReplyGuard, ALateReplyBeforeTheNextSendIsDropped)
 {
-    ScriptedPort port;
-    LateReplyGuard guard;
-    const ReplyForm form = ReplyForm::ack();
-
-    // Answered: the next send does not wait.
-    port.pieces = {{"!01\r"}};
-    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "!01");
-    int waits = port.waits;
-    guard.settle(port, "01");
-    EXPECT_EQ(port.waits, waits);
-
-    // A whole frame of the module, garbled: it has answered, nothing waits.
-    port.pieces = {{"!01ZZ\r"}};
-    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
-    waits = port.waits;
-    guard.settle(port, "01");
-    EXPECT_EQ(port.waits, waits);
-
-    // Silence: the next send lets the line go quiet first...
-    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
-    waits = port.waits;
-    guard.settle(port, "01");
-    EXPECT_GT(port.waits, waits);
-    // ...and once that quiet wait heard nothing, further silence costs no
-    // more waits until the module is heard again.
-    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
-    waits = port.waits;
-    guard.settle(port, "01");
-    EXPECT_EQ(port.waits, waits);
-    // A reply to the very command that went unanswered tells the same: it
-    // is taken.
-    port.pieces = {{"!01\r"}};
-    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "!01");
-    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 20), "");
-    waits = port.waits;
-    guard.settle(port, "01");
-    EXPECT_GT(port.waits, waits);
+    for (const bool checksum : {false, true}) {
+        TimedLine line;
+        line.checksum = checksum;
+        LateReplyGuard guard;
+        line.answers["@01RH"] = {{{kLimit * 3 / 2, "!01+03.000"}}};
+        line.answers["@01RL"] = {{{2, "!01-07.000"}}};
+        EXPECT_EQ(ask(line, guard, "@01RH").kind, Kind::Silence);
+        const ExchangeOutcome low = ask(line, guard, "@01RL");
+        EXPECT_EQ(low.kind, Kind::Reply);
+        EXPECT_EQ(low.reply, "!01-07.000");
+        EXPECT_EQ(line.written, (QStringList{"@01RH", "@01RL"}));
+        EXPECT_EQ(guard.marksOnLine(line), 0);
+    }
 }
 
-// The mark of an unanswered command stays until a whole frame of the module
-// has come: a reply more than two limits late, of the form the next
-// command's reply has too, is not that command's.  The module answers in
-// order, so the next command's own reply follows it and is taken.
-TEST(LateReplyGuard, TheMarkStaysUntilAFrameOfTheModuleCame)
+// A frame that an unanswered command may have sent, or a second frame of the
+// form in one read, is doubtful: neither taken nor dropped; the command is
+// asked once more after a quiet line, and that answer counts.  The high
+// limit's read went unanswered (its reply lost, or late), then the low limit
+// is read.
+TEST(LateReplyGuard, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
 {
-    const ReplyForm limit = ReplyForm::withAddress("S99.999");
+    using Answers = std::deque<std::vector<TimedLine::Answer>>;
     struct Case {
         const char* what;
-        QByteArray late;            // what comes after the second command's send
-        std::optional<QString> taken;
-        const char* address = "01";
+        Answers high;  // the answers to @01RH
+        Answers low;   // to each @01RL
+        AskAgain again;
+        Kind kind;
+        QString reply;
+        QStringList sent;
     };
+    const QStringList once{"@01RH", "@01RL"};
+    const QStringList twice{"@01RH", "@01RL", "@01RL"};
     const Case cases[] = {
-        {"late reply, then its own", "!01+05.000\r!01+01.000\r", QString("!01+01.000")},
-        {"late reply alone", "!01+05.000\r", std::nullopt},
-        // A refusal gives no value, whichever command it answered.
-        {"a refusal", "?01\r!01+01.000\r", QString("?01")},
-        // Another module's frame is not this module's late reply.
-        {"another module first", "!02+05.000\r!01+05.000\r!01+01.000\r", QString("!01+01.000")},
+        {"the high limit lost", {}, {{{2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply,
+         "!01-03.000", twice},
+        // The late high limit comes after the low limit's own reply, or
+        // before it: the low limit is asked again, and its answer counts.
+        {"the high limit 2.5 limits late", {{{kLimit * 5 / 2, "!01+05.000"}}},
+         {{{2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000", twice},
+        {"the low limit answered before the late high", {{{kLimit * 2 + 10, "!01+05.000"}}},
+         {{{5, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000", twice},
+        {"a refusal while the high limit is unanswered", {}, {{{2, "?01"}}, {{2, "!01-03.000"}}}, AskAgain::Yes,
+         Kind::Reply, "!01-03.000", twice},
+        {"two frames of the form in one read", {{{2, "!01+05.000"}}},
+         {{{2, "!01+05.000"}, {2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000",
+         {"@01RH", "@01RL", "@01RL"}},
+        {"doubtful again", {}, {{{2, "!01-03.000"}}, {{2, "!01+05.000"}, {2, "!01-03.000"}}}, AskAgain::Yes,
+         Kind::Unclear, "", twice},
+        {"silent when asked once more", {}, {{{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Silence, "", twice},
+        {"not to be asked again", {}, {{{2, "!01-03.000"}}}, AskAgain::No, Kind::Unclear, "", once},
+        // Another module's frame is no doubt on a reply that carries the
+        // address, nor is an answer of another form.
+        {"another module's frame first", {{{2, "!01+05.000"}}}, {{{2, "!02+05.000"}, {3, "!01-03.000"}}},
+         AskAgain::Yes, Kind::Reply, "!01-03.000", once},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool checksum : {false, true}) {
-            ScriptedPort port;
+            TimedLine line;
+            line.checksum = checksum;
             LateReplyGuard guard;
-            // @01RH unanswered within its limit; its quiet wait hears nothing.
-            EXPECT_EQ(ExchangeReply(port, guard, "@01RH", checksum, limit, 5), "");
-            guard.settle(port, "01");
-            QByteArray late;
-            for (const QByteArray& f : c.late.split('\r'))
-                if (!f.isEmpty())
-                    late += (checksum ? withSum(QString::fromLatin1(f)).toLatin1() : f) + '\r';
-            port.pieces = {{late}};
-            EXPECT_EQ(ExchangeReply(port, guard, "@01RL", checksum, limit, 30), c.taken.value_or(QString()));
+            line.answers["@01RH"] = c.high;
+            line.answers["@01RL"] = c.low;
+            // A high limit answered within its limit leaves no doubt.
+            const bool inTime = !c.high.empty() && c.high.front().front().afterMs < kLimit;
+            EXPECT_EQ(ask(line, guard, "@01RH").kind, inTime ? Kind::Reply : Kind::Silence);
+            const ExchangeOutcome low = ask(line, guard, "@01RL", kLimitForm, c.again);
+            EXPECT_EQ(low.kind, c.kind);
+            EXPECT_EQ(low.reply, c.reply);
+            EXPECT_EQ(line.written, c.sent);
         }
     }
 }
 
-// Each module has its own mark: one module's silence leaves another's
-// unanswered command its quiet wait, and no doubt on its replies.
-TEST(LateReplyGuard, EachModuleHasItsOwnMark)
+// A late reply to an earlier ask of the very same command tells what this
+// ask's would: taken at once.
+TEST(LateReplyGuard, TheSameCommandsLateReplyIsNoDoubt)
 {
-    ScriptedPort port;
+    TimedLine line;
     LateReplyGuard guard;
-    const ReplyForm form = ReplyForm::ack();
-    // Module 01 goes silent: one quiet wait, then no more.
-    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 5), "");
-    guard.settle(port, "01");
-    EXPECT_EQ(ExchangeReply(port, guard, "$01X", false, form, 5), "");
-    // Module 02 answers, untouched by 01's mark.
-    port.pieces = {{"!02\r"}};
-    EXPECT_EQ(ExchangeReply(port, guard, "$02X", false, form, 20), "!02");
-    // Module 02's first unanswered command still gets its quiet wait.
-    EXPECT_EQ(ExchangeReply(port, guard, "$02X", false, form, 5), "");
-    const int waits = port.waits;
-    guard.settle(port, "02");
-    EXPECT_GT(port.waits, waits);
+    line.answers["$0182"] = {{{kLimit * 3, "!01"}}, {{kLimit * 3 + 1, "!01"}}};
+    EXPECT_EQ(ask(line, guard, "$0182", ReplyForm::ack()).kind, Kind::Silence);
+    const ExchangeOutcome again = ask(line, guard, "$0182", ReplyForm::ack());
+    EXPECT_EQ(again.kind, Kind::Reply);
+    EXPECT_EQ(line.written, (QStringList{"$0182", "$0182"}));
+    // One of the two answers is still to come.
+    EXPECT_EQ(guard.marksOnLine(line), 1);
+}
+
+// The line is shared: a reply without an address read while another
+// module's reply may still come is doubtful, since that reply fits its
+// shape ("!02" is module 02's acknowledgement and a state of outputs 02).
+TEST(LateReplyGuard, AReplyWithoutAnAddressIsDoubtedWhileAnotherModulesReplyMayCome)
+{
+    const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
+    TimedLine line;
+    LateReplyGuard guard;
+    line.answers["@02OFF"] = {{{kLimit * 5 / 2, "!02"}}};
+    line.answers["$016"] = {{{60, "!44"}}, {{2, "!44"}}};
+    EXPECT_EQ(ask(line, guard, "@02OFF", ReplyForm::ack()).kind, Kind::Silence);
+    const ExchangeOutcome read = ask(line, guard, "$016", state);
+    EXPECT_EQ(read.kind, Kind::Reply);
+    EXPECT_EQ(read.reply, "!44");
+    EXPECT_EQ(line.written, (QStringList{"@02OFF", "$016", "$016"}));
+}
+
+// What the rule costs.  A module that answers: nothing waits and nothing is
+// asked twice.  A silent module: one quiet wait, then one limit a command.
+// A command that stays silent pass after pass costs its own limit and
+// nothing else from the second pass on; a reply it loses once costs one
+// more ask of the next command of its form.  A mark goes four limits after
+// its send.
+TEST(LateReplyGuard, WhatTheRuleCosts)
+{
+    const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
+    {
+        TimedLine line;
+        LateReplyGuard guard;
+        for (const char* c : {"#010", "#011", "#012"})
+            line.answers[c] = {{{3, ">+01.000"}}};
+        const std::int64_t start = line.now();
+        for (const char* c : {"#010", "#011", "#012"})
+            EXPECT_EQ(ask(line, guard, c, reading).kind, Kind::Reply);
+        EXPECT_EQ(line.now() - start, 9);
+        EXPECT_EQ(line.written.size(), 3);
+    }
+    {
+        TimedLine line;
+        LateReplyGuard guard;
+        const std::int64_t start = line.now();
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(ask(line, guard, "#01" + QString::number(i), reading).kind, Kind::Silence);
+        EXPECT_LE(line.now() - start, 9 * kLimit + 8);
+        EXPECT_EQ(line.written.size(), 8);
+    }
+    {
+        // Channel 0 never answers; channel 1 always does.
+        TimedLine line;
+        LateReplyGuard guard;
+        for (int i = 0; i < 4; ++i)
+            line.answers["#011"].push_back({{3, ">+02.000"}});
+        std::vector<std::int64_t> passes;
+        for (int pass = 0; pass < 3; ++pass) {
+            const std::int64_t start = line.now();
+            EXPECT_EQ(ask(line, guard, "#010", reading).kind, Kind::Silence);
+            const ExchangeOutcome one = ask(line, guard, "#011", reading);
+            EXPECT_EQ(one.kind, Kind::Reply);
+            EXPECT_EQ(one.reply, ">+02.000");
+            passes.push_back(line.now() - start);
+        }
+        EXPECT_EQ(line.written,
+                  (QStringList{"#010", "#011", "#011", "#010", "#011", "#010", "#011"}));
+        EXPECT_LE(passes[1], kLimit + 5);
+        EXPECT_LE(passes[2], kLimit + 5);
+    }
+    {
+        // A lost reply's mark goes four limits after its send: a frame of the
+        // form after that is certain.
+        TimedLine line;
+        LateReplyGuard guard;
+        line.answers["#011"] = {{{3, ">+02.000"}}};
+        EXPECT_EQ(ask(line, guard, "#010", reading).kind, Kind::Silence);
+        EXPECT_EQ(guard.marksOnLine(line), 1);
+        line.waitForInput(4 * kLimit);
+        EXPECT_EQ(ask(line, guard, "#011", reading).kind, Kind::Reply);
+        EXPECT_EQ(line.written, (QStringList{"#010", "#011"}));
+        EXPECT_EQ(guard.marksOnLine(line), 0);
+    }
 }

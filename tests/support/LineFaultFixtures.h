@@ -1,9 +1,10 @@
 #pragma once
 // Modules that answer as real ones sometimes do on a real line: another
-// address's whole frame arrives before the module's own reply, the line
-// changes a reply's bytes (a character lost, a checksum spoilt or missing),
-// or the module answers one command late and the commands after it no
-// sooner (a module answers in order).
+// address's whole frame arrives before the module's own reply (every time),
+// the line changes a reply's bytes (a character lost, a checksum spoilt or
+// missing), or the module answers one command late and the commands after
+// it no sooner (a module answers in order).  The simulator's own per-command
+// faults (sim/LineFaults.h, sim::Module::addReplyFault) do the rest.
 //
 //     foreigntest::LineFaults& line = foreigntest::lineFaults(module);
 //     line.foreignFirst["$016"] = "!02+03.000";         // module 02's frame first
@@ -11,13 +12,16 @@
 //     foreigntest::LateOnce late(sim.bus, module, "$0160", 700);  // on the clock it needs
 //     foreigntest::LateIntoNextRead held(module, "@01RH");  // inside the next command's read
 //
-// The faults ride on the module's garble knob (sim::Module::setGarbleWith),
-// so they work with every family and with simtest::Scripted replies.
+// The foreign frames and the line's changes ride on the module's garble knob
+// (sim::Module::setGarbleWith), so they work with every family and with
+// simtest::Scripted replies; the lateness is the simulator's
+// (sim::ReplyFault::late).
 // Commands are named as the module handled them (address included, checksum
 // and CR removed); a name ending in "*" names every command that begins
 // with the rest.
 #include "link/Link.h"
 #include "sim/Bus.h"
+#include "sim/LineFaults.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QByteArray>
@@ -32,17 +36,11 @@
 
 namespace foreigntest {
 
-// Whether `key` names the command `text`.
-inline bool names(const QString& key, const QString& text)
-{
-    return key.endsWith('*') ? text.startsWith(key.chopped(1)) : key == text;
-}
+// Whether `key` names the command `text` (sim::namesCommand).
+inline bool names(const QString& key, const QString& text) { return sim::namesCommand(key, text); }
 
 // A frame as a module whose checksum is `on` sends it: text, checksum, CR.
-inline QByteArray frameOf(const QString& text, bool checksum)
-{
-    return (checksum ? zr::AddChecksum(text) : text).toLatin1() + '\r';
-}
+using sim::frameOf;
 
 // A change the line makes to a reply's bytes (checksum and CR included).
 using Rewrite = std::function<QByteArray(const QByteArray&)>;
@@ -98,19 +96,6 @@ struct LineFaults {
     // The line's change to the bytes of the reply to the command.
     std::map<QString, Rewrite> rewrite;
 
-    // The next reply to `command` comes `ms` after its frame, once; the
-    // replies to the frames written before it is out come right after it,
-    // not before (the module answers in order).  The bus's time decides, so
-    // that with its manual clock (simtest::WaitsMoveTheBus) the lateness
-    // counts against the program's own waits.
-    void lateOnce(sim::Bus& bus, const QString& command, int ms)
-    {
-        bus_ = &bus;
-        late_[command] = ms;
-    }
-    // How many of the late replies asked for have not come yet.
-    int lateRepliesPending() const { return int(late_.size()); }
-
     // The next reply to `command` is held back, once, and comes just before
     // the module's next reply, in the same delivery: after the whole limit
     // of its own read and after the quiet wait the program keeps before its
@@ -127,7 +112,6 @@ struct LineFaults {
         if (m.handled().isEmpty())
             return own;
         const QString text = m.handled().last();
-        pace(m, text);
         QByteArray bytes = own;
         for (const auto& [key, change] : rewrite)
             if (names(key, text)) {
@@ -154,34 +138,6 @@ struct LineFaults {
     }
 
 private:
-    using Clock = sim::Bus::Clock;
-
-    // The delay of this reply: the bus takes it from the module right after
-    // the module answered.
-    void pace(sim::Module& m, const QString& text)
-    {
-        if (!bus_)
-            return;
-        const Clock::time_point now = bus_->now();
-        for (auto it = late_.begin(); it != late_.end(); ++it) {
-            if (names(it->first, text)) {
-                busyUntil_ = now + std::chrono::milliseconds(it->second);
-                m.setLateReply(it->second);
-                late_.erase(it);
-                return;
-            }
-        }
-        const Clock::time_point prompt = now + std::chrono::milliseconds(bus_->replyDelayMs());
-        if (busyUntil_ && *busyUntil_ > prompt) {
-            m.setLateReply(int(std::chrono::ceil<std::chrono::milliseconds>(*busyUntil_ - now).count()));
-            return;
-        }
-        m.setLateReply(0);
-    }
-
-    sim::Bus* bus_ = nullptr;
-    std::map<QString, int> late_;
-    std::optional<Clock::time_point> busyUntil_;
     QStringList hold_;
     std::optional<QByteArray> held_;
 };
@@ -200,7 +156,8 @@ inline LineFaults& lineFaults(sim::Module& m)
 inline constexpr int kBeyondEveryLimitMs = 700;
 
 // The module's reply to `command` comes `lateMs` after its frame, once (0:
-// in the bus's usual time; see LineFaults::lateOnce), counted on the clock
+// in the bus's usual time), and its replies to the frames after it no sooner
+// (the module answers in order: sim::ReplyFault::late), counted on the clock
 // that makes the test independent of the machine's speed.  Beyond every
 // limit, the manual clock: the lateness counts against the dialog's own
 // waits (on the real clock a machine slow between the frame and its read
@@ -209,21 +166,20 @@ inline constexpr int kBeyondEveryLimitMs = 700;
 // between the waits).  Lives as long as the test needs the clock.
 class LateOnce {
 public:
-    LateOnce(sim::Bus& bus, sim::Module& module, const QString& command, int lateMs)
-        : faults_(lineFaults(module))
+    LateOnce(sim::Bus& bus, sim::Module& module, const QString& command, int lateMs) : module_(module)
     {
         if (lateMs >= kBeyondEveryLimitMs)
             manual_.emplace(bus);
         if (lateMs > 0)
-            faults_.lateOnce(bus, command, lateMs);
+            module.addReplyFault(sim::ReplyFault::late(command, lateMs));
     }
     LateOnce(const LateOnce&) = delete;
     LateOnce& operator=(const LateOnce&) = delete;
     // Whether the late reply was asked for (its command was sent).
-    bool came() const { return faults_.lateRepliesPending() == 0; }
+    bool came() const { return module_.replyFaultsLeft(sim::ReplyFault::Kind::Late) == 0; }
 
 private:
-    LineFaults& faults_;
+    sim::Module& module_;
     std::optional<simtest::WaitsMoveTheBus> manual_;
 };
 
@@ -275,6 +231,21 @@ inline QStringList bodiesStarting(const QStringList& transcript, bool checksum, 
                 break;
             }
     return out;
+}
+
+// Whether `all` holds every entry of `part` in the same order (with others
+// between them): the frames of a flow on a clean line, all of them sent on
+// a line that made a reply doubtful, where asking once more adds frames.
+inline bool keepsInOrder(const QStringList& all, const QStringList& part)
+{
+    qsizetype at = 0;
+    for (const QString& f : part) {
+        at = all.indexOf(f, at);
+        if (at < 0)
+            return false;
+        ++at;
+    }
+    return true;
 }
 
 inline const char* checksumName(bool checksum) { return checksum ? "checksum on" : "checksum off"; }

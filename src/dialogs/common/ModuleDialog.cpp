@@ -247,25 +247,59 @@ bool ModuleDialog::sendFramed(const QString& text)
     if (f == Framing::None)
         return false;
     // An earlier command's late reply must not be read as this one's.
-    host_.lateReplies().settle(host_.port(), text.mid(1, 2));
+    host_.lateReplies().settle(host_.port());
     sendCommand(host_.port(), text, f == Framing::Checksum);
     return true;
 }
 
-QString ModuleDialog::exchangeUntilCr(const QString& text, const ReplyForm& form, int limitMs)
+namespace {
+
+QString replyOf(const ExchangeOutcome& outcome)
 {
-    const Framing f = framing();
-    if (f == Framing::None)
-        return QString();
-    return ExchangeReply(host_.port(), host_.lateReplies(), text, f == Framing::Checksum, form, limitMs);
+    return outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal
+               ? outcome.reply
+               : QString();
 }
 
-QString ModuleDialog::exchangeAfterWait(const QString& text, const ReplyForm& form, int ms)
+}  // namespace
+
+QString ModuleDialog::exchangeUntilCr(const QString& text, const ReplyForm& form, int limitMs, AskAgain again)
 {
+    // A command whose reply is not examined (a reset) leaves what the last
+    // examined answer told.
+    if (form.examined)
+        answerUnclear_ = false;
     const Framing f = framing();
     if (f == Framing::None)
         return QString();
-    return ExchangeReply(host_.port(), host_.lateReplies(), text, f == Framing::Checksum, form, ms, true);
+    const ExchangeOutcome outcome = host_.lateReplies().exchange(
+        host_.port(), text, f == Framing::Checksum, form,
+        {limitMs, false, form.examined ? again : AskAgain::No});
+    if (form.examined)
+        answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
+    return replyOf(outcome);
+}
+
+QString ModuleDialog::exchangeAfterWait(const QString& text, const ReplyForm& form, int ms, AskAgain again)
+{
+    if (form.examined)
+        answerUnclear_ = false;
+    const Framing f = framing();
+    if (f == Framing::None)
+        return QString();
+    const ExchangeOutcome outcome = host_.lateReplies().exchange(
+        host_.port(), text, f == Framing::Checksum, form, {ms, true, form.examined ? again : AskAgain::No});
+    if (form.examined)
+        answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
+    return replyOf(outcome);
+}
+
+void ModuleDialog::tellNoAnswer()
+{
+    if (answerUnclear_)
+        Messages::replyUnclear(this);
+    else
+        Messages::cantFindModule(this);
 }
 
 void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
@@ -531,10 +565,9 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
 
 bool ModuleDialog::writeModuleName()
 {
-    // A module need not answer its name write: unanswered, it casts no
-    // doubt on the configuration's acknowledgement that follows.
-    const QString reply =
-        exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::unexaminedAck(), 500);
+    // Its reply never stops the Setting; a name written twice is the same
+    // name, so a doubtful answer is asked once more.
+    const QString reply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::ack(), 500);
     Label4->setText(reply);
     noteNameReply(reply);
     return nameAcknowledged_;
@@ -595,9 +628,31 @@ QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, c
     const QString text = protocol::WriteConfiguration(oldID, nn, tt, cc, ff);
     // A module takes its new address at once: it may acknowledge from it.
     const ReplyForm ack = protocol::WriteConfigurationAck(nn);
-    const QString reply = untilCr ? exchangeUntilCr(text, ack, 500) : exchangeAfterWait(text, ack, 500);
+    // Written twice, a configuration that keeps the address is the same;
+    // one with a new address has moved the module, and is not repeated.
+    const AskAgain again = nn == oldID ? AskAgain::Yes : AskAgain::No;
+    QString reply = untilCr ? exchangeUntilCr(text, ack, 500, again) : exchangeAfterWait(text, ack, 500, again);
+    if (reply.isEmpty() && answerUnclear_ && nn != oldID && !closing_)
+        reply = readBackAddress(nn);
     Label4->setText(reply);
     return reply;
+}
+
+QString ModuleDialog::readBackAddress(const QString& nn)
+{
+    // The configuration's answer could not be told from another command's:
+    // the module took the write when it answers at the new address.
+    const QString atNew = exchangeUntilCr(protocol::ReadConfiguration(nn), protocol::ConfigurationReply(), 500);
+    if (protocol::ConfigurationFormatField(atNew)) {
+        answerUnclear_ = false;
+        return "!" + nn;
+    }
+    // Still at the old address, or no clear answer at either: unclear,
+    // never a success.
+    if (!closing_)
+        exchangeUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 500);
+    answerUnclear_ = true;
+    return QString();
 }
 
 QString ModuleDialog::composeNN() const { return hexAddress(std::max(0, cmbID->currentIndex())); }
@@ -664,7 +719,7 @@ bool ModuleDialog::writeProtocolStep()
         return false;
     // A refused protocol is reported and the configuration still written.
     if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
-        Messages::cantFindModule(this);
+        tellNoAnswer();
         return false;
     }
     return true;
@@ -691,7 +746,7 @@ bool ModuleDialog::judgeWriteReply(const QString& reply, const QString& refusedT
             Messages::error(this, QStringLiteral("Error message!"), refusedText);
         return false;
     }
-    Messages::cantFindModule(this);
+    tellNoAnswer();
     return false;
 }
 
@@ -1039,14 +1094,17 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
         undo();
         return false;
     }
-    QString reply;
+    ExchangeOutcome outcome;
     try {
-        reply = ExchangeReply(host_.port(), host_.lateReplies(), command, framing == Framing::Checksum, form, 500);
+        outcome = host_.lateReplies().exchange(host_.port(), command, framing == Framing::Checksum, form,
+                                               {500, false, form.examined ? AskAgain::Yes : AskAgain::No});
     } catch (const PortError&) {
         undo();
         portLost();
         return false;
     }
+    answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
+    const QString reply = replyOf(outcome);
     if (!reply.isEmpty() && !reply.startsWith(u'?'))
         return true;
     // The control goes back first, so that the message speaks of what the

@@ -177,13 +177,22 @@ protected:
     // (its checksum right when on, its address, exactly its form) or its
     // refusal "?AA", for at most limitMs; frames of any other kind are
     // passed over.  Returns the reply without checksum and CR, "" when none
-    // came.  After an exchange left without its reply the next one lets the
-    // line go quiet before it sends, so that the late reply is not taken
-    // for its own.  With framing None: nothing sent or read, "" returned.
-    QString exchangeUntilCr(const QString& text, const ReplyForm& form, int limitMs = 500);
+    // came or when it could not be told from another command's late reply,
+    // also when asked once more (`again`; never for a form whose reply is
+    // not examined): then answerUnclear() says so.  With framing None:
+    // nothing sent or read, "" returned.
+    QString exchangeUntilCr(const QString& text, const ReplyForm& form, int limitMs = 500,
+                            AskAgain again = AskAgain::Yes);
     // The same after the fixed wait: WaitMs(ms), then this module's reply
     // among what has arrived.
-    QString exchangeAfterWait(const QString& text, const ReplyForm& form, int ms);
+    QString exchangeAfterWait(const QString& text, const ReplyForm& form, int ms, AskAgain again = AskAgain::Yes);
+    // Whether the last exchange's frames could not be told from other
+    // commands' replies (its "" is no silence: the module may have taken a
+    // write).
+    bool answerUnclear() const { return answerUnclear_; }
+    // Tells why a write has no answer: "Can't find this module, please
+    // research again!", or that its answer was unclear (answerUnclear()).
+    void tellNoAnswer();
     // Sends text + CR without checksum whatever the framing (the Modbus
     // post-send), then reads until CR (500 ms); the reply is not examined.
     void exchangePlainUntilCr(const QString& text, int limitMs = 500);
@@ -340,6 +349,10 @@ protected:
     // until CR (500 ms) instead of after the fixed wait.
     QString writeConfiguration(const QString& nn, const QString& tt, const QString& cc, const QString& ff,
                                bool untilCr);
+    // When the answer to a WriteConfiguration with the new address NN was
+    // unclear: "!NN" when the module answers ReadConfiguration at NN (it
+    // moved: the write was taken), else "" and answerUnclear().
+    QString readBackAddress(const QString& nn);
     QString composeNN() const;          // selected address, two hex digits
     QString composeCC() const;          // baud code of the selected rate
     QString composeFF() const;          // FF from lblDataformat, bit 6 = checksum choice
@@ -642,6 +655,7 @@ private:
     bool postSendOnExit_ = false;
     bool enterRunsSetting_ = true;
     bool protocolAcknowledged_ = false;
+    bool answerUnclear_ = false;
     bool nameAcknowledged_ = true;
     bool onlyHidden_ = false;
     bool postSendPending_ = false;

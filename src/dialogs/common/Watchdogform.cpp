@@ -119,7 +119,12 @@ QString Watchdogform::exchange(const QString& text, const ReplyForm& form)
         ReadUntil(host_.port(), QStringLiteral("\r"), 500);
         return QString();
     }
-    return ExchangeReply(host_.port(), host_.lateReplies(), text, f == ModuleDialog::Framing::Checksum, form, 500);
+    const ExchangeOutcome outcome =
+        host_.lateReplies().exchange(host_.port(), text, f == ModuleDialog::Framing::Checksum, form, {500});
+    unclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
+    return outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal
+               ? outcome.reply
+               : QString();
 }
 
 void Watchdogform::showEvent(QShowEvent* e)
@@ -216,6 +221,7 @@ bool Watchdogform::writeAndClose(const QString& command)
     }
     busy_ = true;
     QString reply;
+    unclear_ = false;
     try {
         reply = exchange(command, ReplyForm::ack());
     } catch (const PortError&) {
@@ -228,6 +234,8 @@ bool Watchdogform::writeAndClose(const QString& command)
     const bool acknowledged = reply.startsWith('!');
     if (reply.startsWith('?'))
         Messages::moduleRefused(this);
+    else if (!acknowledged && unclear_)
+        Messages::replyUnclear(this);
     else if (!acknowledged)
         Messages::cantFindModule(this);
     accept();

@@ -75,6 +75,7 @@ private:
     bool activated_ = false;
     bool busy_ = false;
     bool lostPort_ = false;
+    bool unclear_ = false;  // the last exchange's answer could not be told from another's
 
     QLabel* lblID = nullptr;
     QLabel* lblStatus = nullptr;

@@ -169,7 +169,7 @@ void ZR752N::reportFailure(Ack ack)
     if (ack == Ack::Refused)
         Messages::moduleRefused(this);
     else
-        Messages::cantFindModule(this);
+        tellNoAnswer();
 }
 
 QString ZR752N::readPanel(const QString& text, const ReplyForm& form)
@@ -195,8 +195,9 @@ void ZR752N::BasicSetting()
     int taken = 0;
     Ack ack = Ack::NoReply;
     try {
-        Label4->setText(
-            exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), protocol::SetConverterAddressAck(nn), 300));
+        // A new address moves the converter: that write is not repeated.
+        Label4->setText(exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), protocol::SetConverterAddressAck(nn),
+                                          300, nn == oldID ? AskAgain::Yes : AskAgain::No));
         ack = ackOf(Label4->text());
         if (ack == Ack::Acknowledged && !isClosing()) {
             ++taken;

@@ -834,8 +834,9 @@ bool ZR6480setup::pauseMs(int ms)
 
 void ZR6480setup::write(const QString& command)
 {
+    // The acknowledgement is not examined: a clear is not sent twice for it.
     if (!loading_ && !actionFailed_)
-        exchangeUntilCr(command, ReplyForm::ack(), 500);
+        exchangeUntilCr(command, ReplyForm::ack(), 500, AskAgain::No);
 }
 
 bool ZR6480setup::acknowledged(const QString& command, const ReplyForm& form)

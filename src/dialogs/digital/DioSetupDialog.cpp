@@ -307,7 +307,7 @@ void DioSetupDialog::BasicSetting()
                 return;
             if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
                 // The module went silent: write nothing more, but end the soft INIT.
-                Messages::cantFindModule(this);
+                tellNoAnswer();
                 if (softInit)
                     exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::unexaminedAck());
                 closeDialog();
@@ -608,7 +608,7 @@ void DioSetupDialog::DoTabClick(int tab)
     if (reply.startsWith(QLatin1Char('?')))
         Messages::moduleRefused(this);
     else
-        Messages::cantFindModule(this);
+        tellNoAnswer();
 }
 
 void DioSetupDialog::DiTabClick(int tab)
@@ -626,7 +626,8 @@ void DioSetupDialog::FixedCommandButton(const QString& command)
     if (!scope)
         return;
     try {
-        exchangeUntilCr(command, ReplyForm::ack());
+        // The acknowledgement is not examined: a clear is not sent twice for it.
+        exchangeUntilCr(command, ReplyForm::ack(), 500, AskAgain::No);
     } catch (const PortError&) {
         portLost();
     }

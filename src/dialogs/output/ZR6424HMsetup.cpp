@@ -282,7 +282,7 @@ void ZR6424HMsetup::BasicSetting()
                 protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), ReplyForm::ack(), 500);
             Label4->setText(reply);
             if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
-                Messages::cantFindModule(this);
+                tellNoAnswer();
                 return closeDialog();
             }
             if (plain && !pause(200))

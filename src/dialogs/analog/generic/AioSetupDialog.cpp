@@ -245,7 +245,8 @@ analog::ModelLine AioSetupDialog::extendLine() const { return analog::modelLine(
 bool AioSetupDialog::sendUserCommand(const QString& command)
 {
     try {
-        exchangeUntilCr(command, ReplyForm::ack());
+        // The acknowledgement is not examined: a clear is not sent twice for it.
+        exchangeUntilCr(command, ReplyForm::ack(), 500, AskAgain::No);
         return true;
     } catch (const PortError&) {
         portLost();

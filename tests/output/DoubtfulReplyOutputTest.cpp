@@ -1,0 +1,74 @@
+// Two replies on their way: output 1's value read answered three to four
+// limits late, and the module answering in order behind it.  Neither late
+// frame is a later output's value: output 3 shows the module's own value,
+// and a key on its slider steps from that, never from output 2's.  Checksum
+// off and on, on the clock of the dialog's own waits.
+#include "OutputBench.h"
+
+#include "sim/LineFaults.h"
+#include "tests/support/LineFaultFixtures.h"
+
+using namespace outtest;
+
+namespace {
+
+struct OutputThree {
+    int slider = -1;
+    QString send;
+    QStringList keyed;  // the Right key's writes, checksum removed
+};
+
+// The 6424 with outputs 1, 3, 5 and 9 mA; output 1's read answered `lateMs`
+// after its frame, in order.  Extend Control, then one Right key on output
+// 3's slider.
+OutputThree outputThreeOf(bool checksum, int lateMs)
+{
+    Bench b;
+    auto& m = addOutput(b, "6424", 1, checksum);
+    for (const auto& [channel, value] : {std::pair{0, 1.0}, {1, 3.0}, {2, 5.0}, {3, 9.0}})
+        m.setOutput(channel, value);
+    m.addReplyFault(sim::ReplyFault::late("$0161", lateMs));
+    const simtest::WaitsMoveTheBus clock(b.sim.bus);
+    auto d = openFor(b, true);
+    OutputThree seen;
+    if (!d)
+        return seen;
+    // The guard only keeps a broken test from hanging: an opening that waits
+    // out late replies takes what it takes.
+    dlgtest::clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                          {{[&] { return d->pollPasses() >= 2; },
+                            [&] {
+                                auto* s = child<QSlider>(*d, "Slider(3)");
+                                seen.slider = s->value();
+                                seen.send = dlgtest::textOf(*d, "lblSend(3)");
+                                b.sim.port().clearTranscript();
+                                s->setFocus();
+                                QTest::keyClick(s, Qt::Key_Right);
+                                settleWrites(*d);
+                                seen.keyed = foreigntest::bodiesStarting(b.sim.port().transcript(), checksum, {"#01"});
+                                child<QPushButton>(*d, "cmdextralexit")->click();
+                            }}},
+                          {QStringLiteral("cmdAILOOPstop"), dlgtest::kGuardMs, true});
+    EXPECT_EQ(m.replyFaultsLeft(), 0) << "output 1's read was never sent";
+    EXPECT_DOUBLE_EQ(m.output(2), 5.0);
+    return seen;
+}
+
+TEST(DoubtfulReplyOutput, TwoRepliesOnTheirWayAreNotOutputThreesValue)
+{
+    for (const int lateMs : {2150, 2600}) {
+        for (const bool checksum : {false, true}) {
+            SCOPED_TRACE(QString("output 1 answered %1 ms late, %2")
+                             .arg(lateMs)
+                             .arg(foreigntest::checksumName(checksum))
+                             .toStdString());
+            const OutputThree seen = outputThreeOf(checksum, lateMs);
+            EXPECT_EQ(seen.slider, 9);
+            EXPECT_EQ(seen.send, "+09.000");
+            EXPECT_FALSE(seen.keyed.contains("#013+06.000")) << seen.keyed.join(' ').toStdString();
+            EXPECT_EQ(seen.keyed, QStringList{"#013+10.000"});
+        }
+    }
+}
+
+}  // namespace
