@@ -353,3 +353,65 @@ TEST(WindowPlace, ADialogWidenedAtTheScreensEdgeMovesLeftExactlyAsFarAsTheEdgeNe
     EXPECT_EQ(waitPlaced(*d, QRect(client - QPoint(150, 0), QSize(300, 200))), "");
     EXPECT_EQ(placetest::frameRectOf(*d).topLeft(), opened.topLeft() - QPoint(150, 0));
 }
+
+// The window manager answers each request to move or size a window in turn,
+// and on a busy machine its answer to an earlier one may come after the
+// program has moved the window on: the window stays where the program last
+// put it, also when it is sized again at once (a late answer taken for its
+// place would send it back there).  A place the window manager chooses
+// itself is the window's place.  (Under a window manager only: the test
+// tells the window as its window manager would.)
+TEST(WindowPlace, ALateAnswerOfTheWindowManagerLeavesTheWindowWhereTheProgramPutIt)
+{
+    Owner owner;
+    ASSERT_TRUE(owner.showAt("at the right edge"));
+    auto d = dialogOver(owner.window, QSize(300, 200), std::nullopt);
+    d->show();
+    ASSERT_TRUE(placetest::waitShown(*d));
+    const QRect avail = available();
+    const QPoint client = d->geometry().topLeft();
+    const int room = avail.right() - placetest::frameRectOf(*d).right();
+    ASSERT_GT(room, 0) << "it opens clear of the edge";
+
+    // Wider than the room: it moves 150 px left.
+    zr::fixClientWidth(d.get(), 450 + room);
+    placetest::waitFor([&] { return d->width() == 450 + room; });
+    const QRect moved(client - QPoint(150, 0), QSize(450 + room, 200));
+    ASSERT_EQ(waitPlaced(*d, moved), "");
+    // The answer to its widening (before it moved) comes now; the dialog is
+    // narrowed again at once.
+    if (!placetest::tellGeometry(*d, QRect(client, QSize(450 + room, 200))))
+        GTEST_SKIP() << "no window manager to answer late";
+    EXPECT_EQ(d->geometry(), moved) << "the late answer taken for its place";
+    zr::fixClientWidth(d.get(), 300);
+    placetest::waitFor([&] { return d->width() == 300; });
+    EXPECT_EQ(waitPlaced(*d, QRect(moved.topLeft(), QSize(300, 200))), "");
+
+    // A place of the window manager's own (a user's drag, its rules): there.
+    const QRect chosen(moved.topLeft() + QPoint(-40, 30), QSize(300, 200));
+    ASSERT_TRUE(placetest::tellGeometry(*d, chosen));
+    EXPECT_EQ(d->geometry(), chosen);
+}
+
+// A dialog centred on the screen, the first of its kind, shown after a
+// window of another kind (one the user may size, which openbox gives a grip
+// along its bottom edge): it is placed with its own frame before it shows,
+// and does not move once its frame is told.
+TEST(WindowPlace, ADialogCentredOnTheScreenShowsWithItsOwnFrameAndStaysThere)
+{
+    zr::ForgetWindowFrames();
+    QWidget main(nullptr, Qt::Window);
+    main.setObjectName("main");
+    main.resize(600, 400);
+    zr::placeWindow(&main, zr::WindowPlace::CentredOnScreen);
+    main.show();
+    ASSERT_TRUE(placetest::waitShown(main));
+
+    auto d = dialogOver(main, QSize(346, 489), zr::WindowPlace::CentredOnScreen);
+    d->show();
+    const QRect shownAt = d->geometry();
+    ASSERT_TRUE(placetest::waitShown(*d));
+    const QRect wanted = placetest::centredOn(available(), d->size(), placetest::frameOf(*d));
+    EXPECT_EQ(waitPlaced(*d, wanted), "");
+    EXPECT_EQ(placetest::text(shownAt), placetest::text(d->geometry())) << "where it showed, and where it went";
+}

@@ -9,9 +9,11 @@
 #include <QWidget>
 #include <QWindow>
 
-#if __has_include(<xcb/xcb.h>)
-#define ZR_TEST_XCB 1
+#if ZR_TEST_XCB
 #include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
 #endif
 
 namespace placetest {
@@ -105,10 +107,11 @@ namespace {
 
 // Counts the window manager's answers about one window's place: on X11 the
 // ConfigureNotify it sends the window (a synthetic one for a framed window,
-// also when it leaves the window where it was).
+// also when it leaves the window where it was); `only`, where it is given,
+// counts only those that tell that geometry.
 class ManagerAnswers : public QAbstractNativeEventFilter {
 public:
-    explicit ManagerAnswers(const QWidget& window) : id_(window.winId())
+    explicit ManagerAnswers(const QWidget& window, const QRect& only = {}) : id_(window.winId()), only_(only)
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
@@ -120,8 +123,11 @@ public:
 #if ZR_TEST_XCB
         if (type == "xcb_generic_event_t") {
             const auto* e = static_cast<const xcb_generic_event_t*>(message);
-            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
-                static_cast<const xcb_configure_notify_event_t*>(message)->window == id_)
+            if ((e->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+                return false;
+            const auto* c = static_cast<const xcb_configure_notify_event_t*>(message);
+            if (c->window == id_ &&
+                (only_.isNull() || only_ == QRect(c->x, c->y, c->width, c->height)))
                 ++count_;
         }
 #else
@@ -133,6 +139,7 @@ public:
 
 private:
     WId id_;
+    QRect only_;
     int count_ = 0;
 };
 
@@ -162,6 +169,44 @@ bool moveFrameTo(QWidget& window, QPoint topLeft)
     const bool answered = dlgtest::pumpUntil([&] { return answers.count() > 0; }, kSettleGuardMs);
     settle();
     return answered;
+}
+
+bool tellGeometry(QWidget& window, const QRect& geometry)
+{
+#if ZR_TEST_XCB
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    settle();
+    ManagerAnswers told(window, geometry);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_configure_notify_event_t e{};
+    e.response_type = XCB_CONFIGURE_NOTIFY;
+    e.event = static_cast<xcb_window_t>(window.winId());
+    e.window = e.event;
+    e.x = std::int16_t(geometry.x());
+    e.y = std::int16_t(geometry.y());
+    e.width = std::uint16_t(geometry.width());
+    e.height = std::uint16_t(geometry.height());
+    // An event is sent as 32 bytes.
+    char event[32] = {};
+    static_assert(sizeof(e) <= sizeof(event));
+    std::memcpy(event, &e, sizeof(e));
+    xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, event);
+    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    // The toolkit takes it in the same pass of its event loop as it reads it.
+    const bool taken = dlgtest::pumpUntil([&] { return told.count() > 0; }, kSettleGuardMs);
+    QCoreApplication::processEvents();
+    return taken;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(geometry);
+    return false;
+#endif
 }
 
 QString text(const QRect& r)
