@@ -120,15 +120,14 @@ protected:
             break;
         case QEvent::Resize:
             if (e->spontaneous()) {
-                // Told by the window system.  A report that moves the
-                // window too is looked at once its move is told (the Move
-                // event that follows).
+                // Told by the window system (its report's move, if any, is
+                // told next: the window is kept inside then).
+                if (answeredLate(reported()))
+                    break;
                 if (moveFollows()) {
                     resizeTold_ = true;
                     break;
                 }
-                if (answeredLate())
-                    break;
             } else {
                 asked();
             }
@@ -155,7 +154,7 @@ protected:
                     asked();
                 } else {
                     const bool resized = std::exchange(resizeTold_, false);
-                    if (!answeredLate() && resized)
+                    if (!answeredLate(reported()) && resized)
                         keepInside(false);
                 }
             }
@@ -501,8 +500,8 @@ private:
         putBacks_ = kPutBacks;
     }
 
-    // Whether the window system's report of where the window stands, just
-    // taken by the toolkit, is a late answer: the window at a place and
+    // Whether the window system's report of where the window stands (`now`,
+    // being taken by the toolkit) is a late answer: the window at a place and
     // size the program gave it before it gave it the present ones.  On
     // X11 the window manager answers each request in turn, the toolkit
     // takes each answer for the window's geometry, and the window's next
@@ -511,11 +510,10 @@ private:
     // program last put it (a few times at the most: a window manager that
     // keeps it there has the last word).  A report of any other place
     // (the window manager's own, the user's) is the window's place.
-    bool answeredLate()
+    bool answeredLate(const QRect& now)
     {
         if (!window_->isVisible() || !asked_.isValid())
             return false;
-        const QRect now = window_->geometry();
         if (now == asked_)
             return false;
         const auto askedBefore = [this](auto same) {
@@ -534,20 +532,28 @@ private:
         const bool moved = window_->testAttribute(Qt::WA_Moved);
         puttingBack_ = true;
         movingSelf_ = true;
-        window_->setGeometry(asked_);
+        if (window_->geometry() != asked_)
+            window_->setGeometry(asked_);
+        else if (QWindow* h = window_->windowHandle())
+            h->setGeometry(asked_);  // the toolkit takes the report next
         movingSelf_ = false;
         puttingBack_ = false;
         window_->setAttribute(Qt::WA_Moved, moved);
         return true;
     }
 
-    // Whether a Move event follows a Resize that the window system told:
-    // its report has the window elsewhere too.
-    bool moveFollows() const
+    // Where the window system last told the window stands: the platform
+    // window's geometry, which the toolkit takes for the window's in the
+    // Resize and Move events that follow the report (a Resize first).
+    QRect reported() const
     {
         const QWindow* h = window_->windowHandle();
-        return h && h->geometry().topLeft() != window_->geometry().topLeft();
+        return h ? h->geometry() : window_->geometry();
     }
+
+    // Whether a Move event follows a Resize that the window system told:
+    // its report has the window elsewhere too.
+    bool moveFollows() const { return reported().topLeft() != window_->geometry().topLeft(); }
 
     // Whether the window manager has told the window's frame.
     bool frameKnown() const { return window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull(); }

@@ -380,8 +380,9 @@ TEST(WindowPlace, ALateAnswerOfTheWindowManagerLeavesTheWindowWhereTheProgramPut
     ASSERT_EQ(waitPlaced(*d, moved), "");
     // The answer to its widening (before it moved) comes now; the dialog is
     // narrowed again at once.
-    if (!placetest::tellGeometry(*d, QRect(client, QSize(450 + room, 200))))
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "no window manager to answer late";
+    ASSERT_TRUE(placetest::tellGeometry(*d, QRect(client, QSize(450 + room, 200))));
     EXPECT_EQ(d->geometry(), moved) << "the late answer taken for its place";
     zr::fixClientWidth(d.get(), 300);
     placetest::waitFor([&] { return d->width() == 300; });

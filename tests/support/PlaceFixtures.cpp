@@ -105,18 +105,20 @@ bool waitShown(QWidget& window)
 
 namespace {
 
-// Counts the window manager's answers about one window's place: on X11 the
+// The window manager's answers about one window's place: on X11 the
 // ConfigureNotify it sends the window (a synthetic one for a framed window,
-// also when it leaves the window where it was); `only`, where it is given,
-// counts only those that tell that geometry.
+// also when it leaves the window where it was), the geometry each tells.
+// Qt keeps only the last of those that wait together: one followed by
+// another is not seen.
 class ManagerAnswers : public QAbstractNativeEventFilter {
 public:
-    explicit ManagerAnswers(const QWidget& window, const QRect& only = {}) : id_(window.winId()), only_(only)
+    explicit ManagerAnswers(const QWidget& window) : id_(window.winId())
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~ManagerAnswers() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    int count() const { return count_; }
+    int count() const { return int(told_.size()); }
+    const QList<QRect>& told() const { return told_; }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
@@ -126,9 +128,8 @@ public:
             if ((e->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
                 return false;
             const auto* c = static_cast<const xcb_configure_notify_event_t*>(message);
-            if (c->window == id_ &&
-                (only_.isNull() || only_ == QRect(c->x, c->y, c->width, c->height)))
-                ++count_;
+            if (c->window == id_)
+                told_ << QRect(c->x, c->y, c->width, c->height);
         }
 #else
         Q_UNUSED(type);
@@ -139,8 +140,7 @@ public:
 
 private:
     WId id_;
-    QRect only_;
-    int count_ = 0;
+    QList<QRect> told_;
 };
 
 }  // namespace
@@ -177,7 +177,7 @@ bool tellGeometry(QWidget& window, const QRect& geometry)
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;
     settle();
-    ManagerAnswers told(window, geometry);
+    ManagerAnswers answers(window);
     xcb_connection_t* c = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(c)) {
         xcb_disconnect(c);
@@ -195,11 +195,18 @@ bool tellGeometry(QWidget& window, const QRect& geometry)
     char event[32] = {};
     static_assert(sizeof(e) <= sizeof(event));
     std::memcpy(event, &e, sizeof(e));
-    xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, event);
-    std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    // Told again while an answer of the window manager's comes with it (Qt
+    // keeps only the later one), a few times at the most.
+    bool taken = false;
+    for (int i = 0; i < 20 && !taken; ++i) {
+        const int before = answers.count();
+        xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, event);
+        xcb_flush(c);
+        dlgtest::pumpUntil([&] { return answers.count() > before; }, kSettleGuardMs);
+        taken = answers.told().mid(before).contains(geometry);
+    }
     xcb_disconnect(c);
     // The toolkit takes it in the same pass of its event loop as it reads it.
-    const bool taken = dlgtest::pumpUntil([&] { return told.count() > 0; }, kSettleGuardMs);
     QCoreApplication::processEvents();
     return taken;
 #else
