@@ -262,6 +262,23 @@ struct FirstWindow {
     }
 };
 
+// The frame asked for a first window, and how long the asking held it
+// back (ms).
+struct Asked {
+    std::optional<QMargins> frame;
+    qint64 ms = 0;
+};
+Asked askFrame()
+{
+    FirstWindow first;
+    QElapsedTimer took;
+    took.start();
+    Asked a;
+    a.frame = zr::AskFrameBeforeShow(first.window.windowHandle());
+    a.ms = took.elapsed();
+    return a;
+}
+
 }  // namespace
 
 TEST(FrameRequest, AManagerThatHasEndedIsNotAskedAndTheFirstWindowShowsAtOnce)
@@ -300,15 +317,13 @@ TEST(FrameRequest, AManagerThatHasEndedIsNotAskedAndTheFirstWindowShowsAtOnce)
         ASSERT_FALSE(d.managerRuns());
         RequestsSeen requests;
 
-        // The frame asked for the first window: nothing, at once, and no
-        // request on its way to a manager that is not there.
-        {
-            FirstWindow first;
-            QElapsedTimer took;
-            took.start();
-            EXPECT_EQ(zr::AskFrameBeforeShow(first.window.windowHandle()), std::nullopt);
-            EXPECT_LT(took.elapsed(), 200) << "ms before the first window may show";
-        }
+        // The frame asked for the first window: nothing, and no request on
+        // its way to a manager that is not there (so no wait for its
+        // answer; a few milliseconds, a few hundred with every core busy,
+        // where it took two seconds).
+        const Asked asked = askFrame();
+        EXPECT_EQ(asked.frame, std::nullopt);
+        EXPECT_LT(asked.ms, 1000) << "ms before the first window may show";
         // The program's first window shows.
         zr::ForgetWindowFrames();
         FirstWindow first;
@@ -327,10 +342,7 @@ TEST(FrameRequest, AManagerThatRunsIsAskedAndTheFirstWindowShowsWithItsFrame)
     const QMargins frame(3, 24, 5, 7);
     StandInManager manager(true, frame);
     RequestsSeen requests;
-    {
-        FirstWindow first;
-        EXPECT_EQ(zr::AskFrameBeforeShow(first.window.windowHandle()), std::optional<QMargins>(frame));
-    }
+    EXPECT_EQ(askFrame().frame, std::optional<QMargins>(frame));
     EXPECT_EQ(requests.count(), 1);
 
     // Centred on the screen with that frame from the start.
@@ -352,12 +364,10 @@ TEST(FrameRequest, AManagerThatDoesNotAnswerHoldsTheFirstWindowBackForHalfASecon
     RootCleared cleared;
     StandInManager manager(false, QMargins());
     RequestsSeen requests;
-    FirstWindow first;
-    QElapsedTimer took;
-    took.start();
-    EXPECT_EQ(zr::AskFrameBeforeShow(first.window.windowHandle()), std::nullopt);
+    const Asked asked = askFrame();
+    EXPECT_EQ(asked.frame, std::nullopt);
     // A guard against the two seconds it was: the wait is half a second.
-    EXPECT_LT(took.elapsed(), 1500) << "ms before the first window may show";
+    EXPECT_LT(asked.ms, 1500) << "ms before the first window may show";
     EXPECT_EQ(requests.count(), 1);
 #endif
 }

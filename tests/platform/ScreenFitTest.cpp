@@ -238,6 +238,19 @@ QRect toolkitPlace(QDialog& twin)
 
 const char* const OwnerPlaces[] = {"in the middle", "off the right bottom", "off the left top"};
 
+// A dialog of 300 by 200 px over an owner at the screen's right edge, shown
+// clear of the edge; nothing where it did not show.
+std::unique_ptr<QDialog> dialogNearTheRightEdge(Owner& owner)
+{
+    if (!owner.showAt("at the right edge"))
+        return nullptr;
+    auto d = dialogOver(owner.window, QSize(300, 200), std::nullopt);
+    d->show();
+    if (!placetest::waitShown(*d))
+        return nullptr;
+    return d;
+}
+
 }  // namespace
 
 TEST(WindowPlace, ADialogOpensWhereTheToolkitPutsItOverItsOwnerAndMovesOnlyAsFarAsTheScreenNeeds)
@@ -325,10 +338,8 @@ TEST(WindowPlace, AWindowThePlatformPlacesStandsWhereItPutsANewWindow)
 TEST(WindowPlace, ADialogWidenedAtTheScreensEdgeMovesLeftExactlyAsFarAsTheEdgeNeeds)
 {
     Owner owner;
-    ASSERT_TRUE(owner.showAt("at the right edge"));
-    auto d = dialogOver(owner.window, QSize(300, 200), std::nullopt);
-    d->show();
-    ASSERT_TRUE(placetest::waitShown(*d));
+    auto d = dialogNearTheRightEdge(owner);
+    ASSERT_NE(d, nullptr);
     const QRect opened = placetest::frameRectOf(*d);
     const QRect avail = available();
     ASSERT_LT(opened.right(), avail.right()) << "it opens clear of the edge";
@@ -364,10 +375,8 @@ TEST(WindowPlace, ADialogWidenedAtTheScreensEdgeMovesLeftExactlyAsFarAsTheEdgeNe
 TEST(WindowPlace, ALateAnswerOfTheWindowManagerLeavesTheWindowWhereTheProgramPutIt)
 {
     Owner owner;
-    ASSERT_TRUE(owner.showAt("at the right edge"));
-    auto d = dialogOver(owner.window, QSize(300, 200), std::nullopt);
-    d->show();
-    ASSERT_TRUE(placetest::waitShown(*d));
+    auto d = dialogNearTheRightEdge(owner);
+    ASSERT_NE(d, nullptr);
     const QRect avail = available();
     const QPoint client = d->geometry().topLeft();
     const int room = avail.right() - placetest::frameRectOf(*d).right();
@@ -388,10 +397,9 @@ TEST(WindowPlace, ALateAnswerOfTheWindowManagerLeavesTheWindowWhereTheProgramPut
     placetest::waitFor([&] { return d->width() == 300; });
     EXPECT_EQ(waitPlaced(*d, QRect(moved.topLeft(), QSize(300, 200))), "");
 
-    // A place of the window manager's own (a user's drag, its rules): there.
-    const QRect chosen(moved.topLeft() + QPoint(-40, 30), QSize(300, 200));
-    ASSERT_TRUE(placetest::tellGeometry(*d, chosen));
-    EXPECT_EQ(d->geometry(), chosen);
+    // A place of the window manager's own (the user's, a pager's): there.
+    const QPoint chosen = moved.topLeft() + QPoint(-40, 30);
+    EXPECT_TRUE(placetest::managerMoves(*d, chosen)) << "it stands at " << placetest::text(d->geometry()).toStdString();
 }
 
 // A dialog centred on the screen, the first of its kind, shown after a

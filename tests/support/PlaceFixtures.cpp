@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #endif
 
 namespace placetest {
@@ -212,6 +213,45 @@ bool tellGeometry(QWidget& window, const QRect& geometry)
 #else
     Q_UNUSED(window);
     Q_UNUSED(geometry);
+    return false;
+#endif
+}
+
+bool managerMoves(QWidget& window, QPoint topLeft)
+{
+#if ZR_TEST_XCB
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const char* name = "_NET_MOVERESIZE_WINDOW";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = static_cast<xcb_window_t>(window.winId());
+    m.type = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    // Static gravity (the client's place), x and y given, from a pager.
+    m.data.data32[0] = 10 | (1 << 8) | (1 << 9) | (2 << 12);
+    m.data.data32[1] = std::uint32_t(topLeft.x());
+    m.data.data32[2] = std::uint32_t(topLeft.y());
+    static_assert(sizeof(m) == 32);
+    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&m));
+    xcb_flush(c);
+    const bool there =
+        dlgtest::pumpUntil([&] { return window.geometry().topLeft() == topLeft; }, kSettleGuardMs);
+    xcb_disconnect(c);
+    settle();
+    return there && window.geometry().topLeft() == topLeft;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(topLeft);
     return false;
 #endif
 }

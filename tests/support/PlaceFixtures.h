@@ -61,6 +61,12 @@ bool moveFrameTo(QWidget& window, QPoint topLeft);
 // not X11 (the test has nothing to look at there).
 bool tellGeometry(QWidget& window, const QRect& geometry);
 
+// Asks the window manager, as a pager or the user does, to move the window's
+// client to `topLeft` (_NET_MOVERESIZE_WINDOW on X11), and waits until the
+// window stands there, or a guard of some seconds has passed.  False where
+// the platform is not X11, or it did not come there.
+bool managerMoves(QWidget& window, QPoint topLeft);
+
 // "" when the window's client stands where `wanted` stands once moved inside
 // the screen (each way within `slack` px) and its frame is inside the
 // available area; else what is wrong.
