@@ -443,9 +443,14 @@ private:
         if (!alive)
             return true;
         showing_ = false;
-        // Where the toolkit put it: from here it goes to its place.
+        // Where the toolkit put it: from here it goes to its place.  The
+        // window system was asked for the window's geometry already, the
+        // toolkit's way (its place, the size its window was created with),
+        // and answers that too.
         asked_ = window_->geometry();
         superseded_.clear();
+        if (reported() != asked_)
+            superseded_.append(reported());
         putBacks_ = kPutBacks;
         const bool first = !shownBefore_;
         shownBefore_ = true;
@@ -489,10 +494,17 @@ private:
         const QRect now = window_->geometry();
         if (now == asked_)
             return;
-        if (asked_.isValid()) {
-            superseded_.removeAll(asked_);
-            superseded_.append(asked_);
-        }
+        const auto supersede = [this](const QRect& r) {
+            superseded_.removeAll(r);
+            superseded_.append(r);
+        };
+        if (asked_.isValid())
+            supersede(asked_);
+        // What the toolkit asked of the window system, where it is not the
+        // window's geometry (a window's size that it tells the window
+        // system only when it shows).
+        if (reported() != now)
+            supersede(reported());
         superseded_.removeAll(now);
         while (superseded_.size() > kSupersededKept)
             superseded_.removeFirst();
@@ -524,8 +536,14 @@ private:
         const bool size = now.size() == asked_.size() ||
                           askedBefore([&now](const QRect& r) { return r.size() == now.size(); });
         if (!place || !size || putBacks_ <= 0) {
-            superseded_.clear();
-            asked_ = now;
+            // Where the window manager (or the user) put it: the program
+            // holds no place against it until it changes the window again.
+            // While the window opens, the answers to the toolkit's requests
+            // and the program's may still come after it: they are looked
+            // for then.
+            asked_ = QRect();
+            if (!opening_)
+                superseded_.clear();
             return false;
         }
         --putBacks_;

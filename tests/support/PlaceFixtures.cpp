@@ -12,6 +12,7 @@
 #if ZR_TEST_XCB
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -240,15 +241,29 @@ bool managerMoves(QWidget& window, QPoint topLeft)
     m.data.data32[1] = std::uint32_t(topLeft.x());
     m.data.data32[2] = std::uint32_t(topLeft.y());
     static_assert(sizeof(m) == 32);
-    xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
-                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
-                   reinterpret_cast<const char*>(&m));
-    xcb_flush(c);
-    const bool there =
-        dlgtest::pumpUntil([&] { return window.geometry().topLeft() == topLeft; }, kSettleGuardMs);
+    // Asked again where the window stands elsewhere after the window
+    // manager has told it the place (an answer to the program's earlier
+    // requests came after it and the window was put back), a few times at
+    // the most.
+    ManagerAnswers answers(window);
+    bool there = false;
+    for (int i = 0; i < 5 && !there; ++i) {
+        const int before = answers.count();
+        xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&m));
+        xcb_flush(c);
+        dlgtest::pumpUntil(
+            [&] {
+                const QList<QRect> told = answers.told().mid(before);
+                return std::any_of(told.cbegin(), told.cend(), [&](const QRect& r) { return r.topLeft() == topLeft; });
+            },
+            kSettleGuardMs);
+        settle();
+        there = window.geometry().topLeft() == topLeft;
+    }
     xcb_disconnect(c);
-    settle();
-    return there && window.geometry().topLeft() == topLeft;
+    return there;
 #else
     Q_UNUSED(window);
     Q_UNUSED(topLeft);

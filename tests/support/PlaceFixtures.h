@@ -62,9 +62,9 @@ bool moveFrameTo(QWidget& window, QPoint topLeft);
 bool tellGeometry(QWidget& window, const QRect& geometry);
 
 // Asks the window manager, as a pager or the user does, to move the window's
-// client to `topLeft` (_NET_MOVERESIZE_WINDOW on X11), and waits until the
-// window stands there, or a guard of some seconds has passed.  False where
-// the platform is not X11, or it did not come there.
+// client to `topLeft` (_NET_MOVERESIZE_WINDOW on X11), and waits until it
+// has told the window that place.  False where the platform is not X11, or
+// the window does not stand there then.
 bool managerMoves(QWidget& window, QPoint topLeft);
 
 // "" when the window's client stands where `wanted` stands once moved inside
