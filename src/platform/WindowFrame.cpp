@@ -26,10 +26,12 @@ namespace zr {
 
 namespace {
 
-// How long the window manager may take to answer: it answers in
-// milliseconds; this only keeps a manager that offers the request and never
-// answers it from holding the window back.
-constexpr int kAnswerGuardMs = 2000;
+// How long the window manager may take to answer: a running one answers in
+// milliseconds (tens on a busy machine); this only keeps one that offers the
+// request and does not answer it (hung, or ending) from holding the first
+// window back for long.  Then the window shows with the frame unknown and
+// moves once it is told.
+constexpr int kAnswerGuardMs = 500;
 
 // The few calls of the X library taken from the one the platform uses
 // (libxcb, loaded with it), so that the program needs no X library of its
@@ -125,6 +127,19 @@ public:
         return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     }
 
+    // The window that `window`'s `property` names (a WINDOW property of
+    // one value); XCB_WINDOW_NONE where it has none, or `window` is gone.
+    xcb_window_t namedWindow(xcb_window_t window, xcb_atom_t property) const
+    {
+        xcb_generic_error_t* error = nullptr;
+        Reply<xcb_get_property_reply_t> r(x_.getPropertyReply(
+            c_, x_.getProperty(c_, 0, window, property, XCB_ATOM_WINDOW, 0, 1), &error));
+        std::free(error);
+        if (!r || r->format != 32 || x_.propertyValueLength(r.get()) != int(sizeof(xcb_window_t)))
+            return XCB_WINDOW_NONE;
+        return *static_cast<const xcb_window_t*>(x_.propertyValue(r.get()));
+    }
+
     // Waits until the window's `property` changes, or the guard passes.
     bool waitPropertyChange(xcb_window_t window, xcb_atom_t property, QDeadlineTimer guard) const
     {
@@ -177,10 +192,20 @@ std::optional<QMargins> AskFrameBeforeShow(QWindow* window)
     if (!geometry)
         return std::nullopt;  // not a window of this display
     const xcb_window_t root = geometry->root;
+    const xcb_atom_t check = c.atom("_NET_SUPPORTING_WM_CHECK");
     const xcb_atom_t supported = c.atom("_NET_SUPPORTED");
     const xcb_atom_t request = c.atom("_NET_REQUEST_FRAME_EXTENTS");
     const xcb_atom_t extents = c.atom("_NET_FRAME_EXTENTS");
-    if (supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE || extents == XCB_ATOM_NONE)
+    if (check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE ||
+        extents == XCB_ATOM_NONE)
+        return std::nullopt;
+
+    // Only a window manager that runs is asked: the root window names a
+    // window of its that exists and names itself.  One that has ended
+    // leaves its lists on the root window (icewm and metacity do, and any
+    // that crashes), its window gone with it.
+    const xcb_window_t managers = c.namedWindow(root, check);
+    if (managers == XCB_WINDOW_NONE || c.namedWindow(managers, check) != managers)
         return std::nullopt;
 
     // Only a window manager that offers the request is asked.

@@ -19,8 +19,9 @@ namespace zr {
 
 // The frame the window manager will give `window` (created, not yet on
 // the screen), in the window's own pixels; nothing where the platform is
-// not X11, the window manager does not offer the request, or it gives no
-// answer within a guard of two seconds.  Waits for the answer on a
+// not X11, no window manager runs (one that has ended may have left its
+// lists behind), the one that runs does not offer the request, or it gives
+// no answer within a guard of half a second.  Waits for the answer on a
 // connection of its own: no event of the program's is handled meanwhile.
 std::optional<QMargins> AskFrameBeforeShow(QWindow* window);
 

@@ -5,7 +5,9 @@
 #include <QChildEvent>
 #include <QDialog>
 #include <QGuiApplication>
+#include <QHash>
 #include <QLayout>
+#include <QList>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
@@ -18,30 +20,53 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace zr {
 
 namespace {
 
 // The frame a window manager draws around a window is known only once the
-// window is shown; until then a window is taken to get the frame that the
-// last window shown got, or for the first window the frame the window
-// manager said it would give it.
+// window is shown; until then a window is taken to get the frame that a
+// window of its kind got (or that the window manager said it would give
+// one), else the frame the last window shown got.  The kind: its flags
+// (a dialog, a window, their title bar's buttons) and whether the user may
+// size it (openbox gives such a window a grip along its bottom edge).
 QMargins& lastFrame()
 {
     static QMargins m;
     return m;
 }
 
-// Whether the window manager was asked for a window's frame before it
-// showed (see WindowFrame.h).
-bool& frameAsked()
+QHash<quint64, QMargins>& kindFrames()
 {
-    static bool asked = false;
+    static QHash<quint64, QMargins> frames;
+    return frames;
+}
+
+quint64 kindOf(const QWidget* window)
+{
+    const bool fixedSize = window->minimumSize() == window->maximumSize();
+    return quint64(uint(window->windowFlags())) | (quint64(fixedSize) << 32);
+}
+
+// Whether the window manager tells a window's frame before the window shows
+// (see WindowFrame.h): not asked yet, it does, or it did not answer (then
+// it is not asked again).
+enum class FrameAsked { Not, Answered, Unanswered };
+FrameAsked& frameAsked()
+{
+    static FrameAsked asked = FrameAsked::Not;
     return asked;
 }
 
 constexpr const char* kScreenFit = "zrScreenFit";
+
+// How many of a window's earlier geometries are looked for in the window
+// system's late answers (more than a burst of changes leaves unanswered),
+// and how often a window is put back from one.
+constexpr int kSupersededKept = 8;
+constexpr int kPutBacks = 4;
 
 // Keeps one window inside its screen, and scrolls its client when the
 // design does not fit.  A child of the window; it watches the window's
@@ -94,6 +119,18 @@ protected:
             fit();
             break;
         case QEvent::Resize:
+            if (e->spontaneous()) {
+                // Told by the window system (its report's move, if any, is
+                // told next: the window is kept inside then).
+                if (answeredLate(reported()))
+                    break;
+                if (moveFollows()) {
+                    resizeTold_ = true;
+                    break;
+                }
+            } else {
+                asked();
+            }
             // A window that settles its size as it opens (a dialog's
             // default button, a layout's last pass) stays centred where its
             // rule centres it; the window manager's own resizes keep its
@@ -102,6 +139,8 @@ protected:
             break;
         case QEvent::Hide:
             opening_ = false;
+            asked_ = QRect();
+            superseded_.clear();
             // Where it stood: shown again, it opens there.
             hiddenAt_ = window_->geometry().topLeft();
             movedWhileHidden_ = false;
@@ -110,6 +149,15 @@ protected:
             painted_ = true;
             [[fallthrough]];
         case QEvent::Move:
+            if (e->type() == QEvent::Move) {
+                if (!e->spontaneous()) {
+                    asked();
+                } else {
+                    const bool resized = std::exchange(resizeTold_, false);
+                    if (!answeredLate(reported()) && resized)
+                        keepInside(false);
+                }
+            }
             // Moved by the program: that is its place now.
             if (e->type() == QEvent::Move && !e->spontaneous() && !movingSelf_ && !showing_)
                 opening_ = false;
@@ -201,6 +249,14 @@ private:
     QPoint hiddenAt_;                // where it stood when it was last hidden
     bool movedWhileHidden_ = false;  // the window system moved it since
     bool movingSelf_ = false;
+    // The geometry the program last gave the shown window, and the ones it
+    // gave it before (the latest last) whose answers may still be on their
+    // way; how often more the window is put back from such an answer.
+    QRect asked_;
+    QList<QRect> superseded_;
+    int putBacks_ = 0;
+    bool puttingBack_ = false;
+    bool resizeTold_ = false;  // a report's new size, whose move is told next
 
     auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }
 
@@ -236,10 +292,11 @@ private:
             const QMargins m = window_->windowHandle()->frameMargins();
             if (!m.isNull()) {
                 lastFrame() = m;
+                kindFrames().insert(kindOf(window_), m);
                 return m;
             }
         }
-        return lastFrame();
+        return kindFrames().value(kindOf(window_), lastFrame());
     }
 
     // The size the client may have on its screen.
@@ -365,22 +422,36 @@ private:
         QPointer<ScreenFit> alive(this);
         showing_ = true;
         opening_ = false;
-        // The first window shown, before any frame is known: the window
-        // manager is asked which frame it will give it, so that the window
-        // shows at its place with that frame, not without one (and then
-        // hops there once the frame is told).
-        // Asked once: where it gives no answer (no window manager, one that
-        // does not offer it), the windows after it do not ask again.
-        if (lastFrame().isNull() && !frameKnown() && !frameAsked()) {
-            frameAsked() = true;
-            if (const std::optional<QMargins> frame = AskFrameBeforeShow(window_->windowHandle()))
-                lastFrame() = *frame;
+        // The first window of its kind: the window manager is asked which
+        // frame it will give it, so that the window shows at its place with
+        // that frame, not with another one (and then hops there once its
+        // frame is told).  Once a window gets no answer (no window manager,
+        // one that does not offer it or does not answer), no window asks
+        // again.
+        if (!frameKnown() && !kindFrames().contains(kindOf(window_)) && frameAsked() != FrameAsked::Unanswered) {
+            if (const std::optional<QMargins> frame = AskFrameBeforeShow(window_->windowHandle())) {
+                frameAsked() = FrameAsked::Answered;
+                kindFrames().insert(kindOf(window_), *frame);
+                if (lastFrame().isNull())
+                    lastFrame() = *frame;
+            } else {
+                frameAsked() = FrameAsked::Unanswered;
+            }
         }
         fit();
         static_cast<QObject*>(window_)->event(e);
         if (!alive)
             return true;
         showing_ = false;
+        // Where the toolkit put it: from here it goes to its place.  The
+        // window system was asked for the window's geometry already, the
+        // toolkit's way (its place, the size its window was created with),
+        // and answers that too.
+        asked_ = window_->geometry();
+        superseded_.clear();
+        if (reported() != asked_)
+            superseded_.append(reported());
+        putBacks_ = kPutBacks;
         const bool first = !shownBefore_;
         shownBefore_ = true;
         painted_ = false;
@@ -411,6 +482,96 @@ private:
             window_->setAttribute(Qt::WA_Moved, true);
         return true;
     }
+
+    // The program has changed the shown window's place or size (or the
+    // toolkit has, for it): the window system is asked for it, and answers
+    // later.  Until it has answered, an answer to an earlier request may
+    // still come.
+    void asked()
+    {
+        if (!window_->isVisible() || puttingBack_)
+            return;
+        const QRect now = window_->geometry();
+        if (now == asked_)
+            return;
+        const auto supersede = [this](const QRect& r) {
+            superseded_.removeAll(r);
+            superseded_.append(r);
+        };
+        if (asked_.isValid())
+            supersede(asked_);
+        // What the toolkit asked of the window system, where it is not the
+        // window's geometry (a window's size that it tells the window
+        // system only when it shows).
+        if (reported() != now)
+            supersede(reported());
+        superseded_.removeAll(now);
+        while (superseded_.size() > kSupersededKept)
+            superseded_.removeFirst();
+        asked_ = now;
+        putBacks_ = kPutBacks;
+    }
+
+    // Whether the window system's report of where the window stands (`now`,
+    // being taken by the toolkit) is a late answer: the window at a place and
+    // size the program gave it before it gave it the present ones.  On
+    // X11 the window manager answers each request in turn, the toolkit
+    // takes each answer for the window's geometry, and the window's next
+    // request (a new size) goes out from there: the window would end where
+    // an earlier request put it.  Such a window is put back where the
+    // program last put it (a few times at the most: a window manager that
+    // keeps it there has the last word).  A report of any other place
+    // (the window manager's own, the user's) is the window's place.
+    bool answeredLate(const QRect& now)
+    {
+        if (!window_->isVisible() || !asked_.isValid())
+            return false;
+        if (now == asked_)
+            return false;
+        const auto askedBefore = [this](auto same) {
+            return std::any_of(superseded_.cbegin(), superseded_.cend(), same);
+        };
+        const bool place = now.topLeft() == asked_.topLeft() ||
+                           askedBefore([&now](const QRect& r) { return r.topLeft() == now.topLeft(); });
+        const bool size = now.size() == asked_.size() ||
+                          askedBefore([&now](const QRect& r) { return r.size() == now.size(); });
+        if (!place || !size || putBacks_ <= 0) {
+            // Where the window manager (or the user) put it: the program
+            // holds no place against it until it changes the window again.
+            // While the window opens, the answers to the toolkit's requests
+            // and the program's may still come after it: they are looked
+            // for then.
+            asked_ = QRect();
+            if (!opening_)
+                superseded_.clear();
+            return false;
+        }
+        --putBacks_;
+        const bool moved = window_->testAttribute(Qt::WA_Moved);
+        puttingBack_ = true;
+        movingSelf_ = true;
+        if (window_->geometry() != asked_)
+            window_->setGeometry(asked_);
+        else if (QWindow* h = window_->windowHandle())
+            h->setGeometry(asked_);  // the toolkit takes the report next
+        movingSelf_ = false;
+        puttingBack_ = false;
+        window_->setAttribute(Qt::WA_Moved, moved);
+        return true;
+    }
+
+    // Where the window system last told the window stands: the platform
+    // window's geometry, which the toolkit takes for the window's in the
+    // Resize and Move events that follow the report (a Resize first).
+    QRect reported() const
+    {
+        const QWindow* h = window_->windowHandle();
+        return h ? h->geometry() : window_->geometry();
+    }
+
+    // Whether a Move event follows a Resize that the window system told:
+    // its report has the window elsewhere too.
+    bool moveFollows() const { return reported().topLeft() != window_->geometry().topLeft(); }
 
     // Whether the window manager has told the window's frame.
     bool frameKnown() const { return window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull(); }
@@ -535,7 +696,8 @@ void keepOnScreen(QWidget* window)
 void ForgetWindowFrames()
 {
     lastFrame() = QMargins();
-    frameAsked() = false;
+    kindFrames().clear();
+    frameAsked() = FrameAsked::Not;
 }
 
 void placeWindow(QWidget* window, WindowPlace place)

@@ -37,9 +37,11 @@ void keepOnScreen(QWidget* window);
 // Where a window opens.  From that place it moves only as far as it must to
 // have its frame inside its screen's available area; the frame is the one
 // the window manager tells, and until it tells it (late, on X11) the frame
-// the last window got (the first window asks the window manager for its
-// frame before it shows, see WindowFrame.h), and the window is checked
-// again once it is told.
+// a window of its kind got, or the last window got (the first window of
+// each kind asks the window manager for its frame before it shows, see
+// WindowFrame.h), and the window is checked again once it is told.  A late
+// answer of the window manager to an earlier move or resize of the program's
+// does not move the window: it stays where the program last put it.
 enum class WindowPlace {
     // Where the toolkit puts it at each showing: a dialog centred over its
     // owner as Qt centres one, another window where the platform puts a new
@@ -56,7 +58,8 @@ enum class WindowPlace {
 void placeWindow(QWidget* window, WindowPlace place);
 
 // Tests: no window's frame is known, as when the program starts (the
-// first window shown then asks the window manager for its frame).
+// first window of each kind shown then asks the window manager for its
+// frame).
 void ForgetWindowFrames();
 
 }  // namespace zr

@@ -238,6 +238,19 @@ QRect toolkitPlace(QDialog& twin)
 
 const char* const OwnerPlaces[] = {"in the middle", "off the right bottom", "off the left top"};
 
+// A dialog of 300 by 200 px over an owner at the screen's right edge, shown
+// clear of the edge; nothing where it did not show.
+std::unique_ptr<QDialog> dialogNearTheRightEdge(Owner& owner)
+{
+    if (!owner.showAt("at the right edge"))
+        return nullptr;
+    auto d = dialogOver(owner.window, QSize(300, 200), std::nullopt);
+    d->show();
+    if (!placetest::waitShown(*d))
+        return nullptr;
+    return d;
+}
+
 }  // namespace
 
 TEST(WindowPlace, ADialogOpensWhereTheToolkitPutsItOverItsOwnerAndMovesOnlyAsFarAsTheScreenNeeds)
@@ -325,10 +338,8 @@ TEST(WindowPlace, AWindowThePlatformPlacesStandsWhereItPutsANewWindow)
 TEST(WindowPlace, ADialogWidenedAtTheScreensEdgeMovesLeftExactlyAsFarAsTheEdgeNeeds)
 {
     Owner owner;
-    ASSERT_TRUE(owner.showAt("at the right edge"));
-    auto d = dialogOver(owner.window, QSize(300, 200), std::nullopt);
-    d->show();
-    ASSERT_TRUE(placetest::waitShown(*d));
+    auto d = dialogNearTheRightEdge(owner);
+    ASSERT_NE(d, nullptr);
     const QRect opened = placetest::frameRectOf(*d);
     const QRect avail = available();
     ASSERT_LT(opened.right(), avail.right()) << "it opens clear of the edge";
@@ -352,4 +363,64 @@ TEST(WindowPlace, ADialogWidenedAtTheScreensEdgeMovesLeftExactlyAsFarAsTheEdgeNe
     placetest::waitFor([&] { return d->width() == 300; });
     EXPECT_EQ(waitPlaced(*d, QRect(client - QPoint(150, 0), QSize(300, 200))), "");
     EXPECT_EQ(placetest::frameRectOf(*d).topLeft(), opened.topLeft() - QPoint(150, 0));
+}
+
+// The window manager answers each request to move or size a window in turn,
+// and on a busy machine its answer to an earlier one may come after the
+// program has moved the window on: the window stays where the program last
+// put it, also when it is sized again at once (a late answer taken for its
+// place would send it back there).  A place the window manager chooses
+// itself is the window's place.  (Under a window manager only: the test
+// tells the window as its window manager would.)
+TEST(WindowPlace, ALateAnswerOfTheWindowManagerLeavesTheWindowWhereTheProgramPutIt)
+{
+    Owner owner;
+    auto d = dialogNearTheRightEdge(owner);
+    ASSERT_NE(d, nullptr);
+    const QRect avail = available();
+    const QPoint client = d->geometry().topLeft();
+    const int room = avail.right() - placetest::frameRectOf(*d).right();
+    ASSERT_GT(room, 0) << "it opens clear of the edge";
+
+    // Wider than the room: it moves 150 px left.
+    zr::fixClientWidth(d.get(), 450 + room);
+    placetest::waitFor([&] { return d->width() == 450 + room; });
+    const QRect moved(client - QPoint(150, 0), QSize(450 + room, 200));
+    ASSERT_EQ(waitPlaced(*d, moved), "");
+    // The answer to its widening (before it moved) comes now; the dialog is
+    // narrowed again at once.
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no window manager to answer late";
+    ASSERT_TRUE(placetest::tellGeometry(*d, QRect(client, QSize(450 + room, 200))));
+    EXPECT_EQ(d->geometry(), moved) << "the late answer taken for its place";
+    zr::fixClientWidth(d.get(), 300);
+    placetest::waitFor([&] { return d->width() == 300; });
+    EXPECT_EQ(waitPlaced(*d, QRect(moved.topLeft(), QSize(300, 200))), "");
+
+    // A place of the window manager's own (the user's, a pager's): there.
+    const QPoint chosen = moved.topLeft() + QPoint(-40, 30);
+    EXPECT_TRUE(placetest::managerMoves(*d, chosen)) << "it stands at " << placetest::text(d->geometry()).toStdString();
+}
+
+// A dialog centred on the screen, the first of its kind, shown after a
+// window of another kind (one the user may size, which openbox gives a grip
+// along its bottom edge): it is placed with its own frame before it shows,
+// and does not move once its frame is told.
+TEST(WindowPlace, ADialogCentredOnTheScreenShowsWithItsOwnFrameAndStaysThere)
+{
+    zr::ForgetWindowFrames();
+    QWidget main(nullptr, Qt::Window);
+    main.setObjectName("main");
+    main.resize(600, 400);
+    zr::placeWindow(&main, zr::WindowPlace::CentredOnScreen);
+    main.show();
+    ASSERT_TRUE(placetest::waitShown(main));
+
+    auto d = dialogOver(main, QSize(346, 489), zr::WindowPlace::CentredOnScreen);
+    d->show();
+    const QRect shownAt = d->geometry();
+    ASSERT_TRUE(placetest::waitShown(*d));
+    const QRect wanted = placetest::centredOn(available(), d->size(), placetest::frameOf(*d));
+    EXPECT_EQ(waitPlaced(*d, wanted), "");
+    EXPECT_EQ(placetest::text(shownAt), placetest::text(d->geometry())) << "where it showed, and where it went";
 }

@@ -9,9 +9,13 @@
 #include <QWidget>
 #include <QWindow>
 
-#if __has_include(<xcb/xcb.h>)
-#define ZR_TEST_XCB 1
+#if ZR_TEST_XCB
 #include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 #endif
 
 namespace placetest {
@@ -103,9 +107,11 @@ bool waitShown(QWidget& window)
 
 namespace {
 
-// Counts the window manager's answers about one window's place: on X11 the
+// The window manager's answers about one window's place: on X11 the
 // ConfigureNotify it sends the window (a synthetic one for a framed window,
-// also when it leaves the window where it was).
+// also when it leaves the window where it was), the geometry each tells.
+// Qt keeps only the last of those that wait together: one followed by
+// another is not seen.
 class ManagerAnswers : public QAbstractNativeEventFilter {
 public:
     explicit ManagerAnswers(const QWidget& window) : id_(window.winId())
@@ -113,16 +119,19 @@ public:
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
     ~ManagerAnswers() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    int count() const { return count_; }
+    int count() const { return int(told_.size()); }
+    const QList<QRect>& told() const { return told_; }
 
     bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
     {
 #if ZR_TEST_XCB
         if (type == "xcb_generic_event_t") {
             const auto* e = static_cast<const xcb_generic_event_t*>(message);
-            if ((e->response_type & 0x7f) == XCB_CONFIGURE_NOTIFY &&
-                static_cast<const xcb_configure_notify_event_t*>(message)->window == id_)
-                ++count_;
+            if ((e->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
+                return false;
+            const auto* c = static_cast<const xcb_configure_notify_event_t*>(message);
+            if (c->window == id_)
+                told_ << QRect(c->x, c->y, c->width, c->height);
         }
 #else
         Q_UNUSED(type);
@@ -133,7 +142,7 @@ public:
 
 private:
     WId id_;
-    int count_ = 0;
+    QList<QRect> told_;
 };
 
 }  // namespace
@@ -162,6 +171,104 @@ bool moveFrameTo(QWidget& window, QPoint topLeft)
     const bool answered = dlgtest::pumpUntil([&] { return answers.count() > 0; }, kSettleGuardMs);
     settle();
     return answered;
+}
+
+bool tellGeometry(QWidget& window, const QRect& geometry)
+{
+#if ZR_TEST_XCB
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    settle();
+    ManagerAnswers answers(window);
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    xcb_configure_notify_event_t e{};
+    e.response_type = XCB_CONFIGURE_NOTIFY;
+    e.event = static_cast<xcb_window_t>(window.winId());
+    e.window = e.event;
+    e.x = std::int16_t(geometry.x());
+    e.y = std::int16_t(geometry.y());
+    e.width = std::uint16_t(geometry.width());
+    e.height = std::uint16_t(geometry.height());
+    // An event is sent as 32 bytes.
+    char event[32] = {};
+    static_assert(sizeof(e) <= sizeof(event));
+    std::memcpy(event, &e, sizeof(e));
+    // Told again while an answer of the window manager's comes with it (Qt
+    // keeps only the later one), a few times at the most.
+    bool taken = false;
+    for (int i = 0; i < 20 && !taken; ++i) {
+        const int before = answers.count();
+        xcb_send_event(c, 0, e.window, XCB_EVENT_MASK_STRUCTURE_NOTIFY, event);
+        xcb_flush(c);
+        dlgtest::pumpUntil([&] { return answers.count() > before; }, kSettleGuardMs);
+        taken = answers.told().mid(before).contains(geometry);
+    }
+    xcb_disconnect(c);
+    // The toolkit takes it in the same pass of its event loop as it reads it.
+    QCoreApplication::processEvents();
+    return taken;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(geometry);
+    return false;
+#endif
+}
+
+bool managerMoves(QWidget& window, QPoint topLeft)
+{
+#if ZR_TEST_XCB
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
+    xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    const char* name = "_NET_MOVERESIZE_WINDOW";
+    std::unique_ptr<xcb_intern_atom_reply_t, decltype(&std::free)> atom(
+        xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr), &std::free);
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = static_cast<xcb_window_t>(window.winId());
+    m.type = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+    // Static gravity (the client's place), x and y given, from a pager.
+    m.data.data32[0] = 10 | (1 << 8) | (1 << 9) | (2 << 12);
+    m.data.data32[1] = std::uint32_t(topLeft.x());
+    m.data.data32[2] = std::uint32_t(topLeft.y());
+    static_assert(sizeof(m) == 32);
+    // Asked again where the window stands elsewhere after the window
+    // manager has told it the place (an answer to the program's earlier
+    // requests came after it and the window was put back), a few times at
+    // the most.
+    ManagerAnswers answers(window);
+    bool there = false;
+    for (int i = 0; i < 5 && !there; ++i) {
+        const int before = answers.count();
+        xcb_send_event(c, 0, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root,
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&m));
+        xcb_flush(c);
+        dlgtest::pumpUntil(
+            [&] {
+                const QList<QRect> told = answers.told().mid(before);
+                return std::any_of(told.cbegin(), told.cend(), [&](const QRect& r) { return r.topLeft() == topLeft; });
+            },
+            kSettleGuardMs);
+        settle();
+        there = window.geometry().topLeft() == topLeft;
+    }
+    xcb_disconnect(c);
+    return there;
+#else
+    Q_UNUSED(window);
+    Q_UNUSED(topLeft);
+    return false;
+#endif
 }
 
 QString text(const QRect& r)

@@ -54,6 +54,19 @@ bool waitShown(QWidget& window);
 // neither came within a guard of some seconds.
 bool moveFrameTo(QWidget& window, QPoint topLeft);
 
+// Tells the window, as its window manager tells it on X11 (a synthetic
+// ConfigureNotify), that it stands at `geometry` (its client): a late answer
+// to an earlier request of the program's, or a place the window manager
+// chose.  Waits until the toolkit has taken it.  False where the platform is
+// not X11 (the test has nothing to look at there).
+bool tellGeometry(QWidget& window, const QRect& geometry);
+
+// Asks the window manager, as a pager or the user does, to move the window's
+// client to `topLeft` (_NET_MOVERESIZE_WINDOW on X11), and waits until it
+// has told the window that place.  False where the platform is not X11, or
+// the window does not stand there then.
+bool managerMoves(QWidget& window, QPoint topLeft);
+
 // "" when the window's client stands where `wanted` stands once moved inside
 // the screen (each way within `slack` px) and its frame is inside the
 // available area; else what is wrong.

@@ -1,0 +1,373 @@
+// The first window of each kind asks the window manager for its frame before
+// it shows (platform/WindowFrame.h), and only a window manager that runs:
+// one that has ended (or crashed) leaves its lists on the root window, and
+// a window that waited for its answer would show seconds late.  A manager
+// that runs is asked and its answer places the window; one that does not
+// answer holds the window back for half a second at the most.
+//
+// On a virtual screen with no window manager, where the test plays the
+// window manager's part (ctest -R NoWindowManager):
+//     scripts/wm-run --wm none 1366x768 ./test_platform --gtest_filter='FrameRequest.*'
+// Elsewhere (offscreen, or a window manager runs) the tests are skipped.
+#include "platform/WindowFrame.h"
+#include "platform/WindowPlace.h"
+#include "tests/support/PlaceFixtures.h"
+
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTest>
+#include <QWidget>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+#if ZR_TEST_XCB
+#include <xcb/xcb.h>
+
+#include <poll.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+#endif
+
+namespace {
+
+#if ZR_TEST_XCB
+
+struct FreeXcb {
+    void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using XcbReply = std::unique_ptr<T, FreeXcb>;
+
+// A connection of the test's own to the display, and what it needs of the
+// root window.
+class TestDisplay {
+public:
+    TestDisplay() : c_(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(c_))
+            return;
+        root_ = xcb_setup_roots_iterator(xcb_get_setup(c_)).data->root;
+        check = atom("_NET_SUPPORTING_WM_CHECK");
+        supported = atom("_NET_SUPPORTED");
+        request = atom("_NET_REQUEST_FRAME_EXTENTS");
+        extents = atom("_NET_FRAME_EXTENTS");
+    }
+    ~TestDisplay() { xcb_disconnect(c_); }
+    TestDisplay(const TestDisplay&) = delete;
+    TestDisplay& operator=(const TestDisplay&) = delete;
+
+    bool usable() const { return !xcb_connection_has_error(c_); }
+    xcb_connection_t* get() const { return c_; }
+    xcb_window_t root() const { return root_; }
+
+    xcb_atom_t atom(const char* name) const
+    {
+        XcbReply<xcb_intern_atom_reply_t> r(
+            xcb_intern_atom_reply(c_, xcb_intern_atom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }
+
+    // The window that `window`'s _NET_SUPPORTING_WM_CHECK names.
+    xcb_window_t named(xcb_window_t window) const
+    {
+        xcb_generic_error_t* error = nullptr;
+        XcbReply<xcb_get_property_reply_t> r(
+            xcb_get_property_reply(c_, xcb_get_property(c_, 0, window, check, XCB_ATOM_WINDOW, 0, 1), &error));
+        std::free(error);
+        if (!r || r->format != 32 || xcb_get_property_value_length(r.get()) != int(sizeof(xcb_window_t)))
+            return XCB_WINDOW_NONE;
+        return *static_cast<const xcb_window_t*>(xcb_get_property_value(r.get()));
+    }
+
+    // Whether a window manager runs (its window names itself).
+    bool managerRuns() const
+    {
+        const xcb_window_t w = named(root_);
+        return w != XCB_WINDOW_NONE && named(w) == w;
+    }
+
+    void name(xcb_window_t window, xcb_window_t named)
+    {
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, window, check, XCB_ATOM_WINDOW, 32, 1, &named);
+    }
+
+    // The list of what a window manager offers, with the frame request.
+    void offer()
+    {
+        const std::vector<xcb_atom_t> list{supported, check, request, extents, atom("_NET_WM_NAME")};
+        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, root_, supported, XCB_ATOM_ATOM, 32, std::uint32_t(list.size()),
+                            list.data());
+    }
+
+    xcb_window_t newWindow()
+    {
+        const xcb_window_t w = xcb_generate_id(c_);
+        xcb_create_window(c_, 0, w, root_, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                          nullptr);
+        return w;
+    }
+
+    // Waits until the server has done what was asked on this connection.
+    void sync() const { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
+
+    xcb_atom_t check = XCB_ATOM_NONE;
+    xcb_atom_t supported = XCB_ATOM_NONE;
+    xcb_atom_t request = XCB_ATOM_NONE;
+    xcb_atom_t extents = XCB_ATOM_NONE;
+
+private:
+    xcb_connection_t* c_;
+    xcb_window_t root_ = XCB_WINDOW_NONE;
+};
+
+// The root window as the test leaves it: without a window manager's lists.
+class RootCleared {
+public:
+    RootCleared() { clear(); }
+    ~RootCleared() { clear(); }
+
+private:
+    void clear()
+    {
+        if (!d_.usable())
+            return;
+        xcb_delete_property(d_.get(), d_.root(), d_.check);
+        xcb_delete_property(d_.get(), d_.root(), d_.supported);
+        d_.sync();
+    }
+
+    TestDisplay d_;
+};
+
+// The requests for a frame sent to the root window, as a window manager
+// gets them.
+class RequestsSeen {
+public:
+    RequestsSeen()
+    {
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(d_.get(), d_.root(), XCB_CW_EVENT_MASK, &mask);
+        d_.sync();
+    }
+
+    int count()
+    {
+        d_.sync();
+        while (xcb_generic_event_t* e = xcb_poll_for_event(d_.get())) {
+            if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE &&
+                reinterpret_cast<const xcb_client_message_event_t*>(e)->type == d_.request)
+                ++count_;
+            std::free(e);
+        }
+        return count_;
+    }
+
+private:
+    TestDisplay d_;
+    int count_ = 0;
+};
+
+// A window manager of the test's own: its window names itself, the root
+// window names it and lists the frame request; it answers each request
+// with `frame` (or, where `answers` is false, never) until it ends.  Its
+// lists stay on the root window when it ends, as icewm's and metacity's do.
+class StandInManager {
+public:
+    StandInManager(bool answers, QMargins frame) : answers_(answers), frame_(frame)
+    {
+        window_ = d_.newWindow();
+        d_.name(window_, window_);
+        d_.name(d_.root(), window_);
+        d_.offer();
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        xcb_change_window_attributes(d_.get(), d_.root(), XCB_CW_EVENT_MASK, &mask);
+        d_.sync();
+        thread_ = std::thread([this] { run(); });
+    }
+    ~StandInManager() { end(); }
+
+    // Ends as a window manager ends: its window goes with its connection.
+    void end()
+    {
+        if (!thread_.joinable())
+            return;
+        stop_ = true;
+        thread_.join();
+        xcb_destroy_window(d_.get(), window_);
+        d_.sync();
+    }
+
+private:
+    void run()
+    {
+        pollfd wait{xcb_get_file_descriptor(d_.get()), POLLIN, 0};
+        while (!stop_) {
+            ::poll(&wait, 1, 10);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(d_.get())) {
+                const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m->type == d_.request && answers_) {
+                    const std::uint32_t v[4] = {std::uint32_t(frame_.left()), std::uint32_t(frame_.right()),
+                                                std::uint32_t(frame_.top()), std::uint32_t(frame_.bottom())};
+                    xcb_change_property(d_.get(), XCB_PROP_MODE_REPLACE, m->window, d_.extents, XCB_ATOM_CARDINAL,
+                                        32, 4, v);
+                    xcb_flush(d_.get());
+                }
+                std::free(e);
+            }
+        }
+    }
+
+    TestDisplay d_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    bool answers_;
+    QMargins frame_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+// Skips a test where it shows nothing: not X11, or a window manager runs
+// (whose root window lists the test must not touch).
+#define SKIP_UNLESS_NO_MANAGER()                                                        \
+    do {                                                                                \
+        if (QGuiApplication::platformName() != QLatin1String("xcb"))                     \
+            GTEST_SKIP() << "not X11";                                                  \
+        TestDisplay probe;                                                                  \
+        if (!probe.usable())                                                            \
+            GTEST_SKIP() << "no display";                                               \
+        if (probe.managerRuns())                                                        \
+            GTEST_SKIP() << "a window manager runs (run it with scripts/wm-run --wm none)"; \
+    } while (false)
+
+#else
+#define SKIP_UNLESS_NO_MANAGER() GTEST_SKIP() << "built without libxcb"
+#endif
+
+// A window of the program's, created (as it is when it shows) but not shown.
+struct FirstWindow {
+    QWidget window{nullptr, Qt::Window};
+    FirstWindow()
+    {
+        zr::fixClientSize(&window, QSize(500, 300));
+        zr::placeWindow(&window, zr::WindowPlace::CentredOnScreen);
+        window.winId();
+    }
+};
+
+// The frame asked for a first window, and how long the asking held it
+// back (ms).
+struct Asked {
+    std::optional<QMargins> frame;
+    qint64 ms = 0;
+};
+Asked askFrame()
+{
+    FirstWindow first;
+    QElapsedTimer took;
+    took.start();
+    Asked a;
+    a.frame = zr::AskFrameBeforeShow(first.window.windowHandle());
+    a.ms = took.elapsed();
+    return a;
+}
+
+}  // namespace
+
+TEST(FrameRequest, AManagerThatHasEndedIsNotAskedAndTheFirstWindowShowsAtOnce)
+{
+    SKIP_UNLESS_NO_MANAGER();
+#if ZR_TEST_XCB
+    // What a window manager that has gone leaves on the root window.
+    enum class Left { Lists, ListsAndItsGoneWindow, ListsAndAWindowNamingNothing };
+    struct Case {
+        Left left;
+        const char* name;
+    } const cases[] = {
+        {Left::Lists, "its lists, no window named"},
+        {Left::ListsAndItsGoneWindow, "its lists and its window, gone"},
+        {Left::ListsAndAWindowNamingNothing, "its lists and a window of another's"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RootCleared cleared;
+        TestDisplay d;
+        switch (c.left) {
+        case Left::Lists:
+            d.offer();
+            break;
+        case Left::ListsAndItsGoneWindow: {
+            StandInManager manager(true, QMargins(1, 20, 1, 1));
+            manager.end();
+            break;
+        }
+        case Left::ListsAndAWindowNamingNothing:
+            d.offer();
+            d.name(d.root(), d.newWindow());
+            break;
+        }
+        d.sync();
+        ASSERT_FALSE(d.managerRuns());
+        RequestsSeen requests;
+
+        // The frame asked for the first window: nothing, and no request on
+        // its way to a manager that is not there (so no wait for its
+        // answer; a few milliseconds, a few hundred with every core busy,
+        // where it took two seconds).
+        const Asked asked = askFrame();
+        EXPECT_EQ(asked.frame, std::nullopt);
+        EXPECT_LT(asked.ms, 1000) << "ms before the first window may show";
+        // The program's first window shows.
+        zr::ForgetWindowFrames();
+        FirstWindow first;
+        first.window.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&first.window));
+        EXPECT_EQ(requests.count(), 0) << "a window manager that has ended was asked";
+    }
+#endif
+}
+
+TEST(FrameRequest, AManagerThatRunsIsAskedAndTheFirstWindowShowsWithItsFrame)
+{
+    SKIP_UNLESS_NO_MANAGER();
+#if ZR_TEST_XCB
+    RootCleared cleared;
+    const QMargins frame(3, 24, 5, 7);
+    StandInManager manager(true, frame);
+    RequestsSeen requests;
+    EXPECT_EQ(askFrame().frame, std::optional<QMargins>(frame));
+    EXPECT_EQ(requests.count(), 1);
+
+    // Centred on the screen with that frame from the start.
+    zr::ForgetWindowFrames();
+    FirstWindow first;
+    first.window.show();
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(placetest::text(first.window.geometry()),
+              placetest::text(placetest::centredOn(avail, first.window.size(), frame)));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&first.window));
+    EXPECT_EQ(requests.count(), 2);
+#endif
+}
+
+TEST(FrameRequest, AManagerThatDoesNotAnswerHoldsTheFirstWindowBackForHalfASecondAtMost)
+{
+    SKIP_UNLESS_NO_MANAGER();
+#if ZR_TEST_XCB
+    RootCleared cleared;
+    StandInManager manager(false, QMargins());
+    RequestsSeen requests;
+    const Asked asked = askFrame();
+    EXPECT_EQ(asked.frame, std::nullopt);
+    // A guard against the two seconds it was: the wait is half a second.
+    EXPECT_LT(asked.ms, 1500) << "ms before the first window may show";
+    EXPECT_EQ(requests.count(), 1);
+#endif
+}
