@@ -168,7 +168,8 @@ struct Run {
     int passes = 0;
     std::vector<sim::LineRecord> logAtLoopEnd;
     std::vector<sim::LineRecord> logAtAfter;
-    QString endedAs;  // how the dialog stood as `after` was taken  // the replies made as `after` was taken, the last left out
+    QString endedAs;  // how the dialog stood as `after` was taken
+    QStringList watched;  // values shown all through the loop that the module did not send  // the replies made as `after` was taken, the last left out
     std::size_t logAtWrite = 0;  // the line log's size as the write began
     std::vector<bool> shownWhenTicked;  // each probe's shownWhen box, once the loop has ended
     QStringList transcriptAtLoopEnd;
@@ -232,8 +233,13 @@ inline QStringList probeStates(QWidget& d, const Design& design)
     return out;
 }
 
-// Runs the flow of `design`, on the seeded line when `seed` is given.
-inline Run runFlow(const Design& design, std::optional<std::uint32_t> seed, bool checksum, bool closing = false)
+inline bool mayShow(const QString& seen, const QString& clean, const QString& blank);
+
+// Runs the flow of `design`, on the seeded line when `seed` is given; with
+// `clean` (the flow's run on the clean line), what the panel shows is
+// watched all through the loop.
+inline Run runFlow(const Design& design, std::optional<std::uint32_t> seed, bool checksum, bool closing = false,
+                   const Run* clean = nullptr)
 {
     Run run;
     shapeflow::Flow f(design.model, checksum, {}, [&](sim::Module& m) {
@@ -261,6 +267,26 @@ inline Run runFlow(const Design& design, std::optional<std::uint32_t> seed, bool
         const auto passes = [&] { return passesIn(bodies(f.sim.port().transcript(), checksum), design.passMarker, design.passIsOneRead); };
         // Set once the write has ended (the next step is watched while it runs).
         int writtenAt = 1 << 20;
+        bool writing = false;
+        // Every look of the loop's event processing: no probe shows a value
+        // the module did not send (first sight of each kept).
+        const auto watch = [&] {
+            if (!clean)
+                return;
+            const QStringList now = probeStates(d, design);
+            for (std::size_t i = 0; i < design.probes.size(); ++i) {
+                const QString& seen = now.value(qsizetype(i));
+                const QString blank = run.blank.value(qsizetype(i));
+                if (mayShow(seen, clean->before.value(qsizetype(i)), blank) ||
+                    (writing && mayShow(seen, clean->after.value(qsizetype(i)), blank)))
+                    continue;
+                const QString what = design.probes[i].command + " (" + design.probes[i].controls.join(',') + ") showed " +
+                                     seen + ", the module sent " + clean->before.value(qsizetype(i));
+                if (!run.watched.contains(what))
+                    run.watched << what + "\n    frames until then: " +
+                                       show(f.sim.port().transcript().mid(qMax<qsizetype>(0, f.sim.port().transcript().size() - 12)));
+            }
+        };
         auto* control = d.findChild<QAbstractButton*>(QStringLiteral("cmdControl"));
         EXPECT_NE(control, nullptr);
         if (!control)
@@ -269,12 +295,16 @@ inline Run runFlow(const Design& design, std::optional<std::uint32_t> seed, bool
         // out lost replies take what they take.
         dlgtest::clickLooping(
             *f.dlg, control,
-            {{[&] { return passes() >= 3; },
+            {{[&] {
+                  watch();
+                  return passes() >= 3;
+              },
               [&] {
                   run.loopBoxes += boxTexts();
                   run.before = probeStates(d, design);
                   const qsizetype from = f.sim.port().transcript().size();
                   run.logAtWrite = f.sim.bus.lineLog().size();
+                  writing = true;
                   const auto& write = closing ? design.closingWrite : design.write;
                   const QStringList& writes = closing ? design.closingWrites : design.writes;
                   if (write) {
@@ -290,7 +320,10 @@ inline Run runFlow(const Design& design, std::optional<std::uint32_t> seed, bool
                   run.writeBoxes = boxTexts();
                   writtenAt = passes();
               }},
-             {[&] { return f.dlg->isClosing() || !f.dlg->isVisible() || passes() >= writtenAt + 2; },
+             {[&] {
+                  watch();
+                  return f.dlg->isClosing() || !f.dlg->isVisible() || passes() >= writtenAt + 2;
+              },
               [&] {
                   // The loop ends after its exchange under way, the panel
                   // open with the values last shown.
@@ -408,6 +441,8 @@ inline void judge(const Design& design, const Run& clean, const Run& seeded, boo
         return;
     // The values shown.
     if (!design.stop.isEmpty()) {
+        for (const QString& w : seeded.watched)
+            ADD_FAILURE() << w.toStdString() << context.toStdString();
         EXPECT_GE(seeded.passes, closing ? 3 : 4) << context.toStdString();
         for (std::size_t i = 0; i < design.probes.size(); ++i) {
             const Probe& p = design.probes[i];
@@ -430,7 +465,11 @@ inline void judge(const Design& design, const Run& clean, const Run& seeded, boo
                 // The value of the last answer: before the write where it
                 // came before it.
                 // Or the user's own value, where the write went out.
-                const QString sent = std::size_t(last) < seeded.logAtWrite ? clean.before.value(i) : cleanAfter;
+                // A reading shown while its channel is enabled is the same
+                // before and after the write (which enables or disables it).
+                const QString sent = std::size_t(last) < seeded.logAtWrite || !p.shownWhen.isEmpty()
+                                         ? clean.before.value(i)
+                                         : cleanAfter;
                 const bool users = !seeded.writes.isEmpty() && seeded.after.value(i) == clean.after.value(i);
                 EXPECT_TRUE(users || sameValueAll(seeded.after.value(i), sent))
                     << name.toStdString() << " shows " << seeded.after.value(i).toStdString()
@@ -519,14 +558,14 @@ inline void checkDesign(const Design& design, std::uint32_t seed)
         ASSERT_EQ(clean.before.size(), qsizetype(design.probes.size()));
         ASSERT_TRUE(clean.writeReached) << show(clean.writes).toStdString();
     }
-    const Run seeded = runFlow(design, seed, checksum);
+    const Run seeded = runFlow(design, seed, checksum, false, &clean);
     judge(design, clean, seeded, false);
     if (!design.closingWrite)
         return;
     SCOPED_TRACE("the write that closes the dialog");
     const Run cleanClosing = runFlow(design, std::nullopt, checksum, true);
     ASSERT_TRUE(cleanClosing.writeReached) << show(cleanClosing.writes).toStdString();
-    const Run seededClosing = runFlow(design, seed + 1000, checksum, true);
+    const Run seededClosing = runFlow(design, seed + 1000, checksum, true, &cleanClosing);
     judge(design, cleanClosing, seededClosing, true);
 }
 

@@ -307,25 +307,49 @@ std::string caseName(const ::testing::TestParamInfo<Param>& info)
     return std::string(info.param.first) + "_seed" + std::to_string(info.param.second);
 }
 
+// A model, and the seeds of its line besides 1, 2 and 3: lines that bring
+// a reply late into the exchange of the command after it, whose own reply
+// the line has lost (a reading, a counter, an output's read-back of the
+// same form).
+struct Row {
+    const char* model;
+    std::initializer_list<std::uint32_t> more = {};
+};
+
 // Each model with each seed: one ctest test each, so that they run side by side.
-std::vector<Param> casesOf(std::initializer_list<const char*> models)
+std::vector<Param> casesOf(std::initializer_list<Row> rows)
 {
     std::vector<Param> out;
-    for (const char* m : models)
+    for (const Row& r : rows) {
         for (const std::uint32_t seed : {1u, 2u, 3u})
-            out.push_back({m, seed});
+            out.push_back({r.model, seed});
+        for (const std::uint32_t seed : r.more)
+            out.push_back({r.model, seed});
+    }
     return out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, SeededLineTable, ::testing::ValuesIn(casesOf({"6050", "7521"})), caseName);
+INSTANTIATE_TEST_SUITE_P(Settings, SeededLineTable, ::testing::ValuesIn(casesOf({{"6050"}, {"7521"}})), caseName);
 INSTANTIATE_TEST_SUITE_P(AnalogInputs, SeededLineTable,
-                         ::testing::ValuesIn(casesOf({"6417", "6417M", "6415", "6433", "6415H", "6436M", "6419"})),
+                         ::testing::ValuesIn(casesOf({{"6417", {17}},
+                                                      {"6417M", {17}},
+                                                      {"6415", {12}},
+                                                      {"6433"},
+                                                      {"6415H", {12, 21}},
+                                                      {"6436M", {12, 21}},
+                                                      {"6419", {12}}})),
                          caseName);
 INSTANTIATE_TEST_SUITE_P(Alarms, SeededLineTable,
-                         ::testing::ValuesIn(casesOf({"6412", "6414", "6411", "6416P", "6416"})), caseName);
-INSTANTIATE_TEST_SUITE_P(Outputs, SeededLineTable, ::testing::ValuesIn(casesOf({"6422", "6424", "6424HM"})),
+                         ::testing::ValuesIn(casesOf({{"6412"}, {"6414"}, {"6411"}, {"6416P"}, {"6416"}})), caseName);
+INSTANTIATE_TEST_SUITE_P(Outputs, SeededLineTable, ::testing::ValuesIn(casesOf({{"6422"}, {"6424", {8}}, {"6424HM"}})),
                          caseName);
 INSTANTIATE_TEST_SUITE_P(Digital, SeededLineTable,
-                         ::testing::ValuesIn(casesOf({"6466", "6444", "6455", "6450H", "6465H", "6480"})), caseName);
+                         ::testing::ValuesIn(casesOf({{"6466"},
+                                                      {"6444"},
+                                                      {"6455", {25, 33}},
+                                                      {"6450H", {33}},
+                                                      {"6465H"},
+                                                      {"6480"}})),
+                         caseName);
 
 }  // namespace
