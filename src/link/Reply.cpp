@@ -375,6 +375,9 @@ void LateReplyGuard::quietBeforeSend(SerialPort& port, Line& l)
         return;
     l.quietDue = false;
     std::int64_t lastHeard = l.quietFromMs;
+    // A line that never falls quiet (another master, a device that streams)
+    // is waited for no longer than a mark stands.
+    const std::int64_t giveUp = port.lineTimeMs() + MarkLimits * std::max(l.quietLimitMs, 1);
     bool heard = false;
     QString pending;
     while (true) {
@@ -394,7 +397,7 @@ void LateReplyGuard::quietBeforeSend(SerialPort& port, Line& l)
         // Every marked command has answered: nothing more is on its way.
         if (l.marks.empty() && pending.isEmpty())
             break;
-        const std::int64_t left = lastHeard + l.quietLimitMs - now;
+        const std::int64_t left = std::min(lastHeard + l.quietLimitMs, giveUp) - now;
         if (left <= 0)
             break;
         PaintWindows();
@@ -421,6 +424,9 @@ void LateReplyGuard::settleDoubt(SerialPort& port, Line& l, const Doubt& doubt)
     const int need = int(doubt.candidates.size()) + 1;
     int got = doubt.frames;
     std::int64_t lastFrame = doubt.lastFrameMs;
+    // Every candidate has had its four limits by then, and the line one more
+    // to fall quiet: a line that never does is waited for no longer.
+    const std::int64_t giveUp = port.lineTimeMs() + (MarkLimits + 1) * std::max(limit, 1);
     QString pending;
     while (true) {
         const std::int64_t now = port.lineTimeMs();
@@ -440,7 +446,7 @@ void LateReplyGuard::settleDoubt(SerialPort& port, Line& l, const Doubt& doubt)
             got >= need || std::all_of(doubt.candidates.begin(), doubt.candidates.end(),
                                        [now](const Mark& m) { return m.expired(now); });
         const std::int64_t quietLeft = lastFrame + limit - now;
-        if (accounted && quietLeft <= 0)
+        if ((accounted && quietLeft <= 0) || now >= giveUp)
             break;
         std::int64_t left = quietLeft;
         if (!accounted)

@@ -30,7 +30,10 @@ TEST(AlarmDoLampShown, LampShowsTheOutputOnceAcknowledged)
         // module made of the first.
         {"DO1 taken", four, 1, "@01DO02", Reply::Ack, {"@01DO02", "@01DO10"}, 0x2, "on", {}},
         {"DO1 refused", four, 1, "@01DO02", Reply::Refused, {"@01DO02", "@01DO10"}, 0x0, "off", {kRefusedBox}},
-        {"DO1 unanswered", four, 1, "@01DO02", Reply::Silent, {"@01DO02", "@01DO10"}, 0x0, "off", {kSilentBox}},
+        // The second pair's acknowledgement, of the form the first's late one
+        // has too, is asked once more.
+        {"DO1 unanswered", four, 1, "@01DO02", Reply::Silent, {"@01DO02", "@01DO10", "@01DO10"}, 0x0, "off",
+         {kSilentBox}},
         {"DO2 refused", four, 2, "@01DO11", Reply::Refused, {"@01DO00", "@01DO11"}, 0x0, "off", {kRefusedBox}},
         {"DO2 unanswered", four, 2, "@01DO11", Reply::Silent, {"@01DO00", "@01DO11"}, 0x0, "off", {kSilentBox}},
         // The pair that carries the click was taken: the lamp shows it, and

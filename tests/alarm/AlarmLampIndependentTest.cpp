@@ -70,9 +70,7 @@ TEST(AlarmLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
             };
             const QString lamp = lampOf(c.model, "imgDO", c.lamp);
             int passesAtFirst = 0;
-            // The second click comes once the loop has read the module again:
-            // right after a write left unanswered, an acknowledgement may be
-            // that write's late one, and is not taken.
+            // The second click comes once the loop has read the module again.
             std::vector<Step> steps{{exctest::passes(*d, 1), [&] {
                                          boxesAtOpening = b.boxes.boxes.size();
                                          before = liveLamps(*d, c.model);
@@ -106,7 +104,13 @@ TEST(AlarmLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
             }
             EXPECT_EQ(str(after), str(before));
             EXPECT_EQ(str(atMessage), str(before));
-            EXPECT_EQ(str(sentSecond), str(frames(c.writes)));
+            // After the carrier went unanswered, the other pair's
+            // acknowledgement (of the form the carrier's late one has too) is
+            // asked once more; the carrier's own is the same command's.
+            QStringList second = c.writes;
+            if (r == Reply::Silent && second.size() == 2)
+                second.prepend(second.front());
+            EXPECT_EQ(str(sentSecond), str(frames(second)));
             EXPECT_EQ(str(afterSecond), str(lampsOfMask(c.model, written)));
             EXPECT_EQ(s.module.outputs(), written);
             EXPECT_FALSE(d->isClosing());

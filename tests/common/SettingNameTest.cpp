@@ -77,7 +77,15 @@ void checkEveryDesign(const Variant& v)
         rows.setCell(1, zr::ResultRows::Description, "found by the search");
         dlgtest::setText(*d, "txtname(0)", v.name);
         dlgtest::click(*d, "cmdset");
-        EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + c.sent));
+        // After an unanswered name, the acknowledgement of the next write
+        // whose reply is examined (of the form the name's late one has too)
+        // is in doubt: that write is asked once more.  The soft INIT's and
+        // the Modbus format's writes are not examined and not repeated; the
+        // doubt they met is settled with them.
+        QStringList sent = c.sent;
+        if (v.reply == NameReply::Silent && !sent.front().startsWith('~'))
+            sent.prepend(sent.front());
+        EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + sent));
         // The configuration was written and acknowledged: success, then the
         // note when the name was not acknowledged.
         const QStringList texts = taken ? QStringList{dlgtest::kSuccess} : QStringList{dlgtest::kSuccess, kNameNote};

@@ -369,6 +369,15 @@ inline const Box kHighLevelUnreadBox{
 inline const QStringList kCounterReads = {"$014",  "~010",  "$01A",  "$0150", "$0151", "@01G0", "@01G1",
                                           "$0130", "$0131", "~01A",  "$018",  "@01RP", "@01RA", "$010H",
                                           "$010L", "$01B",  "@01DI", "$011H", "$011L"};
+// The reads with those in `twice` asked once more: after an unanswered read,
+// a reply of the form its late reply has too is in doubt and asked again.
+inline QStringList askedTwice(QStringList reads, const QStringList& twice)
+{
+    for (const QString& r : twice)
+        if (const qsizetype at = reads.indexOf(r); at >= 0)
+            reads.insert(at, r);
+    return reads;
+}
 inline const QStringList kFrequencyReads = {"$014", "~010", "~01A", "$018", "$01B", "@01DI", "$011H", "$011L"};
 
 // A 6480 in the high / high-high alarm mode, High 1000 and High-High 2000.

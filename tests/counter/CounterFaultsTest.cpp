@@ -253,7 +253,10 @@ TEST(CounterReads, WidthAndLevelRepliesAreMeasuredAsRead)
                 if (!enabled(*d, n))
                     disabled << n;
         });
-        EXPECT_EQ(loadingOf(b.sim.port().transcript()), framed(kCounterReads));
+        // After the unanswered low width, the signal mode's reply (of the
+        // form the width's late reply has too) is asked once more.
+        EXPECT_EQ(loadingOf(b.sim.port().transcript()),
+                  framed(c.width ? kCounterReads : askedTwice(kCounterReads, {"$01B"})));
         EXPECT_EQ(actionsOf(b.sim.port().transcript()), QStringList{});
         EXPECT_TRUE(b.boxes.boxes.empty());
         QStringList out;

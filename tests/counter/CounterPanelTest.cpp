@@ -204,12 +204,15 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
         QMap<QString, QString> texts;
         QStringList disabled;
         QList<bool> tabs;
+        // The reads asked once more: after a silent read, the next of its form.
+        QStringList askedAgain = {};
     } cases[] = {
         {"silent reads", "6480RD", {"$4", "$8", "$50", "@G0", "$0H", "$1L", "@RA"}, {}, {},
          {{"lblCheck", "QUVA"}, {"txtPresetCount0", ""}, {"txtAlarmValue1", ""}},
          {"chkCountingStatus00", "chkCountingStatus01", "txtHighWidth", "cmdHighLevelWidthSet", "Slider2",
           "txtLowLevel", "cmbLed", "cmdLEDSET"},
-         {true, false, true, false}},
+         {true, false, true, false},
+         {"~010", "$0151", "@01G1", "$010L"}},
         {"refused reads", "6480RD", {}, {"$8", "$51", "$31", "$0L", "$1H", "$B", "$A"}, {},
          // A refused read is no value: the list and the boxes show none, and
          // the level slider and the signal-mode boxes are out of reach.
@@ -246,7 +249,7 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
             for (int i = 0; i < 4; ++i)
                 tabs << tabShown(*d, i);
         });
-        EXPECT_EQ(loadingOf(b.sim.port().transcript()), framed(kCounterReads));
+        EXPECT_EQ(loadingOf(b.sim.port().transcript()), framed(askedTwice(kCounterReads, c.askedAgain)));
         EXPECT_EQ(actionsOf(b.sim.port().transcript()), QStringList{});
         EXPECT_EQ(texts, c.texts);
         EXPECT_EQ(disabled, c.disabled);

@@ -25,9 +25,9 @@ TEST(ExcitationOutputPairs, EachPairIsWrittenAndJudgedOnItsOwn)
          "off off on off", {kRefusedBox}},
         // The module takes the second pair, but its acknowledgement has the
         // form the unanswered first pair's would have: it may be that late
-        // one, so the lamp does not claim the write.
-        {"DO2, first pair unanswered", 2, {{"@01DO00", Reply::Silent}}, {"@01DO00", "@01DO11"}, 0x4,
-         "off off off off", {kSilentBox}},
+        // one, so the second pair is asked once more, and that answer shows.
+        {"DO2, first pair unanswered", 2, {{"@01DO00", Reply::Silent}}, {"@01DO00", "@01DO11", "@01DO11"}, 0x4,
+         "off off on off", {kSilentBox}},
         {"DO3, first pair refused", 3, {{"@01DO00", Reply::Refused}}, {"@01DO00", "@01DO12"}, 0x8,
          "off off off on", {kRefusedBox}},
         {"DO3, both pairs unanswered: told once", 3,

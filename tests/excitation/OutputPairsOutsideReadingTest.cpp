@@ -30,9 +30,9 @@ const Case kCases[] = {
      "on off on off", 0x5, {kRefusedBox}},
     // The module takes the second pair, but its acknowledgement has the form
     // the unanswered first pair's would have: it may be that late one, so
-    // the lamp does not claim the write.
+    // the second pair is asked once more, and that answer shows.
     {"DO2 with DO0 on, first pair unanswered", 1, 0x1, 2, Reply::Silent, Reply::Ack, {"@01DO01", "@01DO11"},
-     "on off off off", 0x5, {kSilentBox}},
+     "on off on off", 0x5, {kSilentBox}},
     {"DO3 with DO0 on (the written example), first pair refused", 1, 0x1, 3, Reply::Refused, Reply::Ack,
      {"@01DO01", "@01DO12"}, "on off off on", 0x9, {kRefusedBox}},
     {"DO1 with DO0 and DO3 on, its pair refused", 1, 0x9, 1, Reply::Refused, Reply::Ack, {"@01DO03", "@01DO12"},
@@ -70,7 +70,12 @@ void runCase(const QString& model, bool checksum, bool loopStopped, const Case& 
                                          }}});
     // The first pass painted every lamp from the module.
     EXPECT_FALSE(before.contains('-')) << before.toStdString();
-    EXPECT_EQ(sent, framed(c.sent, checksum));
+    // After an unanswered first pair, the second pair's answer is in doubt
+    // and the second pair is asked once more.
+    QStringList expected = c.sent;
+    if (c.firstPair == Reply::Silent && c.secondPair != Reply::Silent)
+        expected << c.sent[1];
+    EXPECT_EQ(sent, framed(expected, checksum));
     EXPECT_EQ(after, c.lamps);
     EXPECT_EQ(boxTexts(b.boxes), c.boxes);
     EXPECT_EQ(m.outputs(), c.outputsAfter);

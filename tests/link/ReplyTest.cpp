@@ -309,6 +309,23 @@ TEST(LateReplyGuard, AReplyWithoutAnAddressIsDoubtedWhileAnotherModulesReplyMayC
     EXPECT_EQ(line.written, (QStringList{"@02OFF", "$016", "$016"}));
 }
 
+// A line that never falls quiet (another device streams frames) is waited
+// for no longer than a mark stands: the exchange ends, and its answer counts.
+TEST(LateReplyGuard, ALineThatNeverFallsQuietIsWaitedForNoLonger)
+{
+    TimedLine line;
+    LateReplyGuard guard;
+    for (std::int64_t t = line.now(); t < line.now() + 100 * kLimit; t += 20)
+        line.arriveAt(t, "!05");
+    line.answers["@01RL"] = {{{2, "!01-03.000"}}, {{2, "!01-03.000"}}};
+    const std::int64_t start = line.now();
+    EXPECT_EQ(ask(line, guard, "@01RH").kind, Kind::Silence);
+    const ExchangeOutcome low = ask(line, guard, "@01RL");
+    EXPECT_EQ(low.kind, Kind::Reply);
+    EXPECT_EQ(low.reply, "!01-03.000");
+    EXPECT_LE(line.now() - start, 12 * kLimit);
+}
+
 // What the rule costs.  A module that answers: nothing waits and nothing is
 // asked twice.  A silent module: one quiet wait, then one limit a command.
 // A command that stays silent pass after pass costs its own limit and

@@ -347,12 +347,15 @@ TEST(OutputOutsideReading, StoreButtonsPauseAfterEveryChannelsStore)
             continue;
         }
         // Whatever the button does after a store that was not taken, each
-        // store it sent is followed by its pause, and channel 0 came first.
+        // store it sent is followed by its pause (or, its answer in doubt
+        // after the unanswered one, by the same store asked once more), and
+        // channel 0 came first.
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.first(), frames({c.store + "0"}).first());
         for (qsizetype i = 0; i < log.size(); ++i)
             if (!log[i].startsWith("wait"))
-                EXPECT_TRUE(i + 1 < log.size() && log[i + 1] == "wait 100") << log.join(", ").toStdString();
+                EXPECT_TRUE(i + 1 < log.size() && (log[i + 1] == "wait 100" || log[i + 1] == log[i]))
+                    << log.join(", ").toStdString();
     }
 }
 
