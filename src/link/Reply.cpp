@@ -162,6 +162,10 @@ namespace {
 
 // A reply later than this many of its command's limits is lost.
 constexpr std::int64_t MarkLimits = 4;
+// A command is silent, not late, once this many of its asks in a row went
+// unanswered and each one's mark ended without a frame that was surely its
+// own: a reply lost now and then, or late now and then, never makes it so.
+constexpr int SilentAsks = 3;
 
 // The whole frames at the start of `pending` (each without its CR); they are
 // removed from it, and a cut-off last frame stays.
@@ -266,19 +270,26 @@ struct LateReplyGuard::Line {
     int quietLimitMs = 0;
     // A quiet wait heard nothing, and nothing has been heard since.
     bool silent = false;
-    // The commands (address and text) whose last ask went unanswered, and
-    // what became of that ask's mark: standing, gone without a frame that
-    // was surely its own (silent), or gone with its late reply.
+    // The commands (address and text) whose last ask went unanswered, what
+    // became of that ask's mark (standing, gone without a frame that was
+    // surely its own, or gone with its late reply), and how many asks in a
+    // row went unanswered with their marks gone without a frame.
     enum class Fate { Standing, Silent, Late };
-    QHash<QString, Fate> unanswered;
+    struct Unanswered {
+        Fate fate = Fate::Standing;
+        int silentAsks = 0;
+    };
+    QHash<QString, Unanswered> unanswered;
 
     static QString keyOf(const QString& address, const QString& command) { return address + u' ' + command; }
     // A mark goes, with what became of its command.
     void markGone(const Mark& m, Fate fate)
     {
         const auto it = unanswered.find(keyOf(m.address, m.command));
-        if (it != unanswered.end() && *it == Fate::Standing)
-            *it = fate;
+        if (it != unanswered.end() && it->fate == Fate::Standing) {
+            it->fate = fate;
+            it->silentAsks = fate == Fate::Silent ? it->silentAsks + 1 : 0;
+        }
     }
     void prune(std::int64_t now)
     {
@@ -536,14 +547,15 @@ ExchangeOutcome LateReplyGuard::ask(SerialPort& port, Line& l, const QString& te
         l.unanswered.remove(key);
         return {ExchangeOutcome::Kind::Silence, QString()};
     }
-    // Unanswered: its reply may still come.  Unanswered at its ask before as
-    // well, with nothing come since that could only have been that reply,
-    // the command is silent, not late.
+    // Unanswered: its reply may still come.  Unanswered at its asks before
+    // as well, each time with nothing come that could only have been its
+    // reply, the command is silent, not late.
     const auto before = l.unanswered.constFind(key);
-    const bool silent = !askedBefore && before != l.unanswered.cend() && *before == Line::Fate::Silent;
+    const bool silent = !askedBefore && before != l.unanswered.cend() && before->fate == Line::Fate::Silent &&
+                        before->silentAsks >= SilentAsks;
     if (silent)
         return {ExchangeOutcome::Kind::Silence, QString()};
-    l.unanswered[key] = Line::Fate::Standing;
+    l.unanswered[key].fate = Line::Fate::Standing;
     l.marks.push_back(Mark{l.nextId++, address, text, form, checksum, sent, read.limitMs});
     if (heard || !l.silent) {
         l.quietDue = true;

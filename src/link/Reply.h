@@ -148,9 +148,11 @@ struct ExchangeRead {
 // reply at other settings never reads as a frame).  A mark goes when a frame
 // that only it can have sent comes (that late reply is dropped), when a
 // doubt it took part in is settled, or four of its limits after its send
-// (a reply later than that is lost).  A command that goes unanswered at its
-// ask before as well is silent, not late: it leaves no mark, and costs its
-// own value and nothing else.
+// (a reply later than that is lost).  A command whose last three asks went
+// unanswered, each mark gone without a frame that was surely its own, is
+// silent, not late: it leaves no mark, and costs its own value and nothing
+// else.  Fewer than three is a reply lost or late now and then: its mark
+// stands.
 //
 // An exchange's reply is
 //   - certain: a frame of its form, that no marked command could have sent

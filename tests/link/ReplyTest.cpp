@@ -329,9 +329,9 @@ TEST(LateReplyGuard, ALineThatNeverFallsQuietIsWaitedForNoLonger)
 // What the rule costs.  A module that answers: nothing waits and nothing is
 // asked twice.  A silent module: one quiet wait, then one limit a command.
 // A command that stays silent pass after pass costs its own limit and
-// nothing else from the second pass on; a reply it loses once costs one
-// more ask of the next command of its form.  A mark goes four limits after
-// its send.
+// nothing else once three of its asks in a row went unanswered; until then
+// each of its lost replies costs one more ask of the next command of its
+// form.  A mark goes four limits after its send.
 TEST(LateReplyGuard, WhatTheRuleCosts)
 {
     const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
@@ -359,10 +359,10 @@ TEST(LateReplyGuard, WhatTheRuleCosts)
         // Channel 0 never answers; channel 1 always does.
         TimedLine line;
         LateReplyGuard guard;
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 10; ++i)
             line.answers["#011"].push_back({{3, ">+02.000"}});
         std::vector<std::int64_t> passes;
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = 0; pass < 5; ++pass) {
             const std::int64_t start = line.now();
             EXPECT_EQ(ask(line, guard, "#010", reading).kind, Kind::Silence);
             const ExchangeOutcome one = ask(line, guard, "#011", reading);
@@ -370,10 +370,31 @@ TEST(LateReplyGuard, WhatTheRuleCosts)
             EXPECT_EQ(one.reply, ">+02.000");
             passes.push_back(line.now() - start);
         }
-        EXPECT_EQ(line.written,
-                  (QStringList{"#010", "#011", "#011", "#010", "#011", "#010", "#011"}));
-        EXPECT_LE(passes[1], kLimit + 5);
-        EXPECT_LE(passes[2], kLimit + 5);
+        EXPECT_EQ(line.written, (QStringList{"#010", "#011", "#011", "#010", "#011", "#011", "#010", "#011", "#011",
+                                             "#010", "#011", "#010", "#011"}));
+        EXPECT_LE(passes[3], kLimit + 5);
+        EXPECT_LE(passes[4], kLimit + 5);
+    }
+    {
+        // Lost at two passes and late at the third: the late reply is still
+        // channel 0's, never channel 1's whose own reply the line lost.
+        TimedLine line;
+        LateReplyGuard guard;
+        line.answers["#010"] = {{}, {}, {{kLimit * 3 / 2, ">+01.000"}}};
+        for (int pass = 0; pass < 3; ++pass) {
+            // At the third pass channel 1's answer is lost.
+            line.answers["#011"] = {{{3, ">+02.000"}}, {{3, ">+02.000"}}};
+            if (pass == 2)
+                line.answers["#011"] = {};
+            EXPECT_EQ(ask(line, guard, "#010", reading).kind, Kind::Silence);
+            const ExchangeOutcome one = ask(line, guard, "#011", reading);
+            if (pass < 2) {
+                EXPECT_EQ(one.kind, Kind::Reply) << pass;
+                EXPECT_EQ(one.reply, ">+02.000") << pass;
+            } else {
+                EXPECT_EQ(one.kind, Kind::Silence) << one.reply.toStdString();
+            }
+        }
     }
     {
         // A lost reply's mark goes four limits after its send: a frame of the
