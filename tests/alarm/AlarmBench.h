@@ -387,7 +387,7 @@ inline auto passes(zr::AioSetupDialog& d, int n)
 inline void clickLoopingSlow(QDialog& d, const QString& button, std::vector<Step> steps)
 {
     dlgtest::clickLooping(d, child<QPushButton>(d, button), std::move(steps),
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
 }
 
 // Extend Control with room for modules that answer slowly or not at all:

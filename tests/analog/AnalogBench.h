@@ -105,10 +105,11 @@ struct Bench {
 
     // Clicks `button`, whose handler runs a status loop, and performs `steps`
     // in order from the loop's event processing.  The last step must end the
-    // loop; a step that waits more than 5 s fails the test and ends it.
+    // loop; a step that never becomes ready (see kGuardMs) fails the test and
+    // ends it.
     void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> steps)
     {
-        dlgtest::clickLooping(dialog, button, std::move(steps), {QStringLiteral("cmdAILOOPstop"), 5000, true});
+        dlgtest::clickLooping(dialog, button, std::move(steps), {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
     }
 
     // Extend Control; once the status loop has made `passes` passes, `act`

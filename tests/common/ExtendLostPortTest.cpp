@@ -91,7 +91,7 @@ TEST(ExtendLostPort, DialogIsLeftAsCloseExtendLeavesItAndWorksOnceThePortIsBack)
                                     wide = d->width();
                                     dlgtest::click(*d, "cmdextralexit");
                                 }}},
-                              {QString::fromLatin1(c.loopStop), 15000, true});
+                              {QString::fromLatin1(c.loopStop), zrtest::kGuardMs, true});
         EXPECT_TRUE(polled);
         EXPECT_GT(wide, narrow);
         EXPECT_TRUE(b.sim.port().transcript().contains("9600,n,8,1|~010\r"));
@@ -123,7 +123,7 @@ TEST(ExtendLostPort, DetectOnTheOpenPanelKeepsThePanel)
                                     wide = d->width();
                                     dlgtest::click(*d, "cmdStopDetect");
                                 }}},
-                              {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                              {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
         ASSERT_GT(wide, narrow);
 
         b.sim.port().setVanished(true);

@@ -45,7 +45,7 @@ TEST(StopDetectTwice, DetectionRunsAgain)
                   captionAfter = dlgtest::textOf(*d, "cmdStopDetect");
                   dlgtest::click(*d, "cmdextralexit");
               }}},
-            {QStringLiteral("cmdAILOOPstop"), 5000, true});
+            {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
         // The module is read and polled again, under the running caption.
         EXPECT_GE(framesAfter, 3);
         EXPECT_EQ(captionAfter, caption);

@@ -429,7 +429,7 @@ inline void twoLoadings(Bench& b, zr::ZR6480setup& d, const std::function<void()
                                                                             inSecond();
                                                                             dlgtest::click(d, "cmdextralexit");
                                                                         }}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
 }
 
 // Runs `act` in the live loop of the panel.  `fault` makes the module's

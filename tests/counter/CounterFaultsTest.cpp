@@ -91,7 +91,7 @@ TEST(CounterLostPort, EverySetAfterAFailedReloadIsReportedAndTheDialogGoesOn)
             m.pullAt = c.pullAt;
         std::string escaped = escapedFrom([&] {
             dlgtest::clickLooping(*d, child<QPushButton>(*d, "cmdStopDetect"), {},
-                                  {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                                  {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
         });
         EXPECT_EQ(escaped, "") << "the reload";
         EXPECT_EQ(b.sim.port().transcript(), framed(c.reloaded));

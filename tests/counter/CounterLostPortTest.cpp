@@ -189,7 +189,7 @@ TEST(CounterLostPort, PortLostInTheMiddleOfTheReadingThenEveryControlIsReported)
     b.boxes.clear();
     dlgtest::clickLooping(*d, child<QPushButton>(*d, "cmdStopDetect"),
                           {{morePolls(b, 1), [&] { dlgtest::click(*d, "cmdextralexit"); }}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
     EXPECT_EQ(loadingOf(b.sim.port().transcript()), framed(kCounterReads));
     EXPECT_EQ(text(*d, "lblSingnalModeBuffer"), "OK");
     EXPECT_EQ(boxesOf(b), std::vector<Box>{});

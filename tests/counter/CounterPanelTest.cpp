@@ -374,7 +374,7 @@ TEST(CounterPanel, ReopeningAndStopDetectReadAgainWithoutWriting)
                                 caption = text(*d, "cmdStopDetect");
                                 dlgtest::click(*d, "cmdextralexit");
                             }}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
     EXPECT_EQ(caption, "Stop");
     EXPECT_EQ(loadingOf(b.sim.port().transcript()), framed(kCounterReads));
     EXPECT_EQ(actionsOf(b.sim.port().transcript()), QStringList{});

@@ -355,7 +355,7 @@ void reloadedWithoutFaults(Bench& b, zr::ZR6480setup& d, const std::function<voi
                                                                             act();
                                                                             dlgtest::click(d, "cmdextralexit");
                                                                         }}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
 }
 
 TEST(CounterUnreadValues, CountingStatusAndLedSourceComeBackWhenAReloadReadsThem)

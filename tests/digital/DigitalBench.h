@@ -89,11 +89,10 @@ struct Bench {
     // Clicks Extend Control and performs `steps` in order from the loop's
     // event processing; the last step must end the loop.  A step that never
     // becomes ready fails the test and stops the loop.
-    // `stepLimitMs` only guards against a loop that never gets there.
-    void loop(std::vector<Step> steps, int stepLimitMs = 8000)
+    void loop(std::vector<Step> steps)
     {
         dlgtest::clickLooping(*dlg, child<QPushButton>(*dlg, "cmdControl"), std::move(steps),
-                              {QStringLiteral("cmdDILOOPstop"), stepLimitMs, false});
+                              {QStringLiteral("cmdDILOOPstop"), zrtest::kGuardMs, false});
     }
 
     // A step that waits for `passes` more state reads.

@@ -194,10 +194,7 @@ TEST(DioExtend, UnusableRepliesLeaveLampsAndCounters)
         b.after(2, [&] { look(); script("!00000", "!010003"); }),
         b.after(2, [&] { look(); script("!000000", "!0100003"); }),
         b.after(2, [&] { look(); dlgtest::click(d, "cmdextralexit"); }),
-    },
-           // A command answered only by frames it cannot use may still
-           // answer: its first passes let the line go quiet after it.
-           zrtest::kGuardMs);
+    });
     EXPECT_EQ(seen, (QStringList{
                         "111111111111:7",
                         "111111111111:7",  // "?" reply

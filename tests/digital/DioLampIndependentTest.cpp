@@ -213,7 +213,7 @@ TEST(DioLampIndependent, WatchdogQuestionsActivationComesBeforeTheWrite)
                           lampLater = b.lamps("imgDOled", 2);
                           dlgtest::click(d, "cmdextralexit");
                       }}},
-                    {QStringLiteral("cmdDILOOPstop"), 8000, false});
+                    {QStringLiteral("cmdDILOOPstop"), zrtest::kGuardMs, false});
                 EXPECT_EQ(str(windows), yes ? "msgForm Watchdogform" : "msgForm");
                 EXPECT_EQ(str(sentWhenAsked), "");
                 EXPECT_EQ(str(lampWhenAsked), "00");

@@ -73,7 +73,7 @@ TEST(DioWatchdogOrder, LampClickWritesAfterTheQuestionsActivation)
                       lampAfter = b.lamps("imgDOled", 2).mid(1);
                       dlgtest::click(d, "cmdextralexit");
                   }}},
-                {QStringLiteral("cmdDILOOPstop"), 8000, false});
+                {QStringLiteral("cmdDILOOPstop"), zrtest::kGuardMs, false});
             EXPECT_EQ(windows, c.windows);
             EXPECT_EQ(sentWhenAsked, "");
             // The question's activation (and the watchdog dialog) before the write.

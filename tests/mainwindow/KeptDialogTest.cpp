@@ -82,7 +82,7 @@ void detecting(zr::ModuleDialog& d, const std::function<void()>& act)
     const int before = aio.readerPasses();  // a kept form counts on from its earlier showing
     dlgtest::clickLooping(d, child<QPushButton>(d, "cmdControl"),
                           {{[&aio, before] { return aio.readerPasses() > before; }, act}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
 }
 
 // The four lamps of a row ("imgDO1"), DO0 first: "on", "off", "-" (not painted).

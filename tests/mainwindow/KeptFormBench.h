@@ -28,7 +28,7 @@ inline void readPanel(zr::AioSetupDialog& d, const std::function<void()>& act = 
                                     act();
                                 dlgtest::click(d, "cmdStopDetect");
                             }}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
 }
 
 // Row `row`: the panel read, Stop Detect, and the Setting by Enter in the

@@ -41,7 +41,7 @@ void outputsDetecting(zr::AioSetupDialog& d, int passes, const std::function<voi
     const int before = d.readerPasses();  // a kept form counts on from its earlier showings
     dlgtest::clickLooping(d, child<QPushButton>(d, "cmdControl"),
                           {{[&d, before, passes] { return d.readerPasses() >= before + passes; }, act}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
 }
 
 TEST(KeptFormOutputs, AnotherModulesLampsAndStoredValuesAreNotWritten)
@@ -220,7 +220,7 @@ TEST(KeptFormOutputs, ShownAgainForAnotherModuleWritesOnlyOnceThatModuleIsRead)
                                     after.told = w.messages.texts();
                                     click(d, "cmdexit");
                                 }}},
-                              {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                              {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
     });
     w.clickCell(2, 1);
 

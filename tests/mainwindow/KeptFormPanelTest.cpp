@@ -82,7 +82,7 @@ TEST(KeptFormPanel, AnotherModulesPanelValuesAreNotWrittenUntilThisModuleIsRead)
         ASSERT_TRUE(dlgtest::waitActivations(d, d.activationCount() + 1));
         dlgtest::clickLooping(d, child<QPushButton>(d, "cmdControl"),
                               {{[&d] { return d.readerPasses() >= 1; }, [&] { click(d, "cmdStopDetect"); }}},
-                              {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                              {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
         firstPanel = panel(d);
         w.sim.port().clearTranscript();
         dlgtest::pressEnter(d, "txtname(0)");
@@ -132,7 +132,7 @@ TEST(KeptFormPanel, AnotherModulesPanelValuesAreNotWrittenUntilThisModuleIsRead)
                                     read.told = w.messages.texts();
                                     closedBySetting = d.isClosing();
                                 }}},
-                              {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                              {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
     });
     w.clickCell(2, 1);
 

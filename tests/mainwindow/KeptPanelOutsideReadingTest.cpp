@@ -106,7 +106,7 @@ void loopOnce(zr::AioSetupDialog& d, const QString& button, const std::function<
     const int passes = d.readerPasses();
     dlgtest::clickLooping(d, child<QPushButton>(d, button),
                           {{[&d, passes] { return d.readerPasses() > passes; }, act}},
-                          {QStringLiteral("cmdAILOOPstop"), 15000, true});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
 }
 
 // Row `row`: Extend Control (Detect on a form still wide), Stop Detect, then

@@ -91,7 +91,7 @@ TEST(HangUpDialog, SimulatorEndsWhileTheStatusLoopPolls)
                                 pty.stop();
                                 writtenBefore = h.port().written.size();
                             }}},
-                          {QStringLiteral("cmdAILOOPstop"), 20000, false});
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, false});
     // The next pass found the port lost before it wrote anything.
     EXPECT_EQ(h.port().written.mid(writtenBefore).join(' '), "");
     expectToldOnceThenExit(h, *d);

@@ -261,7 +261,7 @@ TEST(LateReply, EmergencyOptionChosenByKeyboard)
               }},
              {[&] { return written() && !d->isBusy(); },
               [&] { dlgtest::child<QPushButton>(*d, "cmdextralexit")->click(); }}},
-            {QStringLiteral("cmdAILOOPstop"), 120000, false});
+            {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, false});
 
         EXPECT_TRUE(written()) << h.port().written.join(' ').toStdString();
         EXPECT_TRUE(h.boxes.boxes.empty()) << h.said().toStdString();

@@ -90,7 +90,7 @@ struct DiLoopBench {
                              }});
         dlg->passes = 0;
         clickLooping(*dlg, child<QPushButton>(*dlg, "cmdControl"), std::move(steps),
-                     {QStringLiteral("cmdDILOOPstop"), 8000, false});
+                     {QStringLiteral("cmdDILOOPstop"), zrtest::kGuardMs, false});
         EXPECT_FALSE(dlg->loopRunning());
     }
 
