@@ -167,16 +167,58 @@ private:
     xcb_connection_t* c_;
 };
 
+// The frame a _NET_FRAME_EXTENTS property tells (left, right, top, bottom,
+// in the display's pixels), in the window's own pixels; nothing where the
+// property is missing or not of its form.
+std::optional<QMargins> marginsOf(const Xcb& x, const xcb_get_property_reply_t* told, const QWindow* window)
+{
+    if (!told || told->format != 32 || x.propertyValueLength(told) != 4 * int(sizeof(std::uint32_t)))
+        return std::nullopt;
+    const auto* v = static_cast<const std::uint32_t*>(x.propertyValue(told));
+    const qreal ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
+    const auto px = [ratio](std::uint32_t n) { return qRound(n / ratio); };
+    return QMargins(px(v[0]), px(v[2]), px(v[1]), px(v[3]));
+}
+
+// The platform's own connection, where the program runs on X11 and the X
+// library's calls are at hand.
+xcb_connection_t* platformConnection()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb") || !Xcb::get().complete)
+        return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
 }  // namespace
+
+std::optional<QMargins> FrameTold(QWindow* window)
+{
+    xcb_connection_t* c = window && window->handle() ? platformConnection() : nullptr;
+    if (!c)
+        return std::nullopt;
+    const Xcb& x = Xcb::get();
+    static const xcb_atom_t extents = [&] {
+        const char* name = "_NET_FRAME_EXTENTS";
+        Reply<xcb_intern_atom_reply_t> r(
+            x.internAtomReply(c, x.internAtom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    if (extents == XCB_ATOM_NONE)
+        return std::nullopt;
+    xcb_generic_error_t* error = nullptr;
+    Reply<xcb_get_property_reply_t> told(x.getPropertyReply(
+        c, x.getProperty(c, 0, static_cast<xcb_window_t>(window->winId()), extents, XCB_ATOM_CARDINAL, 0, 4), &error));
+    std::free(error);
+    return marginsOf(x, told.get(), window);
+}
 
 std::optional<QMargins> AskFrameBeforeShow(QWindow* window)
 {
-    if (!window || QGuiApplication::platformName() != QLatin1String("xcb"))
+    if (!window || !platformConnection())
         return std::nullopt;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     const Xcb& x = Xcb::get();
-    if (!x11 || !x11->connection() || !x.complete)
-        return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window->winId());
 
     // Everything the platform has asked of the display so far (the window
@@ -237,17 +279,12 @@ std::optional<QMargins> AskFrameBeforeShow(QWindow* window)
 
     Reply<xcb_get_property_reply_t> told(
         x.getPropertyReply(c.get(), x.getProperty(c.get(), 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
-    if (!told || told->format != 32 || x.propertyValueLength(told.get()) != 4 * int(sizeof(std::uint32_t)))
-        return std::nullopt;
-    // Left, right, top, bottom, in the display's pixels.
-    const auto* v = static_cast<const std::uint32_t*>(x.propertyValue(told.get()));
-    const qreal ratio = window->devicePixelRatio() > 0 ? window->devicePixelRatio() : 1.0;
-    const auto px = [ratio](std::uint32_t n) { return qRound(n / ratio); };
-    return QMargins(px(v[0]), px(v[2]), px(v[1]), px(v[3]));
+    return marginsOf(x, told.get(), window);
 }
 
 #else
 
+std::optional<QMargins> FrameTold(QWindow*) { return std::nullopt; }
 std::optional<QMargins> AskFrameBeforeShow(QWindow*) { return std::nullopt; }
 
 #endif

@@ -17,6 +17,12 @@ class QWindow;
 
 namespace zr {
 
+// The frame the window manager has told for `window` (on X11 its
+// _NET_FRAME_EXTENTS, set when it frames the window or answers the request
+// below), also before the window is on the screen; nothing where it has
+// told none or the platform is not X11.
+std::optional<QMargins> FrameTold(QWindow* window);
+
 // The frame the window manager will give `window` (created, not yet on
 // the screen), in the window's own pixels; nothing where the platform is
 // not X11, no window manager runs (one that has ended may have left its

@@ -255,7 +255,6 @@ private:
     QRect asked_;
     QList<QRect> superseded_;
     int putBacks_ = 0;
-    bool puttingBack_ = false;
     bool resizeTold_ = false;  // a report's new size, whose move is told next
 
     auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }
@@ -286,15 +285,29 @@ private:
         return s ? s : QGuiApplication::primaryScreen();
     }
 
+    // The frame the window manager has told for the shown window; null
+    // until it has.  On X11, until the window manager has framed the window
+    // and mapped it, only what it has told (an answer to the frame request)
+    // counts: the toolkit's frame then is the window itself against the size
+    // it last heard of, and after a late answer to an earlier size that is a
+    // "frame" as large as the difference on the right and bottom (the window
+    // would be placed by it, and open there).
+    QMargins toldFrame() const
+    {
+        QWindow* h = window_->windowHandle();
+        if (!window_->isVisible() || !h)
+            return {};
+        if (!h->isExposed() && QGuiApplication::platformName() == QLatin1String("xcb"))
+            return FrameTold(h).value_or(QMargins());
+        return h->frameMargins();
+    }
+
     QMargins frameMargins() const
     {
-        if (window_->isVisible() && window_->windowHandle()) {
-            const QMargins m = window_->windowHandle()->frameMargins();
-            if (!m.isNull()) {
-                lastFrame() = m;
-                kindFrames().insert(kindOf(window_), m);
-                return m;
-            }
+        if (const QMargins m = toldFrame(); !m.isNull()) {
+            lastFrame() = m;
+            kindFrames().insert(kindOf(window_), m);
+            return m;
         }
         return kindFrames().value(kindOf(window_), lastFrame());
     }
@@ -489,7 +502,7 @@ private:
     // still come.
     void asked()
     {
-        if (!window_->isVisible() || puttingBack_)
+        if (!window_->isVisible())
             return;
         const QRect now = window_->geometry();
         if (now == asked_)
@@ -548,14 +561,15 @@ private:
         }
         --putBacks_;
         const bool moved = window_->testAttribute(Qt::WA_Moved);
-        puttingBack_ = true;
         movingSelf_ = true;
+        // Back to what was asked last (nothing new is asked by that); a
+        // move the program makes meanwhile (an opening window going to its
+        // place) is asked as any other, and its late answer looked for.
         if (window_->geometry() != asked_)
             window_->setGeometry(asked_);
         else if (QWindow* h = window_->windowHandle())
             h->setGeometry(asked_);  // the toolkit takes the report next
         movingSelf_ = false;
-        puttingBack_ = false;
         window_->setAttribute(Qt::WA_Moved, moved);
         return true;
     }
@@ -574,7 +588,7 @@ private:
     bool moveFollows() const { return reported().topLeft() != window_->geometry().topLeft(); }
 
     // Whether the window manager has told the window's frame.
-    bool frameKnown() const { return window_->windowHandle() && !window_->windowHandle()->frameMargins().isNull(); }
+    bool frameKnown() const { return !toldFrame().isNull(); }
 
     // Puts an opening window at its place (its centre where it is
     // centred, so that a window that settles its size as it opens stays

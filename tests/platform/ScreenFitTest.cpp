@@ -424,3 +424,43 @@ TEST(WindowPlace, ADialogCentredOnTheScreenShowsWithItsOwnFrameAndStaysThere)
     EXPECT_EQ(waitPlaced(*d, wanted), "");
     EXPECT_EQ(placetest::text(shownAt), placetest::text(d->geometry())) << "where it showed, and where it went";
 }
+
+// On X11 the toolkit takes a window's frame from the window tree until the
+// window manager has framed the window: the window itself against the size
+// it last heard of.  After a late answer of the window manager to an
+// earlier size, that is a "frame" as large as the difference on the right
+// and bottom.  A dialog over an owner at the screen's bottom right, its
+// kind's frame known, told such an answer before it shows: it opens at its
+// place with its kind's frame, and another of its kind after it too.
+// (Under a window manager only: the test tells the answer.)
+TEST(WindowPlace, AnEarlierSizeToldBeforeTheWindowIsFramedIsNoFrame)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "no window manager to answer late";
+    Owner owner;
+    ASSERT_TRUE(owner.showAt("off the right bottom"));
+    const QSize design(300, 200);
+    const auto placeOf = [&](const QDialog& d) {
+        return placetest::movedInside(placetest::centredOver(owner.window, design), placetest::frameOf(d), available());
+    };
+    {
+        // The kind's frame, told by the window manager.
+        auto first = dialogOver(owner.window, design, zr::WindowPlace::CentredOnOwner);
+        first->show();
+        ASSERT_TRUE(placetest::waitShown(*first));
+        ASSERT_EQ(waitPlaced(*first, placetest::centredOver(owner.window, design)), "");
+    }
+    for (const char* which : {"told an earlier size", "the next of its kind"}) {
+        SCOPED_TRACE(which);
+        auto d = dialogOver(owner.window, design, zr::WindowPlace::CentredOnOwner);
+        d->winId();
+        if (std::string(which) == "told an earlier size") {
+            ASSERT_TRUE(placetest::tellGeometry(*d, QRect(QPoint(), QSize(100, 30))));
+        }
+        d->show();
+        const QRect shownAt = d->geometry();
+        ASSERT_TRUE(placetest::waitShown(*d));
+        EXPECT_EQ(waitPlaced(*d, placetest::centredOver(owner.window, design)), "");
+        EXPECT_EQ(placetest::text(shownAt), placetest::text(placeOf(*d))) << "where it showed";
+    }
+}
