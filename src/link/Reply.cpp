@@ -598,10 +598,7 @@ QString ExchangeReply(SerialPort& port, LateReplyGuard& guard, const QString& te
     read.afterWait = afterWait;
     // A command whose reply is not examined is not asked again for it.
     read.again = form.examined ? AskAgain::Yes : AskAgain::No;
-    const ExchangeOutcome outcome = guard.exchange(port, text, checksum, form, read);
-    return outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal
-               ? outcome.reply
-               : QString();
+    return guard.exchange(port, text, checksum, form, read).answer();
 }
 
 }  // namespace zr

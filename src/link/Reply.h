@@ -120,6 +120,9 @@ struct ExchangeOutcome {
     };
     Kind kind = Kind::Silence;
     QString reply;  // Reply and Refusal: the frame without checksum and CR
+
+    // The reply or the refusal "?AA", else "".
+    QString answer() const { return kind == Kind::Reply || kind == Kind::Refusal ? reply : QString(); }
 };
 
 // Whether a command may be asked once more when its answer is in doubt:

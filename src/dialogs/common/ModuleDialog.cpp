@@ -252,46 +252,31 @@ bool ModuleDialog::sendFramed(const QString& text)
     return true;
 }
 
-namespace {
-
-QString replyOf(const ExchangeOutcome& outcome)
-{
-    return outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal
-               ? outcome.reply
-               : QString();
-}
-
-}  // namespace
-
 QString ModuleDialog::exchangeUntilCr(const QString& text, const ReplyForm& form, int limitMs, AskAgain again)
 {
-    // A command whose reply is not examined (a reset) leaves what the last
-    // examined answer told.
-    if (form.examined)
-        answerUnclear_ = false;
-    const Framing f = framing();
-    if (f == Framing::None)
-        return QString();
-    const ExchangeOutcome outcome = host_.lateReplies().exchange(
-        host_.port(), text, f == Framing::Checksum, form,
-        {limitMs, false, form.examined ? again : AskAgain::No});
-    if (form.examined)
-        answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
-    return replyOf(outcome);
+    return exchangeRead(text, form, {limitMs, false, again});
 }
 
 QString ModuleDialog::exchangeAfterWait(const QString& text, const ReplyForm& form, int ms, AskAgain again)
 {
+    return exchangeRead(text, form, {ms, true, again});
+}
+
+QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, ExchangeRead read)
+{
+    // A command whose reply is not examined (a reset) leaves what the last
+    // examined answer told, and is never asked again for it.
     if (form.examined)
         answerUnclear_ = false;
+    else
+        read.again = AskAgain::No;
     const Framing f = framing();
     if (f == Framing::None)
         return QString();
-    const ExchangeOutcome outcome = host_.lateReplies().exchange(
-        host_.port(), text, f == Framing::Checksum, form, {ms, true, form.examined ? again : AskAgain::No});
+    const ExchangeOutcome outcome = host_.lateReplies().exchange(host_.port(), text, f == Framing::Checksum, form, read);
     if (form.examined)
         answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
-    return replyOf(outcome);
+    return outcome.answer();
 }
 
 void ModuleDialog::tellNoAnswer()
@@ -1104,7 +1089,7 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
         return false;
     }
     answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
-    const QString reply = replyOf(outcome);
+    const QString reply = outcome.answer();
     if (!reply.isEmpty() && !reply.startsWith(u'?'))
         return true;
     // The control goes back first, so that the message speaks of what the

@@ -640,6 +640,8 @@ protected:
     int resultRow() const;
 
 private:
+    // The one exchange behind exchangeUntilCr and exchangeAfterWait.
+    QString exchangeRead(const QString& text, const ReplyForm& form, ExchangeRead read);
     void buildFrame(BaudCaption baudCaption);
     void runQueuedActivation();
     void NameEnterKey();

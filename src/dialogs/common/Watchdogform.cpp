@@ -122,9 +122,7 @@ QString Watchdogform::exchange(const QString& text, const ReplyForm& form)
     const ExchangeOutcome outcome =
         host_.lateReplies().exchange(host_.port(), text, f == ModuleDialog::Framing::Checksum, form, {500});
     unclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
-    return outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal
-               ? outcome.reply
-               : QString();
+    return outcome.answer();
 }
 
 void Watchdogform::showEvent(QShowEvent* e)
