@@ -131,6 +131,9 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
     std::size_t next = 0;
     bool acting = false;
     qint64 deadline = zr::tickMs() + script.stepLimitMs;
+    // The context of an action posted to run outside the timer's slot: gone
+    // with this call, so that a post the loop never ran is dropped with it.
+    QObject pending;
     QTimer timer;
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
@@ -161,7 +164,7 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
         if (script.actionsMayLoop) {
             // The action may itself run a loop: it runs outside this slot so
             // that the timer keeps firing.
-            QTimer::singleShot(0, &dialog, [&, i = next] {
+            QTimer::singleShot(0, &pending, [&, i = next] {
                 ++next;
                 deadline = zr::tickMs() + script.stepLimitMs;
                 acting = false;
@@ -177,6 +180,15 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
     timer.start();
     button->click();
     timer.stop();
+    // The loop may end before the timer looks again (a step's action that
+    // closes the dialog ends it at once): an action posted but never run, and
+    // a step whose wait the loop's end met, act now.
+    if (acting) {
+        acting = false;
+        steps[next++].act();
+    }
+    while (deadline >= 0 && next < steps.size() && steps[next].ready())
+        steps[next++].act();
     EXPECT_EQ(next, steps.size()) << "the loop ended before its script";
 }
 
