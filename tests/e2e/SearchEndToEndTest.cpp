@@ -303,7 +303,7 @@ QString summed(const QString& text) { return zr::AddChecksum(text); }
 // lists nothing; the checksum pass lists the 6450.
 TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
 {
-    constexpr int T = 600;  // the late reply in the middle of the next window: 300 ms either way
+    constexpr int T = 1200;  // the late reply in the middle of the next window: 600 ms either way
     std::atomic<bool> stop{false};
     ptytest::HangingPty pty("", stop, nullptr);
     pty.bus().add(std::make_unique<LateFor>(sim::ModuleSetup{"6450", 1, 9600, true, 0},

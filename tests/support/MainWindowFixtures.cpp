@@ -10,6 +10,8 @@
 #include <QTableView>
 #include <QTest>
 
+#include <optional>
+
 namespace mwtest {
 
 MainWindowSim::MainWindowSim()
@@ -69,7 +71,19 @@ void MainWindowSim::search(const QString& start, const QString& end)
 {
     find<QLineEdit>("txtStartAddress")->setText(start);
     find<QLineEdit>("txtEndAddress")->setText(end);
+    // Unless the test moves the bus's time itself, the search's own waits
+    // move it while the search runs: a busy machine makes no reply late.
+    // Not with the Modbus probe, whose steps are no waits of the program:
+    // its echo comes on the machine's clock.
+    const bool ownClock = !zr::WaitsAreObserved() && !sim.bus.manualClock() &&
+                          sim.host.settings.lblCom_Modbus != QLatin1String("1");
+    std::optional<simtest::WaitsMoveTheBus> clock;
+    if (ownClock)
+        clock.emplace(sim.bus);
     click("cmdStart");
+    clock.reset();
+    if (ownClock)
+        sim.bus.setManualClock(false);
 }
 
 void MainWindowSim::clickCell(int row, int col)
