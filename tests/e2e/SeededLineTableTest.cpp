@@ -56,12 +56,21 @@ std::vector<Probe> channelProbes(int channels, const QString& enableRead = QStri
     return out;
 }
 
-// The channel enable box of channel 1, clicked: the mask the module reported
-// with channel 1 turned off.
-void channelWrite(Design& d)
+// A design of the AI status loop: `channels` readings, the pass beginning
+// with `passMarker`.  The write: the channel enable box of channel 1,
+// clicked (the mask the module reported with channel 1 turned off).
+Design channelLoop(const QString& model, int channels, const QString& passMarker,
+                   std::function<void(sim::Module&)> prepare)
 {
+    Design d;
+    d.model = model;
+    d.prepare = std::move(prepare);
+    d.stop = "cmdAILOOPstop";
+    d.passMarker = passMarker;
+    d.probes = channelProbes(channels);
     d.write = [](QWidget& w) { mouseClickOn(w, "checkAI(1)"); };
     d.writes = {"$015"};
+    return d;
 }
 
 Design basic()
@@ -73,51 +82,31 @@ Design basic()
 
 Design genericAnalog(const QString& model)
 {
-    Design d;
-    d.model = model;
-    d.prepare = [](sim::Module& m) {
+    return channelLoop(model, 8, "#010", [](sim::Module& m) {
         auto& a = dynamic_cast<sim::AnalogModule&>(m);
         for (int ch = 0; ch < 8; ++ch)
             a.setReading(ch, ch + 1.25);
-    };
-    d.stop = "cmdAILOOPstop";
-    d.passMarker = "#010";
-    d.probes = channelProbes(8);
-    channelWrite(d);
-    return d;
+    });
 }
 
 Design rtd(const QString& model, int channels)
 {
-    Design d;
-    d.model = model;
-    d.prepare = [channels](sim::Module& m) {
+    return channelLoop(model, channels, "#010", [channels](sim::Module& m) {
         auto& r = dynamic_cast<sim::RtdModule&>(m);
         for (int ch = 0; ch < channels; ++ch)
             r.setReading(ch, 20.5 + 3 * ch);
-    };
-    d.stop = "cmdAILOOPstop";
-    d.passMarker = "#010";
-    d.probes = channelProbes(channels);
-    channelWrite(d);
-    return d;
+    });
 }
 
 Design perChannel(const QString& model)
 {
-    Design d;
-    d.model = model;
-    d.prepare = [](sim::Module& m) {
+    Design d = channelLoop(model, 8, "$013", [](sim::Module& m) {
         auto& p = dynamic_cast<sim::PerChannelModule&>(m);
         for (int ch = 0; ch < 8; ++ch)
             p.setReading(ch, 30.0 + 2 * ch);
         p.setColdJunction(23.5);
-    };
-    d.stop = "cmdAILOOPstop";
-    d.passMarker = "$013";
-    d.probes = channelProbes(8);
+    });
     d.probes.push_back({"$013", {"CJC"}});
-    channelWrite(d);
     return d;
 }
 
