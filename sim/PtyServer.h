@@ -69,9 +69,11 @@ struct PtyLinkMark {
 // Whose `linkPath` is.
 enum class PtyLinkOwner {
     None,          // nothing of that name
-    LeftBehind,    // a simulator's link whose process has ended: it may be replaced
-    Served,        // a simulator's link whose process still runs
-    Users,         // anything else: never replaced nor removed
+    LeftBehind,    // the very link a simulator made, whose process is that
+                   // simulator no more (ended; its id another's): it may be replaced
+    Served,        // the very link a simulator made, which that simulator still serves
+    Users,         // anything else (also a link made since where a simulator's
+                   // was): never replaced nor removed
 };
 PtyLinkOwner ptyLinkOwner(const QString& linkPath);
 
