@@ -3,8 +3,9 @@
 //   zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--verbose]
 //
 // Makes the link FOLDER/COMn to the pseudo-terminal and its mark
-// FOLDER/COMn.zr6400-sim (see sim/PtyServer.h), serves until SIGTERM or
-// SIGINT, then removes both.  A COMn already there is replaced only when it
+// FOLDER/COMn.zr6400-sim (see sim/PtyServer.h), serves until SIGTERM,
+// SIGINT or SIGHUP (the terminal it was started in closed), then removes
+// both.  A COMn already there is replaced only when it
 // is a link that a simulator left behind when it ended; any other (a link of
 // the user's, also to a pseudo-terminal; one that a running simulator
 // serves) is left alone, and the simulator says so and ends with status 1.
@@ -85,6 +86,11 @@ int main(int argc, char** argv)
     sigemptyset(&sa.sa_mask);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGINT, &sa, nullptr);
+    // A hang-up ends it as the others do, unless it was started to outlive
+    // its terminal (nohup: the hang-up is ignored, and stays so).
+    struct sigaction hup {};
+    if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN)
+        sigaction(SIGHUP, &sa, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     sim::PtyServer server(bus);

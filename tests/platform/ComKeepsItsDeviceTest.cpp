@@ -7,7 +7,9 @@
 // number stands for, and OK on the number whose link has gone asks before
 // another device takes its place.  On the program's real port and a
 // pseudo-terminal that the module simulator serves as COM1; no test opens a
-// /dev/ttyS* device.
+// /dev/ttyS* device.  A module dialog left open while the link goes and
+// comes back reads the module again at its next exchange.
+#include "dialogs/analog/generic/AioSetupDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "mainwindow/Terminal.h"
 #include "platform/DevicePort.h"
@@ -271,6 +273,62 @@ TEST(ComKeepsItsDevice, TheSearchTellsALossFoundWhileIdleAndSendsNothingUntilThe
 
     EXPECT_EQ(back.told, QStringList{});
     EXPECT_EQ(name(), "6417");
+}
+
+// A 6417's dialog stands open, its Extend panel stopped, while the device
+// goes and comes back.  Detect while it is away says the dialog's own
+// message and sends nothing; once the link is back, Detect opens the port
+// again, reads the module and polls its channels, with nothing more to tell.
+TEST(ComKeepsItsDevice, AModuleDialogLeftOpenWorksAgainOnceTheLinkIsBack)
+{
+    Served s;
+    QString error;
+    ASSERT_TRUE(s.pty.start(&error)) << error.toStdString();
+    s.host->port().setPortNumber(1);
+    ptytest::selectAt1(*s.host, "6417");
+    auto d = dlgtest::openDispatchedOn<zr::AioSetupDialog>(*s.host);
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(s.host->port().isOpen()) << s.said().toStdString();
+    auto* detect = dlgtest::child<QPushButton>(*d, "cmdStopDetect");
+    ASSERT_TRUE(detect);
+    // Extend Control, stopped once the loop has read the channels.
+    auto stopOnceRead = [&](QPushButton* button) {
+        const int passes = d->readerPasses();
+        dlgtest::clickLooping(*d, button,
+                              {{[&] { return d->readerPasses() > passes; }, [&] { detect->click(); }}},
+                              {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, false});
+    };
+    stopOnceRead(dlgtest::child<QPushButton>(*d, "cmdControl"));
+    ASSERT_EQ(detect->text(), "Detect");
+    ASSERT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
+
+    ASSERT_TRUE(s.hangUpWhileIdle());
+    const qsizetype sentBefore = s.port->written.size();
+    detect->click();
+    ASSERT_EQ(s.boxes.boxes.size(), 1u) << s.said().toStdString();
+    EXPECT_EQ(s.boxes.boxes[0].text, dlgtest::kCantFind);
+    EXPECT_EQ(s.port->written.mid(sentBefore), QStringList{});
+    EXPECT_FALSE(d->isClosing());
+    // The caption turns at each click, as the design's does: the Detect that
+    // found the module gone left "Stop", which a click turns back, sending
+    // nothing.
+    ASSERT_EQ(detect->text(), "Stop");
+    detect->click();
+    ASSERT_EQ(detect->text(), "Detect");
+    EXPECT_EQ(s.port->written.mid(sentBefore), QStringList{});
+
+    ASSERT_TRUE(s.pty.plugInAgain(&error)) << error.toStdString();
+    const qsizetype sentAway = s.port->written.size();
+    stopOnceRead(detect);
+    EXPECT_EQ(s.boxes.boxes.size(), 1u) << s.said().toStdString();
+    // The status, the panel's read-back, then the channels.
+    const QStringList sent = s.port->written.mid(sentAway);
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.first(), "~010");
+    EXPECT_TRUE(sent.contains("#010")) << sent.join(' ').toStdString();
+    EXPECT_TRUE(s.host->port().isOpen());
+    EXPECT_FALSE(dlgtest::textOf(*d, "AI(0)").isEmpty());
+    EXPECT_EQ(s.port->uartsTried, QStringList{});
 }
 
 // The port that the program chose as /dev/ttyS0 (no COM1 link yet) stays

@@ -1,10 +1,13 @@
 // Whose COM1 is, as zr6400-sim and scripts/demo judge it: a link is the
-// simulator's only while the mark the simulator wrote beside it names it
-// (COM1.zr6400-sim: the pseudo-terminal, the serving process, the link's
-// inode).  A user's link, also one to a live pseudo-terminal (a network
-// serial bridge, socat), is never replaced nor removed, and the demo runs the
-// program on it; a link that an ended simulator left behind is served again;
-// one that a running simulator serves is not taken over.
+// simulator's only while the mark the simulator wrote beside it names it as
+// the very link it made (COM1.zr6400-sim: the pseudo-terminal, the link's
+// inode and times, the serving process by its id, start, boot and program).
+// A user's link, also one to a live pseudo-terminal (a network serial
+// bridge, socat), also one made where a killed simulator's link was, is never
+// replaced nor removed, and the demo runs the program on it; the very link an
+// ended simulator left behind is served again, also when its process id
+// belongs to another program since; one that a running simulator serves is
+// not taken over.
 #include "tests/support/Guard.h"
 
 #include <QCoreApplication>
@@ -21,6 +24,7 @@
 #include <functional>
 #include <memory>
 
+#include <csignal>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +63,81 @@ unsigned long long ownInode(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
 }
 
+// The name's own modification and change times, in nanoseconds.
+QString ownTimesNs(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return {};
+    auto ns = [](const timespec& t) { return QString::number(qint64(t.tv_sec) * 1000000000LL + t.tv_nsec); };
+    return ns(st.st_mtim) + " " + ns(st.st_ctim);
+}
+
+// The start of the process `pid` (field 22 of /proc/<pid>/stat).
+QString processStart(qint64 pid)
+{
+    QFile f(QString("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray stat = f.readAll();
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ');
+    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+}
+
+// A mark's lines as key and value, in their order.
+using MarkLines = QList<std::pair<QString, QString>>;
+
+MarkLines parseMark(const QString& text)
+{
+    MarkLines lines;
+    for (const QString& line : text.split('\n', Qt::SkipEmptyParts)) {
+        const qsizetype space = line.indexOf(' ');
+        lines.append({line.left(space), line.mid(space + 1)});
+    }
+    return lines;
+}
+
+QString markText(const MarkLines& lines)
+{
+    QString text;
+    for (const auto& [key, value] : lines)
+        text += key + " " + value + "\n";
+    return text;
+}
+
+QString valueOf(const MarkLines& lines, const QString& key)
+{
+    for (const auto& [k, v] : lines)
+        if (k == key)
+            return v;
+    return {};
+}
+
+void setValue(MarkLines& lines, const QString& key, const QString& value)
+{
+    for (auto& [k, v] : lines)
+        if (k == key)
+            v = value;
+}
+
+bool writeFile(const QString& path, const QString& text)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(text.toLocal8Bit()) == text.size();
+}
+
+// A mark of the simulator's form naming `pts` and the link `link` as it is
+// now, by a process that has ended.
+QString deadSimulatorsMark(const QString& pts, const QString& link)
+{
+    const QStringList times = ownTimesNs(link).split(' ');
+    return QString("pts %1\npid 999999999\npid-start 12345\nboot-id 00000000-0000-0000-0000-000000000000\n"
+                   "exe /nowhere/zr6400-sim\nlink-inode %2\nlink-mtime-ns %3\nlink-ctime-ns %4\n")
+        .arg(pts)
+        .arg(ownInode(link))
+        .arg(times.value(0), times.value(1));
+}
+
 // The folder of this file in the source tree, from this file's place
 // (relative to the build folder where the compiler was given it so).
 QString linkTestSourceFolder()
@@ -91,11 +170,14 @@ public:
     }
 
     // zr6400-sim on this folder's COM1, started.
+    static QString simBin()
+    {
+        const QString bin = qEnvironmentVariable("ZR_SIM_BIN");
+        return bin.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim") : bin;
+    }
     std::unique_ptr<QProcess> startSim() const
     {
-        QString bin = qEnvironmentVariable("ZR_SIM_BIN");
-        if (bin.isEmpty())
-            bin = QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim");
+        const QString bin = simBin();
         auto p = std::make_unique<QProcess>();
         p->setProcessChannelMode(QProcess::MergedChannels);
         p->start(bin, {"--bus", busFile(), "--dir", path(), "--com", "1"});
@@ -114,6 +196,36 @@ public:
         }
         return true;
     }
+    // Ends the simulator `p` by `signal`.
+    static bool end(QProcess& p, int signal)
+    {
+        return ::kill(pid_t(p.processId()), signal) == 0 && p.waitForFinished(zrtest::kGuardMs);
+    }
+    // The link made as socat's "pty,link=COM1" makes it: whatever is there
+    // goes, and a new link to `pts` takes its place.
+    bool linkAsSocatDoes(const QString& pts) const
+    {
+        if (QFileInfo(com1()).isSymLink() || QFileInfo::exists(com1()))
+            QFile::remove(com1());
+        return QFile::link(pts, com1());
+    }
+    // What the demo says of a COM1 of the user's.
+    QString demoSaysYours(const QString& target, bool marked) const
+    {
+        QString said = QString("demo: %1 is your own port (%2): running the program on it, without the simulator.")
+                           .arg(com1(), target);
+        if (marked)
+            said += QString("\ndemo: %1.zr6400-sim does not name this %1 (it is left from a link a simulator made "
+                            "before, or is no mark): your %1 is left as it is, and so is that file.")
+                        .arg(com1());
+        return said;
+    }
+    // What a simulator started on a COM1 of the user's says (it ends with 1).
+    static QString simRefuses(const QString& com1, const QString& target)
+    {
+        return com1 + " exists (a link to " + target + ") and is not a link a simulator left behind; not replaced";
+    }
+
     // What `scripts/demo --dry-run` says it would run on this folder's COM1.
     QString demoSays() const
     {
@@ -152,14 +264,22 @@ TEST(SimPtyLink, AUsersLinkToALivePseudoTerminalIsNeverReplaced)
     const Case cases[] = {
         {"no mark", [](const ComFolder&) { return QString(); }},
         // A simulator that ended left its mark; the user made their link
-        // since, to the same pseudo-terminal number (a new link: another inode).
-        {"an ended simulator's mark of the same pseudo-terminal, another link",
+        // since, to the same pseudo-terminal number, and the file system gave
+        // it the old link's inode (ext4 does): another link all the same.
+        {"an ended simulator's mark of the same pseudo-terminal and inode, another link",
          [&](const ComFolder& f) {
-             return QString("pts %1\npid 999999999\nlink-inode %2\n").arg(users.slave()).arg(ownInode(f.com1()) + 1);
+             MarkLines m = parseMark(deadSimulatorsMark(users.slave(), f.com1()));
+             setValue(m, "link-ctime-ns", QString::number(valueOf(m, "link-ctime-ns").toLongLong() - 1000));
+             setValue(m, "link-mtime-ns", QString::number(valueOf(m, "link-mtime-ns").toLongLong() - 1000));
+             return markText(m);
          }},
         {"an ended simulator's mark of another pseudo-terminal",
+         [&](const ComFolder& f) { return deadSimulatorsMark(other.slave(), f.com1()); }},
+        // The form of an earlier simulator, which named the link by its
+        // target and inode alone: they do not tell this link from another.
+        {"a mark of an earlier form",
          [&](const ComFolder& f) {
-             return QString("pts %1\npid 999999999\nlink-inode %2\n").arg(other.slave()).arg(ownInode(f.com1()));
+             return QString("pts %1\npid 999999999\nlink-inode %2\n").arg(users.slave()).arg(ownInode(f.com1()));
          }},
         {"a mark that is no mark", [](const ComFolder&) { return QString("whatever\n"); }},
     };
@@ -174,18 +294,13 @@ TEST(SimPtyLink, AUsersLinkToALivePseudoTerminalIsNeverReplaced)
             ASSERT_TRUE(m.open(QIODevice::WriteOnly) && m.write(markText.toLocal8Bit()) == markText.size());
         }
 
-        EXPECT_EQ(f.demoSays().toStdString(),
-                  QString("demo: %1 is your own port (%2): running the program on it, without the simulator.")
-                      .arg(f.com1(), users.slave())
-                      .toStdString());
+        EXPECT_EQ(f.demoSays().toStdString(), f.demoSaysYours(users.slave(), !markText.isEmpty()).toStdString());
 
         auto sim = f.startSim();
         ASSERT_TRUE(sim->waitForFinished(zrtest::kGuardMs));
         const QString simSaid = QString::fromLocal8Bit(sim->readAll());
         EXPECT_EQ(sim->exitCode(), 1) << simSaid.toStdString();
-        EXPECT_TRUE(simSaid.contains(f.com1() + " exists (a link to " + users.slave() +
-                                     ") and is not a link a simulator left behind; not replaced"))
-            << simSaid.toStdString();
+        EXPECT_TRUE(simSaid.contains(ComFolder::simRefuses(f.com1(), users.slave()))) << simSaid.toStdString();
 
         EXPECT_EQ(QFileInfo(f.com1()).symLinkTarget().toStdString(), users.slave().toStdString());
         EXPECT_EQ(ownInode(f.com1()), inode) << "the link was made again";
@@ -204,11 +319,20 @@ TEST(SimPtyLink, OnlyALinkASimulatorLeftBehindIsServedAgain)
     ASSERT_TRUE(f.servedBy(*first)) << first->readAll().toStdString();
     const QString firstPts = QFileInfo(f.com1()).symLinkTarget();
     const QString firstMark = f.markText();
-    EXPECT_EQ(firstMark.toStdString(), QString("pts %1\npid %2\nlink-inode %3\n")
-                                           .arg(firstPts)
-                                           .arg(first->processId())
-                                           .arg(ownInode(f.com1()))
-                                           .toStdString());
+    // The mark names the link the simulator made and the simulator itself.
+    const QStringList times = ownTimesNs(f.com1()).split(' ');
+    QFile bootId("/proc/sys/kernel/random/boot_id");
+    ASSERT_TRUE(bootId.open(QIODevice::ReadOnly));
+    EXPECT_EQ(firstMark.toStdString(),
+              QString("pts %1\npid %2\npid-start %3\nboot-id %4\nexe %5\nlink-inode %6\nlink-mtime-ns %7\n"
+                      "link-ctime-ns %8\n")
+                  .arg(firstPts)
+                  .arg(first->processId())
+                  .arg(processStart(first->processId()), QString::fromLatin1(bootId.readAll()).trimmed(),
+                       QFileInfo(ComFolder::simBin()).canonicalFilePath())
+                  .arg(ownInode(f.com1()))
+                  .arg(times.value(0), times.value(1))
+                  .toStdString());
 
     EXPECT_EQ(f.demoSays().toStdString(), QString("demo: %1 is served by a simulator that still runs (process %2): "
                                                   "running the program on it, without another simulator.")
@@ -227,12 +351,15 @@ TEST(SimPtyLink, OnlyALinkASimulatorLeftBehindIsServedAgain)
     EXPECT_EQ(f.markText().toStdString(), firstMark.toStdString());
 
     // Killed: no chance to take its link away.
+    const qint64 firstPid = first->processId();
     first->kill();
     ASSERT_TRUE(first->waitForFinished(zrtest::kGuardMs));
     ASSERT_TRUE(QFileInfo(f.com1()).isSymLink());
-    EXPECT_EQ(f.demoSays().toStdString(), QString("demo: %1 is a link a simulator left behind when it ended: the "
-                                                  "simulator serves the sample bus there again.")
+    EXPECT_EQ(f.demoSays().toStdString(), QString("demo: %1 is the link a simulator made, and that simulator has "
+                                                  "ended (its process %2 is gone): the simulator replaces that link "
+                                                  "and serves the sample bus there again.")
                                               .arg(f.com1())
+                                              .arg(firstPid)
                                               .toStdString());
     auto third = f.startSim();
     ASSERT_TRUE(f.servedBy(*third)) << third->readAll().toStdString();
@@ -243,6 +370,113 @@ TEST(SimPtyLink, OnlyALinkASimulatorLeftBehindIsServedAgain)
     EXPECT_FALSE(QFileInfo::exists(f.mark()));
     EXPECT_EQ(f.demoSays().toStdString(),
               QString("demo: the simulator serves the sample bus as %1.").arg(f.com1()).toStdString());
+}
+
+// A simulator ends, and the user bridges an adapter as socat does
+// ("pty,link=COM1"): a new link to a pseudo-terminal where the simulator's
+// was.  Ended by a hang-up (its terminal closed), the simulator took its link
+// and mark away; killed, it left both, and the user's new link may have the
+// old one's pseudo-terminal number and inode.  Either way the link is the
+// user's: the demo runs the program on it, and a simulator refuses to
+// replace it, saying so; the link stays as the user made it.
+TEST(SimPtyLink, ALinkMadeWhereAnEndedSimulatorsLinkWasIsTheUsers)
+{
+    const struct {
+        const char* what;
+        int signal;
+        bool cleansUp;
+    } endings[] = {{"a hang-up", SIGHUP, true}, {"killed", SIGKILL, false}};
+    for (const auto& e : endings) {
+        SCOPED_TRACE(e.what);
+        ComFolder f;
+        auto sim = f.startSim();
+        ASSERT_TRUE(f.servedBy(*sim)) << sim->readAll().toStdString();
+        const QString simsMark = f.markText();
+        ASSERT_TRUE(ComFolder::end(*sim, e.signal));
+        EXPECT_EQ(QFileInfo(f.com1()).isSymLink(), !e.cleansUp);
+        EXPECT_EQ(QFileInfo::exists(f.mark()), !e.cleansUp);
+        if (e.cleansUp)
+            EXPECT_EQ(sim->exitCode(), 0);
+
+        UsersPty users;
+        ASSERT_FALSE(users.slave().isEmpty());
+        ASSERT_TRUE(f.linkAsSocatDoes(users.slave()));
+        const unsigned long long inode = ownInode(f.com1());
+        const QString times = ownTimesNs(f.com1());
+        if (!e.cleansUp) {
+            // The killed simulator's mark, as it reads where the new link
+            // took the old one's pseudo-terminal number and inode.
+            MarkLines m = parseMark(simsMark);
+            setValue(m, "pts", users.slave());
+            setValue(m, "link-inode", QString::number(inode));
+            ASSERT_TRUE(writeFile(f.mark(), markText(m)));
+        }
+        const QString markBefore = f.markText();
+
+        EXPECT_EQ(f.demoSays().toStdString(), f.demoSaysYours(users.slave(), !e.cleansUp).toStdString());
+        auto next = f.startSim();
+        ASSERT_TRUE(next->waitForFinished(zrtest::kGuardMs));
+        const QString said = QString::fromLocal8Bit(next->readAll());
+        EXPECT_EQ(next->exitCode(), 1) << said.toStdString();
+        EXPECT_TRUE(said.contains(ComFolder::simRefuses(f.com1(), users.slave()))) << said.toStdString();
+
+        EXPECT_EQ(QFileInfo(f.com1()).symLinkTarget().toStdString(), users.slave().toStdString());
+        EXPECT_EQ(ownInode(f.com1()), inode) << "the link was made again";
+        EXPECT_EQ(ownTimesNs(f.com1()).toStdString(), times.toStdString()) << "the link was made again";
+        EXPECT_EQ(f.markText().toStdString(), markBefore.toStdString());
+    }
+}
+
+// A killed simulator's very link, whose mark names a process that is not
+// that simulator any more (its id taken by another process since; the same
+// id and start in another boot; the same id, start and boot running another
+// program): it blocks nothing.  The demo says what it found and serves the
+// bus there again, and so does the simulator.
+TEST(SimPtyLink, AMarkWhoseProcessIsNoLongerThatSimulatorBlocksNothing)
+{
+    const QString self = QString::number(QCoreApplication::applicationPid());
+    const QString selfStart = processStart(QCoreApplication::applicationPid());
+    ASSERT_FALSE(selfStart.isEmpty());
+    const struct {
+        const char* what;
+        std::function<void(MarkLines&)> change;
+    } cases[] = {
+        {"its id is another process's", [&](MarkLines& m) { setValue(m, "pid", self); }},
+        {"the same id and start in another boot",
+         [&](MarkLines& m) {
+             setValue(m, "pid", self);
+             setValue(m, "pid-start", selfStart);
+             setValue(m, "boot-id", "00000000-0000-0000-0000-000000000000");
+         }},
+        {"the same id, start and boot, another program",
+         [&](MarkLines& m) {
+             setValue(m, "pid", self);
+             setValue(m, "pid-start", selfStart);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ComFolder f;
+        auto sim = f.startSim();
+        ASSERT_TRUE(f.servedBy(*sim)) << sim->readAll().toStdString();
+        ASSERT_TRUE(ComFolder::end(*sim, SIGKILL));
+        MarkLines m = parseMark(f.markText());
+        c.change(m);
+        ASSERT_TRUE(writeFile(f.mark(), markText(m)));
+
+        EXPECT_EQ(f.demoSays().toStdString(),
+                  QString("demo: %1 is the link a simulator made, and that simulator has ended (its process id %2 "
+                          "belongs to another program now): the simulator replaces that link and serves the sample "
+                          "bus there again.")
+                      .arg(f.com1(), self)
+                      .toStdString());
+        auto next = f.startSim();
+        ASSERT_TRUE(f.servedBy(*next)) << next->readAll().toStdString();
+        ASSERT_TRUE(ComFolder::end(*next, SIGTERM));
+        EXPECT_EQ(next->exitCode(), 0);
+        EXPECT_FALSE(QFileInfo(f.com1()).isSymLink());
+        EXPECT_FALSE(QFileInfo::exists(f.mark()));
+    }
 }
 
 }  // namespace

@@ -48,23 +48,30 @@ private:
     zr::DevicePort port_;
 };
 
+// The row and selection a row click leaves on `host` for `model` at
+// address 1, 9600 n,8,1, no checksum.
+inline void selectAt1(zr::Host& host, const QString& model)
+{
+    zr::SelectedModule& s = host.selected;
+    s.tosetupID = "1[1]";
+    s.tosetupname = model;
+    s.tosetupProtocol = "ASCII";
+    s.tosetupbaudrate = "9600";
+    s.tosetupchecksum = "Disable";
+    s.tosetupdataformat = "n,8,1";
+    s.lblRow = "1";
+    const QString cells[] = {s.tosetupID,       s.tosetupname,     s.tosetupProtocol,
+                             s.tosetupbaudrate, s.tosetupchecksum, s.tosetupdataformat};
+    for (int c = 0; c < 6; ++c)
+        host.rows().setCell(1, c, cells[c]);
+}
+
 // A host on a ListingPort whose selected module is `model` at address 1, as
 // its row click leaves it.
 struct PtyHost {
     PtyHost(const QString& folder, const QString& model) : host(std::make_unique<ListingPort>(folder))
     {
-        zr::SelectedModule& s = host.selected;
-        s.tosetupID = "1[1]";
-        s.tosetupname = model;
-        s.tosetupProtocol = "ASCII";
-        s.tosetupbaudrate = "9600";
-        s.tosetupchecksum = "Disable";
-        s.tosetupdataformat = "n,8,1";
-        s.lblRow = "1";
-        const QString cells[] = {s.tosetupID,       s.tosetupname,     s.tosetupProtocol,
-                                 s.tosetupbaudrate, s.tosetupchecksum, s.tosetupdataformat};
-        for (int c = 0; c < 6; ++c)
-            host.rows().setCell(1, c, cells[c]);
+        selectAt1(host, model);
     }
     ListingPort& port() { return static_cast<ListingPort&>(host.port()); }
     // The frames written since `frame` was written (all of them when it never was).

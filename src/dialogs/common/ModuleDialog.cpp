@@ -246,6 +246,7 @@ bool ModuleDialog::sendFramed(const QString& text)
     const Framing f = framing();
     if (f == Framing::None)
         return false;
+    openPort();
     // An earlier command's late reply must not be read as this one's.
     host_.lateReplies().settle(host_.port());
     sendCommand(host_.port(), text, f == Framing::Checksum);
@@ -273,6 +274,7 @@ QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, E
     const Framing f = framing();
     if (f == Framing::None)
         return QString();
+    openPort();
     const ExchangeOutcome outcome = host_.lateReplies().exchange(host_.port(), text, f == Framing::Checksum, form, read);
     if (form.examined)
         answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
@@ -289,6 +291,7 @@ void ModuleDialog::tellNoAnswer()
 
 void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
 {
+    openPort();
     ExchangeReply(host_.port(), host_.lateReplies(), text, false, ReplyForm::unchecked(), limitMs);
 }
 
@@ -435,6 +438,10 @@ void ModuleDialog::copySelectedModule()
     cmbChecksum->setCurrentIndex(lblstatus[3]->text() == QLatin1String("Disable") ? 0 : 1);
 }
 
+// At the activation, and at every exchange: a port found closed there (its
+// device went while the dialog stood open, and may be back) is opened again
+// as the activation opens it; when that fails, its PortError is the
+// exchange's, which the handler tells.
 void ModuleDialog::openPort()
 {
     if (host_.port().isOpen())
@@ -1081,6 +1088,7 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
     }
     ExchangeOutcome outcome;
     try {
+        openPort();
         outcome = host_.lateReplies().exchange(host_.port(), command, framing == Framing::Checksum, form,
                                                {500, false, form.examined ? AskAgain::Yes : AskAgain::No});
     } catch (const PortError&) {
