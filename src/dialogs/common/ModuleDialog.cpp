@@ -247,7 +247,7 @@ bool ModuleDialog::sendFramed(const QString& text)
     if (f == Framing::None)
         return false;
     // An earlier command's late reply must not be read as this one's.
-    host_.lateReplies().settle(host_.port());
+    host_.lineRecord().settle(host_.port());
     sendCommand(host_.port(), text, f == Framing::Checksum);
     return true;
 }
@@ -273,7 +273,7 @@ QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, E
     const Framing f = framing();
     if (f == Framing::None)
         return QString();
-    const ExchangeOutcome outcome = host_.lateReplies().exchange(host_.port(), text, f == Framing::Checksum, form, read);
+    const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, f == Framing::Checksum, form, read);
     if (form.examined)
         answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
     return outcome.answer();
@@ -289,7 +289,7 @@ void ModuleDialog::tellNoAnswer()
 
 void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
 {
-    ExchangeReply(host_.port(), host_.lateReplies(), text, false, ReplyForm::unchecked(), limitMs);
+    ExchangeReply(host_.port(), host_.lineRecord(), text, false, ReplyForm::unchecked(), limitMs);
 }
 
 bool ModuleDialog::waitMs(int ms)
@@ -1015,6 +1015,8 @@ void ModuleDialog::showEvent(QShowEvent* e)
     if (!again || key != reportedFor_)
         forgetReported();
     reportedFor_ = key;
+    // Which commands answered before tells nothing of this opening.
+    host_.lineRecord().newOpening();
     closing_ = false;
     onlyHidden_ = false;
     activationPending_ = false;
@@ -1081,7 +1083,7 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
     }
     ExchangeOutcome outcome;
     try {
-        outcome = host_.lateReplies().exchange(host_.port(), command, framing == Framing::Checksum, form,
+        outcome = host_.lineRecord().exchange(host_.port(), command, framing == Framing::Checksum, form,
                                                {500, false, form.examined ? AskAgain::Yes : AskAgain::No});
     } catch (const PortError&) {
         undo();
