@@ -66,6 +66,18 @@ int longestFrame(const ReplyForm& form)
 
 QString keyOf(const QString& address, const QString& command) { return address + u' ' + command; }
 
+// While the line is waited for: the windows repaint, or with `abandon` set
+// take their events.  Returns whether the exchange is to end.
+bool whileWaiting(const ExchangeRead& read)
+{
+    if (!read.abandon) {
+        PaintWindows();
+        return false;
+    }
+    TakeWindowEvents();
+    return read.abandon();
+}
+
 }  // namespace
 
 bool mayShareAFrame(const ReplyForm& a, const QString& addressA, const ReplyForm& b, const QString& addressB)
@@ -97,8 +109,6 @@ struct LineRecord::Ask {
     // The command answered earlier in this opening: a reply lost or late now
     // and then, waited for before a command whose reply it could be.
     bool strong = false;
-    // Its command's first ask in a row to go unanswered.
-    bool fresh = true;
 
     QString key() const { return keyOf(address, command); }
     bool fits(const QString& frame) const { return replyInFrame(frame, address, checksum, form).has_value(); }
@@ -192,9 +202,9 @@ struct LineRecord::Doubt {
     std::vector<std::uint64_t> others;
     // A second frame of the form came.
     bool two = false;
-    // The first ask of an exchange: a frame that a fresh open ask could have
-    // sent is read on beside until the limit, unless the line stood silent
-    // (the ask's reply and this one's would both come).
+    // The first ask of an exchange: a frame that an open ask could have sent
+    // is read on beside until the limit (that ask's reply and this one's
+    // would both come).
     bool mayReadBeside = true;
     bool readBeside = false;
 };
@@ -231,7 +241,7 @@ int LineRecord::openAsks(const SerialPort& port) const
     return it == lines_.end() ? 0 : int(it->second->asks.size());
 }
 
-void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, const ReplyForm& form,
+bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, const ReplyForm& form,
                                 const ExchangeRead& read)
 {
     const QString address = text.mid(1, 2);
@@ -239,10 +249,10 @@ void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
     l.prune(port.lineTimeMs());
     const bool heardBefore = l.lookAt(port);
 
-    // After a command whose reply is never examined went unanswered, the
-    // line stands quiet for one limit: what comes is its late reply, or
-    // another's; heard nothing, it did not answer, and nothing more of it is
-    // awaited.
+    // After a command went unanswered, the line stands quiet for one limit:
+    // what comes is its late reply, or another's.  Heard nothing, a command
+    // whose reply is never examined did not answer, and nothing more of it
+    // is awaited.
     if (l.quietDue) {
         l.quietDue = false;
         std::int64_t lastHeard = l.quietFromMs;
@@ -260,7 +270,11 @@ void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
             const std::int64_t left = std::min(lastHeard + l.quietLimitMs, giveUp) - now;
             if (left <= 0)
                 break;
-            PaintWindows();
+            if (whileWaiting(read)) {
+                // Left before its end: the quiet line is still owed.
+                l.quietDue = true;
+                return true;
+            }
             port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
         }
         l.quietLimitMs = 0;
@@ -287,14 +301,15 @@ void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
                 until = std::max(until, a.endsMs() + 1);
         if (until < 0)
             break;
-        PaintWindows();
+        if (whileWaiting(read))
+            return true;
         port.waitForInput(int(std::clamp<std::int64_t>(until - now, 1, RepaintSliceMs)));
     }
+    return false;
 }
 
-void LineRecord::letGoQuiet(SerialPort& port, Line& l, int limitMs, const ExchangeRead& read)
+bool LineRecord::letGoQuiet(SerialPort& port, Line& l, int limitMs, const ExchangeRead& read)
 {
-    Q_UNUSED(read);
     std::int64_t lastHeard = port.lineTimeMs();
     const std::int64_t giveUp = lastHeard + std::int64_t(LateLimits) * std::max(limitMs, 1);
     while (true) {
@@ -305,10 +320,16 @@ void LineRecord::letGoQuiet(SerialPort& port, Line& l, int limitMs, const Exchan
         const std::int64_t left = std::min(lastHeard + limitMs, giveUp) - now;
         if (left <= 0)
             break;
-        PaintWindows();
+        if (whileWaiting(read)) {
+            l.quietDue = true;
+            l.quietFromMs = lastHeard;
+            l.quietLimitMs = std::max(l.quietLimitMs, limitMs);
+            return true;
+        }
         port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
     }
     l.quietDue = false;
+    return false;
 }
 
 void LineRecord::settle(SerialPort& port)
@@ -323,7 +344,6 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     const QString address = text.mid(1, 2);
     const QString key = keyOf(address, text);
     const std::int64_t sent = port.lineTimeMs();
-    const bool lineWasSilent = l.silent;
     sendCommand(port, text, checksum);
 
     // A reply without an address is read on while a frame right behind it
@@ -356,7 +376,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 for (const Ask& a : l.asks)
                     if (a.key() != key && a.fits(frame)) {
                         doubt.others.push_back(a.id);
-                        doubt.readBeside = doubt.readBeside || (a.fresh && doubt.mayReadBeside && !lineWasSilent);
+                        doubt.readBeside = doubt.mayReadBeside;
                     }
                 stopAt = now + behind;
             } else if (Ask* a = l.oldestFitting(frame)) {
@@ -430,7 +450,6 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     a.sentMs = sent;
     a.limitMs = read.limitMs;
     a.strong = form.examined && l.answered.contains(key);
-    a.fresh = l.silentAsks.value(key) == 0;
     l.asks.push_back(a);
     return {ExchangeOutcome::Kind::Silence, QString()};
 }
@@ -439,7 +458,8 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
                                      const ExchangeRead& read)
 {
     Line& l = line(port);
-    waitBeforeSend(port, l, text, form, read);
+    if (waitBeforeSend(port, l, text, form, read))
+        return {ExchangeOutcome::Kind::Silence, QString()};
 
     Doubt doubt;
     const ExchangeOutcome first = ask(port, l, text, checksum, form, read, doubt);
@@ -449,8 +469,7 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
     if (doubt.two) {
         // Two frames of the form: the line goes quiet, and the command is
         // asked once more; that answer counts.
-        letGoQuiet(port, l, read.limitMs, read);
-        if (read.again == AskAgain::No)
+        if (letGoQuiet(port, l, read.limitMs, read) || read.again == AskAgain::No)
             return {ExchangeOutcome::Kind::Unclear, QString()};
         Doubt again;
         const ExchangeOutcome second = ask(port, l, text, checksum, form, read, again);

@@ -102,9 +102,10 @@ private:
     Line& line(const SerialPort& port);
     ExchangeOutcome ask(SerialPort& port, Line& line, const QString& text, bool checksum, const ReplyForm& form,
                         const ExchangeRead& read, Doubt& doubt);
-    void waitBeforeSend(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
+    // Return true when the exchange was abandoned meanwhile.
+    bool waitBeforeSend(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
                         const ExchangeRead& read);
-    void letGoQuiet(SerialPort& port, Line& line, int limitMs, const ExchangeRead& read);
+    bool letGoQuiet(SerialPort& port, Line& line, int limitMs, const ExchangeRead& read);
 
     std::map<QString, std::unique_ptr<Line>> lines_;
 };
