@@ -14,13 +14,16 @@
 #include "sim/LineFaults.h"
 #include "tests/support/DiLoopBench.h"
 #include "tests/support/ForeignReplyFixtures.h"
+#include "tests/support/PtyHost.h"
 #include "tests/support/ShapeFlows.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QPushButton>
+#include <QTest>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -153,6 +156,63 @@ TEST(PacedLineState, AnotherModulesFrameRightBeforeTheStateIsNeverTheState)
             }
         }
     }
+}
+
+// The same on a real pseudo-terminal, paced at 1200 baud: the dialog on the
+// program's own port layer, in real time.  The other module's "!02" comes
+// before every state reply of the first pass (the state asked once more
+// meets it too), and then never again.
+TEST(PacedLineState, OnAPacedPseudoTerminalAnotherModulesFrameIsNeverTheState)
+{
+    std::atomic<bool> stop{false};
+    ptytest::HangingPty pty("", stop, nullptr);
+    pty.bus().setPaced(true);
+    auto& m = static_cast<sim::DigitalModule&>(pty.bus().add("6466", 1, 1200));
+    m.setInputs(0x00);
+    m.setOutputState(0x44);
+    m.addReplyFault(sim::ReplyFault::foreignFirst("$016", "!02", 2));
+    QString error;
+    ASSERT_TRUE(pty.start(&error)) << error.toStdString();
+    ptytest::PtyHost h(pty.dir(), "6466");
+    h.host.selected.tosetupbaudrate = "1200";
+    h.host.rows().setCell(1, 3, "1200");
+    zr::DIOsetup dlg(h.host);
+    dlg.show();
+    ASSERT_TRUE(dlgtest::waitActivations(dlg, 1));
+    const auto states = [&] { return h.port().written.count("$016"); };
+    QStringList lamps;
+    const auto lampsNow = [&] {
+        QString l;
+        for (int k = 0; k < 8; ++k)
+            l += dlgtest::find(dlg, QString("imgDOled(%1)").arg(k))->property("lit").toBool() ? '1' : '0';
+        return l;
+    };
+    qsizetype before = 0;
+    QStringList click;
+    dlgtest::clickLooping(dlg, dlgtest::child<QPushButton>(dlg, "cmdControl"),
+                          {{[&] {
+                                const QString l = lampsNow();
+                                if (lamps.isEmpty() || lamps.last() != l)
+                                    lamps << l;
+                                return states() >= 4;
+                            },
+                            [&] {
+                                before = h.port().written.size();
+                                QTest::mouseClick(dlgtest::find(dlg, "imgDOled(3)"), Qt::LeftButton);
+                                for (const QString& w : h.port().written.mid(before))
+                                    if (!w.startsWith("$016"))
+                                        click << w;
+                                dlgtest::click(dlg, "cmdextralexit");
+                            }}},
+                          {QStringLiteral("cmdDILOOPstop"), dlgtest::kGuardMs, false});
+    const QString own = dlgtest::bits(0x44, 8), unlit(8, '0');
+    for (const QString& l : lamps)
+        EXPECT_TRUE(l == own || l == unlit) << "the lamps showed " << l.toStdString() << ", the module holds "
+                                            << own.toStdString();
+    EXPECT_EQ(click, QStringList{"@014C"});
+    stop = true;
+    pty.join();
+    EXPECT_EQ(m.outputState(), 0x4C);
 }
 
 // After one lost state read, ten passes later a click on DO3 costs what it
