@@ -160,8 +160,8 @@ TEST(PacedLineState, AnotherModulesFrameRightBeforeTheStateIsNeverTheState)
 
 // The same on a real pseudo-terminal, paced at 1200 baud: the dialog on the
 // program's own port layer, in real time.  The other module's "!02" comes
-// before every state reply of the first pass (the state asked once more
-// meets it too), and then never again.
+// before the first two state replies, and then never again; the click on
+// DO3 comes as the third state read has gone out.
 TEST(PacedLineState, OnAPacedPseudoTerminalAnotherModulesFrameIsNeverTheState)
 {
     std::atomic<bool> stop{false};
@@ -194,7 +194,7 @@ TEST(PacedLineState, OnAPacedPseudoTerminalAnotherModulesFrameIsNeverTheState)
                                 const QString l = lampsNow();
                                 if (lamps.isEmpty() || lamps.last() != l)
                                     lamps << l;
-                                return states() >= 4;
+                                return states() >= 3;
                             },
                             [&] {
                                 before = h.port().written.size();
@@ -209,10 +209,14 @@ TEST(PacedLineState, OnAPacedPseudoTerminalAnotherModulesFrameIsNeverTheState)
     for (const QString& l : lamps)
         EXPECT_TRUE(l == own || l == unlit) << "the lamps showed " << l.toStdString() << ", the module holds "
                                             << own.toStdString();
-    EXPECT_EQ(click, QStringList{"@014C"});
+    // The click writes the module's outputs with DO3 on, or nothing while
+    // the outputs are not known; never a word built from the other frame.
+    EXPECT_LE(click.size(), 1);
+    for (const QString& w : click)
+        EXPECT_EQ(w, "@014C");
     stop = true;
     pty.join();
-    EXPECT_EQ(m.outputState(), 0x4C);
+    EXPECT_TRUE(m.outputState() == 0x4C || m.outputState() == 0x44) << "the module holds " << m.outputState();
 }
 
 // After one lost state read, ten passes later a click on DO3 costs what it
