@@ -66,16 +66,11 @@ int longestFrame(const ReplyForm& form)
 
 QString keyOf(const QString& address, const QString& command) { return address + u' ' + command; }
 
-// While the line is waited for: the windows repaint, or with `abandon` set
-// take their events.  Returns whether the exchange is to end.
-bool whileWaiting(const ExchangeRead& read)
+// While the line is waited for: the windows repaint.
+bool whileWaiting(const ExchangeRead&)
 {
-    if (!read.abandon) {
-        PaintWindows();
-        return false;
-    }
-    TakeWindowEvents();
-    return read.abandon();
+    PaintWindows();
+    return false;
 }
 
 }  // namespace
@@ -202,11 +197,10 @@ struct LineRecord::Doubt {
     std::vector<std::uint64_t> others;
     // A second frame of the form came.
     bool two = false;
-    // The first ask of an exchange: a frame that an open ask could have sent
-    // is read on beside until the limit (that ask's reply and this one's
-    // would both come).
-    bool mayReadBeside = true;
-    bool readBeside = false;
+    // Every frame of the form came alike.
+    bool alike = true;
+    // The frames of the form that came.
+    int frames = 0;
 };
 
 LineRecord::LineRecord() = default;
@@ -366,18 +360,19 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         for (const QString& frame : takeFrames(l.pending)) {
             const std::optional<QString> own = replyInFrame(frame, address, checksum, form);
             if (own) {
-                if (doubt.first) {
-                    doubt.two = true;
-                    continue;
-                }
-                doubt.first = own;
+                ++doubt.frames;
                 // A late reply to an earlier ask of this very command tells
                 // what the answer to this one would: no doubt for it.
                 for (const Ask& a : l.asks)
-                    if (a.key() != key && a.fits(frame)) {
+                    if (a.key() != key && a.fits(frame) &&
+                        std::find(doubt.others.begin(), doubt.others.end(), a.id) == doubt.others.end())
                         doubt.others.push_back(a.id);
-                        doubt.readBeside = doubt.mayReadBeside;
-                    }
+                if (doubt.first) {
+                    doubt.two = true;
+                    doubt.alike = doubt.alike && *own == *doubt.first;
+                    continue;
+                }
+                doubt.first = own;
                 stopAt = now + behind;
             } else if (Ask* a = l.oldestFitting(frame)) {
                 // Only an open ask can have sent it: its late reply.
@@ -399,9 +394,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 readingBehind = true;
                 stopAt = std::max(stopAt, now + charsTimeMs(port, longestFrame(form)));
             }
-            if (doubt.two || (doubt.first && !doubt.readBeside && now >= stopAt))
+            if (doubt.two || (doubt.first && now >= stopAt))
                 break;
-            const std::int64_t until = doubt.first && !doubt.readBeside ? stopAt : end;
+            const std::int64_t until = doubt.first ? stopAt : end;
             if (until - now <= 0)
                 break;
             PaintWindows();
@@ -409,6 +404,12 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         }
     }
 
+    if (doubt.two) {
+        // One of the frames is this ask's: the others answered open asks
+        // that could have sent them, the oldest first.
+        for (int n = 0; n < doubt.frames - 1 && n < int(doubt.others.size()); ++n)
+            l.end(doubt.others[std::size_t(n)], true);
+    }
     if (doubt.two || !doubt.others.empty())
         return {ExchangeOutcome::Kind::Unclear, QString()};
     if (doubt.first) {
@@ -479,26 +480,20 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
     }
 
     // The frame may be a weak open ask's: asked again at once, two asks in a
-    // row with the same single frame give the answer.
+    // row that brought the same frame give the answer.  The first ask's own
+    // reply may come in the next ask's read: frames alike there are one.
+    // The open asks it was about stay open: their replies may still come.
     if (read.again == AskAgain::No)
         return {ExchangeOutcome::Kind::Unclear, QString()};
-    const std::vector<std::uint64_t> others = doubt.others;
     std::optional<QString> previous = doubt.first;
     for (int asks = 1; asks < MostAsks; ++asks) {
         Doubt next;
-        next.mayReadBeside = false;
         const ExchangeOutcome outcome = ask(port, l, text, checksum, form, read, next);
-        if (next.two) {
+        if (next.two && !next.alike) {
             letGoQuiet(port, l, read.limitMs, read);
             return {ExchangeOutcome::Kind::Unclear, QString()};
         }
-        if (next.first && previous && *next.first == *previous) {
-            // The open asks it was about did not answer: their frames would
-            // have differed, or come beside.
-            for (const std::uint64_t id : others)
-                l.end(id, false);
-            for (const std::uint64_t id : next.others)
-                l.end(id, false);
+        if (next.first && ((previous && *next.first == *previous) || next.two)) {
             const QString key = keyOf(text.mid(1, 2), text);
             l.answered.insert(key);
             l.silentAsks.remove(key);

@@ -19,7 +19,6 @@
 #include <QStringList>
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -140,10 +139,6 @@ struct ExchangeRead {
     // `limitMs` (WaitMs, window events processed) when set.
     bool afterWait = false;
     AskAgain again = AskAgain::Yes;
-    // When set, the waits before the send (a quiet line, an open ask's
-    // reply) take the window events, and end without sending once it tells
-    // so (the window closes, its loop is stopped).
-    std::function<bool()> abandon;
 };
 
 // The whole frames at the start of `pending` (each without its CR); they are

@@ -125,12 +125,6 @@ void PaintWindows()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
 }
 
-void TakeWindowEvents()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::X11ExcludeTimers);
-}
-
 void WaitSteps(int steps)
 {
     for (int i = 0; i < steps; ++i) {

@@ -31,9 +31,5 @@ void WaitSteps(int steps);
 // a handler; they wait for the next full event processing.  Called while the
 // program waits for the bus.
 void PaintWindows();
-// Handles the window events that are waiting, once: a window's close, its
-// repaint, a queued call; clicks, keys and timers wait for the next full
-// event processing.
-void TakeWindowEvents();
 
 }  // namespace zr

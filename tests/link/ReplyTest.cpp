@@ -368,24 +368,30 @@ TEST(LineRecord, WhatTheRuleCosts)
         EXPECT_EQ(line.written.size(), 8);
     }
     {
-        // Channel 0 never answers; channel 1 always does.
+        // Channel 0 never answers; channel 1 always does, and is asked once
+        // more while an ask of channel 0 stands; once channel 0 went silent
+        // three times, a pass costs its limit and channel 1's answer.
         TimedLine line;
         LineRecord guard;
-        for (int i = 0; i < 10; ++i)
+        for (int i = 0; i < 40; ++i)
             line.answers["#011"].push_back({{3, ">+02.000"}});
         std::vector<std::int64_t> passes;
-        for (int pass = 0; pass < 5; ++pass) {
+        std::vector<qsizetype> sends;
+        for (int pass = 0; pass < 14; ++pass) {
             const std::int64_t start = line.now();
+            const qsizetype before = line.written.size();
             EXPECT_EQ(ask(line, guard, "#010", reading).kind, Kind::Silence);
             const ExchangeOutcome one = ask(line, guard, "#011", reading);
             EXPECT_EQ(one.kind, Kind::Reply);
             EXPECT_EQ(one.reply, ">+02.000");
             passes.push_back(line.now() - start);
+            sends.push_back(line.written.size() - before);
         }
-        EXPECT_EQ(line.written, (QStringList{"#010", "#011", "#011", "#010", "#011", "#011", "#010", "#011", "#011",
-                                             "#010", "#011", "#010", "#011"}));
-        EXPECT_LE(passes[3], kLimit + 3 + 20);
-        EXPECT_LE(passes[4], kLimit + 3 + 20);
+        EXPECT_LE(passes[0], 2 * kLimit + 2 * (3 + 20));
+        for (int pass = 12; pass < 14; ++pass) {
+            EXPECT_LE(passes[pass], kLimit + 3 + 20) << pass;
+            EXPECT_EQ(sends[pass], 2) << pass;
+        }
     }
     {
         // Lost at two passes and late at the third: the late reply is still

@@ -273,19 +273,10 @@ QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, E
     const Framing f = framing();
     if (f == Framing::None)
         return QString();
-    read.abandon = abandonExchange();
     const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, f == Framing::Checksum, form, read);
     if (form.examined)
         answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
     return outcome.answer();
-}
-
-std::function<bool()> ModuleDialog::abandonExchange()
-{
-    // A loop's wait for the line ends once the window closes or the loop is
-    // stopped: Exit, the title bar's close and Stop are taken meanwhile.
-    // Anything else (an activation, a Setting) runs to its end.
-    return [this] { return loopActive_ && (closing_ || !cmdLoopStop->isEnabled()); };
 }
 
 void ModuleDialog::tellNoAnswer()
@@ -1093,8 +1084,7 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
     ExchangeOutcome outcome;
     try {
         outcome = host_.lineRecord().exchange(host_.port(), command, framing == Framing::Checksum, form,
-                                              {500, false, form.examined ? AskAgain::Yes : AskAgain::No,
-                                               abandonExchange()});
+                                              {500, false, form.examined ? AskAgain::Yes : AskAgain::No});
     } catch (const PortError&) {
         undo();
         portLost();

@@ -193,8 +193,6 @@ protected:
     // Tells why a write has no answer: "Can't find this module, please
     // research again!", or that its answer was unclear (answerUnclear()).
     void tellNoAnswer();
-    // What ends an exchange's waits for the line early (see ExchangeRead::abandon).
-    std::function<bool()> abandonExchange();
     // Sends text + CR without checksum whatever the framing (the Modbus
     // post-send), then reads until CR (500 ms); the reply is not examined.
     void exchangePlainUntilCr(const QString& text, int limitMs = 500);
