@@ -437,7 +437,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // reply, should it come, comes then), unless the line stood silent, or
     // the command went unanswered before (a channel with nothing wired
     // costs that wait once).
-    if ((heard || !l.silent) && (!form.examined || l.silentAsks.value(key) == 0)) {
+    const bool askedUnanswered = l.silentAsks.value(key) > 0 ||
+                                 std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.key() == key; });
+    if ((heard || !l.silent) && (!form.examined || !askedUnanswered)) {
         l.quietDue = true;
         l.quietFromMs = port.lineTimeMs();
         l.quietLimitMs = std::max(l.quietLimitMs, read.limitMs);

@@ -82,7 +82,8 @@ struct ClickSeen {
 // Control, `passes` passes, then a click on DO3 and Close extend.
 ClickSeen clickDo3After(const QString& model, bool checksum, int outputs, int passes,
                         const std::function<void(Directed<sim::DigitalModule>&)>& prepare,
-                        const std::function<void(Directed<sim::DigitalModule>&)>& beforeClick = {})
+                        const std::function<void(Directed<sim::DigitalModule>&)>& beforeClick = {},
+                        int idleMs = 0)
 {
     StateBench b(true);
     auto& m = b.addModule(sim::ModuleSetup{model, 1, 9600, checksum, 0});
@@ -99,6 +100,9 @@ ClickSeen clickDo3After(const QString& model, bool checksum, int outputs, int pa
         b.sim.port().clearTranscript();
         if (beforeClick)
             beforeClick(m);
+        // The user looks at the lamps a while before the click.
+        if (idleMs > 0)
+            b.sim.bus.advanceMs(idleMs);
         const auto t0 = b.sim.bus.now();
         b.clickLamp(3);
         seen.costMs = msOf(b.sim.bus.now() - t0);
@@ -220,16 +224,20 @@ TEST(PacedLineState, OnAPacedPseudoTerminalAnotherModulesFrameIsNeverTheState)
 }
 
 // After one lost state read, ten passes later a click on DO3 costs what it
-// costs without the loss and writes once.
+// costs without the loss and writes once, once the lost reply can no longer
+// come (five limits after its read; within them the acknowledgement "!01"
+// could be that state, and the click is asked again).
 TEST(DoubtfulReplyStateCost, AClickTenPassesAfterALostStateReadCostsWhatItCostsWithoutTheLoss)
 {
+    const int pastTheBound = 5 * kLimitMs;
     for (const char* model : {"6466", "6444"}) {
         for (const bool checksum : shapetest::kChecksums) {
             SCOPED_TRACE(QString("%1, %2").arg(model, shapetest::checksumName(checksum)).toStdString());
-            const ClickSeen clean = clickDo3After(model, checksum, 0x44, 11, {});
+            const ClickSeen clean = clickDo3After(model, checksum, 0x44, 11, {}, {}, pastTheBound);
             ASSERT_EQ(clean.click, QStringList{"@014C"});
-            const ClickSeen lost = clickDo3After(model, checksum, 0x44, 11,
-                                                 [](auto& m) { m.addReplyFault(sim::ReplyFault::lose("$016")); });
+            const ClickSeen lost = clickDo3After(
+                model, checksum, 0x44, 11, [](auto& m) { m.addReplyFault(sim::ReplyFault::lose("$016")); }, {},
+                pastTheBound);
             EXPECT_EQ(lost.click, clean.click) << "the click wrote " << showList(lost.click).toStdString();
             EXPECT_EQ(lost.outputs, 0x4C);
             EXPECT_LE(lost.costMs, clean.costMs + 20)
@@ -424,7 +432,10 @@ TEST(PacedLineLateReply, ASilentChannelAnsweringLateIsNeverTheNextChannel)
 
 // A channel that never answers costs its own limit a pass and at most one
 // quiet line in the whole opening: passes 1 to 5, from channel 0's first
-// ask to its sixth.
+// ask to its sixth.  While an ask of channel 0 may still be answered (five
+// limits from its send, until three of them went unanswered), the other
+// channels' readings are asked once more each: at most the clean passes
+// again.
 TEST(LineRecordCost, AChannelThatNeverAnswersCostsItsOwnLimitAndAtMostOneQuietLine)
 {
     for (const bool checksum : shapetest::kChecksums) {
@@ -450,7 +461,7 @@ TEST(LineRecordCost, AChannelThatNeverAnswersCostsItsOwnLimitAndAtMostOneQuietLi
         AiSeen clean, silent;
         const long long cleanMs = span(false, nullptr, &clean);
         const long long silentMs = span(true, &clean.shown, &silent);
-        EXPECT_LE(silentMs, cleanMs + passes * kLimitMs + kLimitMs + 50)
+        EXPECT_LE(silentMs, 2 * cleanMs + passes * kLimitMs + kLimitMs + 50)
             << passes << " passes took " << silentMs << " ms, " << cleanMs << " ms with channel 0 answering";
         EXPECT_TRUE(silent.wrong.isEmpty()) << showList(silent.wrong).toStdString();
     }
