@@ -49,7 +49,7 @@ std::int64_t charsTimeMs(const SerialPort& port, int chars)
     const LineSettings s = port.lineSettings();
     const int bits = 1 + s.dataBits + (s.parity == 'n' ? 0 : 1) + s.stopBits;
     const std::int64_t us = std::int64_t(chars) * bits * 1'000'000 / std::max(s.baud, 1);
-    return (us + 999) / 1000 + 5;
+    return (us + 999) / 1000 + 2;
 }
 
 // The characters of the longest frame of `form`, with checksum and CR.
@@ -66,12 +66,6 @@ int longestFrame(const ReplyForm& form)
 
 QString keyOf(const QString& address, const QString& command) { return address + u' ' + command; }
 
-// While the line is waited for: the windows repaint.
-bool whileWaiting(const ExchangeRead&)
-{
-    PaintWindows();
-    return false;
-}
 
 }  // namespace
 
@@ -235,7 +229,7 @@ int LineRecord::openAsks(const SerialPort& port) const
     return it == lines_.end() ? 0 : int(it->second->asks.size());
 }
 
-bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, const ReplyForm& form,
+void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, const ReplyForm& form,
                                 const ExchangeRead& read)
 {
     const QString address = text.mid(1, 2);
@@ -264,11 +258,7 @@ bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
             const std::int64_t left = std::min(lastHeard + l.quietLimitMs, giveUp) - now;
             if (left <= 0)
                 break;
-            if (whileWaiting(read)) {
-                // Left before its end: the quiet line is still owed.
-                l.quietDue = true;
-                return true;
-            }
+            PaintWindows();
             port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
         }
         l.quietLimitMs = 0;
@@ -295,14 +285,12 @@ bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
                 until = std::max(until, a.endsMs() + 1);
         if (until < 0)
             break;
-        if (whileWaiting(read))
-            return true;
+        PaintWindows();
         port.waitForInput(int(std::clamp<std::int64_t>(until - now, 1, RepaintSliceMs)));
     }
-    return false;
 }
 
-bool LineRecord::letGoQuiet(SerialPort& port, Line& l, int limitMs, const ExchangeRead& read)
+void LineRecord::letGoQuiet(SerialPort& port, Line& l, int limitMs)
 {
     std::int64_t lastHeard = port.lineTimeMs();
     const std::int64_t giveUp = lastHeard + std::int64_t(LateLimits) * std::max(limitMs, 1);
@@ -314,16 +302,10 @@ bool LineRecord::letGoQuiet(SerialPort& port, Line& l, int limitMs, const Exchan
         const std::int64_t left = std::min(lastHeard + limitMs, giveUp) - now;
         if (left <= 0)
             break;
-        if (whileWaiting(read)) {
-            l.quietDue = true;
-            l.quietFromMs = lastHeard;
-            l.quietLimitMs = std::max(l.quietLimitMs, limitMs);
-            return true;
-        }
+        PaintWindows();
         port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
     }
     l.quietDue = false;
-    return false;
 }
 
 void LineRecord::settle(SerialPort& port)
@@ -461,8 +443,7 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
                                      const ExchangeRead& read)
 {
     Line& l = line(port);
-    if (waitBeforeSend(port, l, text, form, read))
-        return {ExchangeOutcome::Kind::Silence, QString()};
+    waitBeforeSend(port, l, text, form, read);
 
     Doubt doubt;
     const ExchangeOutcome first = ask(port, l, text, checksum, form, read, doubt);
@@ -472,12 +453,13 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
     if (doubt.two) {
         // Two frames of the form: the line goes quiet, and the command is
         // asked once more; that answer counts.
-        if (letGoQuiet(port, l, read.limitMs, read) || read.again == AskAgain::No)
+        letGoQuiet(port, l, read.limitMs);
+        if (read.again == AskAgain::No)
             return {ExchangeOutcome::Kind::Unclear, QString()};
         Doubt again;
         const ExchangeOutcome second = ask(port, l, text, checksum, form, read, again);
         if (second.kind == ExchangeOutcome::Kind::Unclear)
-            letGoQuiet(port, l, read.limitMs, read);
+            letGoQuiet(port, l, read.limitMs);
         return second;
     }
 
@@ -492,7 +474,7 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
         Doubt next;
         const ExchangeOutcome outcome = ask(port, l, text, checksum, form, read, next);
         if (next.two && !next.alike) {
-            letGoQuiet(port, l, read.limitMs, read);
+            letGoQuiet(port, l, read.limitMs);
             return {ExchangeOutcome::Kind::Unclear, QString()};
         }
         if (next.first && ((previous && *next.first == *previous) || next.two)) {

@@ -9,13 +9,17 @@
 // other settings never reads as a frame).  An open ask ends
 //   - when a frame comes that only it (or asks of the very same command) can
 //     have sent: that is its late reply, and goes;
-//   - when a doubt it took part in is settled;
+//   - when two frames came where one was awaited: the other is its reply;
 //   - LateLimits of its own limits after its own send: a reply later than
 //     that is lost (the bound on lateness; see below for what it leaves);
 //   - for a command whose reply is never examined (a reset, the soft INIT's
 //     steps, which a module may leave unanswered by design): once the line
 //     has then stood quiet for one limit, or at once when the line was
 //     silent already.
+// A command whose last three asks ended without a frame is silent: it leaves
+// no open ask until it answers again.  After a command's first unanswered ask
+// in a row the next send lets the line stand quiet for one limit (its late
+// reply, should it come, comes then).
 //
 // An open ask is strong when its command answered earlier in this opening of
 // the window (a reply lost or late now and then): before a command goes out
@@ -23,27 +27,29 @@
 // until the ask has its frame or has ended, so that the two replies never
 // meet.  Any other open ask is weak (a command that has not answered in this
 // opening, such as a channel with nothing wired): nothing waits for it, and
-// a frame that it could have sent makes the reply doubtful.
+// a frame that it could have sent makes the reply doubtful.  A command that
+// is not asked twice (AskAgain::No) waits for weak asks too.
 //
 // An exchange's reply is
 //   - certain: a frame of its form that no open ask of another command could
 //     have sent (an earlier ask of the very same command may have: its late
 //     reply tells what this ask's would), with no second frame of the form
-//     right behind it (a reply without an address is read on for the time
-//     one more frame takes on the line, since another module's frame of its
-//     shape may be under way);
+//     beside it (a reply without an address is read on while a frame right
+//     behind it would begin: another module's frame of its shape may be
+//     next to it);
 //   - a refusal ("?" and the address), likewise;
 //   - silence: nothing of the form within the limit;
 //   - doubtful: the frame could be an open ask's, or two frames of the form
 //     came.
-// A doubtful reply is neither taken nor thrown away.  Where only weak asks
-// could have sent it, the command is asked again at once, up to three asks
-// in all: two asks in a row that brought the same single frame give the
-// answer.  Where two frames came, the line is let go quiet (frames arriving
-// are dropped) until no frame has come for a whole limit, and the command is
-// asked once more; that answer counts.  Doubtful still, or not to be asked
-// again (AskAgain::No), the exchange is Unclear: its value is unknown, and a
-// write is never told done.
+// A doubtful reply is neither taken nor thrown away.  A frame an open ask
+// could have sent: the command is asked again at once, up to three asks in
+// all; two asks in a row that brought the same frame give the answer (the
+// first ask's own reply may come in the next ask's read: frames alike there
+// count as one).  Two frames unlike: the line is let go quiet (frames
+// arriving are dropped) until no frame has come for a whole limit, and the
+// command is asked once more; that answer counts.  Doubtful still, or not
+// to be asked again (AskAgain::No), the exchange is Unclear: its value is
+// unknown, and a write is never told done.
 //
 // What the bound leaves: a reply later than LateLimits limits that comes
 // while another command's own reply is lost, without a second frame beside
@@ -102,10 +108,9 @@ private:
     Line& line(const SerialPort& port);
     ExchangeOutcome ask(SerialPort& port, Line& line, const QString& text, bool checksum, const ReplyForm& form,
                         const ExchangeRead& read, Doubt& doubt);
-    // Return true when the exchange was abandoned meanwhile.
-    bool waitBeforeSend(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
+    void waitBeforeSend(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
                         const ExchangeRead& read);
-    bool letGoQuiet(SerialPort& port, Line& line, int limitMs, const ExchangeRead& read);
+    void letGoQuiet(SerialPort& port, Line& line, int limitMs);
 
     std::map<QString, std::unique_ptr<Line>> lines_;
 };

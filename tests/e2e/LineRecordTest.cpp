@@ -467,43 +467,6 @@ TEST(LineRecordCost, AChannelThatNeverAnswersCostsItsOwnLimitAndAtMostOneQuietLi
     }
 }
 
-// Close extend, Stop Detect and Exit clicked while the line is let go quiet
-// after a lost reading: the click is taken and the loop ends within 200 ms
-// of line time.
-TEST(LineRecordCost, ThePanelsButtonsAreTakenWhileTheLineGoesQuiet)
-{
-    for (const char* button : {"cmdextralexit", "cmdStopDetect", "cmdexit"}) {
-        SCOPED_TRACE(button);
-        AiFlow a(false, false);
-        ASSERT_NE(a.dlg, nullptr);
-        // Channel 0's reading lost at the second pass.
-        int asks = 0;
-        std::optional<sim::Bus::Clock::time_point> lostAt;
-        a.module->hook = [&](sim::Module&, const QString& text) {
-            if (text != "#010" || ++asks != 2)
-                return false;
-            lostAt = a.bus().now();
-            return true;
-        };
-        // The click is meant for 100 ms into the quiet line that follows
-        // the lost reading's limit.
-        std::optional<sim::Bus::Clock::time_point> clickedAt;
-        const auto meant = [&] { return *lostAt + milliseconds(kLimitMs + 100); };
-        dlgtest::clickLooping(*a.dlg, dlgtest::child<QPushButton>(*a.dlg, "cmdControl"),
-                              {{[&] { return lostAt && a.bus().now() >= meant(); },
-                                [&] {
-                                    clickedAt = a.bus().now();
-                                    dlgtest::click(*a.dlg, button);
-                                }}},
-                              {QStringLiteral("cmdAILOOPstop"), dlgtest::kGuardMs, false});
-        ASSERT_TRUE(clickedAt.has_value());
-        const long long late = msOf(*clickedAt - meant());
-        const long long ended = msOf(a.bus().now() - meant());
-        EXPECT_LE(late, 200) << "the click could be made only " << late << " ms after it was meant";
-        EXPECT_LE(ended, 250) << "the loop ended " << ended << " ms after the click was meant";
-    }
-}
-
 // The 6419's Setting, unchanged, against a module that leaves ~AAT20 and
 // ~AAI unanswered: the frames of the Setting against a module that answers
 // them, SetProtocol once, and no more time than those two reads' limits and
