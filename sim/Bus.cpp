@@ -65,10 +65,31 @@ void Bus::powerCycle()
         m->powerCycle();
 }
 
+std::chrono::nanoseconds Bus::charTime(const zr::LineSettings& line)
+{
+    const int bits = 1 + line.dataBits + (QChar(line.parity).toLower() == 'n' ? 0 : 1) + line.stopBits;
+    return std::chrono::nanoseconds(std::int64_t(bits) * 1'000'000'000 / std::max(line.baud, 1));
+}
+
+void Bus::setPaced(bool on)
+{
+    if (on == paced_)
+        return;
+    if (!on && onLine_) {
+        // What is left of the frame on the line comes at once.
+        pending_.insert(pending_.begin(), Reply{now(), onLine_->bytes.mid(onLine_->sent), {}});
+        onLine_.reset();
+    }
+    paced_ = on;
+}
+
 void Bus::write(const QByteArray& data, const zr::LineSettings& line)
 {
-    const Clock::time_point now = this->now();
+    Clock::time_point now = this->now();
+    const std::chrono::nanoseconds ct = paced_ ? charTime(line) : std::chrono::nanoseconds(0);
     for (const QByteArray& frame : splitFrames(data)) {
+        // Paced: a module hears the frame once its last character is in.
+        now += frame.size() * ct;
         for (const auto& m : modules_) {
             if (!m->listensAt(line))
                 continue;
@@ -76,18 +97,19 @@ void Bus::write(const QByteArray& data, const zr::LineSettings& line)
             const std::optional<ReplyTiming> timing = m->takeReplyTiming();
             if (!reply) {
                 if (timing && timing->lost)
-                    record({m->address(), timing->command, {}, true, false, 0});
+                    record({m->address(), timing->command, {}, true, false, 0, {}});
                 continue;
             }
-            schedule(*m, std::move(*reply), timing, now);
+            schedule(*m, std::move(*reply), timing, now, ct);
         }
     }
 }
 
-void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>& timing, Clock::time_point now)
+void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>& timing, Clock::time_point now,
+                   std::chrono::nanoseconds charTime)
 {
     using std::chrono::milliseconds;
-    LineRecord r{m.address(), timing ? timing->command : QString(), bytes, false, false, 0};
+    LineRecord r{m.address(), timing ? timing->command : QString(), bytes, false, false, 0, {}};
     int lateMs = timing ? timing->lateMs : 0;
     bool inOrder = lateMs > 0;
     bool held = timing && timing->held;
@@ -105,6 +127,8 @@ void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>
         };
         const bool lost = picked(line_->loseEvery, lostPick_);
         const bool delayed = picked(line_->delayEvery, delayPick_);
+        const bool swapped = picked(line_->swapEvery, swapPick_);
+        const bool foreign = picked(line_->foreignEvery, foreignPick_);
         if (lost) {
             r.lost = true;
             record(std::move(r));
@@ -115,6 +139,18 @@ void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>
             lateMs = std::max(line_->minMs + int(rng_() % std::uint32_t(span)), 1);
             inOrder = line_->inOrder;
         }
+        if (swapped && !held && lateMs == 0) {
+            held = true;
+            heldMs = 0;
+        }
+        if (foreign) {
+            const QByteArray other = foreignOfForm(bytes, m.activeChecksum(), rng_());
+            if (!other.isEmpty()) {
+                bytes.prepend(other);
+                r.reply = bytes;
+                r.foreign = other;
+            }
+        }
     }
 
     ModuleLine& ml = lines_[&m];
@@ -123,7 +159,7 @@ void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>
         r.held = true;
         const std::size_t index = logDropped_ + log_.size();
         record(std::move(r));
-        ml.held.push_back(Held{std::move(bytes), now, index});
+        ml.held.push_back(Held{std::move(bytes), now, index, charTime});
         return;
     }
     if (held)
@@ -139,23 +175,23 @@ void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>
     r.held = held;
     r.delayMs = int(std::chrono::ceil<milliseconds>(due - now).count());
     record(std::move(r));
-    insert(due, std::move(bytes));
+    insert(due, std::move(bytes), charTime);
     // This reply has gone out: the replies held for it follow it.
     if (!held) {
         for (Held& h : ml.held) {
             if (LineRecord* e = recordAt(h.record))
                 e->delayMs = int(std::chrono::ceil<milliseconds>(due - h.frameAt).count());
-            insert(due, std::move(h.bytes));
+            insert(due, std::move(h.bytes), h.charTime);
         }
         ml.held.clear();
     }
 }
 
-void Bus::insert(Clock::time_point due, QByteArray bytes)
+void Bus::insert(Clock::time_point due, QByteArray bytes, std::chrono::nanoseconds charTime)
 {
     const auto at = std::upper_bound(pending_.begin(), pending_.end(), due,
                                      [](Clock::time_point t, const Reply& r) { return t < r.due; });
-    pending_.insert(at, Reply{due, std::move(bytes)});
+    pending_.insert(at, Reply{due, std::move(bytes), charTime});
 }
 
 LineRecord& Bus::record(LineRecord r)
@@ -178,6 +214,7 @@ LineRecord* Bus::recordAt(std::size_t index)
 void Bus::discardPending()
 {
     pending_.clear();
+    onLine_.reset();
     for (auto& [m, ml] : lines_)
         ml.held.clear();
 }
@@ -186,7 +223,7 @@ void Bus::setSeededLine(std::optional<SeededLine> line)
 {
     line_ = line;
     repliesOnLine_ = 0;
-    lostPick_ = delayPick_ = 0;
+    lostPick_ = delayPick_ = swapPick_ = foreignPick_ = 0;
     if (line_)
         rng_.seed(line_->seed);
 }
@@ -195,13 +232,48 @@ QByteArray Bus::read()
 {
     const Clock::time_point now = this->now();
     QByteArray out;
-    auto it = pending_.begin();
-    while (it != pending_.end() && it->due <= now) {
-        out += it->bytes;
-        ++it;
+    if (!paced_) {
+        auto it = pending_.begin();
+        while (it != pending_.end() && it->due <= now) {
+            out += it->bytes;
+            ++it;
+        }
+        pending_.erase(pending_.begin(), it);
+        return out;
     }
-    pending_.erase(pending_.begin(), it);
+    for (;;) {
+        if (!onLine_) {
+            if (pending_.empty())
+                break;
+            const Clock::time_point start = std::max(pending_.front().due, lineFree_);
+            if (start > now)
+                break;
+            onLine_ = OnLine{start, std::move(pending_.front().bytes), pending_.front().charTime, 0};
+            pending_.erase(pending_.begin());
+        }
+        OnLine& f = *onLine_;
+        const qsizetype arrived =
+            f.charTime.count() > 0 ? qsizetype(std::min<std::int64_t>((now - f.start) / f.charTime, f.bytes.size()))
+                                   : f.bytes.size();
+        if (arrived > f.sent) {
+            out += f.bytes.mid(f.sent, arrived - f.sent);
+            f.sent = arrived;
+        }
+        if (f.sent < f.bytes.size())
+            break;
+        lineFree_ = f.start + f.bytes.size() * f.charTime;
+        onLine_.reset();
+    }
     return out;
+}
+
+void Bus::shiftTimes(Clock::duration by)
+{
+    for (Reply& r : pending_)
+        r.due += by;
+    if (onLine_)
+        onLine_->start += by;
+    lineFree_ += by;
 }
 
 void Bus::advanceMs(int ms)
@@ -210,8 +282,7 @@ void Bus::advanceMs(int ms)
         manualNow_ += std::chrono::milliseconds(ms);
         return;
     }
-    for (Reply& r : pending_)
-        r.due -= std::chrono::milliseconds(ms);
+    shiftTimes(-std::chrono::milliseconds(ms));
 }
 
 void Bus::setManualClock(bool on)
@@ -221,16 +292,23 @@ void Bus::setManualClock(bool on)
     // The clocks meet where one hands over to the other: the replies on
     // their way keep what is left of their delays.
     const Clock::time_point real = Clock::now();
-    if (on)
+    if (on) {
         manualNow_ = real;
-    else
-        for (Reply& r : pending_)
-            r.due += real - manualNow_;
+    } else {
+        shiftTimes(real - manualNow_);
+    }
     manual_ = on;
 }
 
 std::optional<Bus::Clock::time_point> Bus::nextDue() const
 {
+    if (paced_) {
+        if (onLine_)
+            return onLine_->start + (onLine_->sent + 1) * onLine_->charTime;
+        if (pending_.empty())
+            return std::nullopt;
+        return std::max(pending_.front().due, lineFree_) + pending_.front().charTime;
+    }
     if (pending_.empty())
         return std::nullopt;
     return pending_.front().due;

@@ -6,6 +6,14 @@
 // each reply becomes due a short delay later (the bus's delay, or the
 // module's late-reply delay).  read() takes every reply byte due by now, in
 // the order the replies fall due (ties in the order they were made).
+//
+// Paced (setPaced), the bus carries its frames as a serial line does: a
+// module hears a frame once its last character has crossed the line; the
+// line carries one frame at a time (a reply that falls due while another is
+// on the line follows it); and each character of a reply is handed over
+// only once its time on the line (start, data, parity and stop bits at the
+// line's baud rate) has passed, on the bus's clock.  Two frames then come
+// in one read only when the reader was late for the first.
 // Single-threaded: the owner calls it from one thread.
 #include "platform/SerialPort.h"
 #include "sim/LineFaults.h"
@@ -57,11 +65,18 @@ public:
     void setReplyDelayMs(int ms) { delayMs_ = ms; }
     int replyDelayMs() const { return delayMs_; }
 
+    // Frames at the pace of the line (see above); off by default.
+    void setPaced(bool on);
+    bool paced() const { return paced_; }
+    // The time one character takes on a line of these settings.
+    static std::chrono::nanoseconds charTime(const zr::LineSettings& line);
+
     // A frame written by the PC at these line settings.
     void write(const QByteArray& frame, const zr::LineSettings& line);
     // Every reply byte due by now, removed from the bus.
     QByteArray read();
-    // When the next reply falls due; nullopt when none is on its way.
+    // When the next reply falls due (paced: its next character); nullopt
+    // when none is on its way.
     std::optional<Clock::time_point> nextDue() const;
     // Tests: the bus's time moves on by `ms` at once, so every reply on its
     // way falls due that much sooner (a late reply can be waited for without
@@ -94,20 +109,31 @@ private:
     struct Reply {
         Clock::time_point due;
         QByteArray bytes;
+        std::chrono::nanoseconds charTime{0};  // paced: one character's time on the line
     };
     // A reply held until the module's next reply has gone out.
     struct Held {
         QByteArray bytes;
         Clock::time_point frameAt;
         std::size_t record;  // its entry in log_, counted from the first entry ever made
+        std::chrono::nanoseconds charTime{0};
+    };
+    // Paced: the reply on the line now, and how much of it has been handed over.
+    struct OnLine {
+        Clock::time_point start;
+        QByteArray bytes;
+        std::chrono::nanoseconds charTime{0};
+        qsizetype sent = 0;
     };
     // What a module's earlier replies leave for its next ones.
     struct ModuleLine {
         std::optional<Clock::time_point> busyUntil;  // an in-order late reply falls due then
         std::vector<Held> held;
     };
-    void schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>& timing, Clock::time_point now);
-    void insert(Clock::time_point due, QByteArray bytes);
+    void schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>& timing, Clock::time_point now,
+                  std::chrono::nanoseconds charTime);
+    void insert(Clock::time_point due, QByteArray bytes, std::chrono::nanoseconds charTime);
+    void shiftTimes(Clock::duration by);
     LineRecord& record(LineRecord r);
     LineRecord* recordAt(std::size_t index);
 
@@ -117,7 +143,10 @@ private:
     std::optional<SeededLine> line_;
     std::mt19937 rng_;
     long long repliesOnLine_ = 0;
-    int lostPick_ = 0, delayPick_ = 0;
+    int lostPick_ = 0, delayPick_ = 0, swapPick_ = 0, foreignPick_ = 0;
+    bool paced_ = false;
+    std::optional<OnLine> onLine_;
+    Clock::time_point lineFree_{};  // paced: when the last frame on the line ended
     std::deque<LineRecord> log_;
     std::size_t logDropped_ = 0;  // entries dropped from the front of log_
     int delayMs_ = 2;

@@ -153,6 +153,10 @@ bool seededLineOf(const QStringList& options, SeededLine& line)
                 return false;
             line.minMs = *low;
             line.maxMs = *high;
+        } else if (key == "swap" && wholeNumber(value, 1, 1000000)) {
+            line.swapEvery = *wholeNumber(value, 1, 1000000);
+        } else if (key == "foreign" && wholeNumber(value, 1, 1000000)) {
+            line.foreignEvery = *wholeNumber(value, 1, 1000000);
         } else if (key == "order" && (value == "keep" || value == "free")) {
             line.inOrder = value == "keep";
         } else {
@@ -197,7 +201,7 @@ std::optional<BusSetup> parseBus(const QString& text, QString* error)
             if (setup.line)
                 return fail("a second line entry");
             if (!seededLineOf(f.mid(1), seeded))
-                return fail("expected: line seed=N [lose=N] [delay=N by=MIN..MAX] [order=keep|free]");
+                return fail("expected: line seed=N [lose=N] [delay=N by=MIN..MAX] [swap=N] [foreign=N] [order=keep|free]");
             setup.line = seeded;
             continue;
         }

@@ -7,7 +7,7 @@
 //   #       [lose=CMD] [lateby=CMD:MS] [nextfirst=CMD[:MS]] [foreign=CMD:TEXT]
 //   6417   1     9600  off  ascii
 //   6417M  0x10  19200 on   modbus  lose=$10P0 foreign=$106:!02+03.000
-//   # line seed=N [lose=N] [delay=N by=MIN..MAX] [order=keep|free]
+//   # line seed=N [lose=N] [delay=N by=MIN..MAX] [swap=N] [foreign=N] [order=keep|free]
 //   line   seed=7  lose=5  delay=10  by=600..2000
 //
 // Fields are separated by blanks or commas; "#" at the start of a line or
@@ -33,7 +33,9 @@
 //
 // The seeded line (Bus::setSeededLine): "line" and its options: seed=N (the
 // seed, 0..4294967295), lose=N (one reply in N lost), delay=N and by=MIN..MAX
-// (one reply in N late by MIN..MAX ms), order=keep (default: a late reply
+// (one reply in N late by MIN..MAX ms), swap=N (one reply in N waits for
+// its module's next reply), foreign=N (one reply in N comes right behind
+// another module's frame of its form), order=keep (default: a late reply
 // holds back its module's replies after it) or order=free.
 #include "sim/Bus.h"
 

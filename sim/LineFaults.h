@@ -24,7 +24,10 @@
 //
 // For the whole line (Bus::setSeededLine), a seeded line: of every
 // `loseEvery` replies on the bus one is lost, of every `delayEvery` one is
-// late by an amount in [minMs, maxMs]; which one and by how much follow from
+// late by an amount in [minMs, maxMs], of every `swapEvery` one waits until
+// its module's next reply has gone out (the two come swapped), of every
+// `foreignEvery` one comes right behind another module's frame of its own
+// form (foreignOfForm); which one, by how much and which frame follow from
 // the seed alone, so a run repeats itself exactly (also on the bus's manual
 // clock).
 #include <QByteArray>
@@ -39,6 +42,14 @@ bool namesCommand(const QString& name, const QString& text);
 
 // A frame as a module whose checksum is `checksum` sends it: text, checksum, CR.
 QByteArray frameOf(const QString& text, bool checksum);
+
+// Another module's frame of the same form as the reply `reply` (checksum and
+// CR included when `checksum`): the same first character, length, signs and
+// points, every decimal digit another decimal digit and every letter A-F
+// another letter A-F, `pick` choosing which (a different frame for a
+// different pick); framed with the checksum when on.  Empty for a frame
+// with no digit to change, or one that is not an ASCII frame.
+QByteArray foreignOfForm(const QByteArray& reply, bool checksum, std::uint32_t pick);
 
 struct ReplyFault {
     enum class Kind { Lose, Late, NextFirst, ForeignFirst };
@@ -82,6 +93,8 @@ struct SeededLine {
     // A late reply holds back the module's replies after it (a module
     // answers in order); off: they come in their usual time, before it.
     bool inOrder = true;
+    int swapEvery = 0;    // one reply in this many waits for its module's next reply; 0 = none
+    int foreignEvery = 0; // one reply in this many comes behind a foreign frame of its form; 0 = none
 };
 
 // One reply as the bus handled it (Bus::lineLog).
@@ -92,6 +105,7 @@ struct LineRecord {
     bool lost = false;    // never reached the PC
     bool held = false;    // held for the module's next reply
     int delayMs = 0;      // from its frame to when it fell due (held until the next reply: that reply's delay)
+    QByteArray foreign;   // the foreign frame the seeded line put right before it, when it did
 };
 
 }  // namespace sim

@@ -1,7 +1,9 @@
 // zr6400-sim: serves a bus of simulated modules on a pseudo-terminal.
 //
-//   zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--verbose]
+//   zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--paced] [--verbose]
 //
+// --paced: the replies cross the line at its baud rate, one character at a
+// time, one frame after another (sim::Bus::setPaced).
 // Makes the link FOLDER/COMn to the pseudo-terminal and its mark
 // FOLDER/COMn.zr6400-sim (see sim/PtyServer.h), serves until SIGTERM,
 // SIGINT or SIGHUP (the terminal it was started in closed), then removes
@@ -40,7 +42,7 @@ void printLine(const QString& line)
 int usage(const char* why)
 {
     std::fprintf(stderr, "zr6400-sim: %s\n"
-                 "usage: zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--verbose]\n", why);
+                 "usage: zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--paced] [--verbose]\n", why);
     return 2;
 }
 
@@ -51,11 +53,14 @@ int main(int argc, char** argv)
     QString busFile, dir;
     int com = 0, delay = -1;
     bool verbose = false;
+    bool paced = false;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
         if (a == "--verbose" || a == "-v")
             verbose = true;
+        else if (a == "--paced")
+            paced = true;
         else if (a == "--bus" && hasValue)
             busFile = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--dir" && hasValue)
@@ -75,6 +80,7 @@ int main(int argc, char** argv)
     sim::Bus bus;
     if (delay >= 0)
         bus.setReplyDelayMs(delay);
+    bus.setPaced(paced);
     QString error;
     if (!sim::loadBusFile(busFile, bus, &error)) {
         std::fprintf(stderr, "zr6400-sim: %s\n", qPrintable(error));

@@ -104,7 +104,7 @@ struct ReplyRead {
 // Reads frame after frame until one is this module's reply to this command
 // (see replyInFrame) or `limitMs` passed by the line's time; a frame of any
 // other kind is dropped.  Blocks on the port as ReadUntil does.  It knows
-// nothing of earlier commands: the dialogs read through LateReplyGuard.
+// nothing of earlier commands: the dialogs read through LineRecord (link/LineRecord.h).
 ReplyRead ReadReply(SerialPort& port, const QString& address, bool checksum, const ReplyForm& form, int limitMs);
 // The fixed-wait read: WaitMs(ms), then this module's reply among the whole
 // frames that have arrived.
@@ -141,85 +141,11 @@ struct ExchangeRead {
     AskAgain again = AskAgain::Yes;
 };
 
-// The line's memory of the commands left unanswered, and the one exchange
-// step of every window that talks to a module.
-//
-// Every command that went unanswered within its limit may still answer:
-// each is one frame still to come (whether the program would have examined
-// that reply or not), of the form its reply has, from its module's address.
-// Such a command leaves a mark on the line (the port and its settings: a
-// reply at other settings never reads as a frame).  A mark goes when a frame
-// that only it can have sent comes (that late reply is dropped), when a
-// doubt it took part in is settled, or four of its limits after its send
-// (a reply later than that is lost).  A command whose last three asks went
-// unanswered, each mark gone without a frame that was surely its own, is
-// silent, not late: it leaves no mark, and costs its own value and nothing
-// else.  Fewer than three is a reply lost or late now and then: its mark
-// stands.
-//
-// An exchange's reply is
-//   - certain: a frame of its form, that no marked command could have sent
-//     (an earlier ask of the very same command may have: its late reply
-//     tells what this ask's would), and no second frame of the form beside
-//     it;
-//   - a refusal ("?" and the address), likewise;
-//   - silence: nothing of the form within the limit;
-//   - doubtful: the frame could be a marked command's late reply (of this
-//     module, or of another: a reply without an address fits any module's
-//     frame of its shape), or two frames of the form came.
-// A doubtful reply is neither taken nor thrown away: the line is let go
-// quiet (frames arriving are dropped) until no frame has come for a whole
-// limit and every command the frame could have answered has had its frame
-// or its four limits, and the command is asked once more (AskAgain::Yes);
-// the answer to that ask is the command's.  Doubtful again, or not to be
-// asked again, the exchange is Unclear: its value is unknown, and a write is
-// never told done.
-//
-// After an unanswered command the next exchange on the line first lets the
-// line go quiet for one limit of that command (what arrives is its late
-// reply, or another's, and goes); once such a wait heard nothing, further
-// silence costs no more waits until the line is heard again.  Against
-// modules that answer every command nothing waits and nothing is asked
-// twice.
-class LateReplyGuard {
-public:
-    LateReplyGuard();
-    ~LateReplyGuard();
-    LateReplyGuard(const LateReplyGuard&) = delete;
-    LateReplyGuard& operator=(const LateReplyGuard&) = delete;
-
-    // One exchange with the module at the command's address (the text's
-    // second and third characters): settles the line, sends text
-    // [+ checksum] + CR, reads its reply, and settles a doubt as above.
-    ExchangeOutcome exchange(SerialPort& port, const QString& text, bool checksum, const ReplyForm& form,
-                             const ExchangeRead& read);
-    // Before a send whose answer is read some other way (raw data through a
-    // converter): what waits is looked at, and a quiet wait that is due runs.
-    void settle(SerialPort& port);
-
-    // The marks standing on the port's present line, for tests.
-    int marksOnLine(const SerialPort& port) const;
-    // Forgets every line's memory (tests that replace every module of a bus).
-    void forget();
-
-private:
-    struct Mark;
-    struct Line;
-    struct Doubt;
-    static QString lineKey(const SerialPort& port);
-    Line& line(const SerialPort& port);
-    ExchangeOutcome ask(SerialPort& port, Line& line, const QString& text, bool checksum, const ReplyForm& form,
-                        const ExchangeRead& read, bool askedBefore, Doubt* doubt);
-    void lookAt(Line& line, const QString& frames, std::int64_t now);
-    void quietBeforeSend(SerialPort& port, Line& line);
-    void settleDoubt(SerialPort& port, Line& line, const Doubt& doubt);
-
-    std::map<QString, std::unique_ptr<Line>> lines_;
-};
-
-// One exchange through `guard`: the reply (checksum and CR removed) when it
-// is certain, the refusal "?AA", else "".
-QString ExchangeReply(SerialPort& port, LateReplyGuard& guard, const QString& text, bool checksum,
-                      const ReplyForm& form, int limitMs, bool afterWait = false);
+// The whole frames at the start of `pending` (each without its CR); they are
+// removed from it, and a cut-off last frame stays.
+QStringList takeFrames(QString& pending);
+// Whether a frame (the text before its CR) may be one of the module's at
+// `address`: something came, and it is not plainly another module's.
+bool mayBeModulesFrame(const QString& frame, const QString& address);
 
 }  // namespace zr

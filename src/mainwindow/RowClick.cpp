@@ -36,7 +36,7 @@ QString companyCodeReply(Host& host, const QString& aa, const QString& checksum)
 {
     if (checksum != u"Enable" && checksum != u"Disable")
         return {};
-    return ExchangeReply(host.port(), host.lateReplies(), protocol::ReadCompanyCode(aa), checksum == u"Enable",
+    return ExchangeReply(host.port(), host.lineRecord(), protocol::ReadCompanyCode(aa), checksum == u"Enable",
                          protocol::CompanyCodeReply(), 500);
 }
 

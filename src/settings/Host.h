@@ -1,7 +1,7 @@
 #pragma once
 // The PC on the bus: the state that every window shares.  The main window
 // owns the one Host; every other window gets a reference to it.
-#include "link/Reply.h"
+#include "link/LineRecord.h"
 #include "platform/SerialPort.h"
 
 #include <QObject>
@@ -75,9 +75,9 @@ public:
     ~Host() override;
 
     SerialPort& port() { return *port_; }
-    // The line's memory of a command left unanswered (every window's
+    // The record of the line: what may still answer (every window's
     // exchanges with a module go through it).
-    LateReplyGuard& lateReplies() { return lateReplies_; }
+    LineRecord& lineRecord() { return lineRecord_; }
     ResultRows& rows() { return rows_; }
 
     PortSettings settings;      // the PortSettings mirror
@@ -87,7 +87,7 @@ public:
 
 private:
     std::unique_ptr<SerialPort> port_;
-    LateReplyGuard lateReplies_;
+    LineRecord lineRecord_;
     ResultRows rows_;
 };
 

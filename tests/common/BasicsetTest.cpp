@@ -50,7 +50,7 @@ protected:
     {
         for (sim::Module* m : sim.bus.modules())
             sim.bus.remove(m);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         sim.port().setOpenFails(false);
         if (sim.port().isOpen())
             sim.port().close();

@@ -320,7 +320,7 @@ TEST_F(OutsideConverter, UnframeableChecksumTellsWhyNothingWasWritten)
         boxes.clear();
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         addConverter(1, false);
         sim.host.selected.tosetupchecksum = status;
         sim.host.rows().setCell(1, 4, status);

@@ -35,7 +35,7 @@ protected:
     {
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         auto& c = sim.bus.add(std::make_unique<sim::ConverterModule>(
             sim::ModuleSetup{"7521", address, 9600, checksum, 0}));
         sim.select(c);

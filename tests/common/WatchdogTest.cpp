@@ -186,7 +186,7 @@ TEST_F(WatchdogTest, QuestionNoOrNoTimeoutLeavesNoRequest)
         SCOPED_TRACE(c.what);
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         sim::WatchdogModule& m = add("6466");
         m.setStatus(c.status);
         OwnerDialog d(sim.host, "DIOsetup", OwnerDialog::GivesModelName::Yes, c.timeoutChars);
@@ -255,7 +255,7 @@ TEST_F(WatchdogTest, ActivationReadsStatusAndTime)
         SCOPED_TRACE(c.what);
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         sim.port().clearTranscript();
         sim::WatchdogModule& m = add(c.model, 1, c.checksum);
         m.setStatus(c.status);
@@ -306,7 +306,7 @@ TEST_F(WatchdogTest, OnAndOffSendTheTypedTime)
         SCOPED_TRACE(c.typed.toStdString() + " " + c.button);
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         boxes.clear();
         sim::WatchdogModule& m = add("6466", 1, c.checksum);
         m.watchdog().set(false, 7);
@@ -362,7 +362,7 @@ TEST_F(WatchdogTest, ResetClearsTheMarksOfTheNamedLiveDialogOnly)
         SCOPED_TRACE(c.what);
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         sim::WatchdogModule& m = add("6466", 1, c.checksum);
         sim::HostWatchdog::timeOut(m);
         OwnerDialog owner(sim.host, "DIOsetup", OwnerDialog::GivesModelName::Yes);
@@ -404,7 +404,7 @@ TEST_F(WatchdogTest, AVanishedPortIsReported)
         SCOPED_TRACE(c.what);
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         boxes.clear();
         sim::WatchdogModule& m = add("6466");
         m.watchdog().set(true, 0x32);
@@ -516,7 +516,7 @@ TEST_F(WatchdogTest, OnOffAndResetTellWhatTheModuleDidNotAcknowledge)
         SCOPED_TRACE(c.what);
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         boxes.clear();
         auto& m = sim.bus.add(std::make_unique<simtest::Scripted<sim::WatchdogModule>>(
             sim::ModuleSetup{"6466", 1, 9600, c.checksum, 0}));
@@ -578,7 +578,7 @@ TEST_F(WatchdogTest, ATimeNotReadWholeIsNoTime)
             SCOPED_TRACE(std::string(c.what) + " " + button);
             for (sim::Module* old : sim.bus.modules())
                 sim.bus.remove(old);
-            sim.host.lateReplies().forget();  // a bus of its own
+            sim.host.lineRecord().forget();  // a bus of its own
             boxes.clear();
             auto& m = sim.bus.add(std::make_unique<simtest::Scripted<sim::WatchdogModule>>(
                 sim::ModuleSetup{c.model, 1, 9600, false, 0}));
@@ -601,7 +601,7 @@ TEST_F(WatchdogTest, ATimeNotReadWholeIsNoTime)
     // The whole time still reads, and "off" sends it back unchanged.
     for (sim::Module* old : sim.bus.modules())
         sim.bus.remove(old);
-    sim.host.lateReplies().forget();  // a bus of its own
+    sim.host.lineRecord().forget();  // a bus of its own
     boxes.clear();
     sim::WatchdogModule& m = add("6466");
     m.watchdog().set(true, 100);
@@ -620,7 +620,7 @@ TEST_F(WatchdogTest, ExitSendsTheModbusPostSendWithoutChecksum)
         SCOPED_TRACE(checksum);
         for (sim::Module* old : sim.bus.modules())
             sim.bus.remove(old);
-        sim.host.lateReplies().forget();  // a bus of its own
+        sim.host.lineRecord().forget();  // a bus of its own
         add("6466", 1, checksum);
         sim.host.selected.tosetupProtocol = "Modbus";
         sim.port().clearTranscript();

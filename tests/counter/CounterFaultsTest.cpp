@@ -253,10 +253,11 @@ TEST(CounterReads, WidthAndLevelRepliesAreMeasuredAsRead)
                 if (!enabled(*d, n))
                     disabled << n;
         });
-        // After the unanswered low width, the signal mode's reply (of the
-        // form the width's late reply has too) is asked once more.
+        // After the unanswered widths, the signal mode's and the inputs'
+        // replies (of the form the widths' late replies have too) are asked
+        // once more.
         EXPECT_EQ(loadingOf(b.sim.port().transcript()),
-                  framed(c.width ? kCounterReads : askedTwice(kCounterReads, {"$01B"})));
+                  framed(c.width ? kCounterReads : askedTwice(kCounterReads, {"$01B", "@01DI"})));
         EXPECT_EQ(actionsOf(b.sim.port().transcript()), QStringList{});
         EXPECT_TRUE(b.boxes.boxes.empty());
         QStringList out;

@@ -204,7 +204,8 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
         QMap<QString, QString> texts;
         QStringList disabled;
         QList<bool> tabs;
-        // The reads asked once more: after a silent read, the next of its form.
+        // The reads asked once more: while a silent read may still answer
+        // (five limits), each read whose reply it could have sent.
         QStringList askedAgain = {};
     } cases[] = {
         {"silent reads", "6480RD", {"$4", "$8", "$50", "@G0", "$0H", "$1L", "@RA"}, {}, {},
@@ -212,7 +213,7 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
          {"chkCountingStatus00", "chkCountingStatus01", "txtHighWidth", "cmdHighLevelWidthSet", "Slider2",
           "txtLowLevel", "cmbLed", "cmdLEDSET"},
          {true, false, true, false},
-         {"~010", "$0151", "@01G1", "$010L"}},
+         {"~010", "$01A", "$0151", "@01G1", "$0130", "$0131", "~01A", "@01RP", "$010L", "$01B", "@01DI", "$011H"}},
         {"refused reads", "6480RD", {}, {"$8", "$51", "$31", "$0L", "$1H", "$B", "$A"}, {},
          // A refused read is no value: the list and the boxes show none, and
          // the level slider and the signal-mode boxes are out of reach.

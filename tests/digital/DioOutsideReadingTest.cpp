@@ -246,11 +246,11 @@ TEST(DioOutsideReading, LogicReadNotAnsweredWritesNothing)
                       },
                       [&] { dlgtest::click(*b.dlg, "cmdextralexit"); }});
             EXPECT_EQ(before, (QStringList{"optDI_on", "optDI_Ledon"}));
-            // After ~01X3 went unanswered, ~01D's reply, of the form ~01X3's
-            // late reply has too, is in doubt: ~01D is asked once more on a
-            // quiet line and its answer shown.
-            const bool doubted = QString(unread) == "~01X3" && reply == Reply::Silent;
-            EXPECT_EQ(sent, doubted ? frames({"~01X3", "~01D", "~01D"}) : frames({"~01X3", "~01D"}));
+            // After ~01X3 (answered at the opening) went unanswered, ~01D,
+            // whose reply has the form ~01X3's late reply has too, goes once
+            // that reply came or can no longer come: once, and its answer is
+            // shown.
+            EXPECT_EQ(sent, frames({"~01X3", "~01D"}));
             // The setting that was read shows the module's; the other stays.
             const QStringList expected = QString(unread) == "~01X3" ? QStringList{"optDI_off", "optDI_Ledon"}
                                                                     : QStringList{"optDI_on", "optDI_Ledoff"};

@@ -21,6 +21,11 @@
 //     the Setting came in time;
 //   - the only other messages are "Can't find this module" and "The
 //     module's answer was unclear".
+// The paced variant runs both flows on a paced line (frames one at a time,
+// each character at the baud rate) whose seeded faults are harsher: one
+// reply in seven lost, one in ten late by 1.2 to 4.5 limits, one in eleven
+// behind another module's frame of its own form, one in thirteen swapped
+// with its module's next reply.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 #include "sim/Bus.h"
 #include "sim/LineFaults.h"
@@ -128,6 +133,20 @@ inline sim::SeededLine lineOf(std::uint32_t seed)
     return l;
 }
 
+// The paced variant's line.
+inline sim::SeededLine pacedLineOf(std::uint32_t seed)
+{
+    sim::SeededLine l;
+    l.seed = seed;
+    l.loseEvery = 7;
+    l.delayEvery = 10;
+    l.minMs = 600;
+    l.maxMs = 2250;
+    l.foreignEvery = 11;
+    l.swapEvery = 13;
+    return l;
+}
+
 // A reply this soon after its frame came within every read's limit.
 inline constexpr int kInTimeMs = 450;
 
@@ -192,7 +211,10 @@ inline QString logText(const std::vector<sim::LineRecord>& log, std::size_t from
         out << QString("%1 -> %2%3%4")
                    .arg(r.command, QString::fromLatin1(r.reply).replace('\r', "\\r"),
                         r.lost ? QStringLiteral(" LOST") : QString(),
-                        r.delayMs > kInTimeMs ? QString(" late %1 ms").arg(r.delayMs) : QString());
+                        r.delayMs > kInTimeMs ? QString(" late %1 ms").arg(r.delayMs)
+                        : r.held            ? QString(" swapped")
+                        : !r.foreign.isEmpty() ? QString(" foreign first")
+                                               : QString());
     }
     return out.join("\n    ");
 }
@@ -239,7 +261,7 @@ inline bool mayShow(const QString& seen, const QString& clean, const QString& bl
 // `clean` (the flow's run on the clean line), what the panel shows is
 // watched all through the loop.
 inline Run runFlow(const Design& design, std::optional<std::uint32_t> seed, bool checksum, bool closing = false,
-                   const Run* clean = nullptr)
+                   const Run* clean = nullptr, bool paced = false)
 {
     Run run;
     shapeflow::Flow f(design.model, checksum, {}, [&](sim::Module& m) {
@@ -248,8 +270,9 @@ inline Run runFlow(const Design& design, std::optional<std::uint32_t> seed, bool
             design.prepare(m);
     });
     const simtest::WaitsMoveTheBus clock(f.sim.bus);
+    f.sim.bus.setPaced(paced);
     if (seed)
-        f.sim.bus.setSeededLine(lineOf(*seed));
+        f.sim.bus.setSeededLine(paced ? pacedLineOf(*seed) : lineOf(*seed));
     const auto boxTexts = [&] {
         QStringList out;
         for (const auto& b : f.boxes.boxes)
@@ -425,7 +448,11 @@ inline int lastReplyTo(const std::vector<sim::LineRecord>& log, const QString& c
     return -1;
 }
 
-inline bool cameInTime(const sim::LineRecord& r) { return !r.lost && !r.held && r.delayMs <= kInTimeMs; }
+// In time and alone: no foreign frame of its form right before it.
+inline bool cameInTime(const sim::LineRecord& r)
+{
+    return !r.lost && !r.held && r.delayMs <= kInTimeMs && r.foreign.isEmpty();
+}
 
 // Checks the seeded run against the clean one.
 inline void judge(const Design& design, const Run& clean, const Run& seeded, bool closing)
@@ -544,12 +571,13 @@ inline void judge(const Design& design, const Run& clean, const Run& seeded, boo
 }
 
 // The table's test: the clean run, then each seed's.
-inline void checkDesign(const Design& design, std::uint32_t seed)
+inline void checkDesign(const Design& design, std::uint32_t seed, bool paced = false)
 {
     const bool checksum = design.checksum && seed % 2 == 1;
-    SCOPED_TRACE(QString("%1, seed %2, %3").arg(design.model).arg(seed).arg(foreigntest::checksumName(checksum))
+    SCOPED_TRACE(QString("%1, seed %2, %3%4").arg(design.model).arg(seed).arg(foreigntest::checksumName(checksum))
+                     .arg(paced ? ", paced" : "")
                      .toStdString());
-    const Run clean = runFlow(design, std::nullopt, checksum);
+    const Run clean = runFlow(design, std::nullopt, checksum, false, nullptr, paced);
     ASSERT_TRUE(clean.opened) << show(clean.openBoxes).toStdString();
     ASSERT_TRUE(clean.settingRan) << show(clean.settingBoxes).toStdString() << " " << show(clean.loopBoxes).toStdString() << " " << show(clean.writeBoxes).toStdString();
     ASSERT_EQ(clean.settingBoxes.size(), 1) << show(clean.settingBoxes).toStdString();
@@ -558,14 +586,14 @@ inline void checkDesign(const Design& design, std::uint32_t seed)
         ASSERT_EQ(clean.before.size(), qsizetype(design.probes.size()));
         ASSERT_TRUE(clean.writeReached) << show(clean.writes).toStdString();
     }
-    const Run seeded = runFlow(design, seed, checksum, false, &clean);
+    const Run seeded = runFlow(design, seed, checksum, false, &clean, paced);
     judge(design, clean, seeded, false);
     if (!design.closingWrite)
         return;
     SCOPED_TRACE("the write that closes the dialog");
-    const Run cleanClosing = runFlow(design, std::nullopt, checksum, true);
+    const Run cleanClosing = runFlow(design, std::nullopt, checksum, true, nullptr, paced);
     ASSERT_TRUE(cleanClosing.writeReached) << show(cleanClosing.writes).toStdString();
-    const Run seededClosing = runFlow(design, seed + 1000, checksum, true, &cleanClosing);
+    const Run seededClosing = runFlow(design, seed + 1000, checksum, true, &cleanClosing, paced);
     judge(design, cleanClosing, seededClosing, true);
 }
 

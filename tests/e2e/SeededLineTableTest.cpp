@@ -1,7 +1,9 @@
 // One model of each dialog design on a line that loses one reply in five and
 // delays one in ten by 1.2 to 4 read limits (tests/e2e/SeededLineTable.h):
 // opening, a few passes of the Extend panel's status loop, one write and the
-// Setting, each checked from the module's side.
+// Setting, each checked from the module's side.  The same on a paced line
+// that also swaps replies and puts another module's frame of a reply's form
+// right before it, with replies up to 4.5 limits late (PacedSeededLineTable).
 #include "tests/e2e/SeededLineTable.h"
 
 #include "sim/AlarmModule.h"
@@ -289,6 +291,13 @@ TEST_P(SeededLineTable, NoFalseSuccessNoWrongWriteNoValueNotSent)
     seededline::checkDesign(designOf(GetParam().first), GetParam().second);
 }
 
+class PacedSeededLineTable : public SeededLineTable {};
+
+TEST_P(PacedSeededLineTable, NoFalseSuccessNoWrongWriteNoValueNotSent)
+{
+    seededline::checkDesign(designOf(GetParam().first), GetParam().second, true);
+}
+
 using Param = std::pair<const char*, std::uint32_t>;
 
 std::string caseName(const ::testing::TestParamInfo<Param>& info)
@@ -339,6 +348,20 @@ INSTANTIATE_TEST_SUITE_P(Digital, SeededLineTable,
                                                       {"6450H", {33}},
                                                       {"6465H"},
                                                       {"6480"}})),
+                         caseName);
+
+// The paced line: every design, three seeds each.
+INSTANTIATE_TEST_SUITE_P(Settings, PacedSeededLineTable, ::testing::ValuesIn(casesOf({{"6050"}, {"7521"}})), caseName);
+INSTANTIATE_TEST_SUITE_P(AnalogInputs, PacedSeededLineTable,
+                         ::testing::ValuesIn(casesOf({{"6417"}, {"6417M"}, {"6415"}, {"6433"}, {"6415H"}, {"6436M"},
+                                                      {"6419"}})),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Alarms, PacedSeededLineTable,
+                         ::testing::ValuesIn(casesOf({{"6412"}, {"6414"}, {"6411"}, {"6416P"}, {"6416"}})), caseName);
+INSTANTIATE_TEST_SUITE_P(Outputs, PacedSeededLineTable, ::testing::ValuesIn(casesOf({{"6422"}, {"6424"}, {"6424HM"}})),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Digital, PacedSeededLineTable,
+                         ::testing::ValuesIn(casesOf({{"6466"}, {"6444"}, {"6455"}, {"6450H"}, {"6465H"}, {"6480"}})),
                          caseName);
 
 }  // namespace

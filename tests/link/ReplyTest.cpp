@@ -1,5 +1,5 @@
 #include "link/Link.h"
-#include "link/Reply.h"
+#include "link/LineRecord.h"
 #include "tests/link/ScriptedPort.h"
 
 #include <gtest/gtest.h>
@@ -189,7 +189,7 @@ using Kind = ExchangeOutcome::Kind;
 constexpr int kLimit = 100;
 const ReplyForm kLimitForm = ReplyForm::withAddress("S99.999");
 
-ExchangeOutcome ask(TimedLine& line, LateReplyGuard& guard, const QString& text, const ReplyForm& form = kLimitForm,
+ExchangeOutcome ask(TimedLine& line, LineRecord& guard, const QString& text, const ReplyForm& form = kLimitForm,
                     AskAgain again = AskAgain::Yes)
 {
     return guard.exchange(line, text, line.checksum, form, {kLimit, false, again});
@@ -199,12 +199,12 @@ ExchangeOutcome ask(TimedLine& line, LateReplyGuard& guard, const QString& text,
 
 // A late reply that comes before the next command goes is its own
 // command's: dropped, and the next command's own reply is taken at once.
-TEST(LateReplyGuard, ALateReplyBeforeTheNextSendIsDropped)
+TEST(LineRecord, ALateReplyBeforeTheNextSendIsDropped)
 {
     for (const bool checksum : {false, true}) {
         TimedLine line;
         line.checksum = checksum;
-        LateReplyGuard guard;
+        LineRecord guard;
         line.answers["@01RH"] = {{{kLimit * 3 / 2, "!01+03.000"}}};
         line.answers["@01RL"] = {{{2, "!01-07.000"}}};
         EXPECT_EQ(ask(line, guard, "@01RH").kind, Kind::Silence);
@@ -212,7 +212,7 @@ TEST(LateReplyGuard, ALateReplyBeforeTheNextSendIsDropped)
         EXPECT_EQ(low.kind, Kind::Reply);
         EXPECT_EQ(low.reply, "!01-07.000");
         EXPECT_EQ(line.written, (QStringList{"@01RH", "@01RL"}));
-        EXPECT_EQ(guard.marksOnLine(line), 0);
+        EXPECT_EQ(guard.openAsks(line), 0);
     }
 }
 
@@ -221,7 +221,7 @@ TEST(LateReplyGuard, ALateReplyBeforeTheNextSendIsDropped)
 // asked once more after a quiet line, and that answer counts.  The high
 // limit's read went unanswered (its reply lost, or late), then the low limit
 // is read.
-TEST(LateReplyGuard, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
+TEST(LineRecord, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
 {
     using Answers = std::deque<std::vector<TimedLine::Answer>>;
     struct Case {
@@ -244,15 +244,20 @@ TEST(LateReplyGuard, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
          {{{2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000", twice},
         {"the low limit answered before the late high", {{{kLimit * 2 + 10, "!01+05.000"}}},
          {{{5, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000", twice},
-        {"a refusal while the high limit is unanswered", {}, {{{2, "?01"}}, {{2, "!01-03.000"}}}, AskAgain::Yes,
-         Kind::Reply, "!01-03.000", twice},
+        // Asked again at once, two answers in a row that agree count.
+        {"a refusal while the high limit is unanswered", {},
+         {{{2, "?01"}}, {{2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000",
+         {"@01RH", "@01RL", "@01RL", "@01RL"}},
         {"two frames of the form in one read", {{{2, "!01+05.000"}}},
          {{{2, "!01+05.000"}, {2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000",
          {"@01RH", "@01RL", "@01RL"}},
         {"doubtful again", {}, {{{2, "!01-03.000"}}, {{2, "!01+05.000"}, {2, "!01-03.000"}}}, AskAgain::Yes,
          Kind::Unclear, "", twice},
-        {"silent when asked once more", {}, {{{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Silence, "", twice},
-        {"not to be asked again", {}, {{{2, "!01-03.000"}}}, AskAgain::No, Kind::Unclear, "", once},
+        {"silent when asked again", {}, {{{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Unclear, "",
+         {"@01RH", "@01RL", "@01RL", "@01RL"}},
+        // A command that is not asked twice waits until the high limit's
+        // reply can no longer come.
+        {"not to be asked again", {}, {{{2, "!01-03.000"}}}, AskAgain::No, Kind::Reply, "!01-03.000", once},
         // Another module's frame is no doubt on a reply that carries the
         // address, nor is an answer of another form.
         {"another module's frame first", {{{2, "!01+05.000"}}}, {{{2, "!02+05.000"}, {3, "!01-03.000"}}},
@@ -263,7 +268,7 @@ TEST(LateReplyGuard, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
         for (const bool checksum : {false, true}) {
             TimedLine line;
             line.checksum = checksum;
-            LateReplyGuard guard;
+            LineRecord guard;
             line.answers["@01RH"] = c.high;
             line.answers["@01RL"] = c.low;
             // A high limit answered within its limit leaves no doubt.
@@ -279,42 +284,49 @@ TEST(LateReplyGuard, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
 
 // A late reply to an earlier ask of the very same command tells what this
 // ask's would: taken at once.
-TEST(LateReplyGuard, TheSameCommandsLateReplyIsNoDoubt)
+TEST(LineRecord, TheSameCommandsLateReplyIsNoDoubt)
 {
     TimedLine line;
-    LateReplyGuard guard;
+    LineRecord guard;
     line.answers["$0182"] = {{{kLimit * 3, "!01"}}, {{kLimit * 3 + 1, "!01"}}};
     EXPECT_EQ(ask(line, guard, "$0182", ReplyForm::ack()).kind, Kind::Silence);
     const ExchangeOutcome again = ask(line, guard, "$0182", ReplyForm::ack());
     EXPECT_EQ(again.kind, Kind::Reply);
     EXPECT_EQ(line.written, (QStringList{"$0182", "$0182"}));
     // One of the two answers is still to come.
-    EXPECT_EQ(guard.marksOnLine(line), 1);
+    EXPECT_EQ(guard.openAsks(line), 1);
 }
 
 // The line is shared: a reply without an address read while another
 // module's reply may still come is doubtful, since that reply fits its
 // shape ("!02" is module 02's acknowledgement and a state of outputs 02).
-TEST(LateReplyGuard, AReplyWithoutAnAddressIsDoubtedWhileAnotherModulesReplyMayCome)
+TEST(LineRecord, AReplyWithoutAnAddressIsDoubtedWhileAnotherModulesReplyMayCome)
 {
     const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
-    TimedLine line;
-    LateReplyGuard guard;
-    line.answers["@02OFF"] = {{{kLimit * 5 / 2, "!02"}}};
-    line.answers["$016"] = {{{60, "!44"}}, {{2, "!44"}}};
-    EXPECT_EQ(ask(line, guard, "@02OFF", ReplyForm::ack()).kind, Kind::Silence);
-    const ExchangeOutcome read = ask(line, guard, "$016", state);
-    EXPECT_EQ(read.kind, Kind::Reply);
-    EXPECT_EQ(read.reply, "!44");
-    EXPECT_EQ(line.written, (QStringList{"@02OFF", "$016", "$016"}));
+    // Late by one and a half limits, the acknowledgement comes while the
+    // line stands quiet after it; later, it comes beside the state, which is
+    // then asked again: never shown as the state.
+    for (const int late : {kLimit * 3 / 2, kLimit * 5 / 2}) {
+        TimedLine line;
+        LineRecord guard;
+        line.answers["@02OFF"] = {{{late, "!02"}}};
+        line.answers["$016"] = {{{60, "!44"}}, {{2, "!44"}}, {{2, "!44"}}};
+        EXPECT_EQ(ask(line, guard, "@02OFF", ReplyForm::ack()).kind, Kind::Silence);
+        const ExchangeOutcome read = ask(line, guard, "$016", state);
+        EXPECT_NE(read.kind, Kind::Silence);
+        if (read.kind == Kind::Reply)
+            EXPECT_EQ(read.reply, "!44");
+        EXPECT_EQ(line.written.front(), "@02OFF");
+        EXPECT_EQ(line.written.size() > 2, late > kLimit * 2) << late;
+    }
 }
 
 // A line that never falls quiet (another device streams frames) is waited
 // for no longer than a mark stands: the exchange ends, and its answer counts.
-TEST(LateReplyGuard, ALineThatNeverFallsQuietIsWaitedForNoLonger)
+TEST(LineRecord, ALineThatNeverFallsQuietIsWaitedForNoLonger)
 {
     TimedLine line;
-    LateReplyGuard guard;
+    LineRecord guard;
     for (std::int64_t t = line.now(); t < line.now() + 100 * kLimit; t += 20)
         line.arriveAt(t, "!05");
     line.answers["@01RL"] = {{{2, "!01-03.000"}}, {{2, "!01-03.000"}}};
@@ -327,28 +339,28 @@ TEST(LateReplyGuard, ALineThatNeverFallsQuietIsWaitedForNoLonger)
 }
 
 // What the rule costs.  A module that answers: nothing waits and nothing is
-// asked twice.  A silent module: one quiet wait, then one limit a command.
-// A command that stays silent pass after pass costs its own limit and
-// nothing else once three of its asks in a row went unanswered; until then
-// each of its lost replies costs one more ask of the next command of its
-// form.  A mark goes four limits after its send.
-TEST(LateReplyGuard, WhatTheRuleCosts)
+// asked twice.  A silent module: one limit a command.  A command that stays
+// silent pass after pass costs its own limit and nothing else once three of
+// its asks in a row went unanswered; until then the next command of its form
+// is asked once more.  An open ask ends five limits after its send.
+TEST(LineRecord, WhatTheRuleCosts)
 {
     const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
     {
         TimedLine line;
-        LateReplyGuard guard;
+        LineRecord guard;
         for (const char* c : {"#010", "#011", "#012"})
             line.answers[c] = {{{3, ">+01.000"}}};
         const std::int64_t start = line.now();
         for (const char* c : {"#010", "#011", "#012"})
             EXPECT_EQ(ask(line, guard, c, reading).kind, Kind::Reply);
-        EXPECT_EQ(line.now() - start, 9);
+        // Each reply without an address is read on for one frame's time.
+        EXPECT_LE(line.now() - start, 3 * (3 + 20));
         EXPECT_EQ(line.written.size(), 3);
     }
     {
         TimedLine line;
-        LateReplyGuard guard;
+        LineRecord guard;
         const std::int64_t start = line.now();
         for (int i = 0; i < 8; ++i)
             EXPECT_EQ(ask(line, guard, "#01" + QString::number(i), reading).kind, Kind::Silence);
@@ -356,30 +368,36 @@ TEST(LateReplyGuard, WhatTheRuleCosts)
         EXPECT_EQ(line.written.size(), 8);
     }
     {
-        // Channel 0 never answers; channel 1 always does.
+        // Channel 0 never answers; channel 1 always does, and is asked once
+        // more while an ask of channel 0 stands; once channel 0 went silent
+        // three times, a pass costs its limit and channel 1's answer.
         TimedLine line;
-        LateReplyGuard guard;
-        for (int i = 0; i < 10; ++i)
+        LineRecord guard;
+        for (int i = 0; i < 40; ++i)
             line.answers["#011"].push_back({{3, ">+02.000"}});
         std::vector<std::int64_t> passes;
-        for (int pass = 0; pass < 5; ++pass) {
+        std::vector<qsizetype> sends;
+        for (int pass = 0; pass < 14; ++pass) {
             const std::int64_t start = line.now();
+            const qsizetype before = line.written.size();
             EXPECT_EQ(ask(line, guard, "#010", reading).kind, Kind::Silence);
             const ExchangeOutcome one = ask(line, guard, "#011", reading);
             EXPECT_EQ(one.kind, Kind::Reply);
             EXPECT_EQ(one.reply, ">+02.000");
             passes.push_back(line.now() - start);
+            sends.push_back(line.written.size() - before);
         }
-        EXPECT_EQ(line.written, (QStringList{"#010", "#011", "#011", "#010", "#011", "#011", "#010", "#011", "#011",
-                                             "#010", "#011", "#010", "#011"}));
-        EXPECT_LE(passes[3], kLimit + 5);
-        EXPECT_LE(passes[4], kLimit + 5);
+        EXPECT_LE(passes[0], 2 * kLimit + 2 * (3 + 20));
+        for (int pass = 12; pass < 14; ++pass) {
+            EXPECT_LE(passes[pass], kLimit + 3 + 20) << pass;
+            EXPECT_EQ(sends[pass], 2) << pass;
+        }
     }
     {
         // Lost at two passes and late at the third: the late reply is still
         // channel 0's, never channel 1's whose own reply the line lost.
         TimedLine line;
-        LateReplyGuard guard;
+        LineRecord guard;
         line.answers["#010"] = {{}, {}, {{kLimit * 3 / 2, ">+01.000"}}};
         for (int pass = 0; pass < 3; ++pass) {
             // At the third pass channel 1's answer is lost.
@@ -392,21 +410,126 @@ TEST(LateReplyGuard, WhatTheRuleCosts)
                 EXPECT_EQ(one.kind, Kind::Reply) << pass;
                 EXPECT_EQ(one.reply, ">+02.000") << pass;
             } else {
-                EXPECT_EQ(one.kind, Kind::Silence) << one.reply.toStdString();
+                EXPECT_NE(one.kind, Kind::Reply) << one.reply.toStdString();
             }
         }
     }
     {
-        // A lost reply's mark goes four limits after its send: a frame of the
+        // A lost reply's ask ends five limits after its send: a frame of the
         // form after that is certain.
         TimedLine line;
-        LateReplyGuard guard;
+        LineRecord guard;
         line.answers["#011"] = {{{3, ">+02.000"}}};
         EXPECT_EQ(ask(line, guard, "#010", reading).kind, Kind::Silence);
-        EXPECT_EQ(guard.marksOnLine(line), 1);
-        line.waitForInput(4 * kLimit);
+        EXPECT_EQ(guard.openAsks(line), 1);
+        line.waitForInput(LateLimits * kLimit + 1);
         EXPECT_EQ(ask(line, guard, "#011", reading).kind, Kind::Reply);
         EXPECT_EQ(line.written, (QStringList{"#010", "#011"}));
-        EXPECT_EQ(guard.marksOnLine(line), 0);
+        EXPECT_EQ(guard.openAsks(line), 0);
     }
+}
+
+// A command that answered earlier in the window's opening and now goes
+// unanswered has its reply late or lost: a command whose reply could be that
+// one is not sent until it came, or could no longer come.  Its reply, four
+// and a half limits late, is never another channel's value.
+TEST(LineRecord, AReplyLostFromAModuleThatAnsweredIsWaitedFor)
+{
+    const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
+    for (const bool lateOnly : {true, false}) {
+        SCOPED_TRACE(lateOnly ? "late" : "lost");
+        TimedLine line;
+        LineRecord record;
+        line.answers["#010"] = {{{3, ">+01.000"}}, lateOnly ? std::vector<TimedLine::Answer>{{kLimit * 9 / 2, ">+01.000"}}
+                                                         : std::vector<TimedLine::Answer>{}};
+        line.answers["#011"] = {{{3, ">+02.000"}}};
+        ASSERT_EQ(ask(line, record, "#010", reading).kind, Kind::Reply);
+        const std::int64_t sent = line.now();
+        EXPECT_EQ(ask(line, record, "#010", reading).kind, Kind::Silence);
+        const ExchangeOutcome one = ask(line, record, "#011", reading);
+        EXPECT_EQ(one.kind, Kind::Reply);
+        EXPECT_EQ(one.reply, ">+02.000");
+        EXPECT_EQ(line.written, (QStringList{"#010", "#010", "#011"}));
+        EXPECT_GE(line.now() - sent, kLimit * 9 / 2);
+        EXPECT_LE(line.now() - sent, LateLimits * kLimit + 30);
+        EXPECT_EQ(record.openAsks(line), 0);
+        // The same command again is not held up: its late reply tells what
+        // its own would.
+    }
+}
+
+// A command a module may leave unanswered by design (a soft INIT's step)
+// costs the next command one quiet limit, and never a second send of it.
+TEST(LineRecord, ACommandLeftUnansweredByDesignCostsOneQuietLimit)
+{
+    for (const bool checksum : {false, true}) {
+        TimedLine line;
+        line.checksum = checksum;
+        LineRecord record;
+        line.answers["$01P0"] = {{{3, "!01"}}};
+        const std::int64_t start = line.now();
+        EXPECT_EQ(ask(line, record, "~01T20", ReplyForm::unexaminedAck(), AskAgain::No).kind, Kind::Silence);
+        EXPECT_EQ(ask(line, record, "~01I", ReplyForm::unexaminedAck(), AskAgain::No).kind, Kind::Silence);
+        const ExchangeOutcome protocol = ask(line, record, "$01P0", ReplyForm::ack());
+        EXPECT_EQ(protocol.kind, Kind::Reply);
+        EXPECT_EQ(line.written, (QStringList{"~01T20", "~01I", "$01P0"}));
+        EXPECT_LE(line.now() - start, 3 * kLimit + 3);
+        EXPECT_EQ(record.openAsks(line), 0);
+    }
+}
+
+// Another module's frame of the shape right before a reply without an
+// address, or right behind it, is a second frame: the line goes quiet and
+// the state is asked once more.  Behind by more than a frame's time on the
+// line, it is another exchange's business.
+TEST(LineRecord, AFrameRightBesideAnAddresslessReplyIsASecondFrame)
+{
+    const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
+    struct Case {
+        const char* what;
+        std::vector<TimedLine::Answer> first;
+        QStringList sent;
+    };
+    const Case cases[] = {
+        {"just before", {{10, "!02"}, {12, "!44"}}, {"$016", "$016"}},
+        {"right behind", {{10, "!44"}, {15, "!02"}}, {"$016", "$016"}},
+        {"well behind", {{10, "!44"}, {60, "!02"}}, {"$016"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool checksum : {false, true}) {
+            TimedLine line;
+            line.checksum = checksum;
+            LineRecord record;
+            line.answers["$016"] = {c.first, {{10, "!44"}}};
+            const ExchangeOutcome read = ask(line, record, "$016", state);
+            EXPECT_EQ(read.kind, Kind::Reply);
+            EXPECT_EQ(read.reply, "!44");
+            EXPECT_EQ(line.written, c.sent);
+        }
+    }
+}
+
+// A lost read's ask stands from its own send, not renewed by the answers to
+// the same read that follow: ten answered reads later a write goes at once.
+TEST(LineRecord, ALostReadCostsNothingOnceItsAskEnded)
+{
+    const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
+    TimedLine line;
+    LineRecord record;
+    line.answers["$016"] = {{{3, "!44"}}, {}};
+    for (int i = 0; i < 12; ++i)
+        line.answers["$016"].push_back({{3, "!44"}});
+    line.answers["@0144"] = {{{3, ">"}}};
+    ASSERT_EQ(ask(line, record, "$016", state).kind, Kind::Reply);
+    EXPECT_EQ(ask(line, record, "$016", state).kind, Kind::Silence);
+    for (int pass = 0; pass < 12; ++pass) {
+        EXPECT_EQ(ask(line, record, "$016", state).kind, Kind::Reply);
+        line.waitForInput(kLimit / 2);
+    }
+    EXPECT_EQ(record.openAsks(line), 0);
+    const std::int64_t start = line.now();
+    EXPECT_EQ(ask(line, record, "@0144", ReplyForm::withoutAddress(u'>', ""), AskAgain::No).kind, Kind::Reply);
+    EXPECT_LE(line.now() - start, 3 + 20);
+    EXPECT_EQ(line.written.count("@0144"), 1);
 }

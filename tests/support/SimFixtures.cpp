@@ -87,7 +87,10 @@ void SimHost::useSettings(int waitMs, bool checksum, const QList<int>& rates, bo
     p.lblCom_Modbus = modbus ? "1" : "0";
 }
 
-PtySim::PtySim(QString busText, int com) : busText_(std::move(busText)), com_(com) {}
+PtySim::PtySim(QString busText, int com, QStringList extraArgs)
+    : busText_(std::move(busText)), com_(com), extraArgs_(std::move(extraArgs))
+{
+}
 
 PtySim::~PtySim()
 {
@@ -117,7 +120,7 @@ bool PtySim::start()
     }
     f.close();
     process_.setProcessChannelMode(QProcess::MergedChannels);
-    process_.start(bin, {"--bus", busFile, "--dir", dir_.path(), "--com", QString::number(com_)});
+    process_.start(bin, QStringList{"--bus", busFile, "--dir", dir_.path(), "--com", QString::number(com_)} + extraArgs_);
     if (!process_.waitForStarted(zrtest::kGuardMs)) {
         error_ = "cannot start " + bin + ": " + process_.errorString();
         return false;

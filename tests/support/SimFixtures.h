@@ -25,6 +25,7 @@
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <map>
@@ -108,7 +109,8 @@ private:
 
 class PtySim {
 public:
-    explicit PtySim(QString busText, int com = 1);
+    // `extraArgs`: more arguments for the program ("--paced").
+    explicit PtySim(QString busText, int com = 1, QStringList extraArgs = {});
     ~PtySim();  // stops the program
     PtySim(const PtySim&) = delete;
     PtySim& operator=(const PtySim&) = delete;
@@ -125,6 +127,7 @@ public:
 private:
     QString busText_;
     int com_;
+    QStringList extraArgs_;
     QTemporaryDir dir_;
     QProcess process_;
     QString error_;

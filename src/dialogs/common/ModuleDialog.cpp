@@ -248,7 +248,7 @@ bool ModuleDialog::sendFramed(const QString& text)
         return false;
     openPort();
     // An earlier command's late reply must not be read as this one's.
-    host_.lateReplies().settle(host_.port());
+    host_.lineRecord().settle(host_.port());
     sendCommand(host_.port(), text, f == Framing::Checksum);
     return true;
 }
@@ -275,7 +275,7 @@ QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, E
     if (f == Framing::None)
         return QString();
     openPort();
-    const ExchangeOutcome outcome = host_.lateReplies().exchange(host_.port(), text, f == Framing::Checksum, form, read);
+    const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, f == Framing::Checksum, form, read);
     if (form.examined)
         answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
     return outcome.answer();
@@ -292,7 +292,7 @@ void ModuleDialog::tellNoAnswer()
 void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
 {
     openPort();
-    ExchangeReply(host_.port(), host_.lateReplies(), text, false, ReplyForm::unchecked(), limitMs);
+    ExchangeReply(host_.port(), host_.lineRecord(), text, false, ReplyForm::unchecked(), limitMs);
 }
 
 bool ModuleDialog::waitMs(int ms)
@@ -1022,6 +1022,8 @@ void ModuleDialog::showEvent(QShowEvent* e)
     if (!again || key != reportedFor_)
         forgetReported();
     reportedFor_ = key;
+    // Which commands answered before tells nothing of this opening.
+    host_.lineRecord().newOpening();
     closing_ = false;
     onlyHidden_ = false;
     activationPending_ = false;
@@ -1089,8 +1091,8 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
     ExchangeOutcome outcome;
     try {
         openPort();
-        outcome = host_.lateReplies().exchange(host_.port(), command, framing == Framing::Checksum, form,
-                                               {500, false, form.examined ? AskAgain::Yes : AskAgain::No});
+        outcome = host_.lineRecord().exchange(host_.port(), command, framing == Framing::Checksum, form,
+                                              {500, false, form.examined ? AskAgain::Yes : AskAgain::No});
     } catch (const PortError&) {
         undo();
         portLost();

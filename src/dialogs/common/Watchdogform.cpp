@@ -120,7 +120,7 @@ QString Watchdogform::exchange(const QString& text, const ReplyForm& form)
         return QString();
     }
     const ExchangeOutcome outcome =
-        host_.lateReplies().exchange(host_.port(), text, f == ModuleDialog::Framing::Checksum, form, {500});
+        host_.lineRecord().exchange(host_.port(), text, f == ModuleDialog::Framing::Checksum, form, {500});
     unclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
     return outcome.answer();
 }

@@ -207,7 +207,7 @@ void ZR752N::BasicSetting()
         if (ack == Ack::Acknowledged && !isClosing()) {
             ++taken;
             // The baud command already speaks the checksum setting just chosen.
-            Label4->setText(ExchangeReply(host_.port(), host_.lateReplies(),
+            Label4->setText(ExchangeReply(host_.port(), host_.lineRecord(),
                                           protocol::SetConverterPortBaud(nn, "0", cmbBaudrate->currentText()),
                                           chosenOn, ReplyForm::ack(), 300, true));
             ack = ackOf(Label4->text());
