@@ -36,12 +36,6 @@ int bodyLength(const QString& body)
 // A shape's length after its prefix: the address and the body.
 int restLength(const ReplyForm::Shape& s) { return (s.address ? 2 : 0) + bodyLength(s.body); }
 
-bool addressless(const ReplyForm& form)
-{
-    return !form.checked ||
-           std::any_of(form.shapes.begin(), form.shapes.end(), [](const ReplyForm::Shape& s) { return !s.address; });
-}
-
 // The time in ms that `chars` characters take on the port's line, and a
 // little for their hand-over.
 std::int64_t charsTimeMs(const SerialPort& port, int chars)
@@ -116,6 +110,8 @@ struct LineRecord::Line {
     int quietLimitMs = 0;
     // A quiet wait heard nothing, and nothing has been heard since.
     bool silent = false;
+    // When a byte last came (-1: none yet).
+    std::int64_t heardAtMs = -1;
     // The commands that answered in this opening, and how many asks in a row
     // of each ended without a frame.
     QSet<QString> answered;
@@ -175,6 +171,7 @@ struct LineRecord::Line {
         if (in.isEmpty())
             return false;
         silent = false;
+        heardAtMs = port.lineTimeMs();
         pending += in;
         for (const QString& frame : takeFrames(pending))
             if (Ask* a = oldestFitting(frame))
@@ -193,8 +190,9 @@ struct LineRecord::Doubt {
     bool two = false;
     // Every frame of the form came alike.
     bool alike = true;
-    // The frames of the form that came.
+    // The frames of the form that came, and the last of them.
     int frames = 0;
+    QString last;
 };
 
 LineRecord::LineRecord() = default;
@@ -288,6 +286,22 @@ void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
         PaintWindows();
         port.waitForInput(int(std::clamp<std::int64_t>(until - now, 1, RepaintSliceMs)));
     }
+
+    // A frame that just came may have another right behind it (a reply the
+    // line held back behind it): the send waits until the line has stood
+    // quiet for two characters' time.
+    const std::int64_t behind = charsTimeMs(port, 2);
+    const std::int64_t giveUp = port.lineTimeMs() + std::max(read.limitMs, 1);
+    while (true) {
+        const std::int64_t now = port.lineTimeMs();
+        l.lookAt(port);
+        l.prune(now);
+        const bool recent = l.heardAtMs >= 0 && now - l.heardAtMs < behind;
+        if (!recent || now >= giveUp)
+            break;
+        PaintWindows();
+        port.waitForInput(int(std::clamp<std::int64_t>(l.heardAtMs + behind - now, 1, RepaintSliceMs)));
+    }
 }
 
 void LineRecord::letGoQuiet(SerialPort& port, Line& l, int limitMs)
@@ -322,10 +336,10 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     const std::int64_t sent = port.lineTimeMs();
     sendCommand(port, text, checksum);
 
-    // A reply without an address is read on while a frame right behind it
-    // would begin (two characters' time): another module's frame of its
-    // shape may come next to it; one that begins is read whole.
-    const bool readOn = addressless(form) && !read.afterWait;
+    // A reply is read on while a frame right behind it would begin (two
+    // characters' time): another frame of its shape may come next to it (a
+    // late reply, another module's frame); one that begins is read whole.
+    const bool readOn = !read.afterWait;
     const std::int64_t behind = readOn ? charsTimeMs(port, 2) : 0;
     std::int64_t stopAt = -1;
     bool readingBehind = false;
@@ -337,12 +351,14 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
             return;
         heard = true;
         l.silent = false;
+        l.heardAtMs = now;
         l.pending += in;
         l.prune(now);
         for (const QString& frame : takeFrames(l.pending)) {
             const std::optional<QString> own = replyInFrame(frame, address, checksum, form);
             if (own) {
                 ++doubt.frames;
+                doubt.last = *own;
                 // A late reply to an earlier ask of this very command tells
                 // what the answer to this one would: no doubt for it.
                 for (const Ask& a : l.asks)
@@ -439,6 +455,16 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     return {ExchangeOutcome::Kind::Silence, QString()};
 }
 
+ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& reply)
+{
+    const QString key = keyOf(text.mid(1, 2), text);
+    l.answered.insert(key);
+    l.silentAsks.remove(key);
+    if (reply.startsWith(u'?'))
+        return {ExchangeOutcome::Kind::Refusal, reply};
+    return {ExchangeOutcome::Kind::Reply, reply};
+}
+
 ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool checksum, const ReplyForm& form,
                                      const ExchangeRead& read)
 {
@@ -450,26 +476,33 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
     if (first.kind != ExchangeOutcome::Kind::Unclear)
         return first;
 
+    if (read.again == AskAgain::No) {
+        if (doubt.two)
+            letGoQuiet(port, l, read.limitMs);
+        return {ExchangeOutcome::Kind::Unclear, QString()};
+    }
+    const std::optional<QString> previous0 = doubt.first;
     if (doubt.two) {
         // Two frames of the form: the line goes quiet, and the command is
-        // asked once more; that answer counts.
+        // asked once more; that answer counts, or, where an open ask could
+        // have sent it too, the answer alike to the frame that came last.
         letGoQuiet(port, l, read.limitMs);
-        if (read.again == AskAgain::No)
-            return {ExchangeOutcome::Kind::Unclear, QString()};
         Doubt again;
         const ExchangeOutcome second = ask(port, l, text, checksum, form, read, again);
-        if (second.kind == ExchangeOutcome::Kind::Unclear)
+        if (second.kind != ExchangeOutcome::Kind::Unclear)
+            return second;
+        if (again.two || !again.first || *again.first != doubt.last) {
             letGoQuiet(port, l, read.limitMs);
-        return second;
+            return {ExchangeOutcome::Kind::Unclear, QString()};
+        }
+        return taken(l, text, *again.first);
     }
 
     // The frame may be a weak open ask's: asked again at once, two asks in a
     // row that brought the same frame give the answer.  The first ask's own
     // reply may come in the next ask's read: frames alike there are one.
     // The open asks it was about stay open: their replies may still come.
-    if (read.again == AskAgain::No)
-        return {ExchangeOutcome::Kind::Unclear, QString()};
-    std::optional<QString> previous = doubt.first;
+    std::optional<QString> previous = previous0;
     for (int asks = 1; asks < MostAsks; ++asks) {
         Doubt next;
         const ExchangeOutcome outcome = ask(port, l, text, checksum, form, read, next);
@@ -477,14 +510,8 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
             letGoQuiet(port, l, read.limitMs);
             return {ExchangeOutcome::Kind::Unclear, QString()};
         }
-        if (next.first && ((previous && *next.first == *previous) || next.two)) {
-            const QString key = keyOf(text.mid(1, 2), text);
-            l.answered.insert(key);
-            l.silentAsks.remove(key);
-            if (next.first->startsWith(u'?'))
-                return {ExchangeOutcome::Kind::Refusal, *next.first};
-            return {ExchangeOutcome::Kind::Reply, *next.first};
-        }
+        if (next.first && ((previous && *next.first == *previous) || next.two))
+            return taken(l, text, *next.first);
         if (outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal)
             return outcome;
         previous = next.first;
