@@ -336,8 +336,8 @@ void DioSetupDialog::BasicSetting()
         return;
     if (accepted) {
         // A new protocol comes in force at the module's next power-up.
-        const bool protocolPending =
-            protocolAcknowledged() && protocolIndex >= 0 && QString::number(protocolIndex) != lblProtocol->text();
+        const bool protocolPending = protocolAcknowledged() && protocolIndex >= 0 && !lblProtocol->text().isEmpty()
+                                     && QString::number(protocolIndex) != lblProtocol->text();
         showSettingSuccess(successText(protocolPending));
         hide();
         rewriteResultRow();
