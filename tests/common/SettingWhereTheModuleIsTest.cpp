@@ -227,6 +227,36 @@ INSTANTIATE_TEST_SUITE_P(EveryDesign, SettingWhereTheModuleIs,
                          [](const ::testing::TestParamInfo<Design>& info) { return std::string(info.param.model); });
 
 // ---------------------------------------------------------------------------
+// The name in the long sequences
+
+// The name's acknowledgement comes with a second frame of its form: it could
+// be another command's, so the name (the same name, written twice) is asked
+// once more, and that answer counts: the row and the user are told the name
+// the module took.
+TEST(SettingNameWhereTheModuleIs, ANameAcknowledgedDoubtfullyIsAskedOnceMore)
+{
+    for (const char* model : {"6415H", "6436M"}) {
+        for (const bool checksum : shapeflow::kChecksums) {
+            SCOPED_TRACE(QString("%1, %2").arg(model, shapeflow::checksumName(checksum)).toStdString());
+            Flow f(model, checksum, {});
+            ASSERT_TRUE(f.open());
+            dlgtest::setText(*f.dlg, "txtname(0)", "OVEN");
+            f.sim.port().clearTranscript();
+            f.boxes.clear();
+            f.module->addReplyFault(sim::ReplyFault::foreignFirst("~01O*", "!01"));
+            f.setting();
+            EXPECT_EQ(f.module->replyFaultsLeft(), 0);
+            const Seen seen = f.seen();
+            EXPECT_EQ(seen.boxes, QStringList{dlgtest::kSuccess + " | Note! | information"});
+            EXPECT_EQ(seen.row.value(1), "OVEN");
+            EXPECT_EQ(f.module->name(), "OVEN");
+            EXPECT_EQ(f.commands().filter(QRegularExpression("^~01O")), (QStringList{"~01OOVEN", "~01OOVEN"}))
+                << show(f.commands()).toStdString();
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The converter
 
 struct ConverterCase {
