@@ -100,7 +100,9 @@ std::optional<QString> ConverterModule::command(const QString& text)
         const std::optional<int> rate = decimal(b.mid(2));
         if (!rate || !isRate(*rate))
             return no;
-        setBaud(*rate);  // in force at the next power-up
+        setBaud(*rate);  // in force at the next power-up, or at once
+        if (baudAtOnce_)
+            powerCycle();
         return ok;
     }
     if (b == "B1")

@@ -41,6 +41,10 @@ public:
     const QString& delimiter() const { return delimiter_; }
     void setDelimiter(const QString& d) { delimiter_ = d; }
 
+    // A converter that puts a new bus-side baud rate in force at once (its
+    // reply still goes out as the command came); off: at the next power-up.
+    void setBaudInForceAtOnce(bool on) { baudAtOnce_ = on; }
+
     // Data passed to the device by the send frames, in order.
     const QStringList& sentToDevice() const { return sent_; }
     // What the device answers to data; by default it echoes the data.
@@ -69,6 +73,7 @@ private:
     QStringList sent_;
     std::optional<QString> response_;
     QString buffer_;
+    bool baudAtOnce_ = false;
 };
 
 // The converter of `setup.model` when it is one of the eight, else nullptr.

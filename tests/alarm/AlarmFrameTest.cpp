@@ -111,7 +111,7 @@ TEST(AlarmSetting, AcceptedRefusedAndUnanswered)
          {"1[1]", "TANK1", "ASCII", "9600", "Enable", "n,8,1"}},
         {"new baud rate without INIT", "6412", false, false, false, "6412", "1", "19200", "Disable",
          {"~01O6412", "%010108070A"}, kInitText, {"1[1]", "6412", "ASCII", "9600", "Disable", "n,8,1"}},
-        {"no reply", "6412", false, false, true, "6412", "5", "9600", "Disable", {"~01O6412", "%010508060A"}, kCantFind,
+        {"no reply", "6412", false, false, true, "6412", "5", "9600", "Disable", {"~01O6412", "%010508060A", "$052", "$012"}, kCantFind,
          {"1[1]", "6412", "ASCII", "9600", "Disable", "n,8,1"}},
     };
     for (const auto& c : cases) {

@@ -285,8 +285,9 @@ TEST_F(BasicsetTest, UnansweredSettingIsNoSuccess)
         EXPECT_TRUE(dlg.isVisible());
     });
     // The name's silence does not stop the Setting; the configuration's does
-    // not count as success.
-    EXPECT_EQ(sim.port().transcript(), (QStringList{basicsetLine("$0A2"), basicsetLine("~0AO6050"), basicsetLine("%0A0B0D060A")}));
+    // not count as success, nor does silence at both addresses it may be at.
+    EXPECT_EQ(sim.port().transcript(), (QStringList{basicsetLine("$0A2"), basicsetLine("~0AO6050"), basicsetLine("%0A0B0D060A"),
+                                                    basicsetLine("$0B2"), basicsetLine("$0A2")}));
     EXPECT_EQ(boxes.texts(), QStringList{kCantFind});
     EXPECT_EQ(row(), before);
 }

@@ -181,7 +181,12 @@ TEST_F(ConverterTest, SettingWithoutAcknowledgementIsNoSuccess)
             click(d, "cmdset");
         });
         EXPECT_FALSE(d.isVisible());
-        EXPECT_EQ(sim.port().transcript(), QStringList{converterLine("$01A0A")});
+        // A refusal is the converter's answer; silence is looked into at
+        // both addresses, once each.
+        const QStringList frames = QString(c.what) == "silent"
+                                       ? QStringList{converterLine("$01A0A"), converterLine("$0A7"), converterLine("$017")}
+                                       : QStringList{converterLine("$01A0A")};
+        EXPECT_EQ(sim.port().transcript(), frames);
         EXPECT_EQ(boxes.texts(), QStringList{c.box});
         EXPECT_EQ(row(), before);
     }
@@ -209,7 +214,11 @@ TEST_F(ConverterTest, AddressTakenAloneMovesTheRowAndSaysWhatWasNot)
          "Sorry! The converter refused the new checksum setting! It took the new address 10[A]; the checksum "
          "setting and baud rate were not changed.",
          "Error message!", zr::Icon::Error, {"10[A]", "NEW", "ASCII", "9600", "Disable", "n,8,1", ""}, false},
-        {"checksum unanswered", "$0AK1", std::nullopt, {converterLine("$01A0A"), converterLine("$0AK1")},
+        // Unanswered, a write that changes how the converter hears is looked
+        // into as it would hear now (its identification read with the new
+        // checksum, at the new rate), then written once more as before.
+        {"checksum unanswered", "$0AK1", std::nullopt,
+         {converterLine("$01A0A"), converterLine("$0AK1"), converterLine(zr::AddChecksum("$0A7")), converterLine("$0AK1")},
          "Sorry! The converter did not answer the new checksum setting! It took the new address 10[A]; the "
          "checksum setting is not confirmed and the baud rate was not sent.",
          "Note!", zr::Icon::Warning, {"10[A]", "NEW", "ASCII", "9600", "Disable", "n,8,1", ""}, false},
@@ -217,7 +226,9 @@ TEST_F(ConverterTest, AddressTakenAloneMovesTheRowAndSaysWhatWasNot)
          "Sorry! The converter refused the new baud rate! It took the new address 10[A] and checksum setting; the "
          "baud rate was not changed.",
          "Error message!", zr::Icon::Error, {"10[A]", "NEW", "ASCII", "9600", "Enable", "n,8,1", ""}, true},
-        {"baud unanswered", baudFrame, std::nullopt, {converterLine("$01A0A"), converterLine("$0AK1"), converterLine(baudFrame)},
+        {"baud unanswered", baudFrame, std::nullopt,
+         {converterLine("$01A0A"), converterLine("$0AK1"), converterLine(baudFrame),
+          "19200,n,8,1|" + zr::AddChecksum("$0A7") + "\r", converterLine(baudFrame)},
          "Sorry! The converter did not answer the new baud rate! It took the new address 10[A] and checksum "
          "setting; the baud rate is not confirmed.",
          "Note!", zr::Icon::Warning, {"10[A]", "NEW", "ASCII", "9600", "Enable", "n,8,1", ""}, true},

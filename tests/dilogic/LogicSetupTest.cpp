@@ -135,19 +135,20 @@ struct SettingCase {
 TEST(LogicSetup, SettingWritesTheBitFieldsAndAlwaysRestarts)
 {
     const SettingCase cases[] = {
+        // The reset goes where the module now is: its new address.
         {"name and address", "6451", 0x81, false, "0000", false,
          [](LogicBench& b) {
              dlgtest::setText(*b.dlg, "txtname(0)", "ABC");
              dlgtest::choose(*b.dlg, "cmbID", "2");
          },
-         {"~01OABC", "$01P0", "%0102400681", "$01RS"}, {kSuccess},
+         {"~01OABC", "$01P0", "%0102400681", "$02RS"}, {kSuccess},
          {"2[2]", "ABC", "ASCII", "9600", "Disable", "n,8,1"}},
         {"the same with checksum", "6451", 0x81, true, "0000", false,
          [](LogicBench& b) {
              dlgtest::setText(*b.dlg, "txtname(0)", "ABC");
              dlgtest::choose(*b.dlg, "cmbID", "2");
          },
-         {"~01OABC", "$01P0", "%01024006C1", "$01RS"}, {kSuccess},
+         {"~01OABC", "$01P0", "%01024006C1", "$02RS"}, {kSuccess},
          {"2[2]", "ABC", "ASCII", "9600", "Enable", "n,8,1"}},
         {"count edge and checksum with INIT", "6455", 0x81, false, "0000", true,
          [](LogicBench& b) {
@@ -156,9 +157,10 @@ TEST(LogicSetup, SettingWritesTheBitFieldsAndAlwaysRestarts)
          },
          {"~01O6455", "$01P0", "%0101400641", "$01RS"}, {kSuccessReboot},
          {"1[1]", "6455", "ASCII", "9600", "Enable", "n,8,1"}},
+        // The new protocol waits for the next power-up.
         {"soft INIT with checksum", "6455M", 0x00, true, "8000", false,
          [](LogicBench& b) { dlgtest::choose(*b.dlg, "cmbProtocol", "Modbus"); },
-         {"~01O6455M", "~01T20", "~01I", "$01P1", "%0101400640", "$01RS"}, {kSuccess},
+         {"~01O6455M", "~01T20", "~01I", "$01P1", "%0101400640", "$01RS"}, {kSuccessReboot},
          {"1[1]", "6455M", "Modbus", "9600", "Enable", "n,8,1"}},
         {"protocol refused, configuration taken", "6451", 0x00, false, "0000", false,
          [](LogicBench& b) { dlgtest::choose(*b.dlg, "cmbProtocol", "Modbus"); },

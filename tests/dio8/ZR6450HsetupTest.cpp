@@ -113,7 +113,7 @@ TEST(ZR6450Hsetup, SettingAlwaysWrapsTheWritesInTheSoftInit)
              dlgtest::setText(*b.dlg, "txtname(0)", "ABC");
              dlgtest::choose(*b.dlg, "cmbID", "2");
          },
-         {"~01OABC", "~01T20", "~01I", "$01P0", "%0102400681", "$01RS"}, {kSuccess},
+         {"~01OABC", "~01T20", "~01I", "$01P0", "%0102400681", "$02RS"}, {kSuccess},
          {"2[2]", "ABC", "ASCII", "9600", "Disable", "n,8,1"}},
         // The module's present checksum frames every command; the list sets FF bit 6.
         {"checksum kept on", "6450HD", true, 0xC1, "8000", {},
@@ -125,7 +125,7 @@ TEST(ZR6450Hsetup, SettingAlwaysWrapsTheWritesInTheSoftInit)
              dlgtest::choose(*b.dlg, "cmbChecksum", "Disable");
              dlgtest::choose(*b.dlg, "cmbID", "255");
          },
-         {"~01O6450HD", "~01T20", "~01I", "$01P0", "%01FF400681", "$01RS"}, {kSuccessReboot},
+         {"~01O6450HD", "~01T20", "~01I", "$01P0", "%01FF400681", "$FFRS"}, {kSuccessReboot},
          {"255[FF]", "6450HD", "ASCII", "9600", "Disable", "n,8,1"}},
         {"Modbus and a new baud rate", "6450HM", false, 0x00, "8000", {},
          [](Bench& b) {

@@ -77,8 +77,10 @@ TEST(ZR6422, SettingAcceptedRefusedUnanswered)
         dlgtest::choose(*d, "cmbBaudrate", "19200");
         dlgtest::choose(*d, "cmbChecksum", "Enable");
         dlgtest::click(*d, "cmdset");
-        // The name's reply never stops the Setting.
-        EXPECT_EQ(b.sim.port().transcript(), frames({"~01Opump", "%01053F0746"}));
+        // The name's reply never stops the Setting.  Silence after a new
+        // address is looked into at both addresses.
+        EXPECT_EQ(b.sim.port().transcript(),
+                  c.silent ? frames({"~01Opump", "%01053F0746", "$052", "$012"}) : frames({"~01Opump", "%01053F0746"}));
         EXPECT_EQ(b.boxes.texts(), c.texts);
         EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Address), c.rowAddress);
         EXPECT_TRUE(d->isClosing());

@@ -118,9 +118,10 @@ TEST(ZR6465Hsetup, SettingWrapsTheWritesInTheSoftInit)
          [](Bench& b) { dlgtest::setText(*b.dlg, "txtname(0)", "PUMPS"); },
          {"~01OPUMPS", "~01T20", "~01I", "$01P0", "%0101400640", "$01RS"}, {kSuccess},
          {"1[1]", "PUMPS", "ASCII", "9600", "Enable", "n,8,1"}},
+        // The reset goes where the module now is: its new address.
         {"address 255", "6465H", false, 0x00, "8000",
          [](Bench& b) { dlgtest::choose(*b.dlg, "cmbID", "255"); },
-         {"~01O6465H", "~01T20", "~01I", "$01P0", "%01FF400600", "$01RS"}, {kSuccess},
+         {"~01O6465H", "~01T20", "~01I", "$01P0", "%01FF400600", "$FFRS"}, {kSuccess},
          {"255[FF]", "6465H", "ASCII", "9600", "Disable", "n,8,1"}},
         // The 6465H has no Modbus: the refusal is reported, the rest goes on
         // and the row keeps the protocol the module still has.

@@ -24,6 +24,8 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <optional>
+
 namespace zr {
 
 namespace {
@@ -565,6 +567,16 @@ bool ModuleDialog::writeModuleName()
     return nameAcknowledged_;
 }
 
+bool ModuleDialog::writeModuleNameUntilCr()
+{
+    // As writeModuleName: a doubtful answer is asked once more.
+    const QString reply = exchangeUntilCr(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::ack(), 500);
+    Label4->setText(reply);
+    noteNameReply(reply);
+    waitMs(200);
+    return nameAcknowledged_;
+}
+
 void ModuleDialog::noteNameReply(const QString& bareReply) { nameAcknowledged_ = bareReply.startsWith('!'); }
 
 QString ModuleDialog::writeUnexamined(const QString& text)
@@ -624,26 +636,50 @@ QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, c
     // one with a new address has moved the module, and is not repeated.
     const AskAgain again = nn == oldID ? AskAgain::Yes : AskAgain::No;
     QString reply = untilCr ? exchangeUntilCr(text, ack, 500, again) : exchangeAfterWait(text, ack, 500, again);
-    if (reply.isEmpty() && answerUnclear_ && nn != oldID && !closing_)
-        reply = readBackAddress(nn);
+    // Lost, late or unclear, the answer to a new address leaves the module
+    // at either address: its own answers there tell which.
+    if (reply.isEmpty() && nn != oldID && !closing_)
+        reply = readBackAddress(nn, tt + cc + ff);
     Label4->setText(reply);
     return reply;
 }
 
-QString ModuleDialog::readBackAddress(const QString& nn)
+QString ModuleDialog::readBackAddress(const QString& nn, const QString& written)
 {
-    // The configuration's answer could not be told from another command's:
-    // the module took the write when it answers at the new address.
-    const QString atNew = exchangeUntilCr(protocol::ReadConfiguration(nn), protocol::ConfigurationReply(), 500);
-    if (protocol::ConfigurationFormatField(atNew)) {
-        answerUnclear_ = false;
-        return "!" + nn;
+    bool unclear = answerUnclear_;
+    bool heard = false;
+    // TT, CC and FF of this address's whole configuration, nothing when
+    // none came.
+    auto fieldsAt = [&](const QString& aa) -> std::optional<QString> {
+        const QString reply =
+            exchangeUntilCr(protocol::ReadConfiguration(aa), protocol::ConfigurationReply(), 500);
+        unclear = unclear || answerUnclear_;
+        if (!protocol::ConfigurationFormatField(reply))
+            return std::nullopt;
+        heard = true;
+        return mid(reply, 4, 6).toUpper();
+    };
+    const std::optional<QString> atNew = fieldsAt(nn);
+    const std::optional<QString> atOld = closing_ ? std::nullopt : fieldsAt(oldID);
+    if (!closing_) {
+        // Moved: the new address holds what was written, and the old one
+        // is empty.  Another module at the new address holds its own
+        // configuration; and while this one still answers at the old
+        // address it has not moved, whatever the new one answers.
+        if (atNew && *atNew == written.toUpper() && !atOld) {
+            answerUnclear_ = false;
+            return "!" + nn;
+        }
+        // Not taken: the old address still holds the configuration read at
+        // the activation.
+        if (atOld && *atOld == mid(config(), 4, 6).toUpper()) {
+            answerUnclear_ = false;
+            return "?" + oldID;
+        }
     }
-    // Still at the old address, or no clear answer at either: unclear,
-    // never a success.
-    if (!closing_)
-        exchangeUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 500);
-    answerUnclear_ = true;
+    // No answer at either address, or answers that do not tell: never a
+    // success.
+    answerUnclear_ = unclear || heard;
     return QString();
 }
 
@@ -662,10 +698,10 @@ QString ModuleDialog::composeFF() const
 
 QString ModuleDialog::typeCode() const { return mid(config(), 4, 2); }
 
-QString ModuleDialog::successText() const
+QString ModuleDialog::successText(bool pendingChange) const
 {
-    const bool reboot =
-        cmbChecksum->currentText() != lblstatus[3]->text() || cmbBaudrate->currentText() != lblstatus[2]->text();
+    const bool reboot = pendingChange || cmbChecksum->currentText() != lblstatus[3]->text()
+                        || cmbBaudrate->currentText() != lblstatus[2]->text();
     return reboot ? QStringLiteral("You successfully changed the configuration settings! Please reboot the module")
                   : QStringLiteral("You successfully changed the configuration settings!");
 }

@@ -190,6 +190,9 @@ protected:
     // commands' replies (its "" is no silence: the module may have taken a
     // write).
     bool answerUnclear() const { return answerUnclear_; }
+    // For a Setting that settles a write's answer by reads of its own: what
+    // tellNoAnswer() says.
+    void setAnswerUnclear(bool unclear) { answerUnclear_ = unclear; }
     // Tells why a write has no answer: "Can't find this module, please
     // research again!", or that its answer was unclear (answerUnclear()).
     void tellNoAnswer();
@@ -312,6 +315,11 @@ protected:
     // Setting goes on whatever it is.  Returns (and notes, see noteNameReply)
     // whether the module acknowledged it.  Throws PortError.
     bool writeModuleName();
+    // SetModuleName in the long sequences: read until CR (500 ms), kept in
+    // Label4, then a pause of 200 ms.  Examined as writeModuleName's (a
+    // doubtful answer is asked once more), and likewise never stops the
+    // Setting.  Throws PortError.
+    bool writeModuleNameUntilCr();
     // For Settings that read the name's reply their own way: notes whether
     // the reply (checksum removed) acknowledges the name.
     void noteNameReply(const QString& bareReply);
@@ -350,16 +358,24 @@ protected:
     QString writeConfiguration(const QString& nn, const QString& tt, const QString& cc, const QString& ff,
                                bool untilCr);
     // When the answer to a WriteConfiguration with the new address NN was
-    // unclear: "!NN" when the module answers ReadConfiguration at NN (it
-    // moved: the write was taken), else "" and answerUnclear().
-    QString readBackAddress(const QString& nn);
+    // lost, late or unclear, where the module is, from its own answers to
+    // one ReadConfiguration at NN and one at the old address: "!NN" when NN
+    // answers with what was written (`written`: TT, CC and FF) and the old
+    // address no longer answers (it moved: the write was taken); "?AA" when
+    // the old address still answers with the configuration read at the
+    // activation (the write was not taken, as after a refusal); else ""
+    // (answerUnclear() when anything came that could not decide, otherwise
+    // silence).  Another module at NN is never taken for this one.
+    QString readBackAddress(const QString& nn, const QString& written);
     QString composeNN() const;          // selected address, two hex digits
     QString composeCC() const;          // baud code of the selected rate
     QString composeFF() const;          // FF from lblDataformat, bit 6 = checksum choice
     QString typeCode() const;           // characters 4 and 5 of config
     // The success text: with " Please reboot the module" when the chosen
-    // baud rate or checksum differs from the module's present one.
-    QString successText() const;
+    // baud rate or checksum differs from the module's present one, or when
+    // `pendingChange` (another change the module takes at its next
+    // power-up, such as a new protocol).
+    QString successText(bool pendingChange = false) const;
     // Judges a write's reply: "!..." accepted; "?..." refused (shows
     // refusedText under "Error message!", error icon); anything else (no
     // reply, garbled) shows "Can't find this module, please research again!".

@@ -17,6 +17,7 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <functional>
 
 namespace zr {
 
@@ -188,34 +189,63 @@ void ZR752N::BasicSetting()
     if (!beginSetting(scope))
         return;
     const QString nn = composeNN();
+    const bool presentOn = framing() == Framing::Checksum;
     const bool chosenOn = cmbChecksum->currentIndex() == 1;
     const QString c = chosenOn ? QStringLiteral("1") : QStringLiteral("0");
+    const QString rate = cmbBaudrate->currentText();
+    const QString presentSettings = host_.port().settings();
+    const QString newSettings = lineSettingsFor(rate);
     // The three writes in order; each goes only once the one before it was
     // acknowledged.  `taken` counts the acknowledged ones.
     int taken = 0;
     Ack ack = Ack::NoReply;
     try {
-        // A new address moves the converter: that write is not repeated.
+        // A new address moves the converter: that write is not repeated, and
+        // an answer lost, late or unclear is settled by where it answers.
         Label4->setText(exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), protocol::SetConverterAddressAck(nn),
                                           300, nn == oldID ? AskAgain::Yes : AskAgain::No));
+        if (Label4->text().isEmpty() && nn != oldID && !isClosing())
+            Label4->setText(readBackConverterAddress(nn));
         ack = ackOf(Label4->text());
         if (ack == Ack::Acknowledged && !isClosing()) {
             ++taken;
-            Label4->setText(exchangeAfterWait(protocol::SetConverterChecksum(nn, c), ReplyForm::ack(), 300));
+            // The converter hears in its new framing at once: a write asked
+            // once more in the old one may go unheard.
+            const QString k = protocol::SetConverterChecksum(nn, c);
+            Label4->setText(exchangeAfterWait(k, ReplyForm::ack(), 300, chosenOn == presentOn ? AskAgain::Yes : AskAgain::No));
+            if (Label4->text().isEmpty() && chosenOn != presentOn && !isClosing())
+                Label4->setText(confirmHeard(nn, chosenOn, presentSettings, [&] {
+                    return exchangeAfterWait(k, ReplyForm::ack(), 300, AskAgain::No);
+                }));
             ack = ackOf(Label4->text());
         }
         if (ack == Ack::Acknowledged && !isClosing()) {
             ++taken;
-            // The baud command already speaks the checksum setting just chosen.
-            Label4->setText(ExchangeReply(host_.port(), host_.lineRecord(),
-                                          protocol::SetConverterPortBaud(nn, "0", cmbBaudrate->currentText()),
-                                          chosenOn, ReplyForm::ack(), 300, true));
+            // The baud command already speaks the checksum setting just
+            // chosen.  A converter that takes its new rate at once no longer
+            // hears the old one: a doubt is settled at the new rate first.
+            const QString b = protocol::SetConverterPortBaud(nn, "0", rate);
+            const bool rateChanges = rate != lblstatus[2]->text();
+            auto writeBaud = [&](AskAgain again) {
+                ExchangeRead read{300, true, again};
+                return host_.lineRecord().exchange(host_.port(), b, chosenOn, ReplyForm::ack(), read).answer();
+            };
+            Label4->setText(writeBaud(rateChanges ? AskAgain::No : AskAgain::Yes));
+            if (Label4->text().isEmpty() && rateChanges && !isClosing())
+                Label4->setText(confirmHeard(nn, chosenOn, newSettings, [&] { return writeBaud(AskAgain::No); }));
             ack = ackOf(Label4->text());
             if (ack == Ack::Acknowledged)
                 ++taken;
         }
     } catch (const PortError&) {
         ack = Ack::NoReply;
+    }
+    // The port keeps the row's settings: the next row click sets it from the
+    // row.
+    try {
+        if (host_.port().settings() != presentSettings)
+            host_.port().setSettings(presentSettings);
+    } catch (const PortError&) {
     }
     if (isClosing())
         return;
@@ -235,6 +265,50 @@ void ZR752N::BasicSetting()
         reportPartial({"address " + ResultRows::addressText(std::max(0, cmbID->currentIndex())), QStringLiteral("checksum setting"),
                        QStringLiteral("baud rate")},
                       taken, ack);
+}
+
+QString ZR752N::readBackConverterAddress(const QString& nn)
+{
+    bool unclear = answerUnclear();
+    bool heard = false;
+    auto answersAt = [&](const QString& aa) {
+        const QString reply = exchangeUntilCr(protocol::ReadConverterId(aa), ReplyForm::anyText(), 500);
+        unclear = unclear || answerUnclear();
+        heard = heard || reply.startsWith('!');
+        return reply.startsWith('!');
+    };
+    const bool atNew = answersAt(nn);
+    const bool atOld = !isClosing() && answersAt(oldID);
+    if (isClosing())
+        return QString();
+    // Moved: it answers at the new address and no longer at the old one.
+    if (atNew && !atOld)
+        return "!" + nn;
+    // Still at the old address: the write was not taken.
+    if (atOld)
+        return "?" + oldID;
+    setAnswerUnclear(unclear || heard);
+    return QString();
+}
+
+QString ZR752N::confirmHeard(const QString& nn, bool checksumOn, const QString& settings,
+                             const std::function<QString()>& askAgain)
+{
+    const QString before = host_.port().settings();
+    if (settings != before)
+        host_.port().setSettings(settings);
+    const QString reply =
+        ExchangeReply(host_.port(), host_.lineRecord(), protocol::ReadConverterId(nn), checksumOn, ReplyForm::anyText(), 500);
+    if (settings != before)
+        host_.port().setSettings(before);
+    if (isClosing())
+        return QString();
+    // It answers as the write made it hear: the write was taken.  Otherwise
+    // it still hears as before, or not at all: the write asked once more
+    // there tells.
+    if (reply.startsWith('!'))
+        return "!" + nn;
+    return askAgain();
 }
 
 void ZR752N::rewriteTakenRow(int taken)

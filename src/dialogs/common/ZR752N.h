@@ -8,6 +8,8 @@
 // nothing at activation and has no status loop and no host watchdog.
 #include "dialogs/common/ModuleDialog.h"
 
+#include <functional>
+
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -35,6 +37,19 @@ private:
     enum class Ack { Acknowledged, Refused, NoReply };
     static Ack ackOf(const QString& reply);
     void reportFailure(Ack ack);
+    // When the answer to its new address NN was lost, late or unclear,
+    // where the converter is, from one read of its identification at NN and
+    // one at the old address: "!NN" when it answers at NN and no longer at
+    // the old address, "?AA" when it still answers at the old one, else ""
+    // (answerUnclear() when anything came that could not decide).
+    QString readBackConverterAddress(const QString& nn);
+    // A write that changes how the converter hears (its checksum, its
+    // rate), whose answer was lost, late or unclear: a read of its
+    // identification at NN as the write made it hear (`checksumOn`, the
+    // line `settings`) tells it was taken ("!NN"); else `askAgain` writes it
+    // once more as it heard before, and that answer counts.
+    QString confirmHeard(const QString& nn, bool checksumOn, const QString& settings,
+                         const std::function<QString()>& askAgain);
     // The Setting's row when the converter took its new address: `taken`
     // writes were acknowledged (1 the address, 2 also the checksum, 3 all);
     // what it did not take keeps the row's old text.

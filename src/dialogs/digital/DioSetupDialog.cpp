@@ -319,8 +319,11 @@ void DioSetupDialog::BasicSetting()
         const int pause = pauseAfterConfigurationMs();
         if (pause > 0 ? !waitMs(pause) : isClosing())
             return;
+        // The reset goes where the module is: at its new address once it
+        // took the configuration (it no longer answers at the old one),
+        // else still at the old one.
         if (sendsRsAfterConfiguration(softInit))
-            exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::unexaminedAck());
+            exchangeUntilCr(protocol::SendRS(reply.startsWith('!') ? nn : oldID), ReplyForm::unexaminedAck());
         if (isClosing())
             return;
         accepted = judgeWriteReply(reply, initToGndText());
@@ -332,7 +335,10 @@ void DioSetupDialog::BasicSetting()
     if (isClosing())
         return;
     if (accepted) {
-        showSettingSuccess(successText());
+        // A new protocol comes in force at the module's next power-up.
+        const bool protocolPending = protocolAcknowledged() && protocolIndex >= 0 && !lblProtocol->text().isEmpty()
+                                     && QString::number(protocolIndex) != lblProtocol->text();
+        showSettingSuccess(successText(protocolPending));
         hide();
         rewriteResultRow();
     }

@@ -302,8 +302,13 @@ void ZR6424HMsetup::BasicSetting()
     if (isClosing())
         return;
     if (accepted) {
+        // A new protocol, like a new rate or checksum, comes in force at the
+        // module's next power-up.
+        const QString protocolBefore = lblProtocolStatus->text();
         const bool reboot = cmbChecksum->currentText() != lblstatus[3]->text()
-                            || cmbBaudrate->currentText() != lblstatus[2]->text();
+                            || cmbBaudrate->currentText() != lblstatus[2]->text()
+                            || (protocolAcknowledged() && !protocolBefore.isEmpty()
+                                && cmbProtocol->currentText() != protocolBefore);
         showSettingSuccess(reboot ? QStringLiteral("You successfully changed the configuration settings!\r\rPlease reboot the module.")
                                   : QStringLiteral("You successfully changed the configuration settings!"));
         hide();

@@ -467,11 +467,12 @@ void PerChannelInputDialog::BasicSetting()
     const QString tt = lblInputType->text();
     const QString cc = composeCC();
     const QString ff = settingFF();
-    // The replies of the name, burn-out and Modbus data format writes are
-    // never examined: the sequence goes on whatever they are.
+    // The replies of the name, burn-out and Modbus data format writes never
+    // stop the sequence; only the name's tells something (whether the row
+    // takes the new name).
     bool accepted = false;
     try {
-        noteNameReply(writeUnexamined(protocol::SetModuleName(oldID, txtname->text())));
+        writeModuleNameUntilCr();
         // A locked list the module did not report sends nothing.
         const QString burnout = writtenChoice(cmbBurnout);
         if (pcOptions_.thermocouple && !burnout.isEmpty() && !isClosing())

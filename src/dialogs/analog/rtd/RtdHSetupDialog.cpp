@@ -513,11 +513,12 @@ void RtdHSetupDialog::longSetting()
                        + QString::number(cmbDATAFORMAT->currentIndex());
     const int row = resultRow();
     rowDataFormat_ = row > 0 ? host_.rows().cell(row, ResultRows::DataFormat) : host_.selected.tosetupdataformat;
-    // The name's and the Modbus data format's replies are never examined:
-    // the sequence goes on whatever they are.
+    // The name's and the Modbus data format's replies never stop the
+    // sequence; only the name's tells something (whether the row takes the
+    // new name).
     bool accepted = false;
     try {
-        noteNameReply(writeUnexamined(protocol::SetModuleName(oldID, txtname->text())));
+        writeModuleNameUntilCr();
         if (isClosing())
             return closeDialog();
         writeUnexamined(protocol::SetModbusDataFormat(oldID, QString::number(cmbModbusformat->currentIndex())));
