@@ -51,13 +51,24 @@ quint64 kindOf(const QWidget* window)
 }
 
 // Whether the window manager tells a window's frame before the window shows
-// (see WindowFrame.h): not asked yet, it does, or it did not answer (then
-// it is not asked again).
+// (see WindowFrame.h): not asked yet, it does, or it cannot (no window
+// manager, or one that does not offer it: then it is not asked again).
 enum class FrameAsked { Not, Answered, Unanswered };
 FrameAsked& frameAsked()
 {
     static FrameAsked asked = FrameAsked::Not;
     return asked;
+}
+
+// A window manager that offers the request and answers it late (a busy
+// start) costs the one window that asked: the next kind asks again.  Only
+// one that lets this many requests in a row go unanswered (hung) is not
+// asked any more, so that it holds no further window back.
+constexpr int kLateAnswersInARow = 3;
+int& lateAnswers()
+{
+    static int n = 0;
+    return n;
 }
 
 constexpr const char* kScreenFit = "zrScreenFit";
@@ -438,16 +449,18 @@ private:
         // The first window of its kind: the window manager is asked which
         // frame it will give it, so that the window shows at its place with
         // that frame, not with another one (and then hops there once its
-        // frame is told).  Once a window gets no answer (no window manager,
-        // one that does not offer it or does not answer), no window asks
-        // again.
+        // frame is told).  Where no window manager runs or the one that
+        // runs does not offer it, no window asks again; an answer that comes
+        // too late costs only the window that asked (see lateAnswers).
         if (!frameKnown() && !kindFrames().contains(kindOf(window_)) && frameAsked() != FrameAsked::Unanswered) {
-            if (const std::optional<QMargins> frame = AskFrameBeforeShow(window_->windowHandle())) {
+            bool late = false;
+            if (const std::optional<QMargins> frame = AskFrameBeforeShow(window_->windowHandle(), &late)) {
                 frameAsked() = FrameAsked::Answered;
+                lateAnswers() = 0;
                 kindFrames().insert(kindOf(window_), *frame);
                 if (lastFrame().isNull())
                     lastFrame() = *frame;
-            } else {
+            } else if (!late || ++lateAnswers() >= kLateAnswersInARow) {
                 frameAsked() = FrameAsked::Unanswered;
             }
         }
@@ -455,6 +468,13 @@ private:
         static_cast<QObject*>(window_)->event(e);
         if (!alive)
             return true;
+        // Its controls were polished as they were shown (an editable combo
+        // box is narrower then) and its own show handling may have changed
+        // them: its layout settles now, so that the window is on the screen
+        // with its final size and is not sized again (and moved to stay
+        // centred) once it shows.
+        if (QLayout* layout = window_->layout())
+            layout->activate();
         showing_ = false;
         // Where the toolkit put it: from here it goes to its place.  The
         // window system was asked for the window's geometry already, the
@@ -712,6 +732,7 @@ void ForgetWindowFrames()
     lastFrame() = QMargins();
     kindFrames().clear();
     frameAsked() = FrameAsked::Not;
+    lateAnswers() = 0;
 }
 
 void placeWindow(QWidget* window, WindowPlace place)
