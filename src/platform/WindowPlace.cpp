@@ -152,6 +152,8 @@ protected:
             opening_ = false;
             asked_ = QRect();
             superseded_.clear();
+            released_ = QRect();
+            releasedSuperseded_.clear();
             // Where it stood: shown again, it opens there.
             hiddenAt_ = window_->geometry().topLeft();
             movedWhileHidden_ = false;
@@ -266,6 +268,10 @@ private:
     QRect asked_;
     QList<QRect> superseded_;
     int putBacks_ = 0;
+    // What the program had asked, and before, when a place of the window
+    // manager's own released it (see answeredLate).
+    QRect released_;
+    QList<QRect> releasedSuperseded_;
     bool resizeTold_ = false;  // a report's new size, whose move is told next
 
     auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }
@@ -527,6 +533,8 @@ private:
         const QRect now = window_->geometry();
         if (now == asked_)
             return;
+        released_ = QRect();
+        releasedSuperseded_.clear();
         const auto supersede = [this](const QRect& r) {
             superseded_.removeAll(r);
             superseded_.append(r);
@@ -557,8 +565,23 @@ private:
     // (the window manager's own, the user's) is the window's place.
     bool answeredLate(const QRect& now)
     {
-        if (!window_->isVisible() || !asked_.isValid())
+        if (!window_->isVisible())
             return false;
+        if (!asked_.isValid()) {
+            // The window manager put it at a place of its own while a request
+            // of the program's was still unanswered (icewm keeps a window
+            // that grows past the screen's edge inside, as the program moves
+            // it there too).  A report of what the program asked last, or of
+            // what it asked before, answers those requests: the program's
+            // place holds again, and an answer to an earlier request is late.
+            const bool askedThen =
+                released_.isValid() && (now == released_ || releasedSuperseded_.contains(now));
+            if (!askedThen)
+                return false;
+            asked_ = std::exchange(released_, QRect());
+            superseded_ = std::exchange(releasedSuperseded_, {});
+            putBacks_ = kPutBacks;
+        }
         if (now == asked_)
             return false;
         const auto askedBefore = [this](auto same) {
@@ -574,6 +597,8 @@ private:
             // While the window opens, the answers to the toolkit's requests
             // and the program's may still come after it: they are looked
             // for then.
+            released_ = asked_;
+            releasedSuperseded_ = superseded_;
             asked_ = QRect();
             if (!opening_)
                 superseded_.clear();
