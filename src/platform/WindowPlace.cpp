@@ -216,8 +216,17 @@ protected:
                     // told (or, where the platform tells no frame, soon
                     // after it is painted).
                     if (painted_ && window_->geometry().topLeft() == placedAt_ &&
-                        (frameKnown() || ++paintedLooks_ > 2))
+                        (frameKnown() || ++paintedLooks_ > 2)) {
                         opening_ = false;
+                        // The window manager has put it on the screen at its
+                        // place: what was asked while it opened (the toolkit's
+                        // first geometry, at the screen's corner) is answered.
+                        // A place of the window manager's own that happens to
+                        // be one of those (icewm keeping a window dragged off
+                        // the screen's left top at its corner) is no late
+                        // answer.
+                        superseded_.clear();
+                    }
                 });
             }
             break;
