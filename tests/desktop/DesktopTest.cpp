@@ -309,8 +309,10 @@ TEST(Desktop, AfterTheTerminalsBoxTheMainWindowsMenuKeysWork)
         GTEST_SKIP() << "no window manager: the keyboard follows the pointer";
     RealProgram program;
     START_PROGRAM(program, screen);
+    // A window shows and has the keyboard (the next key goes to it).
     const auto shows = [&](const QString& title) {
-        return waitUntil([&] { return screen.shown(title) != XCB_WINDOW_NONE; });
+        return waitUntil([&] { return screen.shown(title) != XCB_WINDOW_NONE; }) &&
+               waitUntil([&] { return screen.hasKeyboard(title); });
     };
     // A box goes, and the main window has the keyboard again (as the X
     // server sees it; its menu keys then tell whether the program knows).
