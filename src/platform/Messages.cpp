@@ -1,5 +1,6 @@
 #include "platform/Messages.h"
 
+#include "platform/Keyboard.h"
 #include "platform/WindowPlace.h"
 
 #include <QStringList>
@@ -20,6 +21,8 @@ QMessageBox::StandardButton Messages::show(QWidget* parent, const QString& title
 {
     if (responder())
         return responder()(MessageBoxRecord{title, text, icon, buttons});
+    // Declared before the box: gives the keyboard back once the box has gone.
+    KeyboardReturn back(parent);
     QMessageBox box(parent);
     keepOnScreen(&box);
     box.setWindowTitle(title);

@@ -1,5 +1,6 @@
 #include "platform/Modal.h"
 
+#include "platform/Keyboard.h"
 #include "platform/WindowPlace.h"
 
 #include <QDialog>
@@ -45,8 +46,10 @@ int showModal(QDialog& dialog)
         const QDialog* d;
         ~Release() { showing().remove(d); }
     } release{&dialog};
-    if (!hook())
+    if (!hook()) {
+        KeyboardReturn back(dialog.parentWidget());
         return dialog.exec();
+    }
     // Copy: the hook may install another hook for nested dialogs.
     ModalHook h = hook();
     dialog.setModal(true);

@@ -213,8 +213,10 @@ std::optional<QMargins> FrameTold(QWindow* window)
     return marginsOf(x, told.get(), window);
 }
 
-std::optional<QMargins> AskFrameBeforeShow(QWindow* window)
+std::optional<QMargins> AskFrameBeforeShow(QWindow* window, bool* late)
 {
+    if (late)
+        *late = false;
     if (!window || !platformConnection())
         return std::nullopt;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
@@ -274,18 +276,61 @@ std::optional<QMargins> AskFrameBeforeShow(QWindow* window)
     x.sendEvent(c.get(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                 reinterpret_cast<const char*>(&ask));
     x.flush(c.get());
-    if (!c.waitPropertyChange(id, extents, QDeadlineTimer(kAnswerGuardMs)))
+    if (!c.waitPropertyChange(id, extents, QDeadlineTimer(kAnswerGuardMs))) {
+        if (late)
+            *late = true;
         return std::nullopt;
+    }
 
     Reply<xcb_get_property_reply_t> told(
         x.getPropertyReply(c.get(), x.getProperty(c.get(), 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     return marginsOf(x, told.get(), window);
 }
 
+std::optional<quintptr> KeyboardFocusWindow()
+{
+    xcb_connection_t* c = platformConnection();
+    if (!c)
+        return std::nullopt;
+    const Xcb& x = Xcb::get();
+    Reply<xcb_get_input_focus_reply_t> focus(x.getInputFocusReply(c, x.getInputFocus(c), nullptr));
+    if (!focus)
+        return std::nullopt;
+    // None and PointerRoot: no window of its own has it.
+    return focus->focus == XCB_NONE || focus->focus == XCB_INPUT_FOCUS_POINTER_ROOT ? 0 : quintptr(focus->focus);
+}
+
+bool TellKeyboardFocus(QWindow* window)
+{
+    xcb_connection_t* c = window && window->handle() ? platformConnection() : nullptr;
+    if (!c)
+        return false;
+    const Xcb& x = Xcb::get();
+    xcb_focus_in_event_t in{};
+    in.response_type = XCB_FOCUS_IN;
+    in.detail = XCB_NOTIFY_DETAIL_NONLINEAR;
+    in.event = static_cast<xcb_window_t>(window->winId());
+    in.mode = XCB_NOTIFY_MODE_NORMAL;
+    char event[32] = {};
+    static_assert(sizeof(in) <= sizeof(event));
+    std::memcpy(event, &in, sizeof(in));
+    // With no event mask the event goes to the program that made the window.
+    x.sendEvent(c, 0, in.event, XCB_EVENT_MASK_NO_EVENT, event);
+    x.flush(c);
+    return true;
+}
+
 #else
 
 std::optional<QMargins> FrameTold(QWindow*) { return std::nullopt; }
-std::optional<QMargins> AskFrameBeforeShow(QWindow*) { return std::nullopt; }
+std::optional<QMargins> AskFrameBeforeShow(QWindow*, bool* late)
+{
+    if (late)
+        *late = false;
+    return std::nullopt;
+}
+std::optional<quintptr> KeyboardFocusWindow() { return std::nullopt; }
+bool TellKeyboardFocus(QWindow*) { return false; }
 
 #endif
 

@@ -10,6 +10,7 @@
 // frame it will give a window before the window is shown when it is asked
 // (_NET_REQUEST_FRAME_EXTENTS): it sets the window's _NET_FRAME_EXTENTS.
 #include <QMargins>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -29,6 +30,21 @@ std::optional<QMargins> FrameTold(QWindow* window);
 // lists behind), the one that runs does not offer the request, or it gives
 // no answer within a guard of half a second.  Waits for the answer on a
 // connection of its own: no event of the program's is handled meanwhile.
-std::optional<QMargins> AskFrameBeforeShow(QWindow* window);
+// `late`, when given, is set to whether the request went out and its answer
+// did not come within the guard (a busy window manager may still answer the
+// next one in time), as against a request that was not sent at all.
+std::optional<QMargins> AskFrameBeforeShow(QWindow* window, bool* late = nullptr);
+
+// The window that has the keyboard as the window system sees it (on X11 the
+// server's input focus): its id, 0 where none has it; nothing where the
+// platform does not tell.
+std::optional<quintptr> KeyboardFocusWindow();
+
+// Tells the toolkit that `window` has the keyboard, as the window system
+// tells it when the keyboard comes to a window (on X11 a FocusIn event of
+// the server's form, sent to the program itself): for a window that has it
+// when the toolkit missed the telling.  False where the platform has no
+// such event.
+bool TellKeyboardFocus(QWindow* window);
 
 }  // namespace zr

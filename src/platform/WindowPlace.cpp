@@ -51,13 +51,24 @@ quint64 kindOf(const QWidget* window)
 }
 
 // Whether the window manager tells a window's frame before the window shows
-// (see WindowFrame.h): not asked yet, it does, or it did not answer (then
-// it is not asked again).
+// (see WindowFrame.h): not asked yet, it does, or it cannot (no window
+// manager, or one that does not offer it: then it is not asked again).
 enum class FrameAsked { Not, Answered, Unanswered };
 FrameAsked& frameAsked()
 {
     static FrameAsked asked = FrameAsked::Not;
     return asked;
+}
+
+// A window manager that offers the request and answers it late (a busy
+// start) costs the one window that asked: the next kind asks again.  Only
+// one that lets this many requests in a row go unanswered (hung) is not
+// asked any more, so that it holds no further window back.
+constexpr int kLateAnswersInARow = 3;
+int& lateAnswers()
+{
+    static int n = 0;
+    return n;
 }
 
 constexpr const char* kScreenFit = "zrScreenFit";
@@ -141,6 +152,8 @@ protected:
             opening_ = false;
             asked_ = QRect();
             superseded_.clear();
+            released_ = QRect();
+            releasedSuperseded_.clear();
             // Where it stood: shown again, it opens there.
             hiddenAt_ = window_->geometry().topLeft();
             movedWhileHidden_ = false;
@@ -203,8 +216,17 @@ protected:
                     // told (or, where the platform tells no frame, soon
                     // after it is painted).
                     if (painted_ && window_->geometry().topLeft() == placedAt_ &&
-                        (frameKnown() || ++paintedLooks_ > 2))
+                        (frameKnown() || ++paintedLooks_ > 2)) {
                         opening_ = false;
+                        // The window manager has put it on the screen at its
+                        // place: what was asked while it opened (the toolkit's
+                        // first geometry, at the screen's corner) is answered.
+                        // A place of the window manager's own that happens to
+                        // be one of those (icewm keeping a window dragged off
+                        // the screen's left top at its corner) is no late
+                        // answer.
+                        superseded_.clear();
+                    }
                 });
             }
             break;
@@ -255,6 +277,10 @@ private:
     QRect asked_;
     QList<QRect> superseded_;
     int putBacks_ = 0;
+    // What the program had asked, and before, when a place of the window
+    // manager's own released it (see answeredLate).
+    QRect released_;
+    QList<QRect> releasedSuperseded_;
     bool resizeTold_ = false;  // a report's new size, whose move is told next
 
     auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }
@@ -438,16 +464,18 @@ private:
         // The first window of its kind: the window manager is asked which
         // frame it will give it, so that the window shows at its place with
         // that frame, not with another one (and then hops there once its
-        // frame is told).  Once a window gets no answer (no window manager,
-        // one that does not offer it or does not answer), no window asks
-        // again.
+        // frame is told).  Where no window manager runs or the one that
+        // runs does not offer it, no window asks again; an answer that comes
+        // too late costs only the window that asked (see lateAnswers).
         if (!frameKnown() && !kindFrames().contains(kindOf(window_)) && frameAsked() != FrameAsked::Unanswered) {
-            if (const std::optional<QMargins> frame = AskFrameBeforeShow(window_->windowHandle())) {
+            bool late = false;
+            if (const std::optional<QMargins> frame = AskFrameBeforeShow(window_->windowHandle(), &late)) {
                 frameAsked() = FrameAsked::Answered;
+                lateAnswers() = 0;
                 kindFrames().insert(kindOf(window_), *frame);
                 if (lastFrame().isNull())
                     lastFrame() = *frame;
-            } else {
+            } else if (!late || ++lateAnswers() >= kLateAnswersInARow) {
                 frameAsked() = FrameAsked::Unanswered;
             }
         }
@@ -455,6 +483,13 @@ private:
         static_cast<QObject*>(window_)->event(e);
         if (!alive)
             return true;
+        // Its controls were polished as they were shown (an editable combo
+        // box is narrower then) and its own show handling may have changed
+        // them: its layout settles now, so that the window is on the screen
+        // with its final size and is not sized again (and moved to stay
+        // centred) once it shows.
+        if (QLayout* layout = window_->layout())
+            layout->activate();
         showing_ = false;
         // Where the toolkit put it: from here it goes to its place.  The
         // window system was asked for the window's geometry already, the
@@ -507,6 +542,8 @@ private:
         const QRect now = window_->geometry();
         if (now == asked_)
             return;
+        released_ = QRect();
+        releasedSuperseded_.clear();
         const auto supersede = [this](const QRect& r) {
             superseded_.removeAll(r);
             superseded_.append(r);
@@ -537,8 +574,23 @@ private:
     // (the window manager's own, the user's) is the window's place.
     bool answeredLate(const QRect& now)
     {
-        if (!window_->isVisible() || !asked_.isValid())
+        if (!window_->isVisible())
             return false;
+        if (!asked_.isValid()) {
+            // The window manager put it at a place of its own while a request
+            // of the program's was still unanswered (icewm keeps a window
+            // that grows past the screen's edge inside, as the program moves
+            // it there too).  A report of what the program asked last, or of
+            // what it asked before, answers those requests: the program's
+            // place holds again, and an answer to an earlier request is late.
+            const bool askedThen =
+                released_.isValid() && (now == released_ || releasedSuperseded_.contains(now));
+            if (!askedThen)
+                return false;
+            asked_ = std::exchange(released_, QRect());
+            superseded_ = std::exchange(releasedSuperseded_, {});
+            putBacks_ = kPutBacks;
+        }
         if (now == asked_)
             return false;
         const auto askedBefore = [this](auto same) {
@@ -554,6 +606,8 @@ private:
             // While the window opens, the answers to the toolkit's requests
             // and the program's may still come after it: they are looked
             // for then.
+            released_ = asked_;
+            releasedSuperseded_ = superseded_;
             asked_ = QRect();
             if (!opening_)
                 superseded_.clear();
@@ -712,6 +766,7 @@ void ForgetWindowFrames()
     lastFrame() = QMargins();
     kindFrames().clear();
     frameAsked() = FrameAsked::Not;
+    lateAnswers() = 0;
 }
 
 void placeWindow(QWidget* window, WindowPlace place)

@@ -31,6 +31,7 @@
 #include <poll.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -178,11 +179,14 @@ private:
 
 // A window manager of the test's own: its window names itself, the root
 // window names it and lists the frame request; it answers each request
-// with `frame` (or, where `answers` is false, never) until it ends.  Its
-// lists stay on the root window when it ends, as icewm's and metacity's do.
+// with `frame` (or, where `answers` is false, never; its first `lateFirst`
+// requests only after `lateMs`, as a window manager on a busy start) until
+// it ends.  Its lists stay on the root window when it ends, as icewm's and
+// metacity's do.
 class StandInManager {
 public:
-    StandInManager(bool answers, QMargins frame) : answers_(answers), frame_(frame)
+    StandInManager(bool answers, QMargins frame, int lateFirst = 0, int lateMs = 0)
+        : answers_(answers), frame_(frame), lateFirst_(lateFirst), lateMs_(lateMs)
     {
         window_ = d_.newWindow();
         d_.name(window_, window_);
@@ -215,6 +219,10 @@ private:
             while (xcb_generic_event_t* e = xcb_poll_for_event(d_.get())) {
                 const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
                 if ((e->response_type & 0x7f) == XCB_CLIENT_MESSAGE && m->type == d_.request && answers_) {
+                    if (lateFirst_ > 0) {
+                        --lateFirst_;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(lateMs_));
+                    }
                     const std::uint32_t v[4] = {std::uint32_t(frame_.left()), std::uint32_t(frame_.right()),
                                                 std::uint32_t(frame_.top()), std::uint32_t(frame_.bottom())};
                     xcb_change_property(d_.get(), XCB_PROP_MODE_REPLACE, m->window, d_.extents, XCB_ATOM_CARDINAL,
@@ -230,6 +238,8 @@ private:
     xcb_window_t window_ = XCB_WINDOW_NONE;
     bool answers_;
     QMargins frame_;
+    int lateFirst_;
+    int lateMs_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
@@ -369,5 +379,67 @@ TEST(FrameRequest, AManagerThatDoesNotAnswerHoldsTheFirstWindowBackForHalfASecon
     // A guard against the two seconds it was: the wait is half a second.
     EXPECT_LT(asked.ms, 1500) << "ms before the first window may show";
     EXPECT_EQ(requests.count(), 1);
+#endif
+}
+
+// Windows of different kinds (what the frame is remembered by: their flags,
+// and whether the user may size them), each created but not shown.
+struct KindsOfWindow {
+    QWidget window{nullptr, Qt::Window};
+    QWidget dialog{nullptr, Qt::Dialog};
+    QWidget tool{nullptr, Qt::Tool};
+    QWidget sizable{nullptr, Qt::Window | Qt::WindowStaysOnTopHint};
+    QWidget* all[4] = {&window, &dialog, &tool, &sizable};
+    KindsOfWindow()
+    {
+        for (QWidget* w : all) {
+            w->resize(400, 250);
+            if (w != &sizable)
+                zr::fixClientSize(w, QSize(400, 250));
+            zr::placeWindow(w, zr::WindowPlace::CentredOnScreen);
+            w->winId();
+        }
+    }
+};
+
+TEST(FrameRequest, ALateAnswerCostsOnlyTheWindowThatAskedAndTheNextKindAsksAgain)
+{
+    SKIP_UNLESS_NO_MANAGER();
+#if ZR_TEST_XCB
+    RootCleared cleared;
+    const QMargins frame(3, 24, 5, 7);
+    // The first answer comes after the guard of half a second (a busy
+    // start); the window manager answers every later request at once.
+    StandInManager manager(true, frame, 1, 900);
+    RequestsSeen requests;
+    zr::ForgetWindowFrames();
+    KindsOfWindow kinds;
+    kinds.window.show();
+    EXPECT_EQ(requests.count(), 1);
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    // Every other kind of window asks for its own frame and opens centred
+    // with it.
+    for (QWidget* w : {&kinds.dialog, &kinds.tool, &kinds.sizable}) {
+        w->show();
+        EXPECT_EQ(placetest::text(w->geometry()), placetest::text(placetest::centredOn(avail, w->size(), frame)))
+            << "window flags " << int(w->windowFlags());
+    }
+    EXPECT_EQ(requests.count(), 4) << "kinds of window that asked the window manager for their frame";
+#endif
+}
+
+TEST(FrameRequest, AManagerThatLeavesRequestsUnansweredIsNotAskedAfterThreeInARow)
+{
+    SKIP_UNLESS_NO_MANAGER();
+#if ZR_TEST_XCB
+    RootCleared cleared;
+    StandInManager manager(false, QMargins());
+    RequestsSeen requests;
+    zr::ForgetWindowFrames();
+    KindsOfWindow kinds;
+    for (QWidget* w : kinds.all)
+        w->show();
+    // Three windows held back half a second each; the fourth shows at once.
+    EXPECT_EQ(requests.count(), 3);
 #endif
 }

@@ -392,7 +392,10 @@ TEST(WindowPlace, ALateAnswerOfTheWindowManagerLeavesTheWindowWhereTheProgramPut
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         GTEST_SKIP() << "no window manager to answer late";
     ASSERT_TRUE(placetest::tellGeometry(*d, QRect(client, QSize(450 + room, 200))));
-    EXPECT_EQ(d->geometry(), moved) << "the late answer taken for its place";
+    // Where the program put it, once the window manager's own answers are
+    // in (icewm, on a busy machine, answers the widening past the edge with
+    // a place of its own first, and the move after it).
+    EXPECT_EQ(waitPlaced(*d, moved), "") << "the late answer taken for its place";
     zr::fixClientWidth(d.get(), 300);
     placetest::waitFor([&] { return d->width() == 300; });
     EXPECT_EQ(waitPlaced(*d, QRect(moved.topLeft(), QSize(300, 200))), "");
