@@ -507,8 +507,8 @@ TEST(LineRecordCost, AModuleThatLeavesTheSoftInitUnansweredCostsNoSecondSend)
 
 // A module that answers every command just past its limit (1.05 limits):
 // a Setting with a new address is told the module cannot be found, never
-// that its answer was unclear, in about a second; with the address kept
-// the configuration goes out once.
+// that its answer was unclear, in about two seconds (with its read-back at
+// both addresses); with the address kept the configuration goes out once.
 TEST(LineRecordCost, AModuleAnsweringJustPastTheLimitIsNotFoundNotUnclear)
 {
     for (const bool newAddress : {true, false}) {
@@ -535,7 +535,8 @@ TEST(LineRecordCost, AModuleAnsweringJustPastTheLimitIsNotFoundNotUnclear)
         if (newAddress) {
             ASSERT_EQ(seen.boxes.size(), 1) << showList(seen.boxes).toStdString();
             EXPECT_TRUE(seen.boxes[0].startsWith("Can't find this module")) << seen.boxes[0].toStdString();
-            EXPECT_LE(ms, 1500) << showList(seen.frames).toStdString();
+            // The silent configuration is read back once at each address.
+            EXPECT_LE(ms, 1500 + 2 * kLimitMs) << showList(seen.frames).toStdString();
         }
     }
 }
