@@ -410,13 +410,8 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     }
     if (doubt.two || !doubt.others.empty())
         return {ExchangeOutcome::Kind::Unclear, QString()};
-    if (doubt.first) {
-        l.answered.insert(key);
-        l.silentAsks.remove(key);
-        if (doubt.first->startsWith(u'?'))
-            return {ExchangeOutcome::Kind::Refusal, *doubt.first};
-        return {ExchangeOutcome::Kind::Reply, *doubt.first};
-    }
+    if (doubt.first)
+        return taken(l, text, *doubt.first);
     const bool asksOfModule =
         std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.address == address; });
     if (garbled && !asksOfModule) {
@@ -481,7 +476,6 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
             letGoQuiet(port, l, read.limitMs);
         return {ExchangeOutcome::Kind::Unclear, QString()};
     }
-    const std::optional<QString> previous0 = doubt.first;
     if (doubt.two) {
         // Two frames of the form: the line goes quiet, and the command is
         // asked once more; that answer counts, or, where an open ask could
@@ -502,7 +496,7 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
     // row that brought the same frame give the answer.  The first ask's own
     // reply may come in the next ask's read: frames alike there are one.
     // The open asks it was about stay open: their replies may still come.
-    std::optional<QString> previous = previous0;
+    std::optional<QString> previous = doubt.first;
     for (int asks = 1; asks < MostAsks; ++asks) {
         Doubt next;
         const ExchangeOutcome outcome = ask(port, l, text, checksum, form, read, next);

@@ -111,7 +111,7 @@ private:
     void waitBeforeSend(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
                         const ExchangeRead& read);
     void letGoQuiet(SerialPort& port, Line& line, int limitMs);
-    // The answer taken after a doubt: the command answered.
+    // The answer taken, at once or after a doubt: the command answered.
     static ExchangeOutcome taken(Line& line, const QString& text, const QString& reply);
 
     std::map<QString, std::unique_ptr<Line>> lines_;
