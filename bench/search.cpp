@@ -6,6 +6,17 @@
 // and the end steps; any wait the program adds counts beyond them, and so
 // does the answer to a name asked once more), and the first one's processor
 // time against its wall time.  Asserts nothing.
+//
+//   bench_search --sample [--t MS] [--checksum] [--bus FILE]
+//
+// searches the demo's bus (sim/sample-bus.txt, or FILE) instead: addresses 1
+// to 27 with the time-out MS (100), the rates 1200, 9600, 19200 and 38400,
+// parity None, both stop bits, the checksum pass only with --checksum, no
+// Modbus probe; then addresses 28 to 54, where nobody answers.  For each it
+// prints the rows listed, the name commands the simulator received, the wall
+// time and its ratio to the waits the search must make: the time-out after
+// each command of each pass of a probe, and the end steps (the same figures
+// as bench_samplebus gives on the manual clock).
 #include "mainwindow/MainWindow.h"
 #include "platform/DevicePort.h"
 #include "platform/Messages.h"
@@ -49,6 +60,31 @@ double processorMs()
            1e3;
 }
 
+// sim/sample-bus.txt, found from this file's place or beside the build folder.
+QString sampleBusPath()
+{
+    const QString here = QFileInfo(QString::fromUtf8(__FILE__)).path();
+    for (const QString& base : {here, QDir(QCoreApplication::applicationDirPath()).filePath(here),
+                                QCoreApplication::applicationDirPath() + "/../bench"}) {
+        const QString path = QDir(base).filePath("../sim/sample-bus.txt");
+        if (QFileInfo::exists(path))
+            return QDir::cleanPath(path);
+    }
+    return {};
+}
+
+// The search of the demo's bus (see the head of this file).
+struct SampleMode {
+    bool on = false;
+    int waitMs = 100;
+    bool checksumPass = false;
+    QString busFile;
+    static constexpr int kFirst = 1;
+    static constexpr int kLast = 27;
+    static constexpr int kRates = 4;  // 1200, 9600, 19200, 38400
+    static constexpr int kStopBits = 2;
+};
+
 QString simulatorPath()
 {
     const QString env = qEnvironmentVariable("ZR_SIM_BIN");
@@ -63,9 +99,33 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 
+    SampleMode sample;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--sample")
+            sample.on = true;
+        else if (args[i] == "--t" && i + 1 < args.size())
+            sample.waitMs = args[++i].toInt();
+        else if (args[i] == "--checksum")
+            sample.checksumPass = true;
+        else if (args[i] == "--bus" && i + 1 < args.size())
+            sample.busFile = args[++i];
+        else
+            return std::fprintf(stderr, "usage: bench_search [--sample [--t MS] [--checksum] [--bus FILE]]\n"), 2;
+    }
+    if (sample.on && sample.waitMs <= 0)
+        return std::fprintf(stderr, "the time-out must be above 0\n"), 2;
+    if (sample.on && sample.busFile.isEmpty())
+        sample.busFile = sampleBusPath();
+    if (sample.on && sample.busFile.isEmpty())
+        return std::fprintf(stderr, "sim/sample-bus.txt not found: give it with --bus\n"), 1;
+
     QTemporaryDir dir;
     const QString busFile = dir.filePath("bus.txt");
-    {
+    if (sample.on) {
+        if (!QFile::copy(sample.busFile, busFile))
+            return std::fprintf(stderr, "cannot copy %s\n", qPrintable(sample.busFile)), 1;
+    } else {
         QFile f(busFile);
         if (!f.open(QIODevice::WriteOnly))
             return std::fprintf(stderr, "cannot write %s\n", qPrintable(busFile)), 1;
@@ -97,6 +157,12 @@ int main(int argc, char** argv)
     settings.lblStopbit = {"1", "0"};
     settings.lblCom_ASCII = "1";
     settings.lblCom_Modbus = "0";
+    if (sample.on) {
+        settings.l3 = QString::number(sample.waitMs);
+        settings.l2 = sample.checksumPass ? "True" : "False";
+        settings.baud = {"1", "0", "0", "1", "1", "1", "0", "0"};
+        settings.lblStopbit = {"1", "1"};
+    }
     QString error;
     if (!zr::WritePortSettings(dir.filePath("comset.ini"), settings, &error))
         return std::fprintf(stderr, "cannot write comset.ini: %s\n", qPrintable(error)), 1;
@@ -110,16 +176,18 @@ int main(int argc, char** argv)
     struct Run {
         double wallMs;
         double cpuMs;
-        int askedAgain;  // names asked once more
+        int names;  // name commands the simulator received
     };
     const int probeNames = kAddresses * kRates;
-    // The name commands the simulator listed since the last call.
+    // The name commands the simulator listed since the last call, with or
+    // without their checksum.
     auto namesReceived = [&] {
         while (sim.waitForReadyRead(200)) {
         }
         int names = 0;
+        const QRegularExpression name(R"(\|\$[0-9A-F]{2}M([0-9A-F]{2})?\\r$)");
         for (const QByteArray& line : sim.readAllStandardOutput().split('\n'))
-            names += QRegularExpression(R"(\|\$[0-9A-F]{2}M\\r$)").match(QString::fromLatin1(line)).hasMatch() ? 1 : 0;
+            names += name.match(QString::fromLatin1(line)).hasMatch() ? 1 : 0;
         return names;
     };
     namesReceived();
@@ -131,12 +199,38 @@ int main(int argc, char** argv)
         window.findChild<QPushButton*>("cmdStart")->click();
         const double wallMs = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         const double cpuMs = processorMs() - cpu0;
-        return Run{wallMs, cpuMs, namesReceived() - probeNames};
+        return Run{wallMs, cpuMs, namesReceived()};
     };
+    if (sample.on) {
+        const int addresses = SampleMode::kLast - SampleMode::kFirst + 1;
+        const int passes = addresses * SampleMode::kRates * SampleMode::kStopBits * (sample.checksumPass ? 2 : 1);
+        const double waitsMs = double(passes) * kCommandsPerProbe * sample.waitMs + kEndStepsMs;
+        std::printf("the demo's bus: T %d ms, rates 1200 9600 19200 38400, parity n, stop bits 1 and 2, checksum "
+                    "pass %s, Modbus off; %d probe passes a search, mandated waits %.1f ms (%d x %d x %d ms + %d ms "
+                    "end steps)\n",
+                    sample.waitMs, sample.checksumPass ? "on" : "off", passes, waitsMs, passes, kCommandsPerProbe,
+                    sample.waitMs, kEndStepsMs);
+        for (const bool populated : {true, false}) {
+            const int first = populated ? SampleMode::kFirst : SampleMode::kLast + 1;
+            const int last = first + addresses - 1;
+            const Run r = search(first, last);
+            std::printf("%s addresses %d..%d: rows %d, name commands %d, messages %zu, wall %.1f ms, wall/waits "
+                        "%.3f, processor %.1f ms\n",
+                        populated ? "populated" : "empty", first, last, window.rowBuffer(), r.names,
+                        messages.boxes.size(), r.wallMs, r.wallMs / waitsMs, r.cpuMs);
+            std::fflush(stdout);
+        }
+        host.port().close();
+        sim.terminate();
+        sim.waitForFinished(5000);
+        return 0;
+    }
+
     const int commands = kAddresses * kRates * kCommandsPerProbe;
     // Each command's time-out, each name asked once more its quiet line, the end steps.
+    const auto askedAgain = [&](const Run& r) { return r.names - probeNames; };
     auto mandated = [&](const Run& r) {
-        return double(commands) * kWaitMs + double(r.askedAgain) * kQuietLineTimeOuts * kWaitMs + kEndStepsMs;
+        return double(commands) * kWaitMs + double(askedAgain(r)) * kQuietLineTimeOuts * kWaitMs + kEndStepsMs;
     };
 
     // The addresses with the modules (one of them at the second rate only).
@@ -145,11 +239,11 @@ int main(int argc, char** argv)
     const double mandatedMs = mandated(run);
     std::printf("search of %d addresses at %d baud rates, %d ms time-out: %d modules listed, %zu messages\n",
                 kAddresses, kRates, kWaitMs, listed, messages.boxes.size());
-    std::printf("names asked once more: %d, each after a quiet line of %d time-outs (%d ms)\n", run.askedAgain,
+    std::printf("names asked once more: %d, each after a quiet line of %d time-outs (%d ms)\n", askedAgain(run),
                 kQuietLineTimeOuts, kQuietLineTimeOuts * kWaitMs);
     std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d x %d ms quiet lines + %d ms end "
                 "steps): wall/waits %.3f\n",
-                run.wallMs, mandatedMs, commands, kWaitMs, run.askedAgain, kQuietLineTimeOuts * kWaitMs, kEndStepsMs,
+                run.wallMs, mandatedMs, commands, kWaitMs, askedAgain(run), kQuietLineTimeOuts * kWaitMs, kEndStepsMs,
                 run.wallMs / mandatedMs);
     std::printf("beyond the waits: %.3f ms a command\n", (run.wallMs - mandatedMs) / commands);
     std::printf("processor %.1f ms over wall %.1f ms: processor/wall %.4f\n", run.cpuMs, run.wallMs,
@@ -161,7 +255,7 @@ int main(int argc, char** argv)
     std::printf("empty addresses %d..%d: wall %.1f ms, mandated waits %.1f ms: wall/waits %.3f, %d listed, %d names "
                 "asked once more\n",
                 kAddresses, 2 * kAddresses - 1, empty.wallMs, emptyMandatedMs, empty.wallMs / emptyMandatedMs,
-                window.rowBuffer(), empty.askedAgain);
+                window.rowBuffer(), askedAgain(empty));
 
     host.port().close();
     sim.terminate();

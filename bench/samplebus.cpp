@@ -1,0 +1,194 @@
+// The bus search of the demo's bus (sim/sample-bus.txt) on the simulated bus
+// in this process, its time on the bus's manual clock: every wait of the
+// program moves the bus's time by its length, so the figures do not depend
+// on the machine and come out the same at each run.
+//
+// The search: addresses 1 to 27, the time-out 100 ms, the rates 1200, 9600,
+// 19200 and 38400, parity None, both stop bits, no Modbus probe; once with
+// the plain pass only and once with the checksum pass before it (the 6413
+// answers only there).  The 6417M stays in Modbus and unlisted: its ASCII
+// answers come only after the Modbus probe, which is left off.
+//
+// For each search it prints the rows listed, the name commands the bus
+// received (every "$AAM" frame, with or without its checksum), the search's
+// time on the line, and the waits the search must make: each pass of a probe
+// waits the time-out after its name command and after its protocol command,
+// and the end steps wait 750 ms.  Anything the program adds to those waits
+// (names asked once more, waits for a quiet line) shows in the ratio of the
+// line time to them.  Asserts nothing.
+//
+//   bench_samplebus [--t MS] [--plain | --checksum] [--bus FILE]
+//
+// --t: the time-out (100); --plain / --checksum: only that search (both
+// run otherwise); --bus: another bus file.
+#include "mainwindow/MainWindow.h"
+#include "platform/Clock.h"
+#include "platform/Messages.h"
+#include "settings/Host.h"
+#include "settings/PortSettingsFile.h"
+#include "sim/Bus.h"
+#include "sim/BusFile.h"
+#include "sim/SimulatedPort.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kFirst = 1;
+constexpr int kLast = 27;
+constexpr int kRates[] = {1200, 9600, 19200, 38400};
+constexpr int kStopBits = 2;
+constexpr int kCommandsPerPass = 2;  // ReadModuleName, ReadProtocol
+constexpr int kEndStepsMs = 750;
+
+// sim/sample-bus.txt, found from this file's place or beside the build folder.
+QString sampleBusPath()
+{
+    const QString here = QFileInfo(QString::fromUtf8(__FILE__)).path();
+    for (const QString& base : {here, QDir(QCoreApplication::applicationDirPath()).filePath(here),
+                                QCoreApplication::applicationDirPath() + "/../bench"}) {
+        const QString path = QDir(base).filePath("../sim/sample-bus.txt");
+        if (QFileInfo::exists(path))
+            return QDir::cleanPath(path);
+    }
+    return {};
+}
+
+struct Result {
+    int rows = 0;
+    int names = 0;  // "$AAM" frames on the bus
+    double lineMs = 0;
+    double wallMs = 0;
+    std::size_t messages = 0;
+};
+
+bool search(const QString& busFile, int waitMs, bool checksumPass, Result* out)
+{
+    sim::Bus bus;
+    QString error;
+    if (!sim::loadBusFile(busFile, bus, &error)) {
+        std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(busFile), qPrintable(error));
+        return false;
+    }
+    QTemporaryDir dir;
+    zr::PortSettings settings;
+    settings.l1 = "1";
+    settings.l3 = QString::number(waitMs);
+    settings.l2 = checksumPass ? "True" : "False";
+    settings.baud = {"1", "0", "0", "1", "1", "1", "0", "0"};
+    settings.lblParity = {"1", "0", "0"};
+    settings.lblStopbit = {"1", "1"};
+    settings.lblCom_ASCII = "1";
+    settings.lblCom_Modbus = "0";
+    if (!zr::WritePortSettings(dir.filePath("comset.ini"), settings, &error)) {
+        std::fprintf(stderr, "cannot write comset.ini: %s\n", qPrintable(error));
+        return false;
+    }
+
+    zr::Host host(std::make_unique<sim::SimulatedPort>(bus));
+    auto& port = static_cast<sim::SimulatedPort&>(host.port());
+    zr::MessageRecorder messages;
+    zr::main window(host);
+    window.setProgramFolder(dir.path());
+    window.show();
+    window.activate();
+
+    // The bus's time moves by each wait of the program, as the wait begins.
+    bus.setManualClock(true);
+    zr::SetWaitObserver([&bus](int ms) { bus.advanceMs(std::max(ms, 0)); });
+    port.clearTranscript();
+    window.findChild<QLineEdit*>("txtStartAddress")->setText(QString::number(kFirst));
+    window.findChild<QLineEdit*>("txtEndAddress")->setText(QString::number(kLast));
+    const auto line0 = bus.now();
+    const auto wall0 = std::chrono::steady_clock::now();
+    window.findChild<QPushButton*>("cmdStart")->click();
+    out->wallMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+    out->lineMs = std::chrono::duration<double, std::milli>(bus.now() - line0).count();
+    zr::SetWaitObserver({});
+
+    const QRegularExpression name(QStringLiteral(R"(\|\$[0-9A-F]{2}M([0-9A-F]{2})?\r$)"));
+    out->names = 0;
+    for (const QString& frame : port.transcript())
+        out->names += name.match(frame).hasMatch() ? 1 : 0;
+    out->rows = window.rowBuffer();
+    out->messages = messages.boxes.size();
+    host.port().close();
+    return true;
+}
+
+void print(const char* title, int waitMs, bool checksumPass, const Result& r)
+{
+    const int addresses = kLast - kFirst + 1;
+    const int rates = int(std::size(kRates));
+    const int passes = addresses * rates * kStopBits * (checksumPass ? 2 : 1);
+    const double partMs = double(passes) * kCommandsPerPass * waitMs + kEndStepsMs;
+    std::printf("%s: addresses %d..%d, T %d ms, rates 1200 9600 19200 38400, parity n, stop bits 1 and 2, "
+                "checksum pass %s, Modbus off\n",
+                title, kFirst, kLast, waitMs, checksumPass ? "on" : "off");
+    std::printf("  rows %d, name commands %d (probe passes %d), messages %zu\n", r.rows, r.names, passes,
+                r.messages);
+    std::printf("  line time %.1f ms; mandated waits %.1f ms (%d passes x %d x %d ms + %d ms end steps); "
+                "line/waits %.3f\n",
+                r.lineMs, partMs, passes, kCommandsPerPass, waitMs, kEndStepsMs, r.lineMs / partMs);
+    std::printf("  wall %.1f ms\n", r.wallMs);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    int waitMs = 100;
+    bool plain = true;
+    bool checksum = true;
+    QString busFile;
+    const QStringList args = app.arguments();
+    for (int i = 1; i < args.size(); ++i) {
+        if (args[i] == "--t" && i + 1 < args.size())
+            waitMs = args[++i].toInt();
+        else if (args[i] == "--plain")
+            checksum = false;
+        else if (args[i] == "--checksum")
+            plain = false;
+        else if (args[i] == "--bus" && i + 1 < args.size())
+            busFile = args[++i];
+        else
+            return std::fprintf(stderr, "usage: bench_samplebus [--t MS] [--plain | --checksum] [--bus FILE]\n"), 2;
+    }
+    if (waitMs <= 0)
+        return std::fprintf(stderr, "the time-out must be above 0\n"), 2;
+    if (busFile.isEmpty())
+        busFile = sampleBusPath();
+    if (busFile.isEmpty())
+        return std::fprintf(stderr, "sim/sample-bus.txt not found: give it with --bus\n"), 1;
+    std::printf("bus %s\n", qPrintable(busFile));
+
+    Result r;
+    if (plain) {
+        if (!search(busFile, waitMs, false, &r))
+            return 1;
+        print("plain pass", waitMs, false, r);
+    }
+    if (checksum) {
+        if (!search(busFile, waitMs, true, &r))
+            return 1;
+        print("checksum pass and plain pass", waitMs, true, r);
+    }
+    return 0;
+}
