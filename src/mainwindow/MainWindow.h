@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <vector>
+
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -112,22 +114,36 @@ private:
     int sendProbeCommand(AddressLog::Kind kind, const QString& command, bool checksum);
     // Waits `ms` (window events processed), then reads what came.
     void listen(int ms);
-    // The module's own name frame for the name command `name` (asked once
-    // more on a quiet line where it is doubted); "" when none came.
-    QString ownName(int name, const QString& command, bool checksum, int wait);
-    // Listens until the line is quiet after `command`, the last command
-    // sent: the late replies of the commands sent so far have come and no
-    // frame of the probed address has come for a whole time-out `wait`;
-    // false when the line did not go quiet in a bounded time.
-    bool letLineGoQuiet(int command, int wait);
+    // The module's own name frame for the name command `name`: the first
+    // frame of the window that came in time and that no earlier unanswered
+    // command could have given; "" when there is none.  `doubted` is set
+    // when the window holds a frame that may be a late reply or that was
+    // read only after the time-out.
+    QString ownName(int name, int wait, bool& doubted);
     // Listens to the window of `command` for `limitMs` by the search's clock,
-    // in short slices; with `untilAnswer`, only until a frame of the address
-    // beginning with "!" has come: that frame when it came in time, else -1.
-    int listenInSlices(int command, int limitMs, bool untilAnswer);
+    // in short slices.
+    void listenInSlices(int command, int limitMs);
+    // The Modbus pre-send, whose reply is not the search's.
+    void modbusPreSend(const QString& aa);
+    // The doubted names of the address, asked once more each on a quiet
+    // line at its own setting (up to three times where the answer is lost or
+    // read late); a row for each answered in time, in its place.
+    void settleDrafts(const QString& aa, int address);
+    // The answer to the name asked once more as `asked`: the frame of its
+    // form read within the time-out (frames alike count as one); "" when
+    // none came in time or two unlike ones came.
+    QString inTimeAnswer(int asked, int wait);
+    // Listens until `notBefore`, a time-out after the last command,
+    // `quiet` after the last frame of the address, and until the ask
+    // `openAsk` (-1: none) has brought a frame or can no longer bring one;
+    // false when the line did not go quiet in a bounded time or the search
+    // was stopped.
+    bool waitForQuiet(long long notBefore, int openAsk, long long quiet, int wait);
     // The Modbus post-send and its read.
     void postSend(const QString& aa, bool checksum);
-    void writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,
-                  const QString& aa);
+    // Writes a result row at `row`, the rows from there on moving down one.
+    void putRow(int row, int address, int rate, bool checksum, const QString& nameReply,
+                const QString& protocolReply, const QString& aa);
     void setSearching(bool on);
     void endSteps();
     void checkEnding() const;
@@ -183,6 +199,17 @@ private:
     int rowBuffer_ = 0;         // rows that Save writes
     QString dataFormat_;        // settings text of the combination being probed
     AddressLog searchLog_;      // what the search sent to the address it probes
+    // A probe of the address whose name frame is doubted, settled once the
+    // address's other probes are done.
+    struct Draft {
+        int rate;
+        QString settings;       // "9600,n,8,1"
+        bool checksum;
+        int name;               // its name command in the log
+        QString protocolReply;  // the frame of the protocol reply's form, bare
+        int rowsBefore;         // rows written before it
+    };
+    std::vector<Draft> drafts_;
     bool searchBusy_ = false;   // a search handler is on the stack (end steps included)
     bool clickBusy_ = false;    // a row click is on the stack
     QPointer<QDialog> moduleDialog_;  // the dialog the row click shows

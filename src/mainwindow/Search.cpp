@@ -15,6 +15,7 @@
 #include "settings/PortSettingsFile.h"
 
 #include <QDeadlineTimer>
+#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -61,14 +62,18 @@ int listeningSlice(int limitMs) { return std::max(1, limitMs / 40); }
 // The slice the line is listened to in while it goes quiet: the quiet time
 // is counted from a read at most this much after the last frame came.
 int quietSlice(int limitMs) { return std::max(1, limitMs / 8); }
-// A name is asked once more no sooner than this many time-outs after the
-// command before it: every reply of a module late by up to that much has come
-// by then, from whichever module at whichever setting.
+// A doubted name is asked once more no sooner than this many time-outs
+// after the name command it doubted.
 constexpr int kSettleTimeOuts = 5;
-// The longest the line is waited for to go quiet, in time-outs from the end
-// of the window: a line that the address's frames never leave quiet settles
-// no doubt.
-constexpr int kQuietMostTimeOuts = 16;
+// A reply later than this many time-outs after its command is not waited
+// for: it may be taken for a later command's.
+constexpr int kLateBoundTimeOuts = 24;
+long long lateBoundMs(int wait) { return kLateBoundTimeOuts * static_cast<long long>(std::max(wait, 1)); }
+// A doubted name is asked at most this many times.
+constexpr int kMostAsks = 3;
+// The quiet time before a doubted name is asked again, in halves of the
+// longest spacing of the address's commands.
+constexpr int kQuietSpacingsTimes2 = 7;
 // The longest one wait on the port lasts before the windows repaint.
 constexpr int kRepaintSliceMs = 40;
 
@@ -147,8 +152,10 @@ void main::runAddressLoop(int first, int last)
         ProgressBar1_->setValue(n);
         ProgressBar1_->setUpdatesEnabled(true);
         const QString aa = hexAddress(n);
-        // Where the waits move the bus's time, the wall's tells nothing of it.
-        searchLog_.begin(aa, WaitsAreObserved() ? std::function<long long()>{} : [] { return tickMs(); });
+        // The search's clock is the line's: where the program's waits are
+        // what moves the bus (a simulated line), the wall's tells nothing of it.
+        searchLog_.begin(aa, [&port] { return port.lineTimeMs(); });
+        drafts_.clear();
 
         for (int b = 0; b < 8; ++b) {
             if (!flagSet(host_.settings.baud[b]))
@@ -170,6 +177,7 @@ void main::runAddressLoop(int first, int last)
                 }
             }
         }
+        settleDrafts(aa, n);
         if (!searching())
             return;
     }
@@ -177,14 +185,8 @@ void main::runAddressLoop(int first, int last)
 
 void main::Search(const QString& aa, int address, int rate)
 {
-    if (host_.settings.lblCom_Modbus == u"1") {
-        // What the Modbus panel reads meanwhile is its own: the log does not see it.
-        searchLog_.read(fromLine(host_.port().input()));
-        const std::int64_t start = tickMs();
-        modbus_->SendModbus4630(aa);
-        searchLog_.unseen(tickMs() - start);
-        checkEnding();
-    }
+    if (host_.settings.lblCom_Modbus == u"1")
+        modbusPreSend(aa);
     lblChecksum_->setText("Enable");
     if (host_.settings.l2 == u"True")
         probePass(aa, address, rate, true);
@@ -216,98 +218,168 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     auto strip = [checksum](const QString& frame) { return StripCr(checksum ? StripChecksum(frame) : frame); };
     const int wait = searchWait(host_.settings.l3);
 
-    const QString nameCommand = protocol::ReadModuleName(aa);
-    const int name = sendProbeCommand(Kind::Name, nameCommand, checksum);
-    listenInSlices(name, wait, false);
-    const QString nameReply = strip(ownName(name, nameCommand, checksum, wait));
+    const int name = sendProbeCommand(Kind::Name, protocol::ReadModuleName(aa), checksum);
+    listenInSlices(name, wait);
+    bool doubted = false;
+    const QString nameReply = strip(ownName(name, wait, doubted));
     const bool found = answersFor(nameReply, aa);
     // The protocol, asked whether or not a module answered the name.
     const int protocol = sendProbeCommand(Kind::Protocol, protocol::ReadProtocol(aa), checksum);
     listen(wait);
-    if (!found)
+    if (!found && !doubted)
         return;
-    // The module answers in time at this setting: the frame of the protocol
-    // reply's form in the window of its protocol command is its own (only a
-    // second module at the address could have sent another); a frame of
-    // another form there is none (the answer to a name asked once more that
-    // came late).
-    QString protocolFrame;
+    // Where the module answers in time at this setting, the frame of the
+    // protocol reply's form in the window of its protocol command is its own
+    // (only a second module at the address could have sent another); a frame
+    // of another form there is none.
+    int protocolFrame = -1;
     for (const int f : searchLog_.framesAfter(protocol)) {
         if (searchLog_.hasFormOf(f, protocol)) {
-            searchLog_.take(f, protocol);
-            protocolFrame = searchLog_.text(f);
+            protocolFrame = f;
             break;
         }
     }
-    writeRow(address, rate, checksum, nameReply, strip(protocolFrame), aa);
+    const QString protocolReply = protocolFrame < 0 ? QString() : strip(searchLog_.text(protocolFrame));
+    if (doubted) {
+        // Settled once the address's other probes are done.
+        drafts_.push_back({rate, dataFormat_, checksum, name, protocolReply, rowCount_});
+        return;
+    }
+    if (protocolFrame >= 0)
+        searchLog_.take(protocolFrame, protocol);
+    putRow(rowCount_ + 1, address, rate, checksum, nameReply, protocolReply, aa);
     if (host_.settings.lblCom_Modbus == u"1")
         postSend(aa, checksum);
 }
 
-QString main::ownName(int name, const QString& command, bool checksum, int wait)
+QString main::ownName(int name, int wait, bool& doubted)
 {
     // The first frame in the window that came in time and that no earlier
     // unanswered command could have given is the module's own reply.
-    std::vector<int> doubted;
+    const long long bound = lateBoundMs(wait);
     for (const int f : searchLog_.framesAfter(name)) {
         if (!searchLog_.text(f).startsWith(u'!'))
             continue;
-        if (searchLog_.inTime(f, name, wait) && !searchLog_.doubted(f, name)) {
+        if (searchLog_.inTime(f, name, wait) && !searchLog_.doubted(f, name, bound)) {
             searchLog_.take(f, name);
             return searchLog_.text(f);
         }
-        doubted.push_back(f);
+        // A frame that may be a late reply, or that may have come after the
+        // time-out: neither taken nor dropped.
+        doubted = true;
     }
-    if (doubted.empty())
-        return {};
-    // A frame that may be a late reply, or that may have come after the
-    // time-out: the line is let go quiet, so that every late reply on its
-    // way has come, and the name is asked once more.  Its answer, in time by
-    // the clock, is the module's own; without one the doubt stays and
-    // nothing is listed here.
-    if (!letLineGoQuiet(name, wait))
-        return {};
-    const int asked = sendProbeCommand(AddressLog::Kind::Name, command, checksum);
-    const int answer = listenInSlices(asked, wait, true);
+    return {};
+}
+
+void main::modbusPreSend(const QString& aa)
+{
+    // What the Modbus panel reads meanwhile is its own: the log does not see it.
+    searchLog_.read(fromLine(host_.port().input()));
+    const std::int64_t start = tickMs();
+    modbus_->SendModbus4630(aa);
+    searchLog_.unseen(tickMs() - start);
+    checkEnding();
+}
+
+void main::settleDrafts(const QString& aa, int address)
+{
+    std::vector<Draft> drafts;
+    drafts.swap(drafts_);
+    if (drafts.empty())
+        return;
+    const int wait = searchWait(host_.settings.l3);
+    const long long limit = std::max(wait, 1);
+    // A late module answers the commands it heard in the order it heard
+    // them, as far apart as they went out: its train of late replies has
+    // passed once no frame of the address has come for well over the longest
+    // spacing of the commands.
+    const long long quiet = std::max(limit, searchLog_.longestSpacing()) * kQuietSpacingsTimes2 / 2;
+    int inserted = 0;
+    // The last ask: its answer, should it come late, must not meet the next.
+    int asked = -1;
+    for (const Draft& d : drafts) {
+        SerialPort& port = host_.port();
+        port.setSettings(d.settings);
+        lblBaudrate_->setText(QString::number(d.rate));
+        dataFormat_ = d.settings;
+        lblDataformatnow_->setText(d.settings.section(',', 1));
+        lblChecksum_->setText(d.checksum ? "Enable" : "Disable");
+        // Every reply of a module late by a few time-outs to the commands
+        // before the doubted one has come by then.
+        const long long notBefore = searchLog_.sentAt(d.name) + kSettleTimeOuts * limit;
+        QString answer;
+        for (int ask = 0; ask < kMostAsks && answer.isEmpty(); ++ask) {
+            if (!waitForQuiet(notBefore, asked, quiet, wait))
+                break;
+            if (host_.settings.lblCom_Modbus == u"1")
+                modbusPreSend(aa);
+            asked = sendProbeCommand(AddressLog::Kind::Name, protocol::ReadModuleName(aa), d.checksum);
+            listenInSlices(asked, wait);
+            answer = inTimeAnswer(asked, wait);
+            if (qEnvironmentVariableIsSet("ZR_TRACE")) {
+                qDebug() << "ask" << ask << d.settings << "sent" << searchLog_.sentAt(asked) << "answer" << answer;
+                for (int f : searchLog_.framesAfter(asked)) qDebug() << "  frame" << searchLog_.text(f);
+            }
+        }
+        if (!searching())
+            return;
+        if (answer.isEmpty())
+            continue;
+        const QString nameReply = StripCr(d.checksum ? StripChecksum(answer) : answer);
+        putRow(d.rowsBefore + inserted + 1, address, d.rate, d.checksum, nameReply, d.protocolReply, aa);
+        ++inserted;
+        if (host_.settings.lblCom_Modbus == u"1")
+            postSend(aa, d.checksum);
+    }
+}
+
+QString main::inTimeAnswer(int asked, int wait)
+{
+    // The frames of the name reply's form read within the time-out of the
+    // ask: one answer (frames alike count as one), else none.
+    int answer = -1;
+    for (const int f : searchLog_.framesAfter(asked)) {
+        if (!searchLog_.hasFormOf(f, asked) || !searchLog_.inTime(f, asked, wait))
+            continue;
+        if (answer >= 0 && searchLog_.text(answer) != searchLog_.text(f))
+            return {};
+        if (answer < 0)
+            answer = f;
+    }
     if (answer < 0)
         return {};
     searchLog_.take(answer, asked);
-    // The module answers in time here: a frame like its answer in the first
-    // window was its reply to the first name command, which leaves none of
-    // it to come.
-    for (const int f : doubted) {
-        if (searchLog_.text(f) == searchLog_.text(answer)) {
-            searchLog_.take(f, name);
-            break;
-        }
-    }
     return searchLog_.text(answer);
 }
 
-bool main::letLineGoQuiet(int command, int wait)
+bool main::waitForQuiet(long long notBefore, int openAsk, long long quiet, int wait)
 {
-    // Until every reply to the commands sent so far that a module late by up
-    // to kSettleTimeOuts time-outs gives has come, counted from `command`
-    // (the last one sent), and no frame of the address has come for a whole
-    // time-out (so that a late module's replies that are still coming in
-    // turn keep it waiting); listened to in slices, so that the time-out is
-    // counted from the read that brought the last frame.
-    const long long limit = std::max(wait, 0);
-    const long long from = searchLog_.now();
-    const long long settled = searchLog_.sentAt(command) + kSettleTimeOuts * limit;
-    const long long most = from + kQuietMostTimeOuts * std::max<long long>(limit, 1);
-    while (true) {
+    // Until `notBefore`, a time-out after the last command, and `quiet`
+    // after the last frame of the address (a later train of late replies
+    // keeps it waiting); an earlier ask that has brought no frame yet may
+    // still be answered late: until its answer can no longer come, so that
+    // it never meets the next ask's window.  Listened to in slices, so that
+    // the quiet time is counted from the read that brought the last frame.
+    // A line that the address's frames never leave quiet for long settles
+    // nothing.
+    const long long limit = std::max(wait, 1);
+    const long long most = std::max(searchLog_.now(), notBefore) + 2 * lateBoundMs(wait);
+    while (searching()) {
         const long long now = searchLog_.now();
-        const long long left = std::max({from + limit, searchLog_.lastHeard() + limit, settled}) - now;
-        if (left <= 0)
+        const long long askOpen =
+            openAsk >= 0 && !searchLog_.heardAfter(openAsk) ? searchLog_.sentAt(openAsk) + lateBoundMs(wait) : 0;
+        const long long due =
+            std::max({notBefore, askOpen, searchLog_.lastSentAt() + limit, searchLog_.lastHeard() + quiet});
+        if (now >= due)
             return true;
         if (now >= most)
             return false;
-        listen(static_cast<int>(std::min<long long>(left, quietSlice(static_cast<int>(limit)))));
+        listen(static_cast<int>(std::min<long long>(due - now, quietSlice(static_cast<int>(limit)))));
     }
+    return false;
 }
 
-int main::listenInSlices(int command, int limitMs, bool untilAnswer)
+void main::listenInSlices(int command, int limitMs)
 {
     // Short slices, so that when a frame came is known within a slice, with
     // the windows' events processed as in the probe's other waits.  The
@@ -319,31 +391,20 @@ int main::listenInSlices(int command, int limitMs, bool untilAnswer)
     while (true) {
         const long long left = limit - (searchLog_.now() - start);
         listen(limit == 0 ? limitMs : static_cast<int>(std::clamp<long long>(left, 0, slice)));
-        if (untilAnswer) {
-            // The first answer counts only when the read that brought it was
-            // done within the time-out.
-            for (const int f : searchLog_.framesAfter(command)) {
-                if (searchLog_.text(f).startsWith(u'!'))
-                    return searchLog_.inTime(f, command, limit) ? f : -1;
-            }
-        }
         if (searchLog_.now() - start >= limit)
-            return -1;
+            return;
     }
 }
 
 void main::postSend(const QString& aa, bool checksum)
 {
-    // Read until a frame of the address comes or the limit passes; the
-    // windows repaint meanwhile, no other event is handled.
+    // Read until a frame of the address comes or the limit passes by the
+    // search's clock; the windows repaint meanwhile, no other event is
+    // handled.
     SerialPort& port = host_.port();
     const int c = sendProbeCommand(AddressLog::Kind::PostSend, Send2X041(aa), checksum);
-    const QDeadlineTimer limit(kPostSendLimitMs, Qt::PreciseTimer);
-    std::int64_t last = tickMs();
+    const long long limit = searchLog_.sentAt(c) + kPostSendLimitMs;
     while (true) {
-        const std::int64_t t = tickMs();
-        searchLog_.waited(t - last);
-        last = t;
         searchLog_.read(fromLine(port.input()));
         const std::vector<int> frames = searchLog_.framesAfter(c);
         if (!frames.empty()) {
@@ -351,25 +412,29 @@ void main::postSend(const QString& aa, bool checksum)
                 searchLog_.take(frames.front(), c);
             return;
         }
-        const qint64 left = limit.remainingTime();
+        const long long left = limit - searchLog_.now();
         if (left <= 0)
             return;
         PaintWindows();
-        port.waitForInput(int(std::min<qint64>(left, kRepaintSliceMs)));
+        port.waitForInput(int(std::min<long long>(left, kRepaintSliceMs)));
     }
 }
 
-void main::writeRow(int address, int rate, bool checksum, const QString& nameReply, const QString& protocolReply,
-                    const QString& aa)
+void main::putRow(int row, int address, int rate, bool checksum, const QString& nameReply,
+                  const QString& protocolReply, const QString& aa)
 {
     if (rowCount_ >= ResultRows::Rows - 1)
         throw std::runtime_error("Invalid row value: the result list holds 255 modules");
-    const int row = ++rowCount_;
+    ResultRows& rows = host_.rows();
+    // The rows from `row` on move down one.
+    for (int r = rowCount_; r >= row; --r)
+        for (int c = 0; c < ResultRows::Cols; ++c)
+            rows.setCell(r + 1, c, rows.cell(r, c));
+    ++rowCount_;
     const bool modbus = answersFor(protocolReply, aa) && protocolReply.endsWith(u'1');
     QString description = ModelDescription(nameReply);
     if (description.isEmpty())
         description = "Unknow";
-    ResultRows& rows = host_.rows();
     rows.setCell(row, ResultRows::Address, ResultRows::addressText(address));
     rows.setCell(row, ResultRows::Name, mid(nameReply, 4, 6));
     rows.setCell(row, ResultRows::Protocol, modbus ? "Modbus" : "ASCII");

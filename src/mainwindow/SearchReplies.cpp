@@ -172,8 +172,9 @@ bool AddressLog::hasFormOf(int frame, int command) const
     return couldAnswer(c.kind, c.checksum, text(frame));
 }
 
-bool AddressLog::doubted(int frame, int command) const
+bool AddressLog::doubted(int frame, int command, long long boundMs) const
 {
+    const long long came = frames_[size_t(frame)].at;
     const QString& f = text(frame);
     // In a checksummed window, a frame that carries a valid checksum is
     // taken for a checksummed module's: a module without checksum would
@@ -181,12 +182,20 @@ bool AddressLog::doubted(int frame, int command) const
     const bool summedWindow = commands_[size_t(command)].checksum && carriesChecksum(f);
     for (int c = 0; c < command; ++c) {
         const Command& u = commands_[size_t(c)];
-        if (u.answered || (summedWindow && !u.checksum))
+        if (u.answered || (summedWindow && !u.checksum) || came - u.at > boundMs)
             continue;
         if (couldAnswer(u.kind, u.checksum, f))
             return true;
     }
     return false;
+}
+
+long long AddressLog::longestSpacing() const
+{
+    long long most = 0;
+    for (size_t c = 1; c < commands_.size(); ++c)
+        most = std::max(most, commands_[c].at - commands_[c - 1].at);
+    return most;
 }
 
 bool AddressLog::inTime(int frame, int command, int limitMs) const

@@ -87,11 +87,18 @@ public:
     bool hasFormOf(int frame, int command) const;
 
     // Whether `frame`, in the window of `command`, may be the late reply of
-    // an earlier command that went unanswered: of a command in its framing
-    // whose reply can have the frame's form (a module with its checksum on
-    // answers a checksummed command with a checksum of its own; one without
-    // it answers plain commands plainly).
-    bool doubted(int frame, int command) const;
+    // an earlier command that went unanswered and was sent less than
+    // `boundMs` before the frame came: of a command in its framing whose
+    // reply can have the frame's form (a module with its checksum on answers
+    // a checksummed command with a checksum of its own; one without it
+    // answers plain commands plainly).
+    bool doubted(int frame, int command, long long boundMs) const;
+    // Whether any frame of the address came after `command` went out.
+    bool heardAfter(int command) const { return !framesAfter(command).empty(); }
+    // When the last command went out; -1 before the first.
+    long long lastSentAt() const { return commands_.empty() ? -1 : commands_.back().at; }
+    // The longest time between two commands in a row sent to the address.
+    long long longestSpacing() const;
 
     // Whether `frame` came within `limitMs` of `command` going out: the read
     // that brought it was done by then on the search's clock.

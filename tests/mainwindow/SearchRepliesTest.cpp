@@ -132,7 +132,7 @@ TEST(SearchReplies, AFrameIsDoubtedOnlyWhereAnUnansweredCommandCouldHaveGivenIts
                 l.log.take(l.last(sent), sent);
         }
         const int name = l.exchange(Kind::Name, c.checksum, 20, c.frame);
-        EXPECT_EQ(l.log.doubted(l.last(name), name), c.doubted) << "case " << i;
+        EXPECT_EQ(l.log.doubted(l.last(name), name, 1LL << 40), c.doubted) << "case " << i;
         ++i;
     }
 }
