@@ -147,7 +147,8 @@ class SearchLateByAnyAmount : public testing::TestWithParam<ByTimeOut> {};
 
 // On the manual clock.  With a seed, one wait in four, picked by the seed,
 // lasts up to two time-outs more than asked (a busy machine): the program's
-// commands then go out at other places among the late replies.
+// commands then go out at other places among the late replies, which still
+// come 1.1 time-outs or more after their commands by the line's clock.
 TEST_P(SearchLateByAnyAmount, OnTheManualClockALateModuleMakesNoRow)
 {
     const int t = GetParam().t;
@@ -186,10 +187,13 @@ INSTANTIATE_TEST_SUITE_P(
         // in time beside it at another rate, at its rate and parity n (the
         // late module alone at e and o), and at its rate and another parity.
         ByTimeOut{20,
-                  {{1.1},           {1.5},           {2.0},           {2.5},           {3.5},
-                   {5.0},           {8.0},           {12.0},          {20.0},          {1.1, {}, 7},
-                   {2.5, {}, 11},   {5.0, {}, 13},   {20.0, {}, 17},  {1.1, {19200}},  {2.5, {19200}},
-                   {20.0, {19200}}, {1.5, {9600}},   {3.0, {9600}},   {5.0, {9600}},   {12.0, {9600}},
+                  {// alone
+                   {1.1}, {1.5}, {2.0}, {2.5}, {3.5}, {5.0}, {8.0}, {12.0}, {20.0},
+                   // alone, waits overrunning
+                   {1.1, {}, 7}, {2.5, {}, 11}, {5.0, {}, 13}, {20.0, {}, 17},
+                   // beside one in time
+                   {1.1, {19200}}, {2.5, {19200}}, {20.0, {19200}},
+                   {1.5, {9600}}, {3.0, {9600}}, {5.0, {9600}}, {12.0, {9600}},
                    {1.5, {9600, 'e'}}, {8.0, {9600, 'e'}}, {20.0, {9600, 'e'}}}},
         ByTimeOut{100,
                   {{1.1}, {2.5}, {12.0}, {1.5, {}, 5}, {3.5, {19200}}, {1.5, {9600}}, {5.0, {9600}},

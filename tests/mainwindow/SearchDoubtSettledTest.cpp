@@ -270,13 +270,13 @@ TEST_P(SearchDoubtSettled, ADoubtIsPaidOnce)
 
 // ---- Stop while the line is let go quiet ----
 
-// A 6417 at 1200 is listed; nothing answers at 2400; a 6450 at 9600 is
-// doubted there, and Stop search is clicked while the line is let go quiet
-// before the name is asked again (the first wait that begins a time-out or
-// more after the name command, nothing sent since): before the first ask,
-// or before the second where the answer to the first was lost.  The search
-// ends (its end steps begin) within one time-out of the click by the bus's
-// clock, and writes no row after it.
+// A 6417 at 1200 is listed; nothing answers at 2400; a 6450 at 9600,
+// answering at half the time-out, is doubted there, and Stop search is
+// clicked while the line is let go quiet before the name is asked again (the
+// first wait that begins a time-out or more after the name command, nothing
+// sent since): before the first ask, or before the second where the answer
+// to the first was lost.  The search ends (its end steps begin) within one
+// time-out of the click by the bus's clock, and writes no row after it.
 TEST_P(SearchDoubtSettled, StopWhileTheLineGoesQuietEndsTheSearchWithinATimeOut)
 {
     const int t = GetParam();
@@ -284,11 +284,12 @@ TEST_P(SearchDoubtSettled, StopWhileTheLineGoesQuietEndsTheSearchWithinATimeOut)
         const std::string label = nth == 1 ? "before the first ask" : "before the second ask";
         DoubtSearch s(SearchSetup{t, {1200, 2400, 9600}, "n", false});
         s.w.sim.add("6417", 1, 1200);
-        sim::Module& late = s.w.sim.add("6450", 1, 9600);
+        sim::Module& doubted = s.w.sim.add("6450", 1, 9600);
+        doubted.setLateReply(t / 2);  // the line is let go quiet past the name's window
         if (nth == 2) {
             sim::ReplyFault lost = sim::ReplyFault::lose("$01M");
             lost.after = 1;
-            late.addReplyFault(lost);
+            doubted.addReplyFault(lost);
         }
         std::optional<std::int64_t> sentAt, clickAt;
         int rowsAtClick = -1;
