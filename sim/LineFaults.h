@@ -19,8 +19,9 @@
 // A command is named as the module handled it: address included, checksum
 // and CR removed ("$01P0", "@01RH"); a name ending in "*" names every command
 // that begins with the rest ("$016*", "%01*").  A fault takes `times`
-// replies (once by default; 0 = every reply to the command); a reply takes
-// at most one fault of each kind, the first added that names it.
+// replies (once by default; 0 = every reply to the command), from the first
+// one after the `after` replies it lets pass; a reply takes at most one fault
+// of each kind, the first added that names it.
 //
 // For the whole line (Bus::setSeededLine), a seeded line: of every
 // `loseEvery` replies on the bus one is lost, of every `delayEvery` one is
@@ -59,6 +60,7 @@ struct ReplyFault {
     int ms = 0;       // Late: the delay; NextFirst: the delay, 0 = until the next reply has gone out
     QString foreign;  // ForeignFirst: the other module's frame text
     int times = 1;    // replies it takes; 0 = every reply to the command
+    int after = 0;    // replies to the command it lets pass before it takes one
 
     static ReplyFault lose(const QString& command, int times = 1) { return {Kind::Lose, command, 0, {}, times}; }
     static ReplyFault late(const QString& command, int ms, int times = 1)

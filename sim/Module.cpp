@@ -97,7 +97,7 @@ std::optional<int> Module::replyDelayMs() const
 
 bool Module::listensAt(const zr::LineSettings& line) const
 {
-    return line.baud == activeBaud_ && QChar(line.parity).toLower() == QChar(parity_).toLower();
+    return line.baud == activeBaud_ && (everyParity_ || QChar(line.parity).toLower() == QChar(parity_).toLower());
 }
 
 std::optional<QByteArray> Module::receive(const QByteArray& frame)
@@ -136,7 +136,13 @@ std::optional<QByteArray> Module::onTheLine(const QString& command, QByteArray b
     bool taken[4] = {};
     for (ReplyFault& f : faults_) {
         const int kind = int(f.kind);
-        if (taken[kind] || f.times < 0 || !namesCommand(f.command, command))
+        if (f.times < 0 || !namesCommand(f.command, command))
+            continue;
+        if (f.after > 0) {  // a reply it lets pass, taken by another fault or not
+            --f.after;
+            continue;
+        }
+        if (taken[kind])
             continue;
         taken[kind] = true;
         if (f.times > 0 && --f.times == 0)

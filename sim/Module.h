@@ -118,6 +118,9 @@ public:
     // Parity the module listens at: 'n', 'e' or 'o'.
     char parity() const { return parity_; }
     void setParity(char p) { parity_ = p; }
+    // A receiver that ignores parity: the module hears the frames of its rate
+    // at every parity and answers them as its own.
+    void setHearsEveryParity(bool on) { everyParity_ = on; }
     // What ReadCompanyCode ($AAIM) answers after "!AA", e.g. "8018".
     const QString& companyCode() const { return companyCode_; }
     void setCompanyCode(const QString& code) { companyCode_ = code; }
@@ -191,7 +194,8 @@ public:
 
     // ---- On the line ----
     // Whether a frame written at these settings reaches the module: baud rate
-    // in force and parity; data and stop bits are not compared.
+    // in force and parity (unless it hears every parity); data and stop bits
+    // are not compared.
     virtual bool listensAt(const zr::LineSettings& line) const;
     // One frame from the PC; the reply's bytes (checksum and CR included), or
     // nullopt for no reply.
@@ -244,6 +248,7 @@ private:
     int baud_ = 9600;
     int protocol_ = 0;
     char parity_ = 'n';
+    bool everyParity_ = false;
     QString companyCode_ = "0000";
     int status_ = 0;
     bool supportsModbus_ = false;

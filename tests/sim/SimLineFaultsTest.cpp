@@ -150,6 +150,30 @@ TEST_F(SimLineFaults, NamesAndKindsOfOneReply)
     EXPECT_EQ(m.replyFaultsLeft(), 0);
 }
 
+// A fault may let replies to its command pass first, counted whether another
+// fault took them or not: here the second and third names are lost, the
+// fourth late.
+TEST_F(SimLineFaults, AFaultLetsRepliesPassFirst)
+{
+    Module& m = plain();
+    ReplyFault lost = ReplyFault::lose("$01M", 2);
+    lost.after = 1;
+    ReplyFault late = ReplyFault::late("$01M", 300);
+    late.after = 3;
+    m.addReplyFault(lost);
+    m.addReplyFault(late);
+    const QByteArray name = "!016417\r";
+    const struct {
+        QByteArray within10, by300;
+    } names[] = {{name, ""}, {"", ""}, {"", ""}, {"", name}, {name, ""}};
+    for (const auto& n : names) {
+        send("$01M");
+        EXPECT_EQ(after(10), n.within10);
+        EXPECT_EQ(after(290), n.by300);
+    }
+    EXPECT_EQ(m.replyFaultsLeft(), 0);
+}
+
 TEST_F(SimLineFaults, TheLineLogTellsWhatBecameOfEachReply)
 {
     Module& m = plain();

@@ -204,6 +204,18 @@ TEST_F(SimModule, ModuleHearsOnlyItsBaudRateAndParity)
     }
 }
 
+// A receiver that ignores parity hears its rate at every parity, and only its rate.
+TEST_F(SimModule, AModuleHearingEveryParityHearsItsRateOnly)
+{
+    Module& m = plain(1, 19200);
+    m.setParity('e');
+    m.setHearsEveryParity(true);
+    for (const char* settings : {"19200,n,8,1", "19200,e,8,2", "19200,o,8,1", "9600,e,8,1"}) {
+        port.setSettings(settings);
+        EXPECT_EQ(ask("$01M", false, 30), QString(settings).startsWith("19200") ? "!016417\r" : "") << settings;
+    }
+}
+
 TEST_F(SimModule, FaultKnobs)
 {
     Module& m = plain();
