@@ -121,8 +121,9 @@ private:
     // read only after the time-out.
     QString ownName(int name, int wait, bool& doubted);
     // Listens to the window of `command` for `limitMs` by the search's clock,
-    // in short slices.
-    void listenInSlices(int command, int limitMs);
+    // in short slices; with `untilAnswer`, only until a frame of its reply's
+    // form has come.
+    void listenInSlices(int command, int limitMs, bool untilAnswer = false);
     // The Modbus pre-send, whose reply is not the search's.
     void modbusPreSend(const QString& aa);
     // The doubted names of the address, asked once more each on a quiet
@@ -206,10 +207,19 @@ private:
         QString settings;       // "9600,n,8,1"
         bool checksum;
         int name;               // its name command in the log
+        QStringList inTime;     // the frames of the name's form shown in time there
         QString protocolReply;  // the frame of the protocol reply's form, bare
         int rowsBefore;         // rows written before it
     };
     std::vector<Draft> drafts_;
+    // A name frame of the address taken in time, at its setting.
+    struct Answered {
+        int rate;
+        QString parity;  // "n", "e" or "o"
+        bool checksum;
+        QString frame;
+    };
+    std::vector<Answered> answered_;
     bool searchBusy_ = false;   // a search handler is on the stack (end steps included)
     bool clickBusy_ = false;    // a row click is on the stack
     QPointer<QDialog> moduleDialog_;  // the dialog the row click shows

@@ -15,7 +15,6 @@
 #include "settings/PortSettingsFile.h"
 
 #include <QDeadlineTimer>
-#include <QDebug>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -156,6 +155,7 @@ void main::runAddressLoop(int first, int last)
         // what moves the bus (a simulated line), the wall's tells nothing of it.
         searchLog_.begin(aa, [&port] { return port.lineTimeMs(); });
         drafts_.clear();
+        answered_.clear();
 
         for (int b = 0; b < 8; ++b) {
             if (!flagSet(host_.settings.baud[b]))
@@ -221,8 +221,14 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     const int name = sendProbeCommand(Kind::Name, protocol::ReadModuleName(aa), checksum);
     listenInSlices(name, wait);
     bool doubted = false;
-    const QString nameReply = strip(ownName(name, wait, doubted));
+    const QString ownFrame = ownName(name, wait, doubted);
+    const QString nameReply = strip(ownFrame);
     const bool found = answersFor(nameReply, aa);
+    // The frames of the name reply's form shown in time, for a doubt.
+    QStringList inTime;
+    for (const int f : searchLog_.framesAfter(name))
+        if (searchLog_.hasFormOf(f, name) && searchLog_.inTime(f, name, wait) && !inTime.contains(searchLog_.text(f)))
+            inTime << searchLog_.text(f);
     // The protocol, asked whether or not a module answered the name.
     const int protocol = sendProbeCommand(Kind::Protocol, protocol::ReadProtocol(aa), checksum);
     listen(wait);
@@ -242,11 +248,12 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     const QString protocolReply = protocolFrame < 0 ? QString() : strip(searchLog_.text(protocolFrame));
     if (doubted) {
         // Settled once the address's other probes are done.
-        drafts_.push_back({rate, dataFormat_, checksum, name, protocolReply, rowCount_});
+        drafts_.push_back({rate, dataFormat_, checksum, name, inTime, protocolReply, rowCount_});
         return;
     }
     if (protocolFrame >= 0)
         searchLog_.take(protocolFrame, protocol);
+    answered_.push_back({rate, dataFormat_.section(',', 1, 1), checksum, ownFrame});
     putRow(rowCount_ + 1, address, rate, checksum, nameReply, protocolReply, aa);
     if (host_.settings.lblCom_Modbus == u"1")
         postSend(aa, checksum);
@@ -297,6 +304,17 @@ void main::settleDrafts(const QString& aa, int address)
     int inserted = 0;
     // The last ask: its answer, should it come late, must not meet the next.
     int asked = -1;
+    // The drafts answered in time: where a module answers at one stop bit
+    // it answers at the other (a receiver does not look past the first stop
+    // bit), so a draft at the other stop bit whose window showed in time
+    // the frame it answered with holds its reply.
+    auto answeredBeside = [this](const Draft& d) -> QString {
+        for (const Answered& a : answered_)
+            if (a.rate == d.rate && a.checksum == d.checksum && a.parity == d.settings.section(',', 1, 1) &&
+                d.inTime.contains(a.frame))
+                return a.frame;
+        return {};
+    };
     for (const Draft& d : drafts) {
         SerialPort& port = host_.port();
         port.setSettings(d.settings);
@@ -307,24 +325,25 @@ void main::settleDrafts(const QString& aa, int address)
         // Every reply of a module late by a few time-outs to the commands
         // before the doubted one has come by then.
         const long long notBefore = searchLog_.sentAt(d.name) + kSettleTimeOuts * limit;
-        QString answer;
+        QString answer = answeredBeside(d);
         for (int ask = 0; ask < kMostAsks && answer.isEmpty(); ++ask) {
             if (!waitForQuiet(notBefore, asked, quiet, wait))
                 break;
             if (host_.settings.lblCom_Modbus == u"1")
                 modbusPreSend(aa);
             asked = sendProbeCommand(AddressLog::Kind::Name, protocol::ReadModuleName(aa), d.checksum);
-            listenInSlices(asked, wait);
+            listenInSlices(asked, wait, true);
             answer = inTimeAnswer(asked, wait);
             if (qEnvironmentVariableIsSet("ZR_TRACE")) {
-                qDebug() << "ask" << ask << d.settings << "sent" << searchLog_.sentAt(asked) << "answer" << answer;
-                for (int f : searchLog_.framesAfter(asked)) qDebug() << "  frame" << searchLog_.text(f);
+                fprintf(stderr, "ask %d %s sent %lld answer %s lastHeard %lld quiet %lld\n", ask, qPrintable(d.settings), searchLog_.sentAt(asked), qPrintable(answer.trimmed()), searchLog_.lastHeard(), quiet);
+                for (int f : searchLog_.framesAfter(asked)) fprintf(stderr, "   frame %s\n", qPrintable(searchLog_.text(f).trimmed()));
             }
         }
         if (!searching())
             return;
         if (answer.isEmpty())
             continue;
+        answered_.push_back({d.rate, d.settings.section(',', 1, 1), d.checksum, answer});
         const QString nameReply = StripCr(d.checksum ? StripChecksum(answer) : answer);
         putRow(d.rowsBefore + inserted + 1, address, d.rate, d.checksum, nameReply, d.protocolReply, aa);
         ++inserted;
@@ -379,7 +398,7 @@ bool main::waitForQuiet(long long notBefore, int openAsk, long long quiet, int w
     return false;
 }
 
-void main::listenInSlices(int command, int limitMs)
+void main::listenInSlices(int command, int limitMs, bool untilAnswer)
 {
     // Short slices, so that when a frame came is known within a slice, with
     // the windows' events processed as in the probe's other waits.  The
@@ -393,6 +412,11 @@ void main::listenInSlices(int command, int limitMs)
         listen(limit == 0 ? limitMs : static_cast<int>(std::clamp<long long>(left, 0, slice)));
         if (searchLog_.now() - start >= limit)
             return;
+        if (untilAnswer) {
+            for (const int f : searchLog_.framesAfter(command))
+                if (searchLog_.hasFormOf(f, command))
+                    return;
+        }
     }
 }
 

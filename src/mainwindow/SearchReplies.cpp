@@ -182,7 +182,9 @@ bool AddressLog::doubted(int frame, int command, long long boundMs) const
     const bool summedWindow = commands_[size_t(command)].checksum && carriesChecksum(f);
     for (int c = 0; c < command; ++c) {
         const Command& u = commands_[size_t(c)];
-        if (u.answered || (summedWindow && !u.checksum) || came - u.at > boundMs)
+        // An answered command may still answer once more: a second module at
+        // the address, late, hears it too.
+        if ((summedWindow && !u.checksum) || came - u.at > boundMs)
             continue;
         if (couldAnswer(u.kind, u.checksum, f))
             return true;

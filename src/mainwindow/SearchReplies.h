@@ -11,9 +11,10 @@
 // command gets a refusal or nothing), after a delay of its own.  It may also
 // leave a command unanswered: one it does not know (some do not answer $AAP
 // or ~AA2X041), or whose reply was lost on the line, or one it answers after
-// the time-out.  So a frame that comes within a command's time-out is that
-// command's own reply unless an earlier command went unanswered that could
-// have given a frame of its form: a late name reply may be anything, a late
+// the time-out, and a second module at the address may answer what the first
+// answered, late.  So a frame that comes within a command's time-out is that
+// command's own reply unless an earlier command, sent less than the bound on
+// lateness before it, could have given a frame of its form: a late name reply may be anything, a late
 // protocol reply is "!AA" and one or two characters, a late reply to the
 // Modbus post-send is "!AA" alone (each with a checksum when the module's
 // checksum is on).  Such a frame is doubted.
@@ -87,8 +88,8 @@ public:
     bool hasFormOf(int frame, int command) const;
 
     // Whether `frame`, in the window of `command`, may be the late reply of
-    // an earlier command that went unanswered and was sent less than
-    // `boundMs` before the frame came: of a command in its framing whose
+    // an earlier command sent less than `boundMs` before the frame came
+    // (answered or not: a second module at the address may answer late): of a command in its framing whose
     // reply can have the frame's form (a module with its checksum on answers
     // a checksummed command with a checksum of its own; one without it
     // answers plain commands plainly).

@@ -192,13 +192,13 @@ public:
 
 }  // namespace
 
-// A name frame that may be a late reply is asked once more on a quiet line,
-// and the confirmation waits one time-out by the clock from the moment its
-// command went out, however long each read of the port takes: a reply 1.6
-// time-outs after it is not taken.  Nobody answers at 1200 baud, so the
-// module's name at 9600 may be the 1200 name command's late reply; the module
-// answers the name asked once more late, so the doubt stays and nothing is
-// listed (a doubt is settled by one ask at most).
+// A name frame that may be a late reply is asked again on a quiet line, and
+// an answer counts only when it came within one time-out by the clock from
+// the moment its command went out, however long each read of the port
+// takes.  Nobody answers at 1200 baud, so the module's name at 9600 may be
+// the 1200 name command's late reply; the module answers the first name
+// asked again 1.6 time-outs late, which settles nothing, and the second at
+// once, which lists it.
 TEST(SearchEndToEnd, AConfirmationWaitsOneTimeOutByTheClock)
 {
     // A time-out of a second: the prompt replies come well within it, and
@@ -216,24 +216,22 @@ TEST(SearchEndToEnd, AConfirmationWaitsOneTimeOutByTheClock)
     t.search(T, {1200, 9600}, "1", "1");
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
-    // 1200: name, protocol; 9600: name, the name once more, protocol.
-    EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01M", "$01P"}));
-    EXPECT_EQ(t.rows(), QList<QStringList>{});
-    EXPECT_EQ(t.window->rowBuffer(), 0);
-    ASSERT_EQ(p.writtenAtMs.size(), 5u);
-    // The name was asked once more on a quiet line: five time-outs after the
-    // name command went out (each moment here is taken once its frame is
-    // written), when every late reply of a module up to that late has come.
-    EXPECT_GT(p.writtenAtMs[3] - p.writtenAtMs[2], 4 * T);
-    // The confirmation lasted its time-out, and ended before its late reply.
-    const std::int64_t lasted = p.writtenAtMs[4] - p.writtenAtMs[3];
-    EXPECT_GE(lasted, T);
-    EXPECT_LT(lasted, T * 8 / 5);
+    // 1200: name, protocol; 9600: name, protocol; the name asked again twice.
+    EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01P", "$01M", "$01M"}));
+    EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,1",
+                                             zr::ModelDescription("!016450")}}));
+    ASSERT_EQ(p.writtenAtMs.size(), 6u);
+    // Asked again no sooner than five time-outs after the doubted name
+    // command (each moment here is taken once its frame is written).
+    EXPECT_GT(p.writtenAtMs[4] - p.writtenAtMs[2], 4 * T);
+    // The late answer came after the time-out, and the line went quiet after
+    // it before the next ask.
+    EXPECT_GT(p.writtenAtMs[5] - p.writtenAtMs[4], T * 8 / 5);
 }
 
-// A confirmation that is answered ends with its answer: the 6417 at 9600
-// answers the name asked once more at once, and the protocol command follows
-// within a small part of the time-out (on the old rule a whole time-out).
+// An ask that is answered ends with its answer: the 6417 at 9600 answers
+// the name asked again at once, and the search ends right after it (on the
+// old rule a whole time-out later).
 TEST(SearchEndToEnd, AConfirmationThatIsAnsweredEndsWithItsAnswer)
 {
     // Two seconds: the answer comes in a few milliseconds, and a second
@@ -246,13 +244,15 @@ TEST(SearchEndToEnd, AConfirmationThatIsAnsweredEndsWithItsAnswer)
     PtySearch t(pty.dir(), std::move(port));
 
     t.search(T, {1200, 9600}, "1", "1");
+    const std::int64_t ended = zr::tickMs();
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
-    EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01M", "$01P"}));
+    EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01P", "$01M"}));
     EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1",
                                              zr::ModelDescription("!016417")}}));
     ASSERT_EQ(p.writtenAtMs.size(), 5u);
-    EXPECT_LT(p.writtenAtMs[4] - p.writtenAtMs[3], T / 2);
+    // The end steps wait 750 ms after the search.
+    EXPECT_LT(ended - p.writtenAtMs[4], 750 + T / 2);
 }
 
 namespace {
@@ -298,7 +298,7 @@ QString summed(const QString& text) { return zr::AddChecksum(text); }
 // checksum on answers its name at once and its protocol, "!0100" and its
 // checksum E2, 1.5 time-outs late: the reply lands in the plain pass's name
 // window, where it reads as a name "00E2".  It may be the late reply of the
-// unanswered checksummed $01P: the name is asked once more on a quiet line,
+// checksummed $01P: the name is asked again on a quiet line, three times,
 // and the module (deaf to plain frames) does not answer, so the plain pass
 // lists nothing; the checksum pass lists the 6450.
 TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
@@ -318,7 +318,7 @@ TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
     t.search(T, {9600}, "1", "1", [](zr::PortSettings& s) { s.l2 = "True"; });
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
-    EXPECT_EQ(p.written, QStringList({summed("$01M"), summed("$01P"), "$01M", "$01M", "$01P"}));
+    EXPECT_EQ(p.written, QStringList({summed("$01M"), summed("$01P"), "$01M", "$01P", "$01M", "$01M", "$01M"}));
     EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Enable", "n,8,1",
                                              zr::ModelDescription("!016450")}}));
 }
@@ -327,10 +327,11 @@ TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
 // on, a 6450 at 9600 answers its name and protocol 800 ms after each command
 // (inside the time-out of 1.2 s) and ~012X041 950 ms after it, after the
 // post-send's 500 ms read and the next probe's Modbus pre-send: its "!01"
-// lands in the next name window, at n,8,2 before the module's own name
-// reply, and at 19200 (where the module does not listen) alone.  The module's
-// own name is listed at n,8,2; at 19200 the name is asked once more on a
-// quiet line, and nothing is listed.
+// lands in the next name window, at n,8,2, before the module's own name
+// reply: that name is doubted, and listed once the address's probes are done
+// (the module answered the same at n,8,1, and a receiver does not look at
+// the stop bits), with its post-send then.  So there is no post-send at
+// n,8,2 whose late reply could reach 19200, where nothing answers.
 TEST(SearchEndToEnd, ALatePostSendReplyIsNoName)
 {
     constexpr int T = 1200;  // 400 ms either way of every reply and window
@@ -351,10 +352,11 @@ TEST(SearchEndToEnd, ALatePostSendReplyIsNoName)
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
     const QString pre = modbusPreSend(1);
-    EXPECT_EQ(p.written, QStringList({pre, "$01M", "$01P", "~012X041",                  // 9600,n,8,1
-                                      pre, "$01M", "$01P", "~012X041",                  // 9600,n,8,2
-                                      pre, "$01M", "$01M", "$01P",                      // 19200,n,8,1
-                                      pre, "$01M", "$01P"}));                           // 19200,n,8,2
+    EXPECT_EQ(p.written, QStringList({pre, "$01M", "$01P", "~012X041",  // 9600,n,8,1
+                                      pre, "$01M", "$01P",              // 9600,n,8,2
+                                      pre, "$01M", "$01P",              // 19200,n,8,1
+                                      pre, "$01M", "$01P",              // 19200,n,8,2
+                                      "~012X041"}));                    // 9600,n,8,2 listed
     const QString description = zr::ModelDescription("!016450");
     EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,1", description},
                                             {"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,2", description}}));
@@ -474,10 +476,10 @@ private:
 // read inside that wait: by the clock it came after the time-out.  The 6417
 // answers each frame 107 ms after it, the time-out is 100 ms, and the program
 // is held up for 400 ms from 30 ms into each name window (the reply lands
-// inside the hold-up, also on a busy machine).  Searched at 9600 alone the name is asked once more
-// on a quiet line, as a frame that may have come late; found at 9600 after
-// 1200 it is doubted too; its answer comes late each time, and no row is
-// written.
+// inside the hold-up, also on a busy machine).  Searched at 9600 alone the
+// name is asked again on a quiet line, as a frame that may have come late;
+// found at 9600 after 1200 it is doubted too; its answer comes late each of
+// the three times, and no row is written.
 TEST(SearchEndToEnd, AReplyAfterTheTimeOutIsNotTakenWhenTheProgramsOwnWaitOverruns)
 {
     constexpr int T = 100;
@@ -497,7 +499,7 @@ TEST(SearchEndToEnd, AReplyAfterTheTimeOutIsNotTakenWhenTheProgramsOwnWaitOverru
         QStringList written;
         if (rates.size() > 1)
             written << "$01M" << "$01P";
-        written << "$01M" << "$01M" << "$01P";
+        written << "$01M" << "$01P" << "$01M" << "$01M" << "$01M";
         EXPECT_EQ(p.written, written) << label;
     }
 }

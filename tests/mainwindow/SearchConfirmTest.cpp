@@ -118,49 +118,31 @@ QStringList framesAt(const QString& settings, const QStringList& frames)
 
 QString summed(const QString& text) { return zr::AddChecksum(text); }
 
-// The frames with each `command` that follows the same frame left out, at
-// most `most` in a row; "<too many>" where more follow.
-QStringList withoutRepeats(const QStringList& frames, const QString& command, int most)
-{
-    QStringList out;
-    int run = 0;
-    for (int i = 0; i < frames.size(); ++i) {
-        const bool repeat = i > 0 && frames[i] == frames[i - 1] && frames[i].section('|', 1) == command + "\r";
-        run = repeat ? run + 1 : 0;
-        if (run > most)
-            out << "<too many>";
-        else if (!repeat)
-            out << frames[i];
-    }
-    return out;
-}
-
 }  // namespace
 
 // One confirmation that failed at 1200 baud (the name window there held a
 // late module's frame or a stray one) hides no module that answers in time
-// at 9600: the 6417 there is listed at n,8,1 and n,8,2, its name asked once
-// more each time and answered.
+// at 9600: the 6417 there is listed at n,8,1 and n,8,2, its name asked again
+// once at n,8,1 and answered (it answers the same at n,8,2).  The names are
+// asked again once the address's probes are done.
 TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
 {
     struct Case {
         std::string label;
         double lateT;  // the 6450 at 1200, late by this many time-outs; 0: a stray frame instead
-        QStringList at1200;  // the frames at 1200 baud, n,8,1 then n,8,2
+        QStringList asked;  // the names asked again at 1200 baud
     };
     const Case cases[] = {
         // The 6450's name reply lands in the protocol window, its protocol
-        // reply "!010" in the n,8,2 name window: asked once more on a quiet
-        // line, in vain (its late replies have all come by then, and its
-        // answer to the ask comes after the ask's time-out).
-        {"a 6450 late by 1.5 T", 1.5,
-         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01P"})},
+        // reply "!010" in the n,8,2 name window: asked again on a quiet
+        // line, three times in vain (its late replies have all come by then,
+        // and its answer to each ask comes after the ask's time-out).
+        {"a 6450 late by 1.5 T", 1.5, framesAt("1200,n,8,2", {"$01M", "$01M", "$01M"})},
         // Its n,8,1 name reply lands in the n,8,2 name window: the same.
-        {"a 6450 late by 2.5 T", 2.5,
-         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01P"})},
-        // "!01ABCD" half a time-out into the n,8,2 name window.
-        {"a stray frame", 0,
-         framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01M", "$01P"})},
+        {"a 6450 late by 2.5 T", 2.5, framesAt("1200,n,8,2", {"$01M", "$01M", "$01M"})},
+        // "!01ABCD" half a time-out into the n,8,2 name window: nothing
+        // answers the asks.
+        {"a stray frame", 0, framesAt("1200,n,8,2", {"$01M", "$01M", "$01M"})},
     };
     for (const Case& c : cases) {
         Search s(Settings{{1200, 9600}});
@@ -176,18 +158,20 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
             << c.label;
         EXPECT_EQ(s.w.window->rowBuffer(), 2) << c.label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << c.label;
-        const QStringList sent = c.at1200 + framesAt("9600,n,8,1", {"$01M", "$01M", "$01P"}) +
-                                 framesAt("9600,n,8,2", {"$01M", "$01M", "$01P"});
-        EXPECT_EQ(s.w.transcript(), sent) << c.label;
+        QStringList sent;
+        for (const char* format : {"1200,n,8,1", "1200,n,8,2", "9600,n,8,1", "9600,n,8,2"})
+            sent += framesAt(format, {"$01M", "$01P"});
+        sent += c.asked + framesAt("9600,n,8,1", {"$01M"});
+        EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << c.label;
     }
 }
 
 // The same with the checksum pass on, the 6450 late by 1.2 to 2.5 time-outs
 // or a stray frame at 1200, and the 6417 at 9600 refusing the checksum pass's
 // frames (as the simulator's modules do) or silent to them: it is listed at
-// n,8,1 and n,8,2 in the plain pass, its name asked once more after each
-// plain name command.  (A late frame of the 6450 in a checksummed name window
-// at 9600 has that name asked once more too, once at most.)
+// n,8,1 and n,8,2 in the plain pass, its name asked again once the probes
+// are done.  (A late frame of the 6450 in a checksummed name window at 9600
+// has that name asked again too, three times at most.)
 TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnotherWithTheChecksumPass)
 {
     for (const double lateT : {0.0, 1.2, 1.5, 1.8, 2.0, 2.2, 2.5}) {
@@ -207,20 +191,26 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnotherWithTheChe
                 << label;
             QStringList at9600;
             for (const char* format : {"9600,n,8,1", "9600,n,8,2"})
-                at9600 += framesAt(format, {summed("$01M"), summed("$01P"), "$01M", "$01M", "$01P"});
+                at9600 += framesAt(format, {summed("$01M"), summed("$01P"), "$01M", "$01P"});
             const QStringList sent = s.w.transcript();
-            EXPECT_EQ(withoutRepeats(sent.mid(sent.indexOf(at9600.first())), summed("$01M"), 1), at9600) << label;
+            const qsizetype from = sent.indexOf(at9600.first());
+            EXPECT_EQ(sent.mid(from, at9600.size()), at9600) << label;
+            // Then only names asked again, the plain one at 9600,n,8,1 among them.
+            const QStringList asked = sent.mid(from + at9600.size());
+            EXPECT_TRUE(asked.contains("9600,n,8,1|$01M\r")) << label;
+            for (const QString& f : asked)
+                EXPECT_TRUE(f.endsWith("|$01M\r") || f.endsWith("|" + summed("$01M") + "\r")) << label;
+            EXPECT_LE(asked.size(), 3 * 4) << label;
         }
     }
 }
 
 // A module found at a rate or parity after the first one searched, that loses
-// its reply to the name asked once more: the doubt stays and nothing is
-// listed at that probe (a doubt is settled by one ask at most); at the next
-// stop bits its name is asked once more and answered, and it is listed there.
-// With the checksum pass on, the module refuses the summed frames or stays
-// silent to them.
-TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListedAtItsNextProbe)
+// its second name reply (the n,8,2 probe's): nothing is listed at that probe,
+// which heard nothing; its doubted name at n,8,1 is asked again once the
+// probes are done and answered, and it is listed there.  With the checksum
+// pass on, the module refuses the summed frames or stays silent to them.
+TEST(SearchConfirm, AModuleThatLostItsNextProbesReplyIsListedWhereItsDoubtWasSettled)
 {
     struct Case {
         std::string label;
@@ -236,7 +226,7 @@ TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListedAtItsNe
     };
     for (const Case& c : cases) {
         Search s(c.settings);
-        // Its second $01M is the first name asked once more.
+        // Its second $01M is the n,8,2 probe's.
         auto& m = s.w.sim.bus.add(
             std::make_unique<LosesAReply>(sim::ModuleSetup{"6450", 1, 9600, false, 0}, "$01M", 2));
         m.setParity(c.parity);
@@ -244,7 +234,7 @@ TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListedAtItsNe
         s.w.search("1", "1");
 
         const QString at = QString("9600,%1,8,").arg(c.parity);
-        EXPECT_EQ(s.rows(), QList<QStringList>({rowOf("6450", "ASCII", at + "2")})) << c.label;
+        EXPECT_EQ(s.rows(), QList<QStringList>({rowOf("6450", "ASCII", at + "1")})) << c.label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << c.label;
         QStringList sent;
         for (const int rate : c.settings.rates) {
@@ -254,18 +244,13 @@ TEST(SearchConfirm, AModuleThatLostTheReplyToTheNameAskedOnceMoreIsListedAtItsNe
                     QStringList frames;
                     if (c.settings.checksumPass)
                         frames << summed("$01M") << summed("$01P");
-                    const bool there = rate == 9600 && parity == c.parity;
-                    frames << "$01M";
-                    // Asked once more: lost at the first stop bits, answered
-                    // at the second.
-                    if (there)
-                        frames << "$01M";
-                    frames << "$01P";
+                    frames << "$01M" << "$01P";
                     sent += framesAt(format, frames);
                 }
             }
         }
-        EXPECT_EQ(s.w.transcript(), sent) << c.label;
+        sent += framesAt(at + "1", {"$01M"});
+        EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << c.label;
     }
 }
 
@@ -293,16 +278,19 @@ TEST(SearchConfirm, OnTheManualClockTheWallHidesNoModule)
 
     EXPECT_EQ(s.rows(),
               QList<QStringList>({rowOf("6417", "ASCII", "9600,n,8,1"), rowOf("6417", "ASCII", "9600,n,8,2")}));
+    // The name at 9600,n,8,1 is doubted (1200 left its commands unanswered)
+    // and asked again once the probes are done; n,8,2 answered the same.
     EXPECT_EQ(s.w.transcript(), framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01P"}) +
-                                    framesAt("9600,n,8,1", {"$01M", "$01M", "$01P"}) +
-                                    framesAt("9600,n,8,2", {"$01M", "$01M", "$01P"}));
+                                    framesAt("9600,n,8,1", {"$01M", "$01P"}) +
+                                    framesAt("9600,n,8,2", {"$01M", "$01P"}) + framesAt("9600,n,8,1", {"$01M"}));
 }
 
-// The name asked once more of a module that answers in 2 ms ends with its
+// The name asked again of a module that answers in 2 ms ends with its
 // answer: the search waits 2 ms, not a whole time-out.  Nobody answers at
-// 1200 baud, so the 6417's name at 9600 is asked once more, on a quiet line:
-// five time-outs after the name command (every reply of a module up to that
-// late has come), the line quiet meanwhile.  That is the cost of a doubt.
+// 1200 baud, so the 6417's name at 9600 is asked again, once the probes are
+// done, on a quiet line: no sooner than five time-outs after the name
+// command, and 3.5 time-outs after the address's last frame.  That is the
+// cost of a doubt at the last setting searched.
 TEST(SearchConfirm, AConfirmationThatIsAnsweredEndsWithItsAnswer)
 {
     MainWindowSim w;
@@ -326,9 +314,13 @@ TEST(SearchConfirm, AConfirmationThatIsAnsweredEndsWithItsAnswer)
     zr::SetWaitObserver({});
 
     EXPECT_EQ(w.row(1), rowOf("6417", "ASCII", "9600,n,8,1"));
-    EXPECT_EQ(w.transcript(),
-              framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("9600,n,8,1", {"$01M", "$01M", "$01P"}));
-    // 1200: name, protocol; 9600: the name's window and the quiet line, the
-    // name once more, the protocol and the end steps.
-    EXPECT_EQ(waits, QList<int>({T, T, 5 * T, 2, T + 750}));
+    EXPECT_EQ(w.transcript(), framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("9600,n,8,1", {"$01M", "$01P"}) +
+                                  framesAt("9600,n,8,1", {"$01M"}));
+    // 1200: name, protocol; 9600: the name's window, the protocol's and the
+    // quiet line, the name asked again and the end steps.
+    ASSERT_EQ(waits.size(), 5);
+    EXPECT_EQ(waits.mid(0, 3), QList<int>({T, T, T}));
+    EXPECT_GE(waits[3], 4 * T);
+    EXPECT_LE(waits[3], 5 * T);
+    EXPECT_EQ(waits[4], 2 + 750);
 }

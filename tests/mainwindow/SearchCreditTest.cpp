@@ -149,8 +149,8 @@ QList<QStringList> expectedRows(const std::vector<CreditModule>& modules, const 
 
 bool isNameCommand(const QString& entry) { return entry.section('|', 1).mid(3, 1) == u"M"; }
 
-// The frames to address `a`: its probes, and right after a name command the
-// name asked again at most `confirmations` times in a row.
+// The frames to address `a`: its probes, in order, and once they are done the
+// names asked again, `confirmations` at most.
 void expectProbesOf(CreditSearch& s, int a, int confirmations, const std::string& label)
 {
     QStringList probes;
@@ -158,23 +158,19 @@ void expectProbesOf(CreditSearch& s, int a, int confirmations, const std::string
         probes << probe(a, f, s.settings.checksumPass);
     const QStringList sent = s.sentTo(a);
     QStringList left;
+    QStringList asked;
     int matched = 0;
-    int inARow = 0;
-    int most = 0;
-    for (int i = 0; i < sent.size(); ++i) {
-        const bool again = i > 0 && sent[i] == sent[i - 1] && isNameCommand(sent[i]);
-        inARow = again ? inARow + 1 : 0;
-        most = std::max(most, inARow);
-        if (again)
-            continue;
-        if (matched < probes.size() && sent[i] == probes[matched])
+    for (const QString& f : sent) {
+        if (matched < probes.size() && f == probes[matched])
             ++matched;
+        else if (matched == probes.size() && isNameCommand(f))
+            asked << f;
         else
-            left << sent[i];
+            left << f;
     }
     EXPECT_EQ(matched, probes.size()) << label << ", address " << a << ": " << sent.join(' ').toStdString();
     EXPECT_EQ(left, QStringList()) << label << ", address " << a;
-    EXPECT_LE(most, confirmations) << label << ", address " << a;
+    EXPECT_LE(asked.size(), confirmations) << label << ", address " << a;
 }
 
 }  // namespace
@@ -211,10 +207,10 @@ TEST_P(LateModule, BetweenPromptNeighbours)
                 EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
                 EXPECT_EQ(s.savedFile(), resultFile(rows)) << label;
                 // The prompt neighbours cost no frame more; the late module
-                // at most one after a name command (asked once more on a
-                // quiet line, in vain).
+                // at most three names asked again (on a quiet line, in vain)
+                // for each of its probes.
                 expectProbesOf(s, 4, 0, label);
-                expectProbesOf(s, 5, 1, label);
+                expectProbesOf(s, 5, 3 * int(formats(settings).size()) * (pass ? 2 : 1), label);
                 expectProbesOf(s, 6, 0, label);
                 expectProbesOf(s, 7, 0, label);
                 EXPECT_EQ(s.w.transcript().size(),
@@ -456,12 +452,13 @@ TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsNa
          true,
          {"n,8,1", "n,8,2"},
          {n1 + "$01M\r", n1 + "$01P\r", n1 + "~012X041\r", n2 + "$01M\r", n2 + "$01P\r", n2 + "~012X041\r"}},
-        // The n,8,2 name frame may be the late reply of the n,8,1 name command.
+        // The n,8,2 name frame may be the late reply of the n,8,1 name
+        // command: asked again once the probes are done.
         {"the first name reply lost",
          {{"$01M", 1}},
          false,
          {"n,8,2"},
-         {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01M\r", n2 + "$01P\r"}},
+         {n1 + "$01M\r", n1 + "$01P\r", n2 + "$01M\r", n2 + "$01P\r", n2 + "$01M\r"}},
         // The n,8,2 protocol frame could be the late reply of the n,8,1
         // protocol command, but the module answered its name in time at
         // n,8,2: the frame in its protocol window there is its own.
@@ -488,7 +485,7 @@ TEST(SearchCredit, AModuleThatLeftACommandUnansweredIsListedWhereItAnsweredItsNa
             sent.insert(sent.indexOf(n2 + "$01M\r"), modbusPreSend(1, "9600,n,8,2"));
             sent.prepend(modbusPreSend(1, "9600,n,8,1"));
         }
-        EXPECT_EQ(s.w.transcript(), sent) << c.label;
+        EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << c.label;
     }
 }
 
@@ -515,7 +512,7 @@ TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
         QStringList sent = {modbusPreSend(5, "9600,n,8,1"), at + zr::AddChecksum("$05M") + "\r",
                             at + zr::AddChecksum("$05P") + "\r", at + "$05M\r", at + "$05P\r",
                             at + "~052X041\r"};
-        EXPECT_EQ(s.w.transcript(), sent) << label;
+        EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << label;
         expectTheRowOpensIt(s, m, label);
     }
 }
@@ -538,11 +535,13 @@ TEST(SearchCredit, AModbusModuleFoundAtALaterRateIsListedAsModbus)
     QStringList sent;
     for (const QString format : {"1200,n,8,1", "1200,n,8,2"})
         sent << modbusPreSend(1, format) << format + "|$01M\r" << format + "|$01P\r";
-    // The name asked once more, answered; no protocol asked again.
     for (const QString format : {"9600,n,8,1", "9600,n,8,2"})
-        sent << modbusPreSend(1, format) << format + "|$01M\r" << format + "|$01M\r" << format + "|$01P\r"
-             << format + "|~012X041\r";
-    EXPECT_EQ(s.w.transcript(), sent);
+        sent << modbusPreSend(1, format) << format + "|$01M\r" << format + "|$01P\r";
+    // The name at n,8,1 asked again once the probes are done, answered (and
+    // n,8,2 answered the same); no protocol asked again; each row's post-send.
+    sent << modbusPreSend(1, "9600,n,8,1") << "9600,n,8,1|$01M\r" << "9600,n,8,1|~012X041\r"
+         << "9600,n,8,2|~012X041\r";
+    EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString());
     expectTheRowOpensIt(s, m, "found at 9600");
 }
 

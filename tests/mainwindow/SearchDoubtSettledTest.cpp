@@ -154,24 +154,26 @@ class SearchDoubtSettled : public testing::TestWithParam<int> {};
 // The reply to the name asked again is lost (or read late), so the name is
 // asked again, up to three asks, and the module is listed on the first answer
 // in time; where all three are lost it is not listed at that probe, and is at
-// its next one.  Both stop bits are searched.
+// its next one.  Both stop bits are searched: the module's first two replies
+// are the probes' own at stop bits 1 and 2, the doubt is settled once the
+// address's probes are done, and the answer at stop bit 1 settles stop bit 2.
 std::vector<LostCase> lostCases(int t)
 {
     std::vector<LostCase> all = {
         {"found at 9600 after 1200, the answer to the name asked again lost",
-         {1200, 9600}, "n", 'n', {{1}}, "9600,n,8,1", 3, {"9600,n,8,1", "9600,n,8,2"}},
+         {1200, 9600}, "n", 'n', {{2}}, "9600,n,8,1", 3, {"9600,n,8,1", "9600,n,8,2"}},
         {"found at 9600 after 1200, that answer late by 1.5 T",
-         {1200, 9600}, "n", 'n', {{1, 1, 1.5}}, "9600,n,8,1", 3, {"9600,n,8,1", "9600,n,8,2"}},
+         {1200, 9600}, "n", 'n', {{2, 1, 1.5}}, "9600,n,8,1", 3, {"9600,n,8,1", "9600,n,8,2"}},
         {"found at parity e after n, that answer lost",
-         {9600}, "ne", 'e', {{1}}, "9600,e,8,1", 3, {"9600,e,8,1", "9600,e,8,2"}},
+         {9600}, "ne", 'e', {{2}}, "9600,e,8,1", 3, {"9600,e,8,1", "9600,e,8,2"}},
         {"found at n,8,2 after its name lost at n,8,1, the answer to the name asked again lost",
          {9600}, "n", 'n', {{0}, {2}}, "9600,n,8,2", 3, {"9600,n,8,2"}},
         {"found at 9600 after 1200, that answer late by 3 T",
-         {1200, 9600}, "n", 'n', {{1, 1, 3}}, "9600,n,8,1", 3, {"9600,n,8,1", "9600,n,8,2"}},
+         {1200, 9600}, "n", 'n', {{2, 1, 3}}, "9600,n,8,1", 3, {"9600,n,8,1", "9600,n,8,2"}},
         {"found at 9600 after 1200, two answers lost: the third ask is answered",
-         {1200, 9600}, "n", 'n', {{1, 2}}, "9600,n,8,1", 4, {"9600,n,8,1", "9600,n,8,2"}},
+         {1200, 9600}, "n", 'n', {{2, 2}}, "9600,n,8,1", 4, {"9600,n,8,1", "9600,n,8,2"}},
         {"found at 9600 after 1200, the answers to three asks lost: listed at n,8,2 only",
-         {1200, 9600}, "n", 'n', {{1, 3}}, "9600,n,8,1", 4, {"9600,n,8,2"}},
+         {1200, 9600}, "n", 'n', {{2, 3}}, "9600,n,8,1", 4, {"9600,n,8,2"}},
     };
     // The first two at every time-out; the whole table at 20 and 100 ms.
     if (t > 100)
@@ -273,7 +275,7 @@ TEST_P(SearchDoubtSettled, ADoubtIsPaidOnce)
 // A 6417 at 1200 is listed; nothing answers at 2400; a 6450 at 9600,
 // answering at half the time-out, is doubted there, and Stop search is
 // clicked while the line is let go quiet before the name is asked again (the
-// first wait that begins a time-out or more after the name command, nothing
+// first wait that begins a time-out or more after the last command, nothing
 // sent since): before the first ask, or before the second where the answer
 // to the first was lost.  The search ends (its end steps begin) within one
 // time-out of the click by the bus's clock, and writes no row after it.
@@ -282,6 +284,9 @@ TEST_P(SearchDoubtSettled, StopWhileTheLineGoesQuietEndsTheSearchWithinATimeOut)
     const int t = GetParam();
     for (const int nth : {1, 2}) {
         const std::string label = nth == 1 ? "before the first ask" : "before the second ask";
+        // The last command before that wait: the probe's protocol command,
+        // or the name asked again whose answer was lost.
+        const QString last = nth == 1 ? "$01P" : "$01M";
         DoubtSearch s(SearchSetup{t, {1200, 2400, 9600}, "n", false});
         s.w.sim.add("6417", 1, 1200);
         sim::Module& doubted = s.w.sim.add("6450", 1, 9600);
@@ -295,7 +300,7 @@ TEST_P(SearchDoubtSettled, StopWhileTheLineGoesQuietEndsTheSearchWithinATimeOut)
         int rowsAtClick = -1;
         s.atWait = [&](int) {
             const std::int64_t now = lineMs(s.w.sim.bus);
-            if (clickAt || !s.lastSentIs("9600,n,8,1", "$01M", nth))
+            if (clickAt || !s.lastSentIs("9600,n,8,1", last, nth))
                 return;
             if (!sentAt)
                 sentAt = now;

@@ -251,7 +251,7 @@ protected:
     {
         const bool name = text == u"$01M";
         names_ += name ? 1 : 0;
-        setLateReply(name && names_ == 2 ? t_ + 3 : t_ * 13 / 20);
+        setLateReply(name && names_ == 3 ? t_ + 3 : t_ * 13 / 20);
         return Module::handleCommand(text);
     }
 
@@ -262,13 +262,12 @@ private:
 
 }  // namespace
 
-// The answer to a name asked once more that comes just after its time-out
-// confirms nothing: at n,8,1 the doubt stays and nothing is listed there (it
-// lands in the protocol window, where it is no protocol reply either); at
-// n,8,2 the module answers in time again and is listed with its own protocol.
-// A 6411 is listed "ASCII", a 6417M in Modbus protocol (Modbus option on)
-// "Modbus".
-TEST(SearchInTime, ALateAnswerToTheNameAskedOnceMoreConfirmsNothing)
+// The answer to a name asked again that comes just after its time-out
+// confirms nothing: the name is asked once more, answered in time, and the
+// module is listed at n,8,1 (and at n,8,2, where it answered the same) with
+// its own protocol.  A 6411 is listed "ASCII", a 6417M in Modbus protocol
+// (Modbus option on) "Modbus", each row with its post-send.
+TEST(SearchInTime, ALateAnswerToTheNameAskedAgainConfirmsNothing)
 {
     constexpr int T = 100;
     for (const bool modbus : {false, true}) {
@@ -278,24 +277,28 @@ TEST(SearchInTime, ALateAnswerToTheNameAskedOnceMoreConfirmsNothing)
             std::make_unique<SecondNameJustLate>(sim::ModuleSetup{model, 1, 9600, false, modbus ? 1 : 0}, T));
         s.w.search("1", "1");
 
-        EXPECT_EQ(s.rows(), QList<QStringList>({timedRowOf(1, model, modbus ? "Modbus" : "ASCII", 9600, 2)}))
+        const QString protocol = modbus ? "Modbus" : "ASCII";
+        EXPECT_EQ(s.rows(), QList<QStringList>({timedRowOf(1, model, protocol, 9600, 1),
+                                                timedRowOf(1, model, protocol, 9600, 2)}))
             << model.toStdString();
         EXPECT_TRUE(s.w.messages.boxes.empty());
-        // 9600: the name, asked once more (in vain at n,8,1); the protocol.
+        // The probes; then the name at 9600,n,8,1 asked again twice.
         QStringList sent;
         const QString preSend =
             sim::SimulatedPort::transcriptEntry("", zr::withCrc(QByteArray::fromHex("01463000"))).mid(1);
         for (const QString at : {"1200,n,8,1|", "1200,n,8,2|", "9600,n,8,1|", "9600,n,8,2|"}) {
             if (modbus)
                 sent << at + preSend;
-            sent << at + "$01M\r";
-            if (at.startsWith("9600"))
-                sent << at + "$01M\r";
-            sent << at + "$01P\r";
-            if (modbus && at == "9600,n,8,2|")
-                sent << at + "~012X041\r";
+            sent << at + "$01M\r" << at + "$01P\r";
         }
-        EXPECT_EQ(s.w.transcript(), sent) << model.toStdString();
+        for (int ask = 0; ask < 2; ++ask) {
+            if (modbus)
+                sent << "9600,n,8,1|" + preSend;
+            sent << "9600,n,8,1|$01M\r";
+        }
+        if (modbus)
+            sent << "9600,n,8,1|~012X041\r" << "9600,n,8,2|~012X041\r";
+        EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << model.toStdString();
     }
 }
 

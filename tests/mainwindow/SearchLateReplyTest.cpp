@@ -28,11 +28,12 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
         bool checksumPass;
         bool bothStopBits;      // the module hears two probes in a row: n,8,1 and n,8,2
         QList<QStringList> rows;  // from row 1 on
-        // The name commands asked once more on a quiet line right after
-        // them, in vain, once for each entry ("n,8,1|$01M"): the checksum
-        // pass's late summed protocol reply lands in the plain pass's name
-        // window, and a late reply of the n,8,1 probe in the n,8,2 probe's,
-        // where the n,8,1 commands went unanswered.
+        // The name commands asked again on a quiet line once the probes are
+        // done, in vain, three times for each entry ("n,8,1|$01M"; each
+        // answer comes after the time-out): the checksum pass's late summed
+        // protocol reply lands in the plain pass's name window, and a late
+        // reply of the n,8,1 probe in the n,8,2 probe's, where the n,8,1
+        // commands went unanswered.
         QStringList askedAgain = {};
     };
     const QString description = zr::ModelDescription("!016450");
@@ -69,10 +70,7 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
 
         QStringList sent;
         for (const QString& format : c.bothStopBits ? QStringList{"n,8,1", "n,8,2"} : QStringList{"n,8,1"}) {
-            auto send = [&](const QString& frame) {
-                for (qsizetype i = 1 + c.askedAgain.count(format + "|" + frame); i > 0; --i)
-                    sent << "9600," + format + "|" + frame + "\r";
-            };
+            auto send = [&](const QString& frame) { sent << "9600," + format + "|" + frame + "\r"; };
             if (c.checksumPass) {
                 send(zr::AddChecksum("$01M"));
                 send(zr::AddChecksum("$01P"));
@@ -80,7 +78,10 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
             send("$01M");
             send("$01P");
         }
-        EXPECT_EQ(w.transcript(), sent) << label;
+        for (const QString& asked : c.askedAgain)
+            for (int i = 0; i < 3; ++i)
+                sent << "9600," + asked + "\r";
+        EXPECT_EQ(w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << label;
         for (int r = 0; r < c.rows.size(); ++r)
             EXPECT_EQ(w.row(r + 1), c.rows[r]) << label;
         EXPECT_EQ(w.row(int(c.rows.size()) + 1), QStringList(7, QString())) << label;

@@ -45,6 +45,22 @@ QStringList outsideProbe(int a, const QString& settings, bool checksumPass, bool
     return out;
 }
 
+// The name of address `a` asked again `times` times at `settings` once the
+// address's probes are done, each ask after the Modbus pre-send where the
+// option is on.
+QStringList outsideAsks(int a, const QString& settings, bool modbus, bool summed, int times)
+{
+    const QString aa = zr::hexAddress(a);
+    QStringList out;
+    for (int i = 0; i < times; ++i) {
+        if (modbus)
+            out << sim::SimulatedPort::transcriptEntry(
+                settings, zr::withCrc(QByteArray::fromHex(aa.toLatin1() + "463000")));
+        out << settings + "|" + (summed ? zr::AddChecksum("$" + aa + "M") : "$" + aa + "M") + "\r";
+    }
+    return out;
+}
+
 QStringList outsideRowOf(const OutsideModule& m, bool checksumRow)
 {
     const QString aa = zr::hexAddress(m.address);
@@ -78,7 +94,8 @@ struct OutsideSearch {
 
 // A module without checksum whose name happens to end in the checksum of the
 // rest of its reply looks like a late checksum reply: after a silent checksum
-// pass it is asked once more on a quiet line, answers the same, and is listed.
+// pass it is asked again on a quiet line once the probe is done, answers the
+// same, and is listed.
 TEST(SearchLateReply, APromptNameThatEndsInItsOwnChecksumIsStillFound)
 {
     for (const bool pass : {true, false}) {
@@ -99,9 +116,9 @@ TEST(SearchLateReply, APromptNameThatEndsInItsOwnChecksumIsStillFound)
         w.search("7", "7");
 
         QStringList sent = outsideProbe(7, "9600,n,8,1", pass, false);
-        if (pass)  // right after the name command
-            sent.insert(3, "9600,n,8,1|$07M\r");
-        EXPECT_EQ(w.transcript(), sent) << "pass " << pass;
+        if (pass)  // once the probe is done
+            sent << "9600,n,8,1|$07M\r";
+        EXPECT_EQ(w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << "pass " << pass;
         const QStringList row = w.row(1);
         EXPECT_EQ(row.value(0), "7[7]") << "pass " << pass;
         EXPECT_EQ(row.value(1), name) << "pass " << pass;
@@ -136,10 +153,11 @@ TEST(SearchOutsideReading, LateModulesOfOtherFamiliesAreNotFound)
                     QStringList sent = outsideProbe(7, "1200,n,8,1", pass, c.modbusOption);
                     // With its checksum on, the module's reply to the checksum
                     // pass lands in the plain pass's name window: its name is
-                    // asked once more on a quiet line, in vain.
+                    // asked again on a quiet line once the probe is done, in
+                    // vain (each answer comes after the time-out), three times.
                     if (moduleChecksum && pass)
-                        sent.insert(sent.indexOf("1200,n,8,1|$07M\r") + 1, "1200,n,8,1|$07M\r");
-                    EXPECT_EQ(s.w.transcript(), sent) << label;
+                        sent << outsideAsks(7, "1200,n,8,1", c.modbusOption, false, 3);
+                    EXPECT_EQ(s.w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << label;
                     EXPECT_EQ(s.rows(), QList<QStringList>{}) << label;
                     EXPECT_EQ(s.w.window->rowBuffer(), 0) << label;
                     EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
@@ -179,7 +197,7 @@ TEST(SearchOutsideReading, JustInsideTheTimeOutIsFoundWithItsOwnRow)
             const QString post = "1200,n,8,1|" + (c.m.checksum ? zr::AddChecksum("~072X041") : "~072X041") + "\r";
             sent.insert(c.m.checksum ? 3 : int(sent.size()), post);
         }
-        EXPECT_EQ(s.w.transcript(), sent) << label;
+        EXPECT_EQ(s.w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << label;
         EXPECT_EQ(s.rows(), QList<QStringList>{outsideRowOf(c.m, c.m.checksum)}) << label;
         EXPECT_EQ(s.w.window->rowBuffer(), 1) << label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
@@ -210,13 +228,11 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
                 p.insert(3, "1200,n,8,1|" + zr::AddChecksum(QString("~%1").arg(zr::hexAddress(a)) + "2X041") + "\r");
             if (modbusOption && (a == 4 || a == 6 || a == 10))  // found in the plain pass
                 p << "1200,n,8,1|~" + zr::hexAddress(a) + "2X041\r";
-            if (a == 1 || a == 9) {  // a late summed reply in the plain name window: asked once more
-                const QString name = "1200,n,8,1|$" + zr::hexAddress(a) + "M\r";
-                p.insert(p.indexOf(name) + 1, name);
-            }
+            if (a == 1 || a == 9)  // a late summed reply in the plain name window: asked again, in vain
+                p << outsideAsks(a, "1200,n,8,1", modbusOption, false, 3);
             sent << p;
         }
-        EXPECT_EQ(s.w.transcript(), sent) << "Modbus option " << modbusOption;
+        EXPECT_EQ(s.w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << "Modbus option " << modbusOption;
         QList<QStringList> rows = {outsideRowOf(modules[1], true), outsideRowOf(modules[3], false)};
         if (modbusOption)
             rows << outsideRowOf(modules[5], false);
@@ -230,7 +246,8 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
 // Two modules at one address but different rates: the slow one answers late,
 // its reply lands in the next rate's probe, whose row is the prompt module's.
 // A frame there may be the late reply of a command at the first rate, so the
-// prompt module is confirmed by one more exchange on a quiet line.
+// prompt module is confirmed by one more exchange on a quiet line once the
+// address's probes are done.
 TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
 {
     for (const bool pass : {false, true}) {
@@ -239,15 +256,15 @@ TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
         OutsideSearch s({late, prompt}, 100, pass, {1200, 2400}, false);
         s.w.search("3", "3");
         // The first name frame at 2400 may be the 1200 module's late reply:
-        // the name is asked once more on a quiet line, and the 6480 answers
-        // it.  (With the checksum pass, the 1200 module's late summed reply in
-        // the plain name window is asked once more too, in vain.)
-        QStringList at1200 = outsideProbe(3, "1200,n,8,1", pass, false);
-        QStringList at2400 = outsideProbe(3, "2400,n,8,1", pass, false);
+        // the name is asked again on a quiet line, and the 6480 answers it.
+        // (With the checksum pass, the 1200 module's late summed reply in the
+        // plain name window is asked for too, three times in vain: the
+        // module, whose checksum is on, ignores the plain name.)
+        QStringList sent = outsideProbe(3, "1200,n,8,1", pass, false) + outsideProbe(3, "2400,n,8,1", pass, false);
         if (pass)
-            at1200.insert(3, QString(at1200[2]));
-        at2400.insert(1, at2400[0]);
-        EXPECT_EQ(s.w.transcript(), at1200 + at2400) << "pass " << pass;
+            sent << outsideAsks(3, "1200,n,8,1", false, false, 3);
+        sent << outsideAsks(3, "2400,n,8,1", false, pass, 1);
+        EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << "pass " << pass;
         EXPECT_EQ(s.rows(), QList<QStringList>{outsideRowOf(prompt, pass)}) << "pass " << pass;
         EXPECT_EQ(s.w.window->rowBuffer(), 1);
     }
@@ -265,13 +282,13 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         bool moduleChecksum, pass, bothStopBits;
         int baud = 1200;
         // The checksum pass's name reply lands in the plain pass with a
-        // checksum of its own: the search asks the name once more on a quiet
-        // line, and the module, which ignores plain frames, stays silent (the
-        // count of names asked again).
+        // checksum of its own: the search asks the name again on a quiet
+        // line, and the module, which ignores plain frames, stays silent
+        // (whether it is asked again).
         int askedAgain = 0;
         // The n,8,2 probe's first name window holds a late reply, which its
         // unanswered n,8,1 commands could have given: that name is asked
-        // once more on a quiet line, in vain.
+        // again on a quiet line, in vain.
         int askedAgainAtN82 = 0;
     };
     const Case cases[] = {
@@ -281,8 +298,7 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         {"6450", 250, true, true, false, 9600, 1},
         {"6417", 250, false, false, true, 1200, 0, 1},  // the n,8,1 probe's replies land in the n,8,2 probe
         {"6450", 250, false, true, true, 1200, 0, 1},
-        // The quiet line before the name asked once more at n,8,2 lets the
-        // late replies of its checksum pass come before its plain pass.
+        // Later still: only the n,8,2 probe's name is doubted.
         {"6480", 350, true, true, true, 1200, 0, 1},
     };
     for (const Case& c : cases) {
@@ -303,15 +319,16 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         const QString rate = QString::number(c.baud);
         QStringList sent = outsideProbe(7, rate + ",n,8,1", c.pass, false);
         const QString plainName = rate + ",n,8,1|$07M\r";
-        if (c.askedAgain > 0)  // right after the plain name command
-            sent.insert(sent.indexOf(plainName) + 1, c.askedAgain, plainName);
-        if (c.bothStopBits) {
-            QStringList n82 = outsideProbe(7, rate + ",n,8,2", c.pass, false);
-            if (c.askedAgainAtN82 > 0)
-                n82.insert(1, c.askedAgainAtN82, QString(n82[0]));
+        QStringList n82 = outsideProbe(7, rate + ",n,8,2", c.pass, false);
+        if (c.bothStopBits)
             sent << n82;
-        }
-        EXPECT_EQ(w.transcript(), sent) << label;
+        // Asked again once the probes are done, three times each (an answer
+        // that comes is after the time-out).
+        if (c.askedAgain > 0)
+            sent << QStringList(3, plainName);
+        if (c.askedAgainAtN82 > 0)
+            sent << QStringList(3, n82[0]);
+        EXPECT_EQ(w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << label;
         EXPECT_EQ(w.row(1), QStringList(7, QString())) << label;
         EXPECT_EQ(w.window->rowBuffer(), 0) << label;
         EXPECT_TRUE(w.messages.boxes.empty()) << label;

@@ -78,7 +78,7 @@ struct Log {
 
 }  // namespace
 
-TEST(SearchReplies, AFrameIsDoubtedOnlyWhereAnUnansweredCommandCouldHaveGivenItsForm)
+TEST(SearchReplies, AFrameIsDoubtedOnlyWhereAnEarlierCommandCouldHaveGivenItsForm)
 {
     const QString plainName = "!036417\r";
     const QString summedName = zr::AddChecksum("!036417") + "\r";
@@ -94,15 +94,17 @@ TEST(SearchReplies, AFrameIsDoubtedOnlyWhereAnUnansweredCommandCouldHaveGivenIts
         bool doubted;
     };
     const Case cases[] = {
-        // The first command to the address, and commands after answered ones.
+        // The first command to the address; after answered ones a second
+        // module at the address may still answer them, late.
         {{}, false, plainName, false},
-        {{{Kind::Name, false, true}, {Kind::Protocol, false, true}}, false, plainName, false},
+        {{{Kind::Name, false, true}, {Kind::Protocol, false, true}}, false, plainName, true},
+        {{{Kind::Protocol, false, true}}, false, plainName, false},
         // An unanswered name command could have given any frame of its framing.
         {{{Kind::Name, false, false}, {Kind::Name, false, true}}, false, plainName, true},
         {{{Kind::Name, false, false}}, false, "!03\r", true},
         {{{Kind::Name, true, false}}, true, summedName, true},
         // A late protocol reply is "!AA" and one or two characters ...
-        {{{Kind::Name, false, true}, {Kind::Protocol, false, false}}, false, plainName, false},
+        {{{Kind::Protocol, false, false}}, false, plainName, false},
         {{{Kind::Protocol, false, false}}, false, "!030\r", true},
         {{{Kind::Protocol, false, false}}, false, "!0300\r", true},
         {{{Kind::Protocol, false, false}}, false, "!03\r", false},
@@ -133,6 +135,8 @@ TEST(SearchReplies, AFrameIsDoubtedOnlyWhereAnUnansweredCommandCouldHaveGivenIts
         }
         const int name = l.exchange(Kind::Name, c.checksum, 20, c.frame);
         EXPECT_EQ(l.log.doubted(l.last(name), name, 1LL << 40), c.doubted) << "case " << i;
+        // A command sent longer ago than the bound on lateness gives none.
+        EXPECT_FALSE(l.log.doubted(l.last(name), name, 1)) << "case " << i;
         ++i;
     }
 }
