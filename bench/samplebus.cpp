@@ -21,6 +21,7 @@
 //
 // --t: the time-out (100); --plain / --checksum: only that search (both
 // run otherwise); --bus: another bus file.
+#include "bench/SampleBusPath.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
@@ -53,18 +54,6 @@ constexpr int kStopBits = 2;
 constexpr int kCommandsPerPass = 2;  // ReadModuleName, ReadProtocol
 constexpr int kEndStepsMs = 750;
 
-// sim/sample-bus.txt, found from this file's place or beside the build folder.
-QString sampleBusPath()
-{
-    const QString here = QFileInfo(QString::fromUtf8(__FILE__)).path();
-    for (const QString& base : {here, QDir(QCoreApplication::applicationDirPath()).filePath(here),
-                                QCoreApplication::applicationDirPath() + "/../bench"}) {
-        const QString path = QDir(base).filePath("../sim/sample-bus.txt");
-        if (QFileInfo::exists(path))
-            return QDir::cleanPath(path);
-    }
-    return {};
-}
 
 struct Result {
     int rows = 0;

@@ -17,6 +17,7 @@
 // time and its ratio to the waits the search must make: the time-out after
 // each command of each pass of a probe, and the end steps (the same figures
 // as bench_samplebus gives on the manual clock).
+#include "bench/SampleBusPath.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/DevicePort.h"
 #include "platform/Messages.h"
@@ -60,18 +61,6 @@ double processorMs()
            1e3;
 }
 
-// sim/sample-bus.txt, found from this file's place or beside the build folder.
-QString sampleBusPath()
-{
-    const QString here = QFileInfo(QString::fromUtf8(__FILE__)).path();
-    for (const QString& base : {here, QDir(QCoreApplication::applicationDirPath()).filePath(here),
-                                QCoreApplication::applicationDirPath() + "/../bench"}) {
-        const QString path = QDir(base).filePath("../sim/sample-bus.txt");
-        if (QFileInfo::exists(path))
-            return QDir::cleanPath(path);
-    }
-    return {};
-}
 
 // The search of the demo's bus (see the head of this file).
 struct SampleMode {

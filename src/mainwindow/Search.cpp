@@ -334,10 +334,6 @@ void main::settleDrafts(const QString& aa, int address)
             asked = sendProbeCommand(AddressLog::Kind::Name, protocol::ReadModuleName(aa), d.checksum);
             listenInSlices(asked, wait, true);
             answer = inTimeAnswer(asked, wait);
-            if (qEnvironmentVariableIsSet("ZR_TRACE")) {
-                fprintf(stderr, "ask %d %s sent %lld answer %s lastHeard %lld quiet %lld\n", ask, qPrintable(d.settings), searchLog_.sentAt(asked), qPrintable(answer.trimmed()), searchLog_.lastHeard(), quiet);
-                for (int f : searchLog_.framesAfter(asked)) fprintf(stderr, "   frame %s\n", qPrintable(searchLog_.text(f).trimmed()));
-            }
         }
         if (!searching())
             return;
