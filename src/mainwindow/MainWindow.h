@@ -135,11 +135,11 @@ private:
     // none came in time or two unlike ones came.
     QString inTimeAnswer(int asked, int wait);
     // Listens until `notBefore`, a time-out after the last command,
-    // `quiet` after the last frame of the address, and until the ask
-    // `openAsk` (-1: none) has brought a frame or can no longer bring one;
+    // `quiet` after the last frame of the address, and until a late answer
+    // to the ask `lastAsk` (-1: none) can no longer come;
     // false when the line did not go quiet in a bounded time or the search
     // was stopped.
-    bool waitForQuiet(long long notBefore, int openAsk, long long quiet, int wait);
+    bool waitForQuiet(long long notBefore, int lastAsk, long long quiet, int wait);
     // The Modbus post-send and its read.
     void postSend(const QString& aa, bool checksum);
     // Writes a result row at `row`, the rows from there on moving down one.

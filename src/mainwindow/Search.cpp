@@ -302,8 +302,9 @@ void main::settleDrafts(const QString& aa, int address)
     // spacing of the commands.
     const long long quiet = std::max(limit, searchLog_.longestSpacing()) * kQuietSpacingsTimes2 / 2;
     int inserted = 0;
-    // The last ask: its answer, should it come late, must not meet the next.
-    int asked = -1;
+    // The last ask: a late answer to it, from this module or a second one at
+    // the address, must not meet the next ask's window; -1: none yet.
+    int lastAsk = -1;
     // The drafts answered in time: where a module answers at one stop bit
     // it answers at the other (a receiver does not look past the first stop
     // bit), so a draft at the other stop bit whose window showed in time
@@ -327,12 +328,13 @@ void main::settleDrafts(const QString& aa, int address)
         const long long notBefore = searchLog_.sentAt(d.name) + kSettleTimeOuts * limit;
         QString answer = answeredBeside(d);
         for (int ask = 0; ask < kMostAsks && answer.isEmpty(); ++ask) {
-            if (!waitForQuiet(notBefore, asked, quiet, wait))
+            if (!waitForQuiet(notBefore, lastAsk, quiet, wait))
                 break;
             if (host_.settings.lblCom_Modbus == u"1")
                 modbusPreSend(aa);
-            asked = sendProbeCommand(AddressLog::Kind::Name, protocol::ReadModuleName(aa), d.checksum);
+            const int asked = sendProbeCommand(AddressLog::Kind::Name, protocol::ReadModuleName(aa), d.checksum);
             listenInSlices(asked, wait, true);
+            lastAsk = asked;
             answer = inTimeAnswer(asked, wait);
         }
         if (!searching())
@@ -367,13 +369,13 @@ QString main::inTimeAnswer(int asked, int wait)
     return searchLog_.text(answer);
 }
 
-bool main::waitForQuiet(long long notBefore, int openAsk, long long quiet, int wait)
+bool main::waitForQuiet(long long notBefore, int lastAsk, long long quiet, int wait)
 {
     // Until `notBefore`, a time-out after the last command, and `quiet`
     // after the last frame of the address (a later train of late replies
-    // keeps it waiting); an earlier ask that has brought no frame yet may
-    // still be answered late: until its answer can no longer come, so that
-    // it never meets the next ask's window.  Listened to in slices, so that
+    // keeps it waiting); the last ask may still be answered late, by this
+    // module or a second one at the address: until such an answer can no
+    // longer come, so that it never meets the next ask's window.  Listened to in slices, so that
     // the quiet time is counted from the read that brought the last frame.
     // A line that the address's frames never leave quiet for long settles
     // nothing.
@@ -381,8 +383,7 @@ bool main::waitForQuiet(long long notBefore, int openAsk, long long quiet, int w
     const long long most = std::max(searchLog_.now(), notBefore) + 2 * lateBoundMs(wait);
     while (searching()) {
         const long long now = searchLog_.now();
-        const long long askOpen =
-            openAsk >= 0 && !searchLog_.heardAfter(openAsk) ? searchLog_.sentAt(openAsk) + lateBoundMs(wait) : 0;
+        const long long askOpen = lastAsk >= 0 ? searchLog_.sentAt(lastAsk) + lateBoundMs(wait) : 0;
         const long long due =
             std::max({notBefore, askOpen, searchLog_.lastSentAt() + limit, searchLog_.lastHeard() + quiet});
         if (now >= due)

@@ -61,24 +61,6 @@ QStringList timedRowOf(int address, const QString& model, const QString& protoco
             zr::ModelDescription("!" + aa + model)};
 }
 
-// The transcript with each name command that repeats the one before it left
-// out; "<asked N times>" after a name asked more than `most` times in a row.
-QStringList timedWithoutRepeats(const QStringList& frames, int most)
-{
-    QStringList out;
-    int run = 0;
-    for (int i = 0; i < frames.size(); ++i) {
-        const bool repeat =
-            i > 0 && frames[i] == frames[i - 1] && frames[i].section('|', 1).startsWith('$') &&
-            frames[i].section('|', 1).mid(3, 1) == "M";
-        run = repeat ? run + 1 : 0;
-        if (run == most + 1)
-            out << QString("<asked %1 times>").arg(most + 2);
-        else if (!repeat)
-            out << frames[i];
-    }
-    return out;
-}
 
 // The sample bus the demo serves.
 QString sampleBusText()
@@ -162,9 +144,18 @@ QStringList timedExpectedFrames(const Options& o)
             if (o.checksumPass)
                 out << at + "|" + zr::AddChecksum("$01M") + "\r" << at + "|" + zr::AddChecksum("$01P") + "\r";
             out << at + "|$01M\r" << at + "|$01P\r";
-            if (o.modbus && rate == 9600)
-                out << at + "|~012X041\r";
         }
+    }
+    // The name at 9600,n,8,1 asked again once the probes are done (n,8,2
+    // answered the same); then each row's post-send.
+    const QString at = "9600,n,8,1";
+    if (o.modbus)
+        out << sim::SimulatedPort::transcriptEntry(at, preSend);
+    out << at + "|$01M\r";
+    if (o.modbus) {
+        out << at + "|~012X041\r";
+        if (o.bothStopBits)
+            out << "9600,n,8,2|~012X041\r";
     }
     return out;
 }
@@ -174,9 +165,10 @@ QStringList timedExpectedFrames(const Options& o)
 // A module at 9600 answering anywhere from 0.3 to 0.95 of the time-out is
 // listed at every probe at 9600 (n,8,1, and n,8,2 where both stop bits are
 // searched), as "Modbus" when it is a 6417M in Modbus protocol with the Modbus
-// option on, else a 6411 as "ASCII".  Nobody answers at 1200, so each name at
-// 9600 is doubted and asked once more on a quiet line, once at a probe.  One
-// answering 1.1 to 2 time-outs late is listed nowhere.
+// option on, else a 6411 as "ASCII".  Nobody answers at 1200, so the names at
+// 9600 are doubted; the one at n,8,1 is asked again on a quiet line once the
+// probes are done, and its answer settles n,8,2 too.  One answering 1.1 to 2
+// time-outs late is listed nowhere.
 TEST_P(SearchAnsweringLate, IsListedAtEveryProbeWithinTheTimeOutAndNowhereBeyond)
 {
     const int T = GetParam().t;
@@ -197,7 +189,8 @@ TEST_P(SearchAnsweringLate, IsListedAtEveryProbeWithinTheTimeOutAndNowhereBeyond
         EXPECT_EQ(s.rows(), expected) << label;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
         if (inTime) {
-            EXPECT_EQ(timedWithoutRepeats(s.w.transcript(), 1), timedExpectedFrames(c.o)) << label;
+            EXPECT_EQ(s.w.transcript().join("\n").toStdString(), timedExpectedFrames(c.o).join("\n").toStdString())
+                << label;
         }
     }
 }
