@@ -87,14 +87,7 @@ QList<int> ratesOf(const InTime& beside)
     return {9600, beside.baud};
 }
 
-// Rows as text, one a line, for a readable comparison.
-std::string shown(const QList<QStringList>& rows)
-{
-    QStringList lines;
-    for (const QStringList& r : rows)
-        lines << r.join(" | ");
-    return lines.join("\n").toStdString();
-}
+using mwtest::shown;
 
 // The rows of the in-time module: at its rate, at each of `parities` where
 // it is heard (its own on the simulated bus; every parity on a

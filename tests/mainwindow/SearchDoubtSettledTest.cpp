@@ -107,14 +107,7 @@ QStringList rowOf(int address, const QString& model, const QString& protocol, co
             zr::ModelDescription("!" + aa + model)};
 }
 
-// Rows as text, one a line, for a readable comparison.
-std::string shown(const QList<QStringList>& rows)
-{
-    QStringList lines;
-    for (const QStringList& r : rows)
-        lines << r.join(" | ");
-    return lines.join("\n").toStdString();
-}
+using mwtest::shown;
 
 QList<QStringList> rowsOf(const QString& model, const QStringList& settings)
 {

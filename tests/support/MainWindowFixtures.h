@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 #include <memory>
+#include <string>
 
 class QAction;
 
@@ -59,5 +60,14 @@ struct MainWindowSim {
     QList<QStringList> rows();
     QString text(const QString& labelName) const;
 };
+
+// Result rows as text, one a line, for a readable comparison.
+inline std::string shown(const QList<QStringList>& rows)
+{
+    QStringList lines;
+    for (const QStringList& r : rows)
+        lines << r.join(" | ");
+    return lines.join("\n").toStdString();
+}
 
 }  // namespace mwtest
