@@ -115,8 +115,8 @@ private:
     // Waits `ms` (window events processed), then reads what came.
     void listen(int ms);
     // The module's own name frame for the name command `name`: the first
-    // frame of the window that came in time and that no earlier unanswered
-    // command could have given; "" when there is none.  `doubted` is set
+    // frame of the window that came in time and that no earlier command
+    // within the bound on lateness could have given; "" when there is none.  `doubted` is set
     // when the window holds a frame that may be a late reply or that was
     // read only after the time-out.
     QString ownName(int name, int wait, bool& doubted);

@@ -14,7 +14,6 @@
 #include "settings/Host.h"
 #include "settings/PortSettingsFile.h"
 
-#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -225,10 +224,7 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     const QString nameReply = strip(ownFrame);
     const bool found = answersFor(nameReply, aa);
     // The frames of the name reply's form shown in time, for a doubt.
-    QStringList inTime;
-    for (const int f : searchLog_.framesAfter(name))
-        if (searchLog_.hasFormOf(f, name) && searchLog_.inTime(f, name, wait) && !inTime.contains(searchLog_.text(f)))
-            inTime << searchLog_.text(f);
+    const QStringList inTime = searchLog_.formsInTime(name, wait);
     // The protocol, asked whether or not a module answered the name.
     const int protocol = sendProbeCommand(Kind::Protocol, protocol::ReadProtocol(aa), checksum);
     listen(wait);
@@ -262,7 +258,8 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
 QString main::ownName(int name, int wait, bool& doubted)
 {
     // The first frame in the window that came in time and that no earlier
-    // unanswered command could have given is the module's own reply.
+    // command within the bound on lateness could have given is the module's
+    // own reply.
     const long long bound = lateBoundMs(wait);
     for (const int f : searchLog_.framesAfter(name)) {
         if (!searchLog_.text(f).startsWith(u'!'))
@@ -354,19 +351,16 @@ QString main::inTimeAnswer(int asked, int wait)
 {
     // The frames of the name reply's form read within the time-out of the
     // ask: one answer (frames alike count as one), else none.
-    int answer = -1;
-    for (const int f : searchLog_.framesAfter(asked)) {
-        if (!searchLog_.hasFormOf(f, asked) || !searchLog_.inTime(f, asked, wait))
-            continue;
-        if (answer >= 0 && searchLog_.text(answer) != searchLog_.text(f))
-            return {};
-        if (answer < 0)
-            answer = f;
-    }
-    if (answer < 0)
+    const QStringList heard = searchLog_.formsInTime(asked, wait);
+    if (heard.size() != 1)
         return {};
-    searchLog_.take(answer, asked);
-    return searchLog_.text(answer);
+    for (const int f : searchLog_.framesAfter(asked)) {
+        if (searchLog_.text(f) == heard.front()) {
+            searchLog_.take(f, asked);
+            break;
+        }
+    }
+    return heard.front();
 }
 
 bool main::waitForQuiet(long long notBefore, int lastAsk, long long quiet, int wait)
@@ -375,10 +369,10 @@ bool main::waitForQuiet(long long notBefore, int lastAsk, long long quiet, int w
     // after the last frame of the address (a later train of late replies
     // keeps it waiting); the last ask may still be answered late, by this
     // module or a second one at the address: until such an answer can no
-    // longer come, so that it never meets the next ask's window.  Listened to in slices, so that
-    // the quiet time is counted from the read that brought the last frame.
-    // A line that the address's frames never leave quiet for long settles
-    // nothing.
+    // longer come, so that it never meets the next ask's window.  Listened
+    // to in slices, so that the quiet time is counted from the read that
+    // brought the last frame.  A line that the address's frames never leave
+    // quiet for long settles nothing.
     const long long limit = std::max(wait, 1);
     const long long most = std::max(searchLog_.now(), notBefore) + 2 * lateBoundMs(wait);
     while (searching()) {

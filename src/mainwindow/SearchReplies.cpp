@@ -205,4 +205,13 @@ bool AddressLog::inTime(int frame, int command, int limitMs) const
     return frames_[size_t(frame)].at - commands_[size_t(command)].at <= std::max(limitMs, 0);
 }
 
+QStringList AddressLog::formsInTime(int command, int limitMs) const
+{
+    QStringList out;
+    for (const int f : framesAfter(command))
+        if (hasFormOf(f, command) && inTime(f, command, limitMs) && !out.contains(text(f)))
+            out << text(f);
+    return out;
+}
+
 }  // namespace zr

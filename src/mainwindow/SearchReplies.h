@@ -94,8 +94,6 @@ public:
     // a checksummed command with a checksum of its own; one without it
     // answers plain commands plainly).
     bool doubted(int frame, int command, long long boundMs) const;
-    // Whether any frame of the address came after `command` went out.
-    bool heardAfter(int command) const { return !framesAfter(command).empty(); }
     // When the last command went out; -1 before the first.
     long long lastSentAt() const { return commands_.empty() ? -1 : commands_.back().at; }
     // The longest time between two commands in a row sent to the address.
@@ -104,6 +102,9 @@ public:
     // Whether `frame` came within `limitMs` of `command` going out: the read
     // that brought it was done by then on the search's clock.
     bool inTime(int frame, int command, int limitMs) const;
+    // The frames after `command` of its reply's form that came within
+    // `limitMs` of it, each text once, in order of arrival.
+    QStringList formsInTime(int command, int limitMs) const;
 
     // When the address was last heard: the time of the read that brought
     // the last frame of the address, or the first bytes of one still under
