@@ -60,6 +60,16 @@ int longestFrame(const ReplyForm& form)
 
 QString keyOf(const QString& address, const QString& command) { return address + u' ' + command; }
 
+// One slice of a wait for the line: the exchange's interrupt, when it has
+// one, else a repaint.  True: the exchange is to end here.
+bool stopsHere(const ExchangeRead& read)
+{
+    if (read.interrupt)
+        return read.interrupt();
+    PaintWindows();
+    return false;
+}
+
 
 }  // namespace
 
@@ -92,6 +102,9 @@ struct LineRecord::Ask {
     // The command answered earlier in this opening: a reply lost or late now
     // and then, waited for before a command whose reply it could be.
     bool strong = false;
+    // Its read was cut short (the exchange stopped): its end without a frame
+    // says nothing of whether the command answers.
+    bool cut = false;
 
     QString key() const { return keyOf(address, command); }
     bool fits(const QString& frame) const { return replyInFrame(frame, address, checksum, form).has_value(); }
@@ -121,7 +134,7 @@ struct LineRecord::Line {
     {
         if (withFrame)
             silentAsks.remove(a.key());
-        else
+        else if (!a.cut)
             ++silentAsks[a.key()];
     }
     void end(std::uint64_t id, bool withFrame)
@@ -227,7 +240,7 @@ int LineRecord::openAsks(const SerialPort& port) const
     return it == lines_.end() ? 0 : int(it->second->asks.size());
 }
 
-void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, const ReplyForm& form,
+bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, const ReplyForm& form,
                                 const ExchangeRead& read)
 {
     const QString address = text.mid(1, 2);
@@ -256,7 +269,13 @@ void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
             const std::int64_t left = std::min(lastHeard + l.quietLimitMs, giveUp) - now;
             if (left <= 0)
                 break;
-            PaintWindows();
+            if (stopsHere(read)) {
+                // The next send still lets the line stand quiet, from the
+                // last frame heard.
+                l.quietDue = true;
+                l.quietFromMs = lastHeard;
+                return false;
+            }
             port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
         }
         l.quietLimitMs = 0;
@@ -283,7 +302,8 @@ void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
                 until = std::max(until, a.endsMs() + 1);
         if (until < 0)
             break;
-        PaintWindows();
+        if (stopsHere(read))
+            return false;
         port.waitForInput(int(std::clamp<std::int64_t>(until - now, 1, RepaintSliceMs)));
     }
 
@@ -299,13 +319,16 @@ void LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
         const bool recent = l.heardAtMs >= 0 && now - l.heardAtMs < behind;
         if (!recent || now >= giveUp)
             break;
-        PaintWindows();
+        if (stopsHere(read))
+            return false;
         port.waitForInput(int(std::clamp<std::int64_t>(l.heardAtMs + behind - now, 1, RepaintSliceMs)));
     }
+    return true;
 }
 
-void LineRecord::letGoQuiet(SerialPort& port, Line& l, int limitMs)
+bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const ExchangeRead& read)
 {
+    const int limitMs = read.limitMs;
     std::int64_t lastHeard = port.lineTimeMs();
     const std::int64_t giveUp = lastHeard + std::int64_t(LateLimits) * std::max(limitMs, 1);
     while (true) {
@@ -316,10 +339,17 @@ void LineRecord::letGoQuiet(SerialPort& port, Line& l, int limitMs)
         const std::int64_t left = std::min(lastHeard + limitMs, giveUp) - now;
         if (left <= 0)
             break;
-        PaintWindows();
+        if (stopsHere(read)) {
+            // The line is not quiet yet: the next send waits for the rest.
+            l.quietDue = true;
+            l.quietFromMs = lastHeard;
+            l.quietLimitMs = std::max(l.quietLimitMs, limitMs);
+            return false;
+        }
         port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
     }
     l.quietDue = false;
+    return true;
 }
 
 void LineRecord::settle(SerialPort& port)
@@ -344,6 +374,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     std::int64_t stopAt = -1;
     bool readingBehind = false;
     bool garbled = false;
+    bool cutShort = false;
     bool heard = false;
     const auto judge = [&](std::int64_t now) {
         const QString in = fromLine(port.input());
@@ -397,10 +428,19 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
             const std::int64_t until = doubt.first ? stopAt : end;
             if (until - now <= 0)
                 break;
-            PaintWindows();
+            // Until its reply begins, the read may be cut short; a frame
+            // of its form is read to its end.
+            if (doubt.first) {
+                PaintWindows();
+            } else if (stopsHere(read)) {
+                cutShort = true;
+                break;
+            }
             port.waitForInput(int(std::min<std::int64_t>(until - now, RepaintSliceMs)));
         }
     }
+    const ExchangeOutcome unanswered{cutShort ? ExchangeOutcome::Kind::Stopped : ExchangeOutcome::Kind::Silence,
+                                     QString()};
 
     if (doubt.two) {
         // One of the frames is this ask's: the others answered open asks
@@ -417,15 +457,17 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     if (garbled && !asksOfModule) {
         // The module answered, unusably: nothing more of it is on its way.
         l.silentAsks.remove(key);
-        return {ExchangeOutcome::Kind::Silence, QString()};
+        return unanswered;
     }
     // Unanswered: its reply may still come, unless the command is silent.
-    if (l.silentAsks.value(key) >= SilentAsks)
-        return {ExchangeOutcome::Kind::Silence, QString()};
+    // A read cut short was not given its limit: its reply is awaited
+    // whatever the command did before.
+    if (!cutShort && l.silentAsks.value(key) >= SilentAsks)
+        return unanswered;
     // On a line that stood silent, a command a module may leave unanswered
     // by design is taken as left unanswered.
-    if (!form.examined && l.silent && !heard)
-        return {ExchangeOutcome::Kind::Silence, QString()};
+    if (!cutShort && !form.examined && l.silent && !heard)
+        return unanswered;
     // The next send first lets the line stand quiet for one limit (its late
     // reply, should it come, comes then), unless the line stood silent, or
     // the command went unanswered before (a channel with nothing wired
@@ -446,8 +488,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     a.sentMs = sent;
     a.limitMs = read.limitMs;
     a.strong = form.examined && l.answered.contains(key);
+    a.cut = cutShort;
     l.asks.push_back(a);
-    return {ExchangeOutcome::Kind::Silence, QString()};
+    return unanswered;
 }
 
 ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& reply)
@@ -463,8 +506,10 @@ ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& r
 ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool checksum, const ReplyForm& form,
                                      const ExchangeRead& read)
 {
+    const ExchangeOutcome stopped{ExchangeOutcome::Kind::Stopped, QString()};
     Line& l = line(port);
-    waitBeforeSend(port, l, text, form, read);
+    if (!waitBeforeSend(port, l, text, form, read))
+        return stopped;
 
     Doubt doubt;
     const ExchangeOutcome first = ask(port, l, text, checksum, form, read, doubt);
@@ -473,20 +518,21 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
 
     if (read.again == AskAgain::No) {
         if (doubt.two)
-            letGoQuiet(port, l, read.limitMs);
+            letGoQuiet(port, l, read);
         return {ExchangeOutcome::Kind::Unclear, QString()};
     }
     if (doubt.two) {
         // Two frames of the form: the line goes quiet, and the command is
         // asked once more; that answer counts, or, where an open ask could
         // have sent it too, the answer alike to the frame that came last.
-        letGoQuiet(port, l, read.limitMs);
+        if (!letGoQuiet(port, l, read))
+            return stopped;
         Doubt again;
         const ExchangeOutcome second = ask(port, l, text, checksum, form, read, again);
         if (second.kind != ExchangeOutcome::Kind::Unclear)
             return second;
         if (again.two || !again.first || *again.first != doubt.last) {
-            letGoQuiet(port, l, read.limitMs);
+            letGoQuiet(port, l, read);
             return {ExchangeOutcome::Kind::Unclear, QString()};
         }
         return taken(l, text, *again.first);
@@ -498,15 +544,18 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
     // The open asks it was about stay open: their replies may still come.
     std::optional<QString> previous = doubt.first;
     for (int asks = 1; asks < MostAsks; ++asks) {
+        if (read.interrupt && read.interrupt())
+            return stopped;
         Doubt next;
         const ExchangeOutcome outcome = ask(port, l, text, checksum, form, read, next);
         if (next.two && !next.alike) {
-            letGoQuiet(port, l, read.limitMs);
+            letGoQuiet(port, l, read);
             return {ExchangeOutcome::Kind::Unclear, QString()};
         }
         if (next.first && ((previous && *next.first == *previous) || next.two))
             return taken(l, text, *next.first);
-        if (outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal)
+        if (outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal ||
+            outcome.kind == ExchangeOutcome::Kind::Stopped)
             return outcome;
         previous = next.first;
     }

@@ -51,6 +51,14 @@
 // to be asked again (AskAgain::No), the exchange is Unclear: its value is
 // unknown, and a write is never told done.
 //
+// An exchange with an interrupt (ExchangeRead::interrupt: a window's loop
+// that the user stops) looks at it in every slice of its waits: before the
+// send (the quiet line, a strong ask's reply, a frame's neighbour) and
+// while its reply has not begun.  Stopped, it sends nothing more; a quiet
+// wait it cut short is still due before the next send, and a read it cut
+// short leaves an open ask from its send, awaited even for a silent command
+// and never counted toward one.
+//
 // What the bound leaves: a reply later than LateLimits limits that comes
 // while another command's own reply is lost, without a second frame beside
 // it, is taken for that command's reply.
@@ -108,9 +116,10 @@ private:
     Line& line(const SerialPort& port);
     ExchangeOutcome ask(SerialPort& port, Line& line, const QString& text, bool checksum, const ReplyForm& form,
                         const ExchangeRead& read, Doubt& doubt);
-    void waitBeforeSend(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
+    // Both return false where the exchange's interrupt ended the wait.
+    bool waitBeforeSend(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
                         const ExchangeRead& read);
-    void letGoQuiet(SerialPort& port, Line& line, int limitMs);
+    bool letGoQuiet(SerialPort& port, Line& line, const ExchangeRead& read);
     // The answer taken, at once or after a doubt: the command answered.
     static ExchangeOutcome taken(Line& line, const QString& text, const QString& reply);
 

@@ -19,6 +19,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -117,6 +118,7 @@ struct ExchangeOutcome {
         Refusal,  // "?" and its address
         Silence,  // nothing of the form came within the limit
         Unclear,  // frames came that could not be told from other commands' replies, also when asked once more
+        Stopped,  // ExchangeRead::interrupt ended the exchange before its answer was read
     };
     Kind kind = Kind::Silence;
     QString reply;  // Reply and Refusal: the frame without checksum and CR
@@ -139,6 +141,12 @@ struct ExchangeRead {
     // `limitMs` (WaitMs, window events processed) when set.
     bool afterWait = false;
     AskAgain again = AskAgain::Yes;
+    // When set, it is called in every slice of the exchange's waits for the
+    // line (before a send, and while a reply has not begun) in place of a
+    // repaint; once it returns true the exchange ends there (Stopped):
+    // nothing more is sent, and a command already sent stays awaited, its
+    // reply may still come.
+    std::function<bool()> interrupt;
 };
 
 // The whole frames at the start of `pending` (each without its CR); they are

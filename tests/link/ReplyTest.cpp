@@ -533,3 +533,66 @@ TEST(LineRecord, ALostReadCostsNothingOnceItsAskEnded)
     EXPECT_LE(line.now() - start, 3 + 20);
     EXPECT_EQ(line.written.count("@0144"), 1);
 }
+
+// A loop the user stops: an exchange whose interrupt tells so ends in the
+// wait where it is, sends nothing more, and leaves the line as a command
+// that went unanswered would: the quiet wait it cut short is still due, and
+// the read it cut short still awaits its reply (which is never the next
+// command's), however often that happens.
+TEST(LineRecord, AnExchangeStoppedInItsWaitSendsNothingMoreAndForgetsNothing)
+{
+    const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
+    const auto stopAfter = [](TimedLine& line, std::int64_t at) {
+        ExchangeRead read{kLimit, false, AskAgain::Yes};
+        read.interrupt = [&line, at] { return line.now() >= at; };
+        return read;
+    };
+    {
+        SCOPED_TRACE("stopped in the quiet line");
+        TimedLine line;
+        LineRecord record;
+        line.answers["#010"] = {{{3, ">+01.000"}}, {}};
+        line.answers["#011"] = {{{3, ">+02.000"}}};
+        ASSERT_EQ(ask(line, record, "#010", reading).kind, Kind::Reply);
+        ASSERT_EQ(ask(line, record, "#010", reading).kind, Kind::Silence);
+        const std::int64_t silentSince = line.now();
+        const ExchangeOutcome stopped =
+            record.exchange(line, "#011", false, reading, stopAfter(line, silentSince + kLimit / 4));
+        EXPECT_EQ(stopped.kind, Kind::Stopped);
+        EXPECT_LE(line.now(), silentSince + kLimit / 4 + 40) << "the wait went on past the stop";
+        EXPECT_EQ(line.written, (QStringList{"#010", "#010"}));
+        // The next send still lets the line stand quiet.
+        const ExchangeOutcome next = ask(line, record, "#011", reading);
+        EXPECT_EQ(next.kind, Kind::Reply);
+        EXPECT_EQ(next.reply, ">+02.000");
+        EXPECT_EQ(line.written, (QStringList{"#010", "#010", "#011"}));
+    }
+    {
+        SCOPED_TRACE("stopped while its read waited");
+        TimedLine line;
+        LineRecord record;
+        line.answers["#010"] = {{{kLimit / 2, ">+01.000"}}};
+        line.answers["#011"] = {{{3, ">+02.000"}}};
+        const std::int64_t sent = line.now();
+        EXPECT_EQ(record.exchange(line, "#010", false, reading, stopAfter(line, sent + 10)).kind, Kind::Stopped);
+        EXPECT_LE(line.now(), sent + 10 + 40);
+        EXPECT_EQ(record.openAsks(line), 1) << "a read cut short is still awaited";
+        const ExchangeOutcome one = ask(line, record, "#011", reading);
+        EXPECT_EQ(one.kind, Kind::Reply);
+        EXPECT_EQ(one.reply, ">+02.000") << "channel 0's reply taken for channel 1's";
+    }
+    {
+        SCOPED_TRACE("a read cut short, again and again, of a command that never answers");
+        TimedLine line;
+        LineRecord record;
+        for (int stop = 0; stop < 4; ++stop) {
+            const std::int64_t sent = line.now();
+            EXPECT_EQ(record.exchange(line, "#010", false, reading, stopAfter(line, sent + 10)).kind, Kind::Stopped);
+            EXPECT_EQ(record.openAsks(line), 1) << "cut short " << stop + 1 << " times";
+            // Every ask ends before the next round.
+            line.waitForInput(LateLimits * kLimit + 1);
+            record.settle(line);
+            EXPECT_EQ(record.openAsks(line), 0);
+        }
+    }
+}

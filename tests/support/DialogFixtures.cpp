@@ -163,13 +163,19 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
         acting = true;
         if (script.actionsMayLoop) {
             // The action may itself run a loop: it runs outside this slot so
-            // that the timer keeps firing.
-            QTimer::singleShot(0, &pending, [&, i = next] {
+            // that the timer keeps firing.  A timer of its own, not a queued
+            // call: it runs where the user's click would be taken, at the
+            // loop's event processing, not in the middle of a pass that
+            // waits for the line (which takes queued calls).
+            auto* later = new QTimer(&pending);
+            later->setSingleShot(true);
+            QObject::connect(later, &QTimer::timeout, [&, i = next] {
                 ++next;
                 deadline = zr::tickMs() + script.stepLimitMs;
                 acting = false;
                 steps[i].act();
             });
+            later->start(0);
             return;
         }
         const std::size_t i = next++;

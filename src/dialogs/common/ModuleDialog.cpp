@@ -8,18 +8,21 @@
 #include "dialogs/common/msgForm.h"
 #include "link/Link.h"
 #include "platform/Clock.h"
+#include "platform/HeldInput.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/Twips.h"
 #include "protocol/Common.h"
 #include "settings/Host.h"
 
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QShowEvent>
 #include <QTimer>
@@ -276,8 +279,16 @@ QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, E
     const Framing f = framing();
     if (f == Framing::None)
         return QString();
+    if (inPass_) {
+        // A stopped loop's pass sends nothing more.
+        if (loopStopped())
+            throw LoopStopped();
+        read.interrupt = [this] { return waitInPass(); };
+    }
     openPort();
     const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, f == Framing::Checksum, form, read);
+    if (outcome.kind == ExchangeOutcome::Kind::Stopped)
+        throw LoopStopped();
     if (form.examined)
         answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
     return outcome.answer();
@@ -955,7 +966,11 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
             ExchangeScope scope(*this);
             if (scope) {
                 try {
+                    const PassScope inPass(*this);
                     pass();
+                } catch (const LoopStopped&) {
+                    // Stopped in the middle of the pass: the click that
+                    // stopped it is taken next.
                 } catch (const PortError&) {
                     loopActive_ = false;
                     portLost();
@@ -968,6 +983,77 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
         WaitMs(0);
     }
     loopActive_ = false;
+}
+
+ModuleDialog::PassScope::PassScope(ModuleDialog& d) : d_(d), outer_(!d.inPass_)
+{
+    if (!outer_)
+        return;
+    d_.inPass_ = true;
+    if (!d_.heldInput_)
+        d_.heldInput_ = std::make_unique<HeldInput>(
+            d_, [&d = d_](QObject* receiver, const QEvent& event) { d.lookAtHeldInput(receiver, event); });
+}
+
+ModuleDialog::PassScope::~PassScope()
+{
+    if (!outer_)
+        return;
+    d_.inPass_ = false;
+    d_.pressedOn_ = nullptr;
+    // What the user did meanwhile is taken now, in its order.
+    d_.heldInput_->release();
+}
+
+bool ModuleDialog::loopStopped() const { return closing_ || !cmdLoopStop->isEnabled(); }
+
+bool ModuleDialog::waitInPass()
+{
+    heldInput_->takeWindowEvents();
+    return loopStopped();
+}
+
+void ModuleDialog::lookAtHeldInput(QObject* receiver, const QEvent& event)
+{
+    if (event.type() == QEvent::Close) {
+        stopLoop();
+        return;
+    }
+    // The controls whose handlers end the loop.
+    auto* button = qobject_cast<QAbstractButton*>(receiver);
+    static const QStringList kEnding{QStringLiteral("cmdexit"), QStringLiteral("cmdextralexit"),
+                                     QStringLiteral("cmdStopDetect")};
+    if (!button || !button->isEnabled() || button->window() != this ||
+        (button != cmdLoopStop && !kEnding.contains(button->objectName())))
+        return;
+    switch (event.type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<const QMouseEvent&>(event).button() == Qt::LeftButton)
+            pressedOn_ = button;
+        break;
+    case QEvent::MouseButtonRelease: {
+        // A click: pressed and let go on the button.
+        const auto& mouse = static_cast<const QMouseEvent&>(event);
+        if (mouse.button() == Qt::LeftButton && pressedOn_ == button &&
+            button->rect().contains(mouse.position().toPoint()))
+            stopLoop();
+        pressedOn_ = nullptr;
+        break;
+    }
+    case QEvent::KeyPress:
+        if (static_cast<const QKeyEvent&>(event).key() == Qt::Key_Space &&
+            !static_cast<const QKeyEvent&>(event).isAutoRepeat())
+            pressedOn_ = button;
+        break;
+    case QEvent::KeyRelease:
+        if (static_cast<const QKeyEvent&>(event).key() == Qt::Key_Space &&
+            !static_cast<const QKeyEvent&>(event).isAutoRepeat() && pressedOn_ == button)
+            stopLoop();
+        break;
+    default:
+        break;
+    }
 }
 
 int ModuleDialog::runModalChild(QDialog& child)

@@ -47,6 +47,7 @@
 #include <array>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <stdexcept>
 
 class QComboBox;
@@ -58,6 +59,7 @@ class QFrame;
 namespace zr {
 
 class Host;
+class HeldInput;
 
 // Thrown inside an activation step when the module cannot be read; the
 // activation catches it (and zr::PortError) and takes its failure path.
@@ -451,8 +453,33 @@ protected:
     // ExchangeScope, then processes window events, while the control is
     // enabled and the dialog stays open.  A second call while the loop runs
     // returns at once.
+    //
+    // While a pass waits for the line (a quiet line after an unanswered
+    // command, a read whose reply has not begun), the window events are
+    // taken but the user's input is held (HeldInput) and given back, in its
+    // order, once the pass is over, as if it had come between two passes.
+    // A click that ends the loop (Exit, the title bar's close, Close extend,
+    // Stop Detect, the loop-stop control) stops the loop at once: the pass
+    // sends nothing more and ends (LoopStopped, caught by the loop), and the
+    // click's own handler then runs as between two passes.
     void setLoopStopName(const QString& objectName);
     void runStatusLoop(const std::function<void()>& pass);
+    // Thrown by an exchange of a pass once the loop was stopped; the loop
+    // (runStatusLoop, or a loop of the dialog's own under a PassScope)
+    // catches it.
+    class LoopStopped {};
+    // A pass of a loop of the dialog's own, as runStatusLoop holds one.
+    class PassScope {
+    public:
+        explicit PassScope(ModuleDialog& d);
+        ~PassScope();
+        PassScope(const PassScope&) = delete;
+        PassScope& operator=(const PassScope&) = delete;
+
+    private:
+        ModuleDialog& d_;
+        bool outer_;
+    };
     bool loopRunning() const { return loopActive_; }
     void stopLoop();                    // disables the loop-stop control
     void startLoopFlag();               // enables the loop-stop control
@@ -664,12 +691,21 @@ private:
     void sendPendingPostSend();
     void runStepWrites();
     void scheduleStepWrites();
+    // The interrupt of a pass's exchanges: takes the window events, holding
+    // the user's input; true once the loop was stopped or the window closes.
+    bool waitInPass();
+    bool loopStopped() const;
+    // Whether a kept input event is a click (or Space) that ends the loop.
+    void lookAtHeldInput(QObject* receiver, const QEvent& event);
 
     bool closing_ = false;
     bool busy_ = false;
     bool activationPending_ = false;
     bool configRead_ = false;
     bool loopActive_ = false;
+    bool inPass_ = false;
+    std::unique_ptr<HeldInput> heldInput_;
+    QPointer<QObject> pressedOn_;  // the loop-ending button a kept press went to
     bool postSendOnExit_ = false;
     bool enterRunsSetting_ = true;
     bool protocolAcknowledged_ = false;

@@ -385,8 +385,10 @@ void AnalogOutputDialog::runPollLoop()
         return;
     polling_ = true;
     while (cmdLoopStop->isEnabled() && !isClosing()) {
-        if (AIstatus->isEnabled())
+        if (AIstatus->isEnabled()) {
+            const PassScope inPass(*this);
             pollPass();
+        }
         ++pollPasses_;
         if (!cmdLoopStop->isEnabled() || isClosing())
             break;
@@ -404,6 +406,9 @@ bool AnalogOutputDialog::pollStep(const std::function<void()>& exchange)
         return true;
     try {
         exchange();
+    } catch (const LoopStopped&) {
+        // Stopped while it waited for the line: the click is taken next.
+        return false;
     } catch (const PortError&) {
         portLost();
         return false;

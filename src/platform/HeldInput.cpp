@@ -1,0 +1,50 @@
+#include "platform/HeldInput.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QEventLoop>
+#include <QScopedValueRollback>
+#include <QWidget>
+
+namespace zr {
+
+HeldInput::HeldInput(QWidget& window, Look look) : window_(window), look_(std::move(look)) {}
+
+HeldInput::~HeldInput() { release(); }
+
+void HeldInput::takeWindowEvents()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || taking_)
+        return;
+    const QScopedValueRollback taking(taking_, true);
+    app->installEventFilter(this);
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers);
+    app->removeEventFilter(this);
+}
+
+void HeldInput::release()
+{
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> kept;
+    kept.swap(kept_);
+    for (auto& [receiver, event] : kept)
+        if (receiver)
+            QCoreApplication::postEvent(receiver, event.release());
+}
+
+bool HeldInput::eventFilter(QObject* receiver, QEvent* event)
+{
+    if (!taking_ || !receiver || !event)
+        return false;
+    // A shortcut's query is no input: the key press that follows it is.
+    const bool input = event->isInputEvent() && event->type() != QEvent::ShortcutOverride;
+    const bool close = event->type() == QEvent::Close && receiver == &window_;
+    if (!input && !close)
+        return false;
+    if (look_)
+        look_(receiver, *event);
+    kept_.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
+    return true;
+}
+
+}  // namespace zr

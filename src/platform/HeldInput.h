@@ -1,0 +1,49 @@
+#pragma once
+// The user's input held back while a window waits for the line in the middle
+// of its work.
+//
+// takeWindowEvents() handles the window events that are waiting (a repaint,
+// a queued call, what the serial port brought; timers wait), except the
+// user's: every input event (mouse, key, wheel, touch, a context menu) and a
+// close of `window` is kept, in its order, instead of reaching its receiver.
+// `look` sees each kept event first, so that a click may be acted on at once
+// in some other way.  release() posts the kept events again, in their order,
+// to their receivers still there: they are taken at the next event
+// processing as if they had just come.
+#include <QObject>
+#include <QPointer>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+class QEvent;
+class QWidget;
+
+namespace zr {
+
+class HeldInput : public QObject {
+public:
+    using Look = std::function<void(QObject* receiver, const QEvent& event)>;
+    HeldInput(QWidget& window, Look look);
+    // Releases what is still kept.
+    ~HeldInput() override;
+    HeldInput(const HeldInput&) = delete;
+    HeldInput& operator=(const HeldInput&) = delete;
+
+    void takeWindowEvents();
+    void release();
+    bool holdsAny() const { return !kept_.empty(); }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override;
+
+private:
+    QWidget& window_;
+    Look look_;
+    bool taking_ = false;
+    std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> kept_;
+};
+
+}  // namespace zr
