@@ -146,7 +146,7 @@ struct ExchangeRead {
     // repaint; once it returns true the exchange ends there (Stopped):
     // nothing more is sent, and a command already sent stays awaited, its
     // reply may still come.
-    std::function<bool()> interrupt;
+    std::function<bool()> interrupt = {};
 };
 
 // The whole frames at the start of `pending` (each without its CR); they are

@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QTimer>
 
@@ -310,6 +311,9 @@ void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
 
 bool ModuleDialog::waitMs(int ms)
 {
+    // A wait inside a pass takes every event: what it runs is no part of
+    // the pass.
+    const QScopedValueRollback outsidePass(inPass_, false);
     WaitMs(ms);
     return !closing_;
 }

@@ -385,10 +385,8 @@ void AnalogOutputDialog::runPollLoop()
         return;
     polling_ = true;
     while (cmdLoopStop->isEnabled() && !isClosing()) {
-        if (AIstatus->isEnabled()) {
-            const PassScope inPass(*this);
+        if (AIstatus->isEnabled())
             pollPass();
-        }
         ++pollPasses_;
         if (!cmdLoopStop->isEnabled() || isClosing())
             break;
@@ -405,6 +403,9 @@ bool AnalogOutputDialog::pollStep(const std::function<void()>& exchange)
     if (!scope)
         return true;
     try {
+        // Each step is a pass of its own: the poll takes the window's events
+        // between its steps (and some designs pause there).
+        const PassScope inPass(*this);
         exchange();
     } catch (const LoopStopped&) {
         // Stopped while it waited for the line: the click is taken next.
