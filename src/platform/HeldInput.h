@@ -34,6 +34,9 @@ public:
 
     void takeWindowEvents();
     void release();
+    // Forgets what is kept (the window is about to tell of a lost port, and
+    // its message box would take no click on it either).
+    void drop() { kept_.clear(); }
     bool holdsAny() const { return !kept_.empty(); }
 
 protected:

@@ -552,6 +552,30 @@ TEST(LoopStopDuringWait, AnOutputClickDuringTheQuietLineIsTakenAfterThePass)
     }
 }
 
+// A click on an output lamp while the pass lets the line stand quiet, and
+// the port's device gone before the pass's next send: the user is told once
+// that the module cannot be found, and the click is not taken behind that
+// message (a message box takes no click on the window beneath it).
+TEST(LoopStopDuringWait, AClickHeldWhileThePortIsLostIsNotTakenBehindTheMessage)
+{
+    const Kind& kind = kKinds[1];
+    LoopBench b(kind, false);
+    ASSERT_NE(b.dlg, nullptr);
+    auto& m = static_cast<sim::DigitalModule&>(*b.module);
+    m.setOutputState(0x44);
+    LostRead lost;
+    // The click is held by the wait's next slice; the device goes later.
+    loseSecondRead(b, kind, When::InTheQuietLine, lost, [&] {
+        postClick(b.control("imgDOled(3)"));
+        b.port->at(b.now() + 100, [&] { b.port->setVanished(true); });
+    });
+    b.runLoop(kind.loopStop, [] { return false; });
+    ASSERT_GE(lost.actedAt, 0) << "the click was never posted";
+    EXPECT_EQ(b.boxes.boxes.size(), 1u) << b.boxes.texts().join(" ; ").toStdString();
+    EXPECT_EQ(b.count("@014C"), 0);
+    EXPECT_EQ(m.outputState(), 0x44);
+}
+
 // A press on Exit released off the button, while the pass waits for the
 // lost read, is no click: the loop goes on, and the dialog stays.
 TEST(LoopStopDuringWait, AnExitPressReleasedOffTheButtonIsNoClick)

@@ -28,6 +28,7 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include <exception>
 #include <optional>
 
 namespace zr {
@@ -975,7 +976,9 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
                 } catch (const LoopStopped&) {
                     // Stopped in the middle of the pass: the click that
                     // stopped it is taken next.
+                    passStopped();
                 } catch (const PortError&) {
+                    passLostThePort();
                     loopActive_ = false;
                     portLost();
                     return;
@@ -989,7 +992,8 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
     loopActive_ = false;
 }
 
-ModuleDialog::PassScope::PassScope(ModuleDialog& d) : d_(d), outer_(!d.inPass_)
+ModuleDialog::PassScope::PassScope(ModuleDialog& d)
+    : d_(d), outer_(!d.inPass_), exceptions_(std::uncaught_exceptions())
 {
     if (!outer_)
         return;
@@ -1005,8 +1009,23 @@ ModuleDialog::PassScope::~PassScope()
         return;
     d_.inPass_ = false;
     d_.pressedOn_ = nullptr;
-    // What the user did meanwhile is taken now, in its order.
-    d_.heldInput_->release();
+    // What the user did meanwhile is taken now, in its order; a pass that
+    // ends by an exception leaves that to the catch (passStopped,
+    // passLostThePort).
+    if (std::uncaught_exceptions() == exceptions_)
+        d_.heldInput_->release();
+}
+
+void ModuleDialog::passStopped()
+{
+    if (heldInput_)
+        heldInput_->release();
+}
+
+void ModuleDialog::passLostThePort()
+{
+    if (heldInput_)
+        heldInput_->drop();
 }
 
 bool ModuleDialog::loopStopped() const { return closing_ || !cmdLoopStop->isEnabled(); }

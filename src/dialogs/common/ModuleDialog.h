@@ -479,7 +479,12 @@ protected:
     private:
         ModuleDialog& d_;
         bool outer_;
+        int exceptions_;
     };
+    // The end of a pass that a loop's catch met: a stopped pass gives the
+    // user's input back, a pass that found the port gone forgets it.
+    void passStopped();
+    void passLostThePort();
     bool loopRunning() const { return loopActive_; }
     void stopLoop();                    // disables the loop-stop control
     void startLoopFlag();               // enables the loop-stop control

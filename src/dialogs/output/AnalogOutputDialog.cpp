@@ -409,8 +409,10 @@ bool AnalogOutputDialog::pollStep(const std::function<void()>& exchange)
         exchange();
     } catch (const LoopStopped&) {
         // Stopped while it waited for the line: the click is taken next.
+        passStopped();
         return false;
     } catch (const PortError&) {
+        passLostThePort();
         portLost();
         return false;
     }
