@@ -26,6 +26,7 @@
 #include "sim/SimulatedPort.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/SimFixtures.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -193,26 +194,7 @@ struct LoopBench {
     }
 
     // The SelectedModule and row 1 as the search lists the module.
-    void select(bool modbusRow)
-    {
-        const sim::Module& m = *module;
-        const QString cells[] = {QString("%1[%2]").arg(m.address()).arg(QString::number(m.address(), 16).toUpper()),
-                                 m.name().left(6),
-                                 modbusRow ? "Modbus" : "ASCII",
-                                 QString::number(m.baud()),
-                                 m.checksum() ? "Enable" : "Disable",
-                                 "n,8,1"};
-        zr::SelectedModule& s = host.selected;
-        s.tosetupID = cells[0];
-        s.tosetupname = cells[1];
-        s.tosetupProtocol = cells[2];
-        s.tosetupbaudrate = cells[3];
-        s.tosetupchecksum = cells[4];
-        s.tosetupdataformat = cells[5];
-        s.lblRow = "1";
-        for (int c = 0; c < 6; ++c)
-            host.rows().setCell(1, c, cells[c]);
-    }
+    void select(bool modbusRow) { simtest::selectRow(host, *module, 1, modbusRow); }
 
     template <class W = QWidget>
     W* control(const QString& name)

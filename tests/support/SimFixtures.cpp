@@ -51,12 +51,12 @@ sim::Module& SimHost::add(const QString& model, int address, int baud, bool chec
     return bus.add(model, address, baud, checksum, protocol);
 }
 
-void SimHost::select(const sim::Module& m, int row)
+void selectRow(zr::Host& host, const sim::Module& m, int row, bool modbusRow)
 {
     const QString id = QString("%1[%2]").arg(m.address()).arg(QString::number(m.address(), 16).toUpper());
     const QString cells[] = {id,
                              m.name().left(6),
-                             m.protocol() == 1 ? "Modbus" : "ASCII",
+                             modbusRow ? "Modbus" : "ASCII",
                              QString::number(m.baud()),
                              m.checksum() ? "Enable" : "Disable",
                              QString("%1,8,1").arg(QChar(m.parity()))};
@@ -71,6 +71,8 @@ void SimHost::select(const sim::Module& m, int row)
     for (int c = 0; c < 6; ++c)
         host.rows().setCell(row, c, cells[c]);
 }
+
+void SimHost::select(const sim::Module& m, int row) { selectRow(host, m, row, m.protocol() == 1); }
 
 void SimHost::useSettings(int waitMs, bool checksum, const QList<int>& rates, bool modbus)
 {

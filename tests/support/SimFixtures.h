@@ -83,6 +83,11 @@ private:
     QStringList log_;
 };
 
+// Fills the SelectedModule, and the result grid's row `row`, with the module
+// as the search lists it: "10[A]", name, "ASCII" or "Modbus" as told, baud
+// text, "Enable"/"Disable", "n,8,1".
+void selectRow(zr::Host& host, const sim::Module& module, int row, bool modbusRow);
+
 struct SimHost {
     SimHost();
 
