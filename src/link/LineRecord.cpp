@@ -130,6 +130,14 @@ struct LineRecord::Line {
     QSet<QString> answered;
     QHash<QString, int> silentAsks;
 
+    // The next send first lets the line stand quiet for `limitMs` from
+    // `fromMs` (a longer quiet already due stays).
+    void quietBeforeNextSend(std::int64_t fromMs, int limitMs)
+    {
+        quietDue = true;
+        quietFromMs = fromMs;
+        quietLimitMs = std::max(quietLimitMs, limitMs);
+    }
     void ended(const Ask& a, bool withFrame)
     {
         if (withFrame)
@@ -272,8 +280,7 @@ bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
             if (stopsHere(read)) {
                 // The next send still lets the line stand quiet, from the
                 // last frame heard.
-                l.quietDue = true;
-                l.quietFromMs = lastHeard;
+                l.quietBeforeNextSend(lastHeard, l.quietLimitMs);
                 return false;
             }
             port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
@@ -341,9 +348,7 @@ bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const ExchangeRead& read)
             break;
         if (stopsHere(read)) {
             // The line is not quiet yet: the next send waits for the rest.
-            l.quietDue = true;
-            l.quietFromMs = lastHeard;
-            l.quietLimitMs = std::max(l.quietLimitMs, limitMs);
+            l.quietBeforeNextSend(lastHeard, limitMs);
             return false;
         }
         port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
@@ -474,11 +479,8 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // costs that wait once).
     const bool askedUnanswered = l.silentAsks.value(key) > 0 ||
                                  std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.key() == key; });
-    if ((heard || !l.silent) && (!form.examined || !askedUnanswered)) {
-        l.quietDue = true;
-        l.quietFromMs = port.lineTimeMs();
-        l.quietLimitMs = std::max(l.quietLimitMs, read.limitMs);
-    }
+    if ((heard || !l.silent) && (!form.examined || !askedUnanswered))
+        l.quietBeforeNextSend(port.lineTimeMs(), read.limitMs);
     Ask a;
     a.id = l.nextId++;
     a.address = address;

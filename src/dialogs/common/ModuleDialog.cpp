@@ -966,7 +966,7 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
     if (loopActive_ || closing_)
         return;
     loopActive_ = true;
-    while (cmdLoopStop->isEnabled() && !closing_) {
+    while (!loopStopped()) {
         {
             ExchangeScope scope(*this);
             if (scope) {
@@ -985,7 +985,7 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
                 }
             }
         }
-        if (!cmdLoopStop->isEnabled() || closing_)
+        if (loopStopped())
             break;
         WaitMs(0);
     }
