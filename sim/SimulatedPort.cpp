@@ -108,6 +108,11 @@ std::int64_t SimulatedPort::lineTimeMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(bus_.now().time_since_epoch()).count();
 }
 
+zr::LineTiming SimulatedPort::lineTiming() const
+{
+    return bus_.paced() ? SerialPort::lineTiming() : zr::LineTiming{0, 0, false};
+}
+
 bool SimulatedPort::waitForInput(int ms)
 {
     checkUsable("Input");

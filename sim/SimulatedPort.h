@@ -39,6 +39,8 @@ public:
     bool waitForInput(int ms) override;
     // The bus's time (its manual clock when that is on).
     std::int64_t lineTimeMs() const override;
+    // Paced, the line's own timing; otherwise frames come at once.
+    zr::LineTiming lineTiming() const override;
 
     // One entry per frame written; see above.
     QStringList transcript() const { return transcript_; }

@@ -39,6 +39,18 @@ std::function<void(int)>& waitObserver()
 }
 }  // namespace
 
+namespace {
+std::int64_t& timersRanAtMs()
+{
+    static std::int64_t at = tickMs();
+    return at;
+}
+}  // namespace
+
+bool WindowTimersDue() { return tickMs() - timersRanAtMs() >= WindowTimersMayWaitMs; }
+
+void NoteWindowTimersRan() { timersRanAtMs() = tickMs(); }
+
 void SetWaitObserver(std::function<void(int ms)> observer) { waitObserver() = std::move(observer); }
 
 bool WaitsAreObserved() { return bool(waitObserver()); }
@@ -99,8 +111,10 @@ void WaitMs(int ms)
 {
     if (waitObserver())
         waitObserver()(ms);
+    NoteWindowTimersRan();
     if (ms <= 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
+        NoteWindowTimersRan();
         return;
     }
     // The wait counts from here, to the nanosecond, and its event loop
@@ -115,6 +129,7 @@ void WaitMs(int ms)
             std::this_thread::sleep_for(std::chrono::nanoseconds(deadline.remainingTimeNSecs()));
         }
     }
+    NoteWindowTimersRan();
 }
 
 void PaintWindows()

@@ -26,6 +26,15 @@ bool WaitsAreObserved();
 // 0 or a negative count.
 void WaitSteps(int steps);
 
+// The window's timers (a clock, a window's own timers) have their turn in
+// every WaitMs; a wait for the line lets them run once they have waited this
+// long, so that no wait for the line holds them still for a read's limit.
+constexpr std::int64_t WindowTimersMayWaitMs = 250;
+// Whether they have waited that long, by the monotonic clock.
+bool WindowTimersDue();
+// They have just had their turn.
+void NoteWindowTimersRan();
+
 // Lets the windows repaint what changed, and nothing else: only the pending
 // update requests are handled, so no click, key, timer or queued call runs
 // a handler; they wait for the next full event processing.  Called while the

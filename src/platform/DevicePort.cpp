@@ -139,6 +139,15 @@ ComDevice DevicePort::comDevice(int n) const
     return d;
 }
 
+LineTiming DevicePort::lineTiming() const
+{
+    LineTiming t = SerialPort::lineTiming();
+    const QString path = QFileInfo(device()).canonicalFilePath();
+    if (path.startsWith(QLatin1String("/dev/pts/")) || path == QLatin1String("/dev/ptmx"))
+        t.paced = false;
+    return t;
+}
+
 QString DevicePort::device() const
 {
     if (number_ == 0)

@@ -93,6 +93,8 @@ public:
     QByteArray input() override;
     void output(const QByteArray& bytes) override;
     bool waitForInput(int ms) override;
+    // A pseudo-terminal's other end writes at once, whatever the settings.
+    LineTiming lineTiming() const override;
 
 private:
     void apply();

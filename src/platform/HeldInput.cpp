@@ -1,5 +1,7 @@
 #include "platform/HeldInput.h"
 
+#include "platform/Clock.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 #include <QEventLoop>
@@ -12,15 +14,18 @@ HeldInput::HeldInput(QWidget& window, Look look) : window_(window), look_(std::m
 
 HeldInput::~HeldInput() { release(); }
 
-void HeldInput::takeWindowEvents()
+void HeldInput::takeWindowEvents(bool timers)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || taking_)
         return;
     const QScopedValueRollback taking(taking_, true);
     app->installEventFilter(this);
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers);
+    QCoreApplication::processEvents(timers ? QEventLoop::AllEvents
+                                           : QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers);
     app->removeEventFilter(this);
+    if (timers)
+        NoteWindowTimersRan();
 }
 
 void HeldInput::release()

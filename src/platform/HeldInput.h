@@ -3,7 +3,8 @@
 // of its work.
 //
 // takeWindowEvents() handles the window events that are waiting (a repaint,
-// a queued call, what the serial port brought; timers wait), except the
+// a queued call, what the serial port brought; timers wait unless told to
+// run), except the
 // user's: every input event (mouse, key, wheel, touch, a context menu) and a
 // close of `window` is kept, in its order, instead of reaching its receiver.
 // `look` sees each kept event first, so that a click may be acted on at once
@@ -32,7 +33,7 @@ public:
     HeldInput(const HeldInput&) = delete;
     HeldInput& operator=(const HeldInput&) = delete;
 
-    void takeWindowEvents();
+    void takeWindowEvents(bool timers = false);
     void release();
     // Forgets what is kept (the window is about to tell of a lost port, and
     // its message box would take no click on it either).

@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace zr {
 
 std::int64_t SerialPort::lineTimeMs() const { return tickMs(); }
@@ -41,5 +43,12 @@ LineSettings SerialPort::lineSettings() const
 }
 
 ComDevice SerialPort::comDevice(int) const { return {}; }
+
+LineTiming SerialPort::lineTiming() const
+{
+    const LineSettings s = lineSettings();
+    const int bits = 1 + s.dataBits + (s.parity == 'n' ? 0 : 1) + s.stopBits;
+    return {std::int64_t(bits) * 1'000'000 / std::max(s.baud, 1), 16, true};
+}
 
 }  // namespace zr

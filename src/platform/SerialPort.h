@@ -58,6 +58,21 @@ struct LineSettings {
 
 enum class InputMode { Text = 0, Binary = 1 };
 
+// How the line and the port bring what a device sends.
+struct LineTiming {
+    // The time one character takes on the line, in microseconds (start,
+    // data, parity and stop bits at the baud rate); 0 where frames arrive
+    // at once (a simulated line that does not pace them).
+    std::int64_t charUs = 0;
+    // How long the port may hold what came before it hands it over (a USB
+    // adapter's latency timer: 1 to 16 ms on common ones).
+    int handOverMs = 0;
+    // Whether a device's frame reaches the port no sooner than it can cross
+    // the line at `charUs` a character (a serial line; not a pseudo-terminal,
+    // which hands over what the other end writes at once).
+    bool paced = false;
+};
+
 // What a COM number stands for, as the port settings dialog shows it before
 // the user chooses it.
 struct ComDevice {
@@ -122,6 +137,10 @@ public:
     // The machine's monotonic clock (tickMs); a simulated line may keep its
     // own, so that a reply's lateness counts against the program's waits.
     virtual std::int64_t lineTimeMs() const;
+    // How the line carries characters and the port hands them over: by
+    // default the line's settings and the longest latency of common
+    // adapters.
+    virtual LineTiming lineTiming() const;
 };
 
 }  // namespace zr
