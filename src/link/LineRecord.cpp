@@ -3,10 +3,12 @@
 #include "link/Link.h"
 #include "platform/Clock.h"
 
+#include <QScopedValueRollback>
 #include <QSet>
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace zr {
 
@@ -14,8 +16,6 @@ namespace {
 
 // How often a window may repaint while a read waits for the bus.
 constexpr std::int64_t RepaintSliceMs = 40;
-// A doubt that only weak asks took part in is settled within this many asks.
-constexpr int MostAsks = 3;
 // A command is silent, not late, once this many of its asks in a row ended
 // without a frame that was surely its own: it then leaves no open ask.
 constexpr int SilentAsks = 3;
@@ -33,18 +33,23 @@ int bodyLength(const QString& body)
     return n;
 }
 
+// Whether a body holds no field: nothing, or characters that stand for
+// themselves.
+bool literalBody(const QString& body)
+{
+    for (qsizetype i = 0; i < body.size(); ++i) {
+        if (body[i] == u'\\') {
+            ++i;
+            continue;
+        }
+        if (QStringLiteral("9XUS?*").contains(body[i]))
+            return false;
+    }
+    return true;
+}
+
 // A shape's length after its prefix: the address and the body.
 int restLength(const ReplyForm::Shape& s) { return (s.address ? 2 : 0) + bodyLength(s.body); }
-
-// The time in ms that `chars` characters take on the port's line, and a
-// little for their hand-over.
-std::int64_t charsTimeMs(const SerialPort& port, int chars)
-{
-    const LineSettings s = port.lineSettings();
-    const int bits = 1 + s.dataBits + (s.parity == 'n' ? 0 : 1) + s.stopBits;
-    const std::int64_t us = std::int64_t(chars) * bits * 1'000'000 / std::max(s.baud, 1);
-    return (us + 999) / 1000 + 2;
-}
 
 // The characters of the longest frame of `form`, with checksum and CR.
 int longestFrame(const ReplyForm& form)
@@ -58,6 +63,45 @@ int longestFrame(const ReplyForm& form)
     return chars + 2 + 1;
 }
 
+// How long after a frame came another right behind it may still come: a
+// frame of `form` on the line, and the port's hand-over.
+std::int64_t readOnMs(const SerialPort& port, const ReplyForm& form)
+{
+    const LineTiming t = port.lineTiming();
+    if (t.charUs <= 0 && t.handOverMs <= 0)
+        return 0;  // a line that brings each frame at once
+    return (std::int64_t(longestFrame(form)) * t.charUs + 999) / 1000 + t.handOverMs + 1;
+}
+
+// Whether a frame of `frameChars` characters (CR included) that was read at
+// `atMs` came before a command of `commandChars` characters sent at `sentMs`
+// and a reply of that length could both have crossed the line: then it is
+// no reply to that command, but a frame that was on its way already.
+bool cameTooSoon(const SerialPort& port, std::int64_t sentMs, int commandChars, int frameChars, std::int64_t atMs)
+{
+    const LineTiming t = port.lineTiming();
+    const std::int64_t us = std::int64_t(commandChars + frameChars) * t.charUs;
+    return t.paced && us > 0 && atMs + 1 <= sentMs + us / 1000;
+}
+
+// Whether a command answered by `form` writes: its answer carries no value
+// (an acknowledgement), so that what reads report may change with it.
+bool writesByForm(const ReplyForm& form)
+{
+    return std::all_of(form.shapes.begin(), form.shapes.end(),
+                       [](const ReplyForm::Shape& s) { return literalBody(s.body); });
+}
+
+// Whether `data` is a reply of `form` in one of its shapes without an address.
+bool withoutAddress(const ReplyForm& form, const QString& data)
+{
+    ReplyForm addressless;
+    for (const ReplyForm::Shape& s : form.shapes)
+        if (!s.address)
+            addressless.shapes.push_back(s);
+    return form.checked && !addressless.shapes.empty() && addressless.fits(data, QString());
+}
+
 QString keyOf(const QString& address, const QString& command) { return address + u' ' + command; }
 
 // One slice of a wait for the line: the exchange's interrupt, when it has
@@ -69,7 +113,6 @@ bool stopsHere(const ExchangeRead& read)
     PaintWindows();
     return false;
 }
-
 
 }  // namespace
 
@@ -100,15 +143,52 @@ struct LineRecord::Ask {
     std::int64_t sentMs = 0;
     int limitMs = 0;
     // The command answered earlier in this opening: a reply lost or late now
-    // and then, waited for before a command whose reply it could be.
+    // and then, that may come until the bound, in any order.  Otherwise
+    // (weak: a channel with nothing wired, a command the module does not
+    // know, or a reply lost or late) a frame it could have sent is doubted
+    // for it until the first such doubt was settled: a module answers in
+    // order, so its reply could only have been that frame or one right
+    // behind it.  After that it is looked for no more (a frame that comes
+    // may still follow a reply, and is its late reply where nothing else
+    // can have sent it).
     bool strong = false;
+    bool doubted = true;
     // Its read was cut short (the exchange stopped): its end without a frame
-    // says nothing of whether the command answers.
+    // says nothing of whether the command answers, and it is awaited until
+    // the bound.
     bool cut = false;
+    // The writes on the line before its send: after a later one its late
+    // reply no longer tells what the same command's next ask would.
+    std::uint64_t writes = 0;
+    // The command's answer earlier in this opening, where its form lets the
+    // module choose between shapes: a module answers a command in one shape,
+    // and its late reply comes in the shape it used.
+    QString answeredAs;
 
     QString key() const { return keyOf(address, command); }
-    bool fits(const QString& frame) const { return replyInFrame(frame, address, checksum, form).has_value(); }
+    bool fits(const QString& frame) const
+    {
+        const std::optional<QString> data = replyInFrame(frame, address, checksum, form);
+        if (!data)
+            return false;
+        return answeredAs.isEmpty() || data->startsWith(u'?') ||
+               (data->size() == answeredAs.size() && data->front() == answeredAs.front());
+    }
+    // Whether its reply and one of `other` from `otherAddress` may be the
+    // same frame.
+    bool mayShare(const ReplyForm& other, const QString& otherAddress) const
+    {
+        ReplyForm own = form;
+        if (!answeredAs.isEmpty())
+            std::erase_if(own.shapes, [this](const ReplyForm::Shape& shape) {
+                return shape.prefix != answeredAs.front() || 1 + restLength(shape) != answeredAs.size();
+            });
+        return mayShareAFrame(own, address, other, otherAddress);
+    }
     std::int64_t endsMs() const { return sentMs + std::int64_t(LateLimits) * std::max(limitMs, 1); }
+    bool weak() const { return !strong && !cut; }
+    // Whether a frame it could have sent makes a reply doubtful.
+    bool doubts() const { return doubted; }
 };
 
 struct LineRecord::Line {
@@ -129,6 +209,26 @@ struct LineRecord::Line {
     // of each ended without a frame.
     QSet<QString> answered;
     QHash<QString, int> silentAsks;
+    // How each answered, where its form has shapes of fixed length.
+    QHash<QString, QString> answeredAs;
+    // A frame came in this opening that no ask explains.
+    bool strangerHeard = false;
+    // The writes sent on the line.
+    std::uint64_t writes = 0;
+    // The value last taken from a reply without an address, and who is told
+    // when a frame that no ask explains makes it unknown.
+    struct Taken {
+        std::uint64_t id = 0;
+        QString address;
+        ReplyForm form;
+        bool checksum = false;
+        // Until when a frame right behind its own may still be handed over
+        // (a reply not read on).
+        std::int64_t behindUntilMs = 0;
+    };
+    std::optional<Taken> lastTaken;
+    std::uint64_t nextTaken = 1;
+    const std::function<void(std::uint64_t)>* doubted = nullptr;
 
     // The next send first lets the line stand quiet for `limitMs` from
     // `fromMs` (a longer quiet already due stays).
@@ -140,10 +240,13 @@ struct LineRecord::Line {
     }
     void ended(const Ask& a, bool withFrame)
     {
-        if (withFrame)
+        if (withFrame) {
             silentAsks.remove(a.key());
-        else if (!a.cut)
+            if (a.form.examined)
+                answered.insert(a.key());
+        } else if (!a.cut) {
             ++silentAsks[a.key()];
+        }
     }
     void end(std::uint64_t id, bool withFrame)
     {
@@ -154,15 +257,16 @@ struct LineRecord::Line {
                 return;
             }
     }
+    // Asks past the bound end.
     void prune(std::int64_t now)
     {
         for (auto it = asks.begin(); it != asks.end();) {
             if (now > it->endsMs()) {
                 ended(*it, false);
                 it = asks.erase(it);
-            } else {
-                ++it;
+                continue;
             }
+            ++it;
         }
     }
     void endUnexamined()
@@ -184,8 +288,28 @@ struct LineRecord::Line {
                 return &a;
         return nullptr;
     }
-    // What arrived: the whole frames, each that an open ask may have sent
-    // being its late reply.  Returns whether any byte came.
+    // A frame that no ask explains: from now on a frame may follow any
+    // reply, and the value last taken without an address is unknown when
+    // the frame is of its reply's form.
+    void stranger(const QString& frame)
+    {
+        strangerHeard = true;
+        if (!lastTaken || !replyInFrame(frame, lastTaken->address, lastTaken->checksum, lastTaken->form))
+            return;
+        const std::uint64_t id = lastTaken->id;
+        lastTaken.reset();
+        if (doubted && *doubted)
+            (*doubted)(id);
+    }
+    // A whole frame outside a read: an open ask's late reply, or a stranger.
+    void heard(const QString& frame)
+    {
+        if (Ask* a = oldestFitting(frame))
+            end(a->id, true);
+        else
+            stranger(frame);
+    }
+    // Takes what arrived.  Returns whether any byte came.
     bool lookAt(SerialPort& port)
     {
         const QString in = fromLine(port.input());
@@ -195,9 +319,15 @@ struct LineRecord::Line {
         heardAtMs = port.lineTimeMs();
         pending += in;
         for (const QString& frame : takeFrames(pending))
-            if (Ask* a = oldestFitting(frame))
-                end(a->id, true);
+            heard(frame);
         return true;
+    }
+    // Whether a frame may follow the one a read of `form` took: one that
+    // nobody asked for, or an open ask's of the form.
+    bool frameCanFollow(const ReplyForm& form, const QString& address) const
+    {
+        return strangerHeard ||
+               std::any_of(asks.begin(), asks.end(), [&](const Ask& a) { return a.mayShare(form, address); });
     }
 };
 
@@ -209,11 +339,8 @@ struct LineRecord::Doubt {
     std::vector<std::uint64_t> others;
     // A second frame of the form came.
     bool two = false;
-    // Every frame of the form came alike.
-    bool alike = true;
-    // The frames of the form that came, and the last of them.
+    // The frames of the form that came.
     int frames = 0;
-    QString last;
 };
 
 LineRecord::LineRecord() = default;
@@ -226,6 +353,8 @@ void LineRecord::newOpening()
     for (auto& [key, l] : lines_) {
         l->answered.clear();
         l->silentAsks.clear();
+        l->answeredAs.clear();
+        l->strangerHeard = false;
     }
 }
 
@@ -248,102 +377,78 @@ int LineRecord::openAsks(const SerialPort& port) const
     return it == lines_.end() ? 0 : int(it->second->asks.size());
 }
 
-bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, const ReplyForm& form,
-                                const ExchangeRead& read)
+bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const ExchangeRead& read)
 {
-    const QString address = text.mid(1, 2);
-    const QString key = keyOf(address, text);
+    // Every exchange looks at its interrupt once before it sends: a long run
+    // of exchanges lets the window's timers run between two.
+    if (read.interrupt && read.interrupt())
+        return false;
+    l.lookAt(port);
     l.prune(port.lineTimeMs());
-    const bool heardBefore = l.lookAt(port);
+    if (!l.quietDue)
+        return true;
 
     // After a command went unanswered, the line stands quiet for one limit:
     // what comes is its late reply, or another's.  Heard nothing, a command
-    // whose reply is never examined did not answer, and nothing more of it
-    // is awaited.
-    if (l.quietDue) {
-        l.quietDue = false;
-        std::int64_t lastHeard = l.quietFromMs;
-        const std::int64_t giveUp = port.lineTimeMs() + std::int64_t(LateLimits) * std::max(l.quietLimitMs, 1);
-        bool heard = false;
-        while (true) {
-            const std::int64_t now = port.lineTimeMs();
-            if (l.lookAt(port)) {
-                heard = true;
-                lastHeard = now;
-            }
-            l.prune(now);
-            if (l.asks.empty() && l.pending.isEmpty())
-                break;
-            const std::int64_t left = std::min(lastHeard + l.quietLimitMs, giveUp) - now;
-            if (left <= 0)
-                break;
-            if (stopsHere(read)) {
-                // The next send still lets the line stand quiet, from the
-                // last frame heard.
-                l.quietBeforeNextSend(lastHeard, l.quietLimitMs);
-                return false;
-            }
-            port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
-        }
-        l.quietLimitMs = 0;
-        if (!heard && !heardBefore) {
-            l.silent = true;
-            l.endUnexamined();
-        }
-    }
-
-    // Before a command whose reply a strong open ask could have sent (or,
-    // for a command that is not asked twice, any open ask), the line waits
-    // until that ask has its frame or has ended.
-    const auto mustWait = [&](const Ask& a) {
-        return (a.strong || read.again == AskAgain::No) && a.key() != key &&
-               mayShareAFrame(a.form, a.address, form, address);
-    };
+    // that has not answered in this opening did not answer, and nothing more
+    // of it is awaited.
+    l.quietDue = false;
+    std::int64_t lastHeard = std::max(l.quietFromMs, l.heardAtMs);
+    const std::int64_t giveUp = port.lineTimeMs() + std::int64_t(LateLimits) * std::max(l.quietLimitMs, 1);
+    const bool heardBefore = l.heardAtMs > l.quietFromMs;
+    bool heard = false;
     while (true) {
         const std::int64_t now = port.lineTimeMs();
-        l.lookAt(port);
+        if (l.lookAt(port)) {
+            heard = true;
+            lastHeard = now;
+        }
         l.prune(now);
-        std::int64_t until = -1;
-        for (const Ask& a : l.asks)
-            if (mustWait(a))
-                until = std::max(until, a.endsMs() + 1);
-        if (until < 0)
+        if (l.asks.empty() && l.pending.isEmpty())
             break;
-        if (stopsHere(read))
+        const std::int64_t left = std::min(lastHeard + l.quietLimitMs, giveUp) - now;
+        if (left <= 0)
+            break;
+        if (stopsHere(read)) {
+            // The next send still lets the line stand quiet, from the last
+            // frame heard.
+            l.quietBeforeNextSend(lastHeard, l.quietLimitMs);
             return false;
-        port.waitForInput(int(std::clamp<std::int64_t>(until - now, 1, RepaintSliceMs)));
+        }
+        port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
     }
-
-    // A frame that just came may have another right behind it (a reply the
-    // line held back behind it): the send waits until the line has stood
-    // quiet for two characters' time.
-    const std::int64_t behind = charsTimeMs(port, 2);
-    const std::int64_t giveUp = port.lineTimeMs() + std::max(read.limitMs, 1);
-    while (true) {
-        const std::int64_t now = port.lineTimeMs();
-        l.lookAt(port);
-        l.prune(now);
-        const bool recent = l.heardAtMs >= 0 && now - l.heardAtMs < behind;
-        if (!recent || now >= giveUp)
-            break;
-        if (stopsHere(read))
-            return false;
-        port.waitForInput(int(std::clamp<std::int64_t>(l.heardAtMs + behind - now, 1, RepaintSliceMs)));
+    l.quietLimitMs = 0;
+    if (!heard && !heardBefore) {
+        l.silent = true;
+        l.endUnexamined();
     }
     return true;
 }
 
-bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const ExchangeRead& read)
+bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const QString& text, const ReplyForm& form,
+                            const ExchangeRead& read, std::int64_t quietMs, bool untilNoAskCanAnswer)
 {
-    const int limitMs = read.limitMs;
+    // Until no frame has come for `quietMs`; with `untilNoAskCanAnswer` also
+    // until no open ask of a command that answered, whose reply could be of
+    // this form, can still answer (an earlier ask of this very command, sent
+    // after the last write, only tells what this one's answer would).
+    const QString address = text.mid(1, 2);
+    const QString key = keyOf(address, text);
+    const int limitMs = std::max(read.limitMs, 1);
     std::int64_t lastHeard = port.lineTimeMs();
-    const std::int64_t giveUp = lastHeard + std::int64_t(LateLimits) * std::max(limitMs, 1);
+    const std::int64_t giveUp = lastHeard + std::int64_t(LateLimits + 1) * limitMs;
     while (true) {
         const std::int64_t now = port.lineTimeMs();
         if (l.lookAt(port))
             lastHeard = now;
         l.prune(now);
-        const std::int64_t left = std::min(lastHeard + limitMs, giveUp) - now;
+        std::int64_t until = lastHeard + quietMs;
+        if (untilNoAskCanAnswer)
+            for (const Ask& a : l.asks)
+                if (a.doubts() && !a.weak() && !(a.key() == key && (writesByForm(form) || a.writes == l.writes)) &&
+                    a.mayShare(form, address))
+                    until = std::max(until, a.endsMs() + 1);
+        const std::int64_t left = std::min(until, giveUp) - now;
         if (left <= 0)
             break;
         if (stopsHere(read)) {
@@ -359,8 +464,23 @@ bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const ExchangeRead& read)
 
 void LineRecord::settle(SerialPort& port)
 {
+    waitBeforeSend(port, line(port), ExchangeRead{});
+}
+
+void LineRecord::look(SerialPort& port, const std::function<void(std::uint64_t)>& doubted)
+{
     Line& l = line(port);
-    waitBeforeSend(port, l, QString(), ReplyForm::unchecked(), ExchangeRead{});
+    const QScopedValueRollback tell(l.doubted, &doubted);
+    // A value taken without a read-on: what may come right behind it is
+    // waited for, so that nothing starts from another's frame.
+    while (true) {
+        const std::int64_t now = port.lineTimeMs();
+        l.lookAt(port);
+        l.prune(now);
+        if (!l.lastTaken || now >= l.lastTaken->behindUntilMs)
+            break;
+        port.waitForInput(int(l.lastTaken->behindUntilMs - now));
+    }
 }
 
 ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, bool checksum, const ReplyForm& form,
@@ -368,19 +488,23 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
 {
     const QString address = text.mid(1, 2);
     const QString key = keyOf(address, text);
+    const int commandChars = int(text.size()) + (checksum ? 2 : 0) + 1;
+    // A late reply to an earlier ask of this very command tells what the
+    // answer to this one would, unless another write went out since.
+    const bool isWrite = writesByForm(form);
+    const auto tellsThisAnswer = [&](const Ask& a) { return a.key() == key && (isWrite || a.writes == l.writes); };
     const std::int64_t sent = port.lineTimeMs();
+    // Whether a frame may follow the reply: then it is read on.
+    const bool readOn = !read.afterWait && l.frameCanFollow(form, address);
     sendCommand(port, text, checksum);
 
-    // A reply is read on while a frame right behind it would begin (two
-    // characters' time): another frame of its shape may come next to it (a
-    // late reply, another module's frame); one that begins is read whole.
-    const bool readOn = !read.afterWait;
-    const std::int64_t behind = readOn ? charsTimeMs(port, 2) : 0;
     std::int64_t stopAt = -1;
     bool readingBehind = false;
     bool garbled = false;
     bool cutShort = false;
     bool heard = false;
+    // Until when a frame right behind the first may still come.
+    std::int64_t behindUntil = 0;
     const auto judge = [&](std::int64_t now) {
         const QString in = fromLine(port.input());
         if (in.isEmpty())
@@ -391,28 +515,33 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         l.pending += in;
         l.prune(now);
         for (const QString& frame : takeFrames(l.pending)) {
-            const std::optional<QString> own = replyInFrame(frame, address, checksum, form);
+            // A frame that came before the command and a reply of its length
+            // could cross the line was on its way already: no reply to it.
+            const bool tooSoon = cameTooSoon(port, sent, commandChars, int(frame.size()) + 1, now);
+            const std::optional<QString> own = tooSoon ? std::nullopt : replyInFrame(frame, address, checksum, form);
             if (own) {
                 ++doubt.frames;
-                doubt.last = *own;
-                // A late reply to an earlier ask of this very command tells
-                // what the answer to this one would: no doubt for it.
                 for (const Ask& a : l.asks)
-                    if (a.key() != key && a.fits(frame) &&
+                    if (a.doubts() && !tellsThisAnswer(a) && a.fits(frame) &&
                         std::find(doubt.others.begin(), doubt.others.end(), a.id) == doubt.others.end())
                         doubt.others.push_back(a.id);
                 if (doubt.first) {
                     doubt.two = true;
-                    doubt.alike = doubt.alike && *own == *doubt.first;
                     continue;
                 }
                 doubt.first = own;
-                stopAt = now + behind;
+                stopAt = now;
+                behindUntil = now + readOnMs(port, form);
+                // A frame may follow it: read on while one right behind it
+                // would come whole and be handed over.
+                if (readOn)
+                    stopAt = behindUntil;
             } else if (Ask* a = l.oldestFitting(frame)) {
                 // Only an open ask can have sent it: its late reply.
                 l.end(a->id, true);
-            } else if (mayBeModulesFrame(frame, address)) {
-                garbled = true;
+            } else {
+                l.stranger(frame);
+                garbled = garbled || (!tooSoon && mayBeModulesFrame(frame, address));
             }
         }
     };
@@ -424,24 +553,31 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         while (true) {
             const std::int64_t now = port.lineTimeMs();
             judge(now);
-            if (readOn && doubt.first && !readingBehind && !l.pending.isEmpty()) {
+            if (doubt.first && stopAt > now && !readingBehind && !l.pending.isEmpty()) {
+                // A frame under way behind it is read whole.
                 readingBehind = true;
-                stopAt = std::max(stopAt, now + charsTimeMs(port, longestFrame(form)));
+                stopAt = std::max(stopAt, now + readOnMs(port, form));
             }
             if (doubt.two || (doubt.first && now >= stopAt))
                 break;
             const std::int64_t until = doubt.first ? stopAt : end;
             if (until - now <= 0)
                 break;
+            // What is on its way is taken before the windows are: the value
+            // last taken is doubted before they show it once more.
+            if (port.waitForInput(int(std::min<std::int64_t>(until - now, RepaintSliceMs))))
+                continue;
             // Until its reply begins, the read may be cut short; a frame
             // of its form is read to its end.
             if (doubt.first) {
                 PaintWindows();
             } else if (stopsHere(read)) {
-                cutShort = true;
-                break;
+                judge(port.lineTimeMs());
+                if (!doubt.first) {
+                    cutShort = true;
+                    break;
+                }
             }
-            port.waitForInput(int(std::min<std::int64_t>(until - now, RepaintSliceMs)));
         }
     }
     const ExchangeOutcome unanswered{cutShort ? ExchangeOutcome::Kind::Stopped : ExchangeOutcome::Kind::Silence,
@@ -452,11 +588,15 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         // that could have sent them, the oldest first.
         for (int n = 0; n < doubt.frames - 1 && n < int(doubt.others.size()); ++n)
             l.end(doubt.others[std::size_t(n)], true);
+        // More frames than the open asks explain: the line carries frames
+        // nobody asked for.
+        if (doubt.frames - 1 > int(doubt.others.size()))
+            l.strangerHeard = true;
     }
     if (doubt.two || !doubt.others.empty())
         return {ExchangeOutcome::Kind::Unclear, QString()};
     if (doubt.first)
-        return taken(l, text, *doubt.first);
+        return taken(l, text, *doubt.first, form, checksum, std::max(behindUntil, stopAt));
     const bool asksOfModule =
         std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.address == address; });
     if (garbled && !asksOfModule) {
@@ -477,10 +617,12 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // reply, should it come, comes then), unless the line stood silent, or
     // the command went unanswered before (a channel with nothing wired
     // costs that wait once).
+    const std::int64_t now = port.lineTimeMs();
     const bool askedUnanswered = l.silentAsks.value(key) > 0 ||
                                  std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.key() == key; });
-    if ((heard || !l.silent) && (!form.examined || !askedUnanswered))
-        l.quietBeforeNextSend(port.lineTimeMs(), read.limitMs);
+    const bool quietAfter = (heard || !l.silent) && (!form.examined || !askedUnanswered);
+    if (quietAfter)
+        l.quietBeforeNextSend(now, read.limitMs);
     Ask a;
     a.id = l.nextId++;
     a.address = address;
@@ -491,18 +633,34 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     a.limitMs = read.limitMs;
     a.strong = form.examined && l.answered.contains(key);
     a.cut = cutShort;
+    a.writes = l.writes;
+    a.answeredAs = l.answeredAs.value(key);
     l.asks.push_back(a);
+    // A command that has not answered, asked on a line silent all its limit
+    // with no quiet line after it, ends here.
+    l.prune(now);
     return unanswered;
 }
 
-ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& reply)
+ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& reply, const ReplyForm& form,
+                                  bool checksum, std::int64_t behindUntilMs)
 {
-    const QString key = keyOf(text.mid(1, 2), text);
+    const QString address = text.mid(1, 2);
+    const QString key = keyOf(address, text);
     l.answered.insert(key);
     l.silentAsks.remove(key);
+    if (!reply.startsWith(u'?') && form.checked &&
+        std::none_of(form.shapes.begin(), form.shapes.end(),
+                     [](const ReplyForm::Shape& shape) { return shape.body == QLatin1String("*"); }))
+        l.answeredAs[key] = reply;
     if (reply.startsWith(u'?'))
         return {ExchangeOutcome::Kind::Refusal, reply};
-    return {ExchangeOutcome::Kind::Reply, reply};
+    ExchangeOutcome outcome{ExchangeOutcome::Kind::Reply, reply};
+    if (form.examined && withoutAddress(form, reply)) {
+        outcome.taken = l.nextTaken++;
+        l.lastTaken = Line::Taken{outcome.taken, address, form, checksum, behindUntilMs};
+    }
+    return outcome;
 }
 
 ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool checksum, const ReplyForm& form,
@@ -510,8 +668,11 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
 {
     const ExchangeOutcome stopped{ExchangeOutcome::Kind::Stopped, QString()};
     Line& l = line(port);
-    if (!waitBeforeSend(port, l, text, form, read))
+    const QScopedValueRollback tell(l.doubted, &read.doubted);
+    if (!waitBeforeSend(port, l, read))
         return stopped;
+    if (writesByForm(form))
+        ++l.writes;
 
     Doubt doubt;
     const ExchangeOutcome first = ask(port, l, text, checksum, form, read, doubt);
@@ -520,47 +681,28 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
 
     if (read.again == AskAgain::No) {
         if (doubt.two)
-            letGoQuiet(port, l, read);
+            letGoQuiet(port, l, text, form, read, read.limitMs, false);
         return {ExchangeOutcome::Kind::Unclear, QString()};
     }
-    if (doubt.two) {
-        // Two frames of the form: the line goes quiet, and the command is
-        // asked once more; that answer counts, or, where an open ask could
-        // have sent it too, the answer alike to the frame that came last.
-        if (!letGoQuiet(port, l, read))
-            return stopped;
-        Doubt again;
-        const ExchangeOutcome second = ask(port, l, text, checksum, form, read, again);
-        if (second.kind != ExchangeOutcome::Kind::Unclear)
-            return second;
-        if (again.two || !again.first || *again.first != doubt.last) {
-            letGoQuiet(port, l, read);
-            return {ExchangeOutcome::Kind::Unclear, QString()};
-        }
-        return taken(l, text, *again.first);
-    }
-
-    // The frame may be a weak open ask's: asked again at once, two asks in a
-    // row that brought the same frame give the answer.  The first ask's own
-    // reply may come in the next ask's read: frames alike there are one.
-    // The open asks it was about stay open: their replies may still come.
-    std::optional<QString> previous = doubt.first;
-    for (int asks = 1; asks < MostAsks; ++asks) {
-        if (read.interrupt && read.interrupt())
-            return stopped;
-        Doubt next;
-        const ExchangeOutcome outcome = ask(port, l, text, checksum, form, read, next);
-        if (next.two && !next.alike) {
-            letGoQuiet(port, l, read);
-            return {ExchangeOutcome::Kind::Unclear, QString()};
-        }
-        if (next.first && ((previous && *next.first == *previous) || next.two))
-            return taken(l, text, *next.first);
-        if (outcome.kind == ExchangeOutcome::Kind::Reply || outcome.kind == ExchangeOutcome::Kind::Refusal ||
-            outcome.kind == ExchangeOutcome::Kind::Stopped)
-            return outcome;
-        previous = next.first;
-    }
+    // The line goes quiet until no reply of the form can come any more, and
+    // the command is asked once more; that answer counts.  A frame that only
+    // asks of commands that have not answered could have sent is the one
+    // reply such an ask can have (a module answers in order): what may come
+    // right behind it is waited for, and those asks doubt nothing more.
+    const bool weakOnly = !doubt.two && std::all_of(doubt.others.begin(), doubt.others.end(), [&](std::uint64_t id) {
+        return std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.id == id && a.weak(); });
+    });
+    if (!letGoQuiet(port, l, text, form, read, weakOnly ? readOnMs(port, form) : read.limitMs, true))
+        return stopped;
+    for (Ask& a : l.asks)
+        if (a.weak() && std::find(doubt.others.begin(), doubt.others.end(), a.id) != doubt.others.end())
+            a.doubted = false;
+    Doubt again;
+    const ExchangeOutcome second = ask(port, l, text, checksum, form, read, again);
+    // Silent now, the first frame may still have been its answer.
+    if (second.kind != ExchangeOutcome::Kind::Unclear && second.kind != ExchangeOutcome::Kind::Silence)
+        return second;
+    letGoQuiet(port, l, text, form, read, read.limitMs, false);
     return {ExchangeOutcome::Kind::Unclear, QString()};
 }
 

@@ -1,67 +1,76 @@
 #pragma once
 // The record of the line: which commands may still answer, in which form,
-// from which address, until when; and the one exchange step of every window
-// that talks to a module.
+// from which address, until when; which frames came that no ask explains;
+// and the one exchange step of every window that talks to a module.
 //
 // Every command that went unanswered within its limit may still answer: it
 // is an open ask, one frame still to come, of its reply's form, from its
 // module's address, on its line (the port at its line settings: a reply at
 // other settings never reads as a frame).  An open ask ends
 //   - when a frame comes that only it (or asks of the very same command) can
-//     have sent: that is its late reply, and goes;
+//     have sent: that is its late reply, and goes (the command counts as
+//     answering in this opening);
 //   - when two frames came where one was awaited: the other is its reply;
 //   - LateLimits of its own limits after its own send: a reply later than
 //     that is lost (the bound on lateness; see below for what it leaves);
-//   - for a command whose reply is never examined (a reset, the soft INIT's
-//     steps, which a module may leave unanswered by design): once the line
-//     has then stood quiet for one limit, or at once when the line was
-//     silent already.
+//   - when its command has not answered in this opening (a channel with
+//     nothing wired, a command the module does not know, a reset that a
+//     module may leave unanswered by design): once the line has stood
+//     silent for a whole limit after it, counted from the end of its quiet
+//     line where one follows it.  Nothing of it can come any more: it costs
+//     its own limit and nothing else.
 // A command whose last three asks ended without a frame is silent: it leaves
 // no open ask until it answers again.  After a command's first unanswered ask
 // in a row the next send lets the line stand quiet for one limit (its late
-// reply, should it come, comes then).
-//
-// An open ask is strong when its command answered earlier in this opening of
-// the window (a reply lost or late now and then): before a command goes out
-// whose reply could be told from it only by its content, the line waits
-// until the ask has its frame or has ended, so that the two replies never
-// meet.  Any other open ask is weak (a command that has not answered in this
-// opening, such as a channel with nothing wired): nothing waits for it, and
-// a frame that it could have sent makes the reply doubtful.  A command that
-// is not asked twice (AskAgain::No) waits for weak asks too.
+// reply, should it come, comes then), unless the line stood silent already.
+// No other wait holds a send: a module that answered nothing on a line that
+// stood silent (switched off, cable out) costs each command its own limit.
 //
 // An exchange's reply is
 //   - certain: a frame of its form that no open ask of another command could
 //     have sent (an earlier ask of the very same command may have: its late
-//     reply tells what this ask's would), with no second frame of the form
-//     beside it (a reply without an address is read on while a frame right
-//     behind it would begin: another module's frame of its shape may be
-//     next to it);
+//     reply tells what this ask's would, unless a write went out on the
+//     line after it), with no second frame of the form right behind it;
 //   - a refusal ("?" and the address), likewise;
 //   - silence: nothing of the form within the limit;
 //   - doubtful: the frame could be an open ask's, or two frames of the form
 //     came.
-// A doubtful reply is neither taken nor thrown away.  A frame an open ask
-// could have sent: the command is asked again at once, up to three asks in
-// all; two asks in a row that brought the same frame give the answer (the
-// first ask's own reply may come in the next ask's read: frames alike there
-// count as one).  Two frames unlike: the line is let go quiet (frames
-// arriving are dropped) until no frame has come for a whole limit, and the
-// command is asked once more; that answer counts.  Doubtful still, or not
-// to be asked again (AskAgain::No), the exchange is Unclear: its value is
+// Where a frame can follow the one read (an open ask on the line, or a line
+// that has carried a frame nobody asked for in this opening) the reply is
+// judged with whatever arrives within a frame's time on the line and the
+// port's hand-over latency after it (a port with a receive buffer hands a
+// frame over whole once its last character has come, an adapter in chunks);
+// so is a frame that came before the command and its reply could have
+// crossed the line (another frame was right behind the last one taken).  A
+// clean line is not read on.
+// A doubtful reply is neither taken nor thrown away: the line is let go
+// quiet (frames arriving are dropped) until no frame has come for a whole
+// limit and no open ask whose reply could be of its form can still answer,
+// and the command is asked once more; that answer counts (never two equal
+// answers: a live reading changes between asks).  Doubtful again, or not to
+// be asked again (AskAgain::No), the exchange is Unclear: its value is
 // unknown, and a write is never told done.
+//
+// A frame that no ask explains (another device's, noise, a reply later than
+// the bound, the module's own reply behind another device's frame that was
+// taken for it) makes the value last taken on the line from a reply without
+// an address unknown, where the frame is of that reply's form:
+// ExchangeRead::doubted tells the window at once, and it shows and writes
+// nothing from that value until it is read again.
 //
 // An exchange with an interrupt (ExchangeRead::interrupt: a window's loop
 // that the user stops) looks at it in every slice of its waits: before the
-// send (the quiet line, a strong ask's reply, a frame's neighbour) and
-// while its reply has not begun.  Stopped, it sends nothing more; a quiet
-// wait it cut short is still due before the next send, and a read it cut
-// short leaves an open ask from its send, awaited even for a silent command
-// and never counted toward one.
+// send (the quiet line) and while its reply has not begun.  Stopped, it
+// sends nothing more; a quiet wait it cut short is still due before the next
+// send, and a read it cut short leaves an open ask from its send, awaited
+// until its bound even for a silent command and never counted toward one.
 //
 // What the bound leaves: a reply later than LateLimits limits that comes
-// while another command's own reply is lost, without a second frame beside
-// it, is taken for that command's reply.
+// while another command's own reply is lost is taken for that command's
+// reply; so is the late reply of a command that has not answered in this
+// opening, coming after its silent limit; and so is another device's frame
+// of the reply's form right before the reply on a clean line, until the
+// reply itself, a frame that no ask explains, makes it unknown.
 #include "link/Reply.h"
 
 #include <QHash>
@@ -98,9 +107,16 @@ public:
     // Before a send whose answer is read some other way (raw data through a
     // converter): what waits is looked at, and a quiet wait that is due runs.
     void settle(SerialPort& port);
+    // What has come on the port's line since it was last looked at: late
+    // replies end their asks, and a frame that no ask explains is told to
+    // `doubted` as an exchange tells it.  Where the value last taken was not
+    // read on, a frame right behind it is waited for first (a frame's time
+    // and the port's hand-over at most).
+    void look(SerialPort& port, const std::function<void(std::uint64_t)>& doubted);
 
     // A window opened on the line: which commands answered in the last
-    // opening tells nothing of this one.
+    // opening, and which frames came that nobody asked for, tell nothing of
+    // this one.
     void newOpening();
 
     // The asks open on the port's present line, for tests.
@@ -116,12 +132,13 @@ private:
     Line& line(const SerialPort& port);
     ExchangeOutcome ask(SerialPort& port, Line& line, const QString& text, bool checksum, const ReplyForm& form,
                         const ExchangeRead& read, Doubt& doubt);
-    // Both return false where the exchange's interrupt ended the wait.
-    bool waitBeforeSend(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
-                        const ExchangeRead& read);
-    bool letGoQuiet(SerialPort& port, Line& line, const ExchangeRead& read);
+    // Each returns false where the exchange's interrupt ended the wait.
+    bool waitBeforeSend(SerialPort& port, Line& line, const ExchangeRead& read);
+    bool letGoQuiet(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
+                    const ExchangeRead& read, std::int64_t quietMs, bool untilNoAskCanAnswer);
     // The answer taken, at once or after a doubt: the command answered.
-    static ExchangeOutcome taken(Line& line, const QString& text, const QString& reply);
+    static ExchangeOutcome taken(Line& line, const QString& text, const QString& reply, const ReplyForm& form,
+                                 bool checksum, std::int64_t behindUntilMs);
 
     std::map<QString, std::unique_ptr<Line>> lines_;
 };

@@ -122,6 +122,11 @@ struct ExchangeOutcome {
     };
     Kind kind = Kind::Silence;
     QString reply;  // Reply and Refusal: the frame without checksum and CR
+    // A Reply that came without the module's address (a reading, a digital
+    // state): the number the line's record gave the value, so that a frame
+    // that no ask explains, coming later, can tell that it may have been
+    // another's (ExchangeRead::doubted); 0 for any other outcome.
+    std::uint64_t taken = 0;
 
     // The reply or the refusal "?AA", else "".
     QString answer() const { return kind == Kind::Reply || kind == Kind::Refusal ? reply : QString(); }
@@ -147,6 +152,11 @@ struct ExchangeRead {
     // nothing more is sent, and a command already sent stays awaited, its
     // reply may still come.
     std::function<bool()> interrupt = {};
+    // When set, it is called as soon as a frame that no ask explains shows
+    // that the value last taken on the line without an address (the number
+    // of its ExchangeOutcome::taken) may have been another's: that value is
+    // unknown until it is read again.
+    std::function<void(std::uint64_t taken)> doubted = {};
 };
 
 // The whole frames at the start of `pending` (each without its CR); they are

@@ -133,6 +133,11 @@ public:
     zr::InputMode inputMode() const override { return zr::InputMode::Text; }
     int inBufferCount() override { return int(due().size()); }
     std::int64_t lineTimeMs() const override { return now_; }
+    // Frames come whole at their time; the port hands them over up to 20 ms
+    // later (a receive buffer, an adapter).  With `charUs` the line's
+    // characters take their time too.
+    zr::LineTiming timing{0, 20, false};
+    zr::LineTiming lineTiming() const override { return timing; }
 
     QByteArray input() override
     {
@@ -217,47 +222,45 @@ TEST(LineRecord, ALateReplyBeforeTheNextSendIsDropped)
 }
 
 // A frame that an unanswered command may have sent, or a second frame of the
-// form in one read, is doubtful: neither taken nor dropped; the command is
-// asked once more after a quiet line, and that answer counts.  The high
-// limit's read went unanswered (its reply lost, or late), then the low limit
-// is read.
+// form in one read, is doubtful: neither taken nor dropped; the line is let
+// go quiet until no reply of the form can come any more, the command is
+// asked once more, and that answer counts.  The high limit answered once
+// (a command that answers: its reply lost or late now and then), then its
+// read went unanswered, then the low limit is read.
 TEST(LineRecord, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
 {
     using Answers = std::deque<std::vector<TimedLine::Answer>>;
     struct Case {
         const char* what;
-        Answers high;  // the answers to @01RH
+        Answers high;  // the answers to @01RH after its first
         Answers low;   // to each @01RL
         AskAgain again;
         Kind kind;
         QString reply;
         QStringList sent;
     };
-    const QStringList once{"@01RH", "@01RL"};
-    const QStringList twice{"@01RH", "@01RL", "@01RL"};
+    const QStringList once{"@01RH", "@01RH", "@01RL"};
+    const QStringList twice{"@01RH", "@01RH", "@01RL", "@01RL"};
     const Case cases[] = {
-        {"the high limit lost", {}, {{{2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply,
-         "!01-03.000", twice},
+        {"the high limit lost", {{}}, {{{2, "!01-03.000"}}, {{2, "!01-02.000"}}}, AskAgain::Yes, Kind::Reply,
+         "!01-02.000", twice},
         // The late high limit comes after the low limit's own reply, or
         // before it: the low limit is asked again, and its answer counts.
         {"the high limit 2.5 limits late", {{{kLimit * 5 / 2, "!01+05.000"}}},
-         {{{2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000", twice},
+         {{{2, "!01-03.000"}}, {{2, "!01-02.000"}}}, AskAgain::Yes, Kind::Reply, "!01-02.000", twice},
         {"the low limit answered before the late high", {{{kLimit * 2 + 10, "!01+05.000"}}},
-         {{{5, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000", twice},
-        // Asked again at once, two answers in a row that agree count.
-        {"a refusal while the high limit is unanswered", {},
-         {{{2, "?01"}}, {{2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000",
-         {"@01RH", "@01RL", "@01RL", "@01RL"}},
+         {{{5, "!01-03.000"}}, {{2, "!01-02.000"}}}, AskAgain::Yes, Kind::Reply, "!01-02.000", twice},
+        // Never two equal answers: the one more ask's answer counts.
+        {"a refusal while the high limit is unanswered", {{}}, {{{2, "?01"}}, {{2, "!01-03.000"}}},
+         AskAgain::Yes, Kind::Reply, "!01-03.000", twice},
         {"two frames of the form in one read", {{{2, "!01+05.000"}}},
          {{{2, "!01+05.000"}, {2, "!01-03.000"}}, {{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Reply, "!01-03.000",
-         {"@01RH", "@01RL", "@01RL"}},
-        {"doubtful again", {}, {{{2, "!01-03.000"}}, {{2, "!01+05.000"}, {2, "!01-03.000"}}}, AskAgain::Yes,
+         {"@01RH", "@01RH", "@01RL", "@01RL"}},
+        {"doubtful again", {{}}, {{{2, "!01-03.000"}}, {{2, "!01+05.000"}, {2, "!01-03.000"}}}, AskAgain::Yes,
          Kind::Unclear, "", twice},
-        {"silent when asked again", {}, {{{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Unclear, "",
-         {"@01RH", "@01RL", "@01RL", "@01RL"}},
-        // A command that is not asked twice waits until the high limit's
-        // reply can no longer come.
-        {"not to be asked again", {}, {{{2, "!01-03.000"}}}, AskAgain::No, Kind::Reply, "!01-03.000", once},
+        {"silent when asked again", {{}}, {{{2, "!01-03.000"}}}, AskAgain::Yes, Kind::Unclear, "", twice},
+        // A command that is not asked twice stays unclear.
+        {"not to be asked again", {{}}, {{{2, "!01-03.000"}}}, AskAgain::No, Kind::Unclear, "", once},
         // Another module's frame is no doubt on a reply that carries the
         // address, nor is an answer of another form.
         {"another module's frame first", {{{2, "!01+05.000"}}}, {{{2, "!02+05.000"}, {3, "!01-03.000"}}},
@@ -270,14 +273,60 @@ TEST(LineRecord, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
             line.checksum = checksum;
             LineRecord guard;
             line.answers["@01RH"] = c.high;
+            line.answers["@01RH"].push_front({{2, "!01+05.000"}});
             line.answers["@01RL"] = c.low;
+            ASSERT_EQ(ask(line, guard, "@01RH").kind, Kind::Reply);
             // A high limit answered within its limit leaves no doubt.
-            const bool inTime = !c.high.empty() && c.high.front().front().afterMs < kLimit;
+            const bool inTime = !c.high.front().empty() && c.high.front().front().afterMs < kLimit;
             EXPECT_EQ(ask(line, guard, "@01RH").kind, inTime ? Kind::Reply : Kind::Silence);
+            const std::int64_t lowSent = line.now();
             const ExchangeOutcome low = ask(line, guard, "@01RL", kLimitForm, c.again);
             EXPECT_EQ(low.kind, c.kind);
             EXPECT_EQ(low.reply, c.reply);
             EXPECT_EQ(line.written, c.sent);
+            // Asked once more after the line stood quiet a whole limit.
+            if (line.written.size() == 4)
+                EXPECT_GE(line.now() - lowSent, kLimit);
+        }
+    }
+}
+
+// A command that has not answered in this opening (a command the module
+// does not know, a channel with nothing wired, or a reply lost or late) may
+// have sent the next reply of a like form: that one is asked once more once
+// a frame right behind it could have come, and its answer counts.  A module
+// answers in order: that settles the unanswered command, and the reads after
+// it go once.
+TEST(LineRecord, ACommandThatNeverAnsweredIsSettledOnce)
+{
+    const ReplyForm protocol = ReplyForm::withAddress("9") | ReplyForm::withAddress("?9");
+    const ReplyForm company = ReplyForm::withAddress("XX") | ReplyForm::withAddress("XXXX");
+    for (const bool late : {false, true}) {
+        SCOPED_TRACE(late ? "its reply late, as the next read's" : "its reply lost");
+        for (const bool checksum : {false, true}) {
+            TimedLine line;
+            line.checksum = checksum;
+            LineRecord record;
+            // Late, the protocol digit comes as the company code's read has
+            // gone out, and the company code's own is lost.
+            line.answers["$01P"] = {late ? std::vector<TimedLine::Answer>{{2 * kLimit + 3, "!0100"}}
+                                         : std::vector<TimedLine::Answer>{}};
+            line.answers["$01IM"] = {late ? std::vector<TimedLine::Answer>{} : std::vector<TimedLine::Answer>{{3, "!0180"}},
+                                     {{3, "!0180"}}};
+            line.answers["$01M"] = {{{3, "!01AB"}}};
+            const std::int64_t start = line.now();
+            EXPECT_EQ(ask(line, record, "$01P", protocol).kind, Kind::Silence);
+            const ExchangeOutcome code = ask(line, record, "$01IM", company);
+            EXPECT_EQ(code.kind, Kind::Reply);
+            EXPECT_EQ(code.reply, "!0180");
+            EXPECT_EQ(ask(line, record, "$01M", company).reply, "!01AB");
+            EXPECT_EQ(line.written, (QStringList{"$01P", "$01IM", "$01IM", "$01M"}));
+            if (!late) {
+                // Its limit, the quiet line, the doubtful read (read on while
+                // a frame right behind could come), the one more ask, and the
+                // next read, read on while the lost reply may still come.
+                EXPECT_LE(line.now() - start, 2 * kLimit + 4 * (3 + 21) + 1);
+            }
         }
     }
 }
@@ -338,11 +387,14 @@ TEST(LineRecord, ALineThatNeverFallsQuietIsWaitedForNoLonger)
     EXPECT_LE(line.now() - start, 12 * kLimit);
 }
 
-// What the rule costs.  A module that answers: nothing waits and nothing is
-// asked twice.  A silent module: one limit a command.  A command that stays
-// silent pass after pass costs its own limit and nothing else once three of
-// its asks in a row went unanswered; until then the next command of its form
-// is asked once more.  An open ask ends five limits after its send.
+// What the rule costs.  A module that answers: nothing waits, nothing is
+// read on and nothing is asked twice.  A silent module: one limit a
+// command, and one quiet limit.  A command that never answers costs its own
+// limit pass after pass, and one quiet limit in all; while its asks may
+// still be answered, the next reply of its form is asked once more after a
+// frame's hand-over, and the replies after it are read on for that time,
+// until three of its asks ended unanswered.
+// An open ask ends five limits after its send.
 TEST(LineRecord, WhatTheRuleCosts)
 {
     const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
@@ -354,8 +406,7 @@ TEST(LineRecord, WhatTheRuleCosts)
         const std::int64_t start = line.now();
         for (const char* c : {"#010", "#011", "#012"})
             EXPECT_EQ(ask(line, guard, c, reading).kind, Kind::Reply);
-        // Each reply without an address is read on for one frame's time.
-        EXPECT_LE(line.now() - start, 3 * (3 + 20));
+        EXPECT_EQ(line.now() - start, 3 * 3);
         EXPECT_EQ(line.written.size(), 3);
     }
     {
@@ -368,9 +419,8 @@ TEST(LineRecord, WhatTheRuleCosts)
         EXPECT_EQ(line.written.size(), 8);
     }
     {
-        // Channel 0 never answers; channel 1 always does, and is asked once
-        // more while an ask of channel 0 stands; once channel 0 went silent
-        // three times, a pass costs its limit and channel 1's answer.
+        // Channel 0 never answers; channel 1 always does, taken at once
+        // from the first pass.
         TimedLine line;
         LineRecord guard;
         for (int i = 0; i < 40; ++i)
@@ -387,74 +437,122 @@ TEST(LineRecord, WhatTheRuleCosts)
             passes.push_back(line.now() - start);
             sends.push_back(line.written.size() - before);
         }
-        EXPECT_LE(passes[0], 2 * kLimit + 2 * (3 + 20));
-        for (int pass = 12; pass < 14; ++pass) {
-            EXPECT_LE(passes[pass], kLimit + 3 + 20) << pass;
-            EXPECT_EQ(sends[pass], 2) << pass;
+        for (int pass = 0; pass < 14; ++pass) {
+            EXPECT_LE(passes[pass], (pass == 0 ? 2 : 1) * kLimit + 3 * (3 + 21) + 1) << pass;
+            EXPECT_LE(sends[pass], 3) << pass;
         }
+        // Once three of its asks ended unanswered, nothing is asked twice
+        // nor read on.
+        EXPECT_EQ(passes[13], kLimit + 3);
+        EXPECT_EQ(sends[13], 2);
     }
     {
-        // Lost at two passes and late at the third: the late reply is still
-        // channel 0's, never channel 1's whose own reply the line lost.
+        // Lost at two passes and late at the third, beside channel 1's own
+        // reply: a second frame, and channel 1 is asked once more (as at the
+        // first two passes, while the lost ask could still be answered).
         TimedLine line;
         LineRecord guard;
-        line.answers["#010"] = {{}, {}, {{kLimit * 3 / 2, ">+01.000"}}};
+        line.answers["#010"] = {{}, {}, {{kLimit + 3, ">+01.000"}}};
         for (int pass = 0; pass < 3; ++pass) {
-            // At the third pass channel 1's answer is lost.
             line.answers["#011"] = {{{3, ">+02.000"}}, {{3, ">+02.000"}}};
-            if (pass == 2)
-                line.answers["#011"] = {};
             EXPECT_EQ(ask(line, guard, "#010", reading).kind, Kind::Silence);
             const ExchangeOutcome one = ask(line, guard, "#011", reading);
-            if (pass < 2) {
-                EXPECT_EQ(one.kind, Kind::Reply) << pass;
-                EXPECT_EQ(one.reply, ">+02.000") << pass;
-            } else {
-                EXPECT_NE(one.kind, Kind::Reply) << one.reply.toStdString();
-            }
+            EXPECT_EQ(one.kind, Kind::Reply) << pass;
+            EXPECT_EQ(one.reply, ">+02.000") << pass;
         }
+        EXPECT_EQ(line.written.count("#011"), 6);
     }
     {
         // A lost reply's ask ends five limits after its send: a frame of the
-        // form after that is certain.
+        // form after that is not read on.
         TimedLine line;
         LineRecord guard;
         line.answers["#011"] = {{{3, ">+02.000"}}};
         EXPECT_EQ(ask(line, guard, "#010", reading).kind, Kind::Silence);
         EXPECT_EQ(guard.openAsks(line), 1);
         line.waitForInput(LateLimits * kLimit + 1);
+        const std::int64_t start = line.now();
         EXPECT_EQ(ask(line, guard, "#011", reading).kind, Kind::Reply);
+        EXPECT_EQ(line.now() - start, 3);
         EXPECT_EQ(line.written, (QStringList{"#010", "#011"}));
         EXPECT_EQ(guard.openAsks(line), 0);
     }
 }
 
 // A command that answered earlier in the window's opening and now goes
-// unanswered has its reply late or lost: a command whose reply could be that
-// one is not sent until it came, or could no longer come.  Its reply, four
-// and a half limits late, is never another channel's value.
-TEST(LineRecord, AReplyLostFromAModuleThatAnsweredIsWaitedFor)
+// unanswered has its reply late or lost: nothing waits for it, but a reply
+// that could be that one is doubtful.  The line is let go quiet until that
+// reply has come or can no longer come, the next command is asked once more
+// and its answer counts.  The lost reply, coming late, is never that value.
+TEST(LineRecord, AReplyLostFromAModuleThatAnsweredIsSettledByOneMoreAsk)
 {
     const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
     for (const bool lateOnly : {true, false}) {
-        SCOPED_TRACE(lateOnly ? "late" : "lost");
+        SCOPED_TRACE(lateOnly ? "late, right before the next reply" : "lost");
         TimedLine line;
         LineRecord record;
-        line.answers["#010"] = {{{3, ">+01.000"}}, lateOnly ? std::vector<TimedLine::Answer>{{kLimit * 9 / 2, ">+01.000"}}
+        // The late reply comes as channel 1's read has just gone out.
+        line.answers["#010"] = {{{3, ">+01.000"}}, lateOnly ? std::vector<TimedLine::Answer>{{2 * kLimit + 1, ">+01.000"}}
                                                          : std::vector<TimedLine::Answer>{}};
-        line.answers["#011"] = {{{3, ">+02.000"}}};
+        line.answers["#011"] = {{{3, ">+02.000"}}, {{3, ">+02.000"}}};
         ASSERT_EQ(ask(line, record, "#010", reading).kind, Kind::Reply);
         const std::int64_t sent = line.now();
         EXPECT_EQ(ask(line, record, "#010", reading).kind, Kind::Silence);
         const ExchangeOutcome one = ask(line, record, "#011", reading);
         EXPECT_EQ(one.kind, Kind::Reply);
         EXPECT_EQ(one.reply, ">+02.000");
-        EXPECT_EQ(line.written, (QStringList{"#010", "#010", "#011"}));
-        EXPECT_GE(line.now() - sent, kLimit * 9 / 2);
-        EXPECT_LE(line.now() - sent, LateLimits * kLimit + 30);
+        EXPECT_EQ(line.written, (QStringList{"#010", "#010", "#011", "#011"}));
+        // Late, its reply came beside the next one: a whole limit of quiet
+        // after them.  Lost, it could come until its bound.
+        EXPECT_LE(line.now() - sent, (lateOnly ? 3 * kLimit : LateLimits * kLimit) + 2 * (3 + 21) + 1);
         EXPECT_EQ(record.openAsks(line), 0);
-        // The same command again is not held up: its late reply tells what
-        // its own would.
+    }
+}
+
+// A module switched off while its panel runs: each command costs its own
+// limit (and the line one quiet limit), whatever answered before.
+TEST(LineRecord, AModuleThatAnswersNothingHoldsNoOtherCommand)
+{
+    const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
+    TimedLine line;
+    LineRecord record;
+    for (int ch = 0; ch < 4; ++ch)
+        line.answers["#01" + QString::number(ch)] = {{{3, ">+01.000"}}};
+    for (int ch = 0; ch < 4; ++ch)
+        ASSERT_EQ(ask(line, record, "#01" + QString::number(ch), reading).kind, Kind::Reply);
+    for (int pass = 0; pass < 3; ++pass) {
+        const std::int64_t start = line.now();
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_EQ(ask(line, record, "#01" + QString::number(ch), reading).kind, Kind::Silence);
+        EXPECT_LE(line.now() - start, (pass == 0 ? 5 : 4) * kLimit + 4) << pass;
+    }
+    EXPECT_EQ(line.written.size(), 4 * 4);
+}
+
+// Once a write went out, an earlier ask of the same read that may still be
+// answered (the write's own answer lost) is doubted like another command's:
+// its late reply tells what the module held before.
+TEST(LineRecord, AReadAskedBeforeAWriteIsDoubtedAfterIt)
+{
+    const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
+    const ReplyForm ack = ReplyForm::withoutAddress(u'>', "") | ReplyForm::ack();
+    for (const bool write : {false, true}) {
+        SCOPED_TRACE(write ? "a write between" : "no write between");
+        TimedLine line;
+        LineRecord record;
+        // The second read's reply comes 3.5 limits late, as the third read
+        // has just gone out and well before that one's own.
+        line.answers["$016"] = {{{3, "!44"}}, {{kLimit * 7 / 2, "!44"}}, {{50, "!4C"}}, {{3, "!4C"}}};
+        ASSERT_EQ(ask(line, record, "$016", state).kind, Kind::Reply);
+        const std::int64_t sent = line.now();
+        EXPECT_EQ(ask(line, record, "$016", state).kind, Kind::Silence);
+        if (write)
+            EXPECT_EQ(ask(line, record, "@014C", ack).kind, Kind::Silence);
+        line.waitForInput(int(sent + kLimit * 7 / 2 - 1 - line.now()));
+        const ExchangeOutcome read = ask(line, record, "$016", state);
+        EXPECT_EQ(read.kind, Kind::Reply);
+        EXPECT_EQ(read.reply, write ? "!4C" : "!44");
+        EXPECT_EQ(line.written.count("$016"), write ? 4 : 3);
     }
 }
 
@@ -479,9 +577,12 @@ TEST(LineRecord, ACommandLeftUnansweredByDesignCostsOneQuietLimit)
 }
 
 // Another module's frame of the shape right before a reply without an
-// address, or right behind it, is a second frame: the line goes quiet and
-// the state is asked once more.  Behind by more than a frame's time on the
-// line, it is another exchange's business.
+// address, or right behind it within a frame's hand-over, where a frame can
+// follow (the line carried a frame that nobody asked for): a second frame,
+// the line goes quiet and the state is asked once more.  Behind by more, it
+// is another exchange's business.  On a clean line nothing is read on: the
+// first frame is taken, and the one behind it, which no ask explains, makes
+// that value unknown as soon as it is looked at.
 TEST(LineRecord, AFrameRightBesideAnAddresslessReplyIsASecondFrame)
 {
     const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
@@ -489,49 +590,104 @@ TEST(LineRecord, AFrameRightBesideAnAddresslessReplyIsASecondFrame)
         const char* what;
         std::vector<TimedLine::Answer> first;
         QStringList sent;
+        QString clean;  // what a clean line takes
     };
     const Case cases[] = {
-        {"just before", {{10, "!02"}, {12, "!44"}}, {"$016", "$016"}},
-        {"right behind", {{10, "!44"}, {15, "!02"}}, {"$016", "$016"}},
-        {"well behind", {{10, "!44"}, {60, "!02"}}, {"$016"}},
+        {"just before", {{10, "!02"}, {12, "!44"}}, {"$016", "$016"}, "!02"},
+        {"right behind", {{10, "!44"}, {15, "!02"}}, {"$016", "$016"}, "!44"},
+        {"well behind", {{10, "!44"}, {60, "!02"}}, {"$016"}, "!44"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         for (const bool checksum : {false, true}) {
-            TimedLine line;
-            line.checksum = checksum;
-            LineRecord record;
-            line.answers["$016"] = {c.first, {{10, "!44"}}};
-            const ExchangeOutcome read = ask(line, record, "$016", state);
-            EXPECT_EQ(read.kind, Kind::Reply);
-            EXPECT_EQ(read.reply, "!44");
-            EXPECT_EQ(line.written, c.sent);
+            for (const bool clean : {false, true}) {
+                SCOPED_TRACE(clean ? "clean line" : "a frame nobody asked for came before");
+                TimedLine line;
+                line.checksum = checksum;
+                LineRecord record;
+                if (!clean) {
+                    line.arriveAt(line.now() + 1, "!05");
+                    line.waitForInput(2);
+                }
+                line.answers["$016"] = {c.first, {{10, "!44"}}};
+                std::vector<std::uint64_t> doubted;
+                ExchangeRead read{kLimit, false, AskAgain::Yes};
+                read.doubted = [&](std::uint64_t taken) { doubted.push_back(taken); };
+                const ExchangeOutcome outcome = record.exchange(line, "$016", checksum, state, read);
+                EXPECT_EQ(outcome.kind, Kind::Reply);
+                EXPECT_EQ(outcome.reply, clean ? c.clean : "!44");
+                EXPECT_EQ(line.written, clean ? QStringList{"$016"} : c.sent);
+                EXPECT_NE(outcome.taken, 0u);
+                line.waitForInput(kLimit);
+                record.look(line, read.doubted);
+                // The other frame comes after the value was taken: it
+                // makes it unknown.
+                const bool after = clean || c.sent.size() == 1;
+                EXPECT_EQ(doubted, after ? std::vector<std::uint64_t>{outcome.taken} : std::vector<std::uint64_t>{});
+            }
         }
     }
 }
 
-// A lost read's ask stands from its own send, not renewed by the answers to
-// the same read that follow: ten answered reads later a write goes at once.
-TEST(LineRecord, ALostReadCostsNothingOnceItsAskEnded)
+// On a line whose characters take their time, a frame right behind the one
+// taken on a clean line is handed over only once the next command has gone:
+// it came too soon to be that command's reply, and is no reply to it.  It
+// makes the value taken before unknown at once, and the next read takes its
+// own reply.
+TEST(LineRecord, AFrameThatCameTooSoonForItsCommandWasRightBehindTheLastOne)
 {
     const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
     TimedLine line;
+    line.timing = {1042, 0, true};  // 9600 baud, each frame handed over whole
     LineRecord record;
-    line.answers["$016"] = {{{3, "!44"}}, {}};
-    for (int i = 0; i < 12; ++i)
-        line.answers["$016"].push_back({{3, "!44"}});
-    line.answers["@0144"] = {{{3, ">"}}};
-    ASSERT_EQ(ask(line, record, "$016", state).kind, Kind::Reply);
-    EXPECT_EQ(ask(line, record, "$016", state).kind, Kind::Silence);
-    for (int pass = 0; pass < 12; ++pass) {
-        EXPECT_EQ(ask(line, record, "$016", state).kind, Kind::Reply);
-        line.waitForInput(kLimit / 2);
+    // "$016" takes 5.2 ms on the line; the module answers 2 ms later.
+    // Another module's "!02" (4.2 ms) comes first, the module's "!44" (4.2
+    // ms more) right behind it.
+    line.answers["$016"] = {{{12, "!02"}, {16, "!44"}}, {{12, "!44"}}};
+    std::vector<std::uint64_t> doubted;
+    ExchangeRead read{kLimit, false, AskAgain::Yes};
+    read.doubted = [&](std::uint64_t taken) { doubted.push_back(taken); };
+    const ExchangeOutcome first = record.exchange(line, "$016", false, state, read);
+    EXPECT_EQ(first.kind, Kind::Reply);
+    EXPECT_EQ(first.reply, "!02") << "a clean line is not read on";
+    const ExchangeOutcome second = record.exchange(line, "$016", false, state, read);
+    EXPECT_EQ(doubted, std::vector<std::uint64_t>{first.taken});
+    EXPECT_EQ(second.kind, Kind::Reply);
+    EXPECT_EQ(second.reply, "!44");
+    EXPECT_EQ(line.written, (QStringList{"$016", "$016"}));
+}
+
+// A lost read holds no other command: one pass after it, or ten, a write
+// goes at once, and once.
+TEST(LineRecord, ALostReadHoldsNoWrite)
+{
+    // A state of two digits, with or without a filler; the module answers
+    // with it.
+    const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX") | ReplyForm::withoutAddress(u'!', "XX00");
+    for (const int passes : {1, 12}) {
+        SCOPED_TRACE(passes);
+        TimedLine line;
+        LineRecord record;
+        line.answers["$016"] = {{{3, "!4400"}}, {}};
+        for (int i = 0; i < passes; ++i)
+            line.answers["$016"].push_back({{3, "!4400"}});
+        line.answers["@0144"] = {{{3, ">"}}};
+        ASSERT_EQ(ask(line, record, "$016", state).kind, Kind::Reply);
+        EXPECT_EQ(ask(line, record, "$016", state).kind, Kind::Silence);
+        for (int pass = 0; pass < passes; ++pass) {
+            EXPECT_EQ(ask(line, record, "$016", state).kind, Kind::Reply);
+            line.waitForInput(kLimit / 2);
+        }
+        // The lost read's reply may still come one pass after it: in the
+        // shape the state came in, which the write's answer cannot have.
+        EXPECT_EQ(record.openAsks(line), passes == 1 ? 1 : 0);
+        const std::int64_t start = line.now();
+        EXPECT_EQ(ask(line, record, "@0144", ReplyForm::withoutAddress(u'>', "") | ReplyForm::ack(), AskAgain::No)
+                      .kind,
+                  Kind::Reply);
+        EXPECT_EQ(line.now() - start, 3);
+        EXPECT_EQ(line.written.count("@0144"), 1);
     }
-    EXPECT_EQ(record.openAsks(line), 0);
-    const std::int64_t start = line.now();
-    EXPECT_EQ(ask(line, record, "@0144", ReplyForm::withoutAddress(u'>', ""), AskAgain::No).kind, Kind::Reply);
-    EXPECT_LE(line.now() - start, 3 + 20);
-    EXPECT_EQ(line.written.count("@0144"), 1);
 }
 
 // A loop the user stops: an exchange whose interrupt tells so ends in the
@@ -552,7 +708,7 @@ TEST(LineRecord, AnExchangeStoppedInItsWaitSendsNothingMoreAndForgetsNothing)
         TimedLine line;
         LineRecord record;
         line.answers["#010"] = {{{3, ">+01.000"}}, {}};
-        line.answers["#011"] = {{{3, ">+02.000"}}};
+        line.answers["#011"] = {{{3, ">+02.000"}}, {{3, ">+02.000"}}};
         ASSERT_EQ(ask(line, record, "#010", reading).kind, Kind::Reply);
         ASSERT_EQ(ask(line, record, "#010", reading).kind, Kind::Silence);
         const std::int64_t silentSince = line.now();
@@ -561,11 +717,13 @@ TEST(LineRecord, AnExchangeStoppedInItsWaitSendsNothingMoreAndForgetsNothing)
         EXPECT_EQ(stopped.kind, Kind::Stopped);
         EXPECT_LE(line.now(), silentSince + kLimit / 4 + 40) << "the wait went on past the stop";
         EXPECT_EQ(line.written, (QStringList{"#010", "#010"}));
-        // The next send still lets the line stand quiet.
+        // The next send still lets the line stand quiet; its answer, which
+        // the lost read's could be, is asked once more.
         const ExchangeOutcome next = ask(line, record, "#011", reading);
+        EXPECT_GE(line.now(), silentSince + kLimit);
         EXPECT_EQ(next.kind, Kind::Reply);
         EXPECT_EQ(next.reply, ">+02.000");
-        EXPECT_EQ(line.written, (QStringList{"#010", "#010", "#011"}));
+        EXPECT_EQ(line.written, (QStringList{"#010", "#010", "#011", "#011"}));
     }
     {
         SCOPED_TRACE("stopped while its read waited");

@@ -126,6 +126,14 @@ bool isEnabled(QWidget& root, const QString& name)
     return w && w->isEnabled();
 }
 
+namespace {
+bool isBusyModuleDialog(QDialog& dialog)
+{
+    const auto* d = qobject_cast<zr::ModuleDialog*>(&dialog);
+    return d && d->isBusy();
+}
+}  // namespace
+
 void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> steps, const LoopScript& script)
 {
     std::size_t next = 0;
@@ -137,7 +145,9 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
     QTimer timer;
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (acting)
+        // The steps are the user's, taken between two passes: a pass's
+        // long wait for the line lets timers run in its midst.
+        if (acting || isBusyModuleDialog(dialog))
             return;
         if (next >= steps.size()) {
             // The script is done: a loop still running a step limit later
@@ -169,7 +179,11 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
             // waits for the line (which takes queued calls).
             auto* later = new QTimer(&pending);
             later->setSingleShot(true);
-            QObject::connect(later, &QTimer::timeout, [&, i = next] {
+            QObject::connect(later, &QTimer::timeout, [&, later, i = next] {
+                if (isBusyModuleDialog(dialog)) {
+                    later->start(1);
+                    return;
+                }
                 ++next;
                 deadline = zr::tickMs() + script.stepLimitMs;
                 acting = false;

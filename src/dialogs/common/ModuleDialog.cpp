@@ -30,6 +30,7 @@
 
 #include <exception>
 #include <optional>
+#include <utility>
 
 namespace zr {
 
@@ -61,6 +62,10 @@ ModuleDialog::ExchangeScope::~ExchangeScope()
     if (!owned_)
         return;
     d_.busy_ = false;
+    // What the user did while the exchange waited for the line is taken
+    // now, in its order.
+    if (d_.heldInput_ && !d_.inPass_)
+        d_.heldInput_->release();
     // Step writes that waited for this exchange go out next.
     d_.scheduleStepWrites();
     if (d_.postSendPending_) {
@@ -288,12 +293,53 @@ QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, E
         read.interrupt = [this] { return waitInPass(); };
     }
     openPort();
-    const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, f == Framing::Checksum, form, read);
+    const ExchangeOutcome outcome = exchangeOnLine(text, f == Framing::Checksum, form, read);
     if (outcome.kind == ExchangeOutcome::Kind::Stopped)
         throw LoopStopped();
     if (form.examined)
         answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
     return outcome.answer();
+}
+
+ExchangeOutcome ModuleDialog::exchangeOnLine(const QString& text, bool checksum, const ReplyForm& form,
+                                             ExchangeRead read)
+{
+    read.doubted = [this](std::uint64_t taken) { valueDoubted(taken); };
+    if (!read.interrupt)
+        read.interrupt = [this] { return waitInExchange(); };
+    const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, checksum, form, read);
+    if (outcome.taken) {
+        addresslessTaken_ = outcome.taken;
+        forgetTaken_ = {};
+    }
+    return outcome;
+}
+
+void ModuleDialog::forgetWhenDoubted(std::function<void()> forget)
+{
+    if (addresslessTaken_)
+        forgetTaken_ = std::move(forget);
+}
+
+void ModuleDialog::valueDoubted(std::uint64_t taken)
+{
+    if (!taken || taken != addresslessTaken_)
+        return;
+    addresslessTaken_ = 0;
+    const std::function<void()> forget = std::exchange(forgetTaken_, {});
+    if (forget)
+        forget();
+}
+
+void ModuleDialog::lookAtLine()
+{
+    if (!addresslessTaken_ || !host_.port().isOpen())
+        return;
+    try {
+        host_.lineRecord().look(host_.port(), [this](std::uint64_t taken) { valueDoubted(taken); });
+    } catch (const PortError&) {
+        // The write's own exchange finds the port gone and tells it.
+    }
 }
 
 void ModuleDialog::tellNoAnswer()
@@ -988,6 +1034,7 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
         if (loopStopped())
             break;
         WaitMs(0);
+        timersRanAtLineMs_ = host_.port().lineTimeMs();
     }
     loopActive_ = false;
 }
@@ -998,9 +1045,7 @@ ModuleDialog::PassScope::PassScope(ModuleDialog& d)
     if (!outer_)
         return;
     d_.inPass_ = true;
-    if (!d_.heldInput_)
-        d_.heldInput_ = std::make_unique<HeldInput>(
-            d_, [&d = d_](QObject* receiver, const QEvent& event) { d.lookAtHeldInput(receiver, event); });
+    d_.heldInput();
 }
 
 ModuleDialog::PassScope::~PassScope()
@@ -1032,8 +1077,38 @@ bool ModuleDialog::loopStopped() const { return closing_ || !cmdLoopStop->isEnab
 
 bool ModuleDialog::waitInPass()
 {
-    heldInput_->takeWindowEvents();
+    heldInput().takeWindowEvents(windowTimersDue());
     return loopStopped();
+}
+
+bool ModuleDialog::waitInExchange()
+{
+    // The windows repaint; the window's timers run once they have waited a
+    // while, the user's input held until the exchange is over.
+    if (windowTimersDue())
+        heldInput().takeWindowEvents(true);
+    else
+        PaintWindows();
+    return false;
+}
+
+bool ModuleDialog::windowTimersDue()
+{
+    // By the machine's clock, or by the line's (a simulated line's own
+    // clock may run ahead of the machine's).
+    const std::int64_t line = host_.port().lineTimeMs();
+    if (!WindowTimersDue() && line - timersRanAtLineMs_ < WindowTimersMayWaitMs && line >= timersRanAtLineMs_)
+        return false;
+    timersRanAtLineMs_ = line;
+    return true;
+}
+
+HeldInput& ModuleDialog::heldInput()
+{
+    if (!heldInput_)
+        heldInput_ = std::make_unique<HeldInput>(
+            *this, [this](QObject* receiver, const QEvent& event) { lookAtHeldInput(receiver, event); });
+    return *heldInput_;
 }
 
 void ModuleDialog::lookAtHeldInput(QObject* receiver, const QEvent& event)
@@ -1236,8 +1311,8 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
     ExchangeOutcome outcome;
     try {
         openPort();
-        outcome = host_.lineRecord().exchange(host_.port(), command, framing == Framing::Checksum, form,
-                                              {500, false, form.examined ? AskAgain::Yes : AskAgain::No});
+        outcome = exchangeOnLine(command, framing == Framing::Checksum, form,
+                                 {500, false, form.examined ? AskAgain::Yes : AskAgain::No});
     } catch (const PortError&) {
         undo();
         portLost();
@@ -1289,6 +1364,8 @@ bool ModuleDialog::isReported(const QObject* value) const { return value && repo
 
 bool ModuleDialog::requireReported(std::initializer_list<const QObject*> values, const QString& message)
 {
+    // A frame come since the value was shown may have made it unknown.
+    lookAtLine();
     for (const QObject* v : values) {
         if (!isReported(v)) {
             Messages::error(this, QStringLiteral("Error message!"), message);
@@ -1308,7 +1385,12 @@ void ModuleDialog::knownWhenUserSets(QComboBox* list)
     connect(list, &QComboBox::activated, this, [this, list] { markReported(list); });
 }
 
-void ModuleDialog::forgetReported() { reported_.clear(); }
+void ModuleDialog::forgetReported()
+{
+    reported_.clear();
+    addresslessTaken_ = 0;
+    forgetTaken_ = {};
+}
 
 QString ModuleDialog::selectedModuleKey() const
 {

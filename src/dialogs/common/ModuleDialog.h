@@ -201,6 +201,13 @@ protected:
     // Sends text + CR without checksum whatever the framing (the Modbus
     // post-send), then reads until CR (500 ms); the reply is not examined.
     void exchangePlainUntilCr(const QString& text, int limitMs = 500);
+    // A reader that shows a value taken from a reply without the module's
+    // address (a reading, a digital state) tells right after the exchange
+    // how the window forgets it: should a frame that no ask explains show
+    // later that the reply may have been another device's or another
+    // command's, `forget` runs at once (the box without its value, the
+    // lamps unlit, the value unknown for writes) until the next read.
+    void forgetWhenDoubted(std::function<void()> forget);
 
     // WaitMs that returns false when the dialog started closing meanwhile.
     bool waitMs(int ms);
@@ -690,6 +697,14 @@ protected:
 private:
     // The one exchange behind exchangeUntilCr and exchangeAfterWait.
     QString exchangeRead(const QString& text, const ReplyForm& form, ExchangeRead read);
+    // An exchange through the line's record, noting the value it took
+    // without an address.
+    ExchangeOutcome exchangeOnLine(const QString& text, bool checksum, const ReplyForm& form, ExchangeRead read);
+    // The record says the value numbered `taken` may have been another's.
+    void valueDoubted(std::uint64_t taken);
+    // What came on the line since the last exchange, looked at before a
+    // write starts from a value the window shows.
+    void lookAtLine();
     void buildFrame(BaudCaption baudCaption);
     void runQueuedActivation();
     void NameEnterKey();
@@ -699,6 +714,13 @@ private:
     // The interrupt of a pass's exchanges: takes the window events, holding
     // the user's input; true once the loop was stopped or the window closes.
     bool waitInPass();
+    // The interrupt of every other exchange: the windows repaint, and the
+    // window's timers run once they have waited a while; the user's input
+    // is held until the exchange is over.  Never stops the exchange.
+    bool waitInExchange();
+    HeldInput& heldInput();
+    // Whether the window's timers are to run in this wait (noted as run).
+    bool windowTimersDue();
     bool loopStopped() const;
     // Whether a kept input event is a click (or Space) that ends the loop.
     void lookAtHeldInput(QObject* receiver, const QEvent& event);
@@ -724,6 +746,9 @@ private:
     GivesModelName givesName_ = GivesModelName::No;
     QPointer<QPushButton> extendControl_;  // the Extend Control of beginExtendControl
     QSet<const QObject*> reported_;
+    std::int64_t timersRanAtLineMs_ = 0;   // the line's time when the window's timers last ran
+    std::uint64_t addresslessTaken_ = 0;   // the record's number of the value last taken without an address
+    std::function<void()> forgetTaken_;    // how the window forgets it
     QString reportedFor_;                  // selectedModuleKey() of the opening the values belong to
     QHash<const QObject*, std::function<void()>> stepWrites_;
     QList<const QObject*> stepOrder_;

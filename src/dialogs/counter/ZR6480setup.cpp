@@ -618,6 +618,10 @@ void ZR6480setup::loadCount(QLineEdit* box, const QString& command, bool maxCoun
         box->setText(counter::numberText(*v));
     else
         box->clear();
+    forgetWhenDoubted([this, box] {
+        box->clear();
+        markUnknown(box);
+    });
 }
 
 void ZR6480setup::loadAlarmBlock(bool limits)
@@ -778,6 +782,7 @@ void ZR6480setup::GetAIOFrom6480()
         // A refusal leaves the box as it was.
         if (const std::optional<double> v = counter::hexField(data, 2))
             box->setText(counter::numberText(*v));
+        forgetWhenDoubted([box] { box->clear(); });
     }
     const QString state = readData(protocol::ReadDioAlarmState(oldID), protocol::CounterAlarmStateReply());
     if (state.startsWith('!'))

@@ -476,6 +476,17 @@ void DioSetupDialog::readerPass(const DioLayout& layout)
         // row as it was, but no write starts from it.
         if (layout.doField.present())
             markReported(liveOutputs(), whole);
+        // A frame of another's coming later: the lamps unlit, the outputs
+        // unknown until the next state read.
+        forgetWhenDoubted([this] {
+            for (int k = 0; k < LampRow::Size; ++k) {
+                imgDIled.setLit(k, false);
+                imgDOled.setLit(k, false);
+            }
+            imgDIled1.copyFrom(imgDIled);
+            imgDIled2.copyFrom(imgDIled);
+            markUnknown(liveOutputs());
+        });
         for (int n = 0; n < layout.counters() && n < 16; ++n) {
             const QString reply = exchangeUntilCr(protocol::ReadDiCounter(oldID, n), protocol::DiCounterReply());
             if (const std::optional<QString> value = protocol::DiCounterValue(reply))

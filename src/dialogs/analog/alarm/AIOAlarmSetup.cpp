@@ -833,6 +833,12 @@ void AIOAlarmSetup::GetAIOFrom6412()
         txtAI->setText(*value + lblType->text());
         Text2->setText(txtAI->text());
         txtAI1->setText(QString::number(leadingNumber(*value)));
+        // A frame of another's coming later leaves the unit alone.
+        forgetWhenDoubted([this] {
+            txtAI->setText(lblType->text());
+            Text2->setText(txtAI->text());
+            txtAI1->clear();
+        });
     }
 
     const QString counter = exchangeUntilCr(protocol::ReadEventCounter(oldID), protocol::EventCounterReply());

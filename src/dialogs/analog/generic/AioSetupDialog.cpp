@@ -520,6 +520,11 @@ void AioSetupDialog::readChannels(int count, bool singleInput, bool emptyUnticke
         AI[n]->setText(reading.value_or(QString()) + lblType->text());
         if (emptyUnticked && !checkAI[n]->isChecked())
             AI[n]->clear();
+        // A frame of another's coming later leaves the unit alone.
+        forgetWhenDoubted([this, n] {
+            if (!AI[n]->text().isEmpty())
+                AI[n]->setText(lblType->text());
+        });
     }
 }
 

@@ -602,6 +602,7 @@ void PerChannelInputDialog::GetAIOFromPerChannel()
             const QString reply = exchangeUntilCr(protocol::ReadColdJunctionTemperature(oldID),
                                                   protocol::ColdJunctionTemperatureReply(), 500);
             CJC->setText(protocol::AnalogReadingField(reply).value_or(QString()));
+            forgetWhenDoubted([this] { CJC->clear(); });
         }
         for (int i = 0; i < kChannels; ++i) {
             lblMsg->setText(QStringLiteral("\u5075\u6E2C") + oldID + QStringLiteral("\u4E2D\u2026"));
@@ -609,6 +610,8 @@ void PerChannelInputDialog::GetAIOFromPerChannel()
                 exchangeUntilCr(protocol::ReadAnalogChannel(oldID, i), protocol::AnalogReadingReply(), 500);
             AI[std::size_t(i)]->setText(protocol::AnalogReadingField(reply).value_or(QString())
                                         + lblUnit[std::size_t(i)]->text());
+            // A frame of another's coming later leaves the unit alone.
+            forgetWhenDoubted([this, i] { AI[std::size_t(i)]->setText(lblUnit[std::size_t(i)]->text()); });
         }
     } catch (const PortError&) {
         portLost();

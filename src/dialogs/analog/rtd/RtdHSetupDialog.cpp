@@ -580,6 +580,14 @@ void RtdHSetupDialog::readEnablesAndOffsetsH()
             txtOffset[std::size_t(n)]->setText(*text);
         markReported(txtOffset[std::size_t(n)], text.has_value());
     }
+    // A frame of another's coming later: the offsets it filled are unknown.
+    forgetWhenDoubted([this] {
+        for (QLineEdit* box : txtOffset) {
+            if (isReported(box))
+                box->clear();
+            markUnknown(box);
+        }
+    });
     const QString resistances =
         exchangeUntilCr(protocol::ReadResistanceOffsets(oldID), protocol::ResistanceOffsetsReply(), 500);
     for (int n = 0; n < kChannels; ++n) {
@@ -588,6 +596,13 @@ void RtdHSetupDialog::readEnablesAndOffsetsH()
             txtOffsetO[std::size_t(n)]->setText(*text);
         markReported(txtOffsetO[std::size_t(n)], text.has_value());
     }
+    forgetWhenDoubted([this] {
+        for (QLineEdit* box : txtOffsetO) {
+            if (isReported(box))
+                box->clear();
+            markUnknown(box);
+        }
+    });
 }
 
 void RtdHSetupDialog::clearExtendLists()
