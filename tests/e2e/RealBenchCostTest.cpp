@@ -97,11 +97,10 @@ QStringList shownOn(Bench& b, const Design& d)
 }
 
 // What the panel showed as each pass had ended (after pass 1 first), for
-// `passes` passes; `prepare` adds the line's faults once the dialog is open,
-// `atPass` runs as each pass begins.
+// `passes` passes of the design's loop; `faults` changes the module once the
+// dialog is open, `atPass` runs as each pass begins.
 struct Passes {
     std::vector<QStringList> shown;
-    QStringList frames;  // every frame from the loop's first pass on
     bool opened = false;
 };
 
@@ -124,8 +123,6 @@ Passes runPasses(OnSim& s, const Design& d, int passes, const std::function<void
             atPass(k);
     };
     s.bench.runLoop({d.stop, d.pass.first(), passes, d.pass.size() == 1});
-    if (!s.bench.passFrom.empty())
-        out.frames = s.bench.notes.bodies(s.bench.passFrom.front());
     return out;
 }
 
