@@ -27,7 +27,47 @@ QList<QByteArray> splitFrames(const QByteArray& data)
     return frames;
 }
 
+// Where each frame of a reply's bytes ends, one past its last character: a
+// whole Modbus frame is one frame; otherwise each CR ends one, and the
+// bytes' end ends the last.
+std::vector<qsizetype> frameEndsOf(const QByteArray& bytes)
+{
+    std::vector<qsizetype> ends;
+    qsizetype at = 0;
+    for (const QByteArray& frame : splitFrames(bytes)) {
+        at += frame.size();
+        ends.push_back(at);
+    }
+    return ends;
+}
+
 }  // namespace
+
+QString HandOver::name() const
+{
+    switch (kind) {
+    case Kind::Characters: return QStringLiteral("chars");
+    case Kind::Frames: return QStringLiteral("frames");
+    case Kind::Chunks: return QStringLiteral("chunks:%1").arg(latencyMs);
+    }
+    return {};
+}
+
+std::optional<HandOver> HandOver::named(const QString& text)
+{
+    const QString t = text.trimmed().toLower();
+    if (t == u"chars")
+        return characters();
+    if (t == u"frames")
+        return frames();
+    if (t.startsWith(u"chunks:")) {
+        bool ok = false;
+        const int ms = t.mid(7).toInt(&ok);
+        if (ok && ms >= 1 && ms <= 255)
+            return chunks(ms);
+    }
+    return std::nullopt;
+}
 
 Bus::Bus() = default;
 Bus::~Bus() = default;
@@ -81,6 +121,30 @@ void Bus::setPaced(bool on)
         onLine_.reset();
     }
     paced_ = on;
+}
+
+void Bus::setHandOver(HandOver handOver)
+{
+    handOver_ = handOver;
+    if (handOver_.kind == HandOver::Kind::Chunks)
+        handOver_.latencyMs = std::max(handOver_.latencyMs, 1);
+    tickOrigin_ = now();
+}
+
+Bus::Clock::time_point Bus::tickAtOrBefore(Clock::time_point t) const
+{
+    const Clock::duration period = std::chrono::milliseconds(handOver_.latencyMs);
+    Clock::duration since = t - tickOrigin_;
+    Clock::duration back = since % period;
+    if (back < Clock::duration::zero())
+        back += period;
+    return t - back;
+}
+
+Bus::Clock::time_point Bus::tickAtOrAfter(Clock::time_point t) const
+{
+    const Clock::time_point before = tickAtOrBefore(t);
+    return before == t ? t : before + std::chrono::milliseconds(handOver_.latencyMs);
 }
 
 void Bus::write(const QByteArray& data, const zr::LineSettings& line)
@@ -241,20 +305,32 @@ QByteArray Bus::read()
         pending_.erase(pending_.begin(), it);
         return out;
     }
+    // Chunks: what the line brought by the latency timer's last tick.
+    const Clock::time_point upTo = handOver_.kind == HandOver::Kind::Chunks ? tickAtOrBefore(now) : now;
     for (;;) {
         if (!onLine_) {
             if (pending_.empty())
                 break;
             const Clock::time_point start = std::max(pending_.front().due, lineFree_);
-            if (start > now)
+            if (start > upTo)
                 break;
-            onLine_ = OnLine{start, std::move(pending_.front().bytes), pending_.front().charTime, 0};
+            Reply& r = pending_.front();
+            onLine_ = OnLine{start, std::move(r.bytes), r.charTime, 0, {}};
+            onLine_->frameEnds = frameEndsOf(onLine_->bytes);
             pending_.erase(pending_.begin());
         }
         OnLine& f = *onLine_;
-        const qsizetype arrived =
-            f.charTime.count() > 0 ? qsizetype(std::min<std::int64_t>((now - f.start) / f.charTime, f.bytes.size()))
+        qsizetype arrived =
+            f.charTime.count() > 0 ? qsizetype(std::min<std::int64_t>((upTo - f.start) / f.charTime, f.bytes.size()))
                                    : f.bytes.size();
+        if (handOver_.kind == HandOver::Kind::Frames) {
+            // Only the frames whose last character is in.
+            qsizetype whole = 0;
+            for (const qsizetype end : f.frameEnds)
+                if (end <= arrived)
+                    whole = end;
+            arrived = whole;
+        }
         if (arrived > f.sent) {
             out += f.bytes.mid(f.sent, arrived - f.sent);
             f.sent = arrived;
@@ -274,6 +350,7 @@ void Bus::shiftTimes(Clock::duration by)
     if (onLine_)
         onLine_->start += by;
     lineFree_ += by;
+    tickOrigin_ += by;
 }
 
 void Bus::advanceMs(int ms)
@@ -300,18 +377,44 @@ void Bus::setManualClock(bool on)
     manual_ = on;
 }
 
+std::optional<Bus::Clock::time_point> Bus::nextCharacter() const
+{
+    if (onLine_)
+        return onLine_->start + (onLine_->sent + 1) * onLine_->charTime;
+    if (pending_.empty())
+        return std::nullopt;
+    return std::max(pending_.front().due, lineFree_) + pending_.front().charTime;
+}
+
 std::optional<Bus::Clock::time_point> Bus::nextDue() const
 {
-    if (paced_) {
-        if (onLine_)
-            return onLine_->start + (onLine_->sent + 1) * onLine_->charTime;
+    if (!paced_) {
         if (pending_.empty())
             return std::nullopt;
-        return std::max(pending_.front().due, lineFree_) + pending_.front().charTime;
+        return pending_.front().due;
+    }
+    switch (handOver_.kind) {
+    case HandOver::Kind::Characters:
+        return nextCharacter();
+    case HandOver::Kind::Chunks:
+        if (const auto next = nextCharacter())
+            return tickAtOrAfter(*next);
+        return std::nullopt;
+    case HandOver::Kind::Frames:
+        break;
+    }
+    // The next frame's last character.
+    if (onLine_) {
+        for (const qsizetype end : onLine_->frameEnds)
+            if (end > onLine_->sent)
+                return onLine_->start + end * onLine_->charTime;
+        return onLine_->start + onLine_->bytes.size() * onLine_->charTime;
     }
     if (pending_.empty())
         return std::nullopt;
-    return pending_.front().due;
+    const Reply& r = pending_.front();
+    const std::vector<qsizetype> ends = frameEndsOf(r.bytes);
+    return std::max(r.due, lineFree_) + (ends.empty() ? qsizetype(1) : ends.front()) * r.charTime;
 }
 
 }  // namespace sim

@@ -14,6 +14,16 @@
 // only once its time on the line (start, data, parity and stop bits at the
 // line's baud rate) has passed, on the bus's clock.  Two frames then come
 // in one read only when the reader was late for the first.
+//
+// How the PC's port hands over what the paced line carried (setHandOver):
+//   - characters: each character once it is in (a plain UART);
+//   - frames: a frame whole, once its last character is in (a port with a
+//     receive buffer, a USB adapter); a frame ends with its CR (a Modbus
+//     frame with its CRC), or where the module's reply ends;
+//   - chunks: what is in, every `latencyMs` (a USB adapter's latency timer,
+//     1-16 ms on common ones): the characters that came since the last tick
+//     are handed over together at the next one, the ticks counted from
+//     when the hand-over was set.
 // Single-threaded: the owner calls it from one thread.
 #include "platform/SerialPort.h"
 #include "sim/LineFaults.h"
@@ -31,6 +41,23 @@
 #include <vector>
 
 namespace sim {
+
+// How a port hands over what the paced line carried (see Bus above).
+struct HandOver {
+    enum class Kind { Characters, Frames, Chunks };
+    Kind kind = Kind::Characters;
+    int latencyMs = 0;  // Chunks: the adapter's latency timer
+
+    static HandOver characters() { return {}; }
+    static HandOver frames() { return {Kind::Frames, 0}; }
+    static HandOver chunks(int latencyMs) { return {Kind::Chunks, latencyMs}; }
+
+    // "chars", "frames", "chunks:MS".
+    QString name() const;
+    // The hand-over of a name; chunks take 1..255 ms.  nullopt for any other text.
+    static std::optional<HandOver> named(const QString& text);
+    bool operator==(const HandOver&) const = default;
+};
 
 class Bus {
 public:
@@ -68,6 +95,10 @@ public:
     // Frames at the pace of the line (see above); off by default.
     void setPaced(bool on);
     bool paced() const { return paced_; }
+    // How the port hands over what the paced line carried; characters by
+    // default.  Chunks are counted from now.
+    void setHandOver(HandOver handOver);
+    HandOver handOver() const { return handOver_; }
     // The time one character takes on a line of these settings.
     static std::chrono::nanoseconds charTime(const zr::LineSettings& line);
 
@@ -75,8 +106,8 @@ public:
     void write(const QByteArray& frame, const zr::LineSettings& line);
     // Every reply byte due by now, removed from the bus.
     QByteArray read();
-    // When the next reply falls due (paced: its next character); nullopt
-    // when none is on its way.
+    // When the next reply falls due (paced: when the port hands over its
+    // next character, frame or chunk); nullopt when none is on its way.
     std::optional<Clock::time_point> nextDue() const;
     // Tests: the bus's time moves on by `ms` at once, so every reply on its
     // way falls due that much sooner (a late reply can be waited for without
@@ -124,6 +155,7 @@ private:
         QByteArray bytes;
         std::chrono::nanoseconds charTime{0};
         qsizetype sent = 0;
+        std::vector<qsizetype> frameEnds;  // where each frame in `bytes` ends (one past its last character)
     };
     // What a module's earlier replies leave for its next ones.
     struct ModuleLine {
@@ -134,6 +166,12 @@ private:
                   std::chrono::nanoseconds charTime);
     void insert(Clock::time_point due, QByteArray bytes, std::chrono::nanoseconds charTime);
     void shiftTimes(Clock::duration by);
+    // Chunks: the last tick of the latency timer at or before `t`, and the
+    // first at or after it.
+    Clock::time_point tickAtOrBefore(Clock::time_point t) const;
+    Clock::time_point tickAtOrAfter(Clock::time_point t) const;
+    // Paced: when the character-by-character line brings its next character.
+    std::optional<Clock::time_point> nextCharacter() const;
     LineRecord& record(LineRecord r);
     LineRecord* recordAt(std::size_t index);
 
@@ -147,6 +185,8 @@ private:
     bool paced_ = false;
     std::optional<OnLine> onLine_;
     Clock::time_point lineFree_{};  // paced: when the last frame on the line ended
+    HandOver handOver_;
+    Clock::time_point tickOrigin_{};  // chunks: the latency timer's ticks are counted from here
     std::deque<LineRecord> log_;
     std::size_t logDropped_ = 0;  // entries dropped from the front of log_
     int delayMs_ = 2;

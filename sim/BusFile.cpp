@@ -205,6 +205,18 @@ std::optional<BusSetup> parseBus(const QString& text, QString* error)
             setup.line = seeded;
             continue;
         }
+        if (f[0].toLower() == "paced") {
+            if (setup.paced)
+                return fail("a second paced entry");
+            std::optional<HandOver> handOver = HandOver::characters();
+            for (const QString& o : f.mid(1))
+                handOver = o.section('=', 0, 0).toLower() == "handover" ? HandOver::named(o.section('=', 1))
+                                                                         : std::nullopt;
+            if (!handOver)
+                return fail("expected: paced [handover=chars|frames|chunks:MS] (MS 1..255)");
+            setup.paced = handOver;
+            continue;
+        }
         if (f.size() < 5)
             return fail("expected: model address baud checksum protocol");
         BusEntry e;
@@ -267,6 +279,10 @@ void populate(Bus& bus, const BusSetup& setup)
 {
     populate(bus, setup.modules);
     bus.setSeededLine(setup.line);
+    if (setup.paced) {
+        bus.setPaced(true);
+        bus.setHandOver(*setup.paced);
+    }
 }
 
 bool loadBusFile(const QString& path, Bus& bus, QString* error)

@@ -9,6 +9,8 @@
 //   6417M  0x10  19200 on   modbus  lose=$10P0 foreign=$106:!02+03.000
 //   # line seed=N [lose=N] [delay=N by=MIN..MAX] [swap=N] [foreign=N] [order=keep|free]
 //   line   seed=7  lose=5  delay=10  by=600..2000
+//   # paced [handover=chars|frames|chunks:MS]
+//   paced  handover=frames
 //
 // Fields are separated by blanks or commas; "#" at the start of a line or
 // after a blank starts a comment (within a field it is a command's).  address:
@@ -37,6 +39,11 @@
 // its module's next reply), foreign=N (one reply in N comes right behind
 // another module's frame of its form), order=keep (default: a late reply
 // holds back its module's replies after it) or order=free.
+//
+// The paced line (Bus::setPaced, Bus::setHandOver): "paced", and how the
+// port hands over what the line carried: handover=chars (default; each
+// character once it is in), handover=frames (each frame whole once its last
+// character is in) or handover=chunks:MS (what is in, every MS ms, 1..255).
 #include "sim/Bus.h"
 
 #include <QString>
@@ -59,6 +66,7 @@ struct BusEntry {
 struct BusSetup {
     std::vector<BusEntry> modules;
     std::optional<SeededLine> line;
+    std::optional<HandOver> paced;  // a paced line, handing over so
 };
 
 // The bus of a bus file's text; nullopt and a message naming the line when

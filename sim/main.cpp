@@ -1,9 +1,15 @@
 // zr6400-sim: serves a bus of simulated modules on a pseudo-terminal.
 //
-//   zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--paced] [--verbose]
+//   zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--paced]
+//              [--handover chars|frames|chunks:MS] [--verbose]
 //
 // --paced: the replies cross the line at its baud rate, one character at a
 // time, one frame after another (sim::Bus::setPaced).
+// --handover: the line is paced, and the port hands over what it carried
+// character by character (chars, the default), each frame whole once its
+// last character is in (frames: a receive buffer, a USB adapter), or in
+// chunks every MS ms (chunks:MS: a USB adapter's latency timer, 1..255)
+// (sim::Bus::setHandOver).  It holds over a bus file's "paced" entry.
 // Makes the link FOLDER/COMn to the pseudo-terminal and its mark
 // FOLDER/COMn.zr6400-sim (see sim/PtyServer.h), serves until SIGTERM,
 // SIGINT or SIGHUP (the terminal it was started in closed), then removes
@@ -19,6 +25,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <optional>
 #include <csignal>
 #include <cstdio>
 
@@ -42,7 +49,8 @@ void printLine(const QString& line)
 int usage(const char* why)
 {
     std::fprintf(stderr, "zr6400-sim: %s\n"
-                 "usage: zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--paced] [--verbose]\n", why);
+                 "usage: zr6400-sim --bus FILE --dir FOLDER --com N [--delay MS] [--paced]\n"
+                 "                  [--handover chars|frames|chunks:MS] [--verbose]\n", why);
     return 2;
 }
 
@@ -54,6 +62,7 @@ int main(int argc, char** argv)
     int com = 0, delay = -1;
     bool verbose = false;
     bool paced = false;
+    std::optional<sim::HandOver> handOver;
     for (int i = 1; i < argc; ++i) {
         const QString a = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -61,7 +70,11 @@ int main(int argc, char** argv)
             verbose = true;
         else if (a == "--paced")
             paced = true;
-        else if (a == "--bus" && hasValue)
+        else if (a == "--handover" && hasValue) {
+            handOver = sim::HandOver::named(QString::fromLocal8Bit(argv[++i]));
+            if (!handOver)
+                return usage("--handover must be chars, frames or chunks:MS (MS 1..255)");
+        } else if (a == "--bus" && hasValue)
             busFile = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--dir" && hasValue)
             dir = QString::fromLocal8Bit(argv[++i]);
@@ -80,12 +93,15 @@ int main(int argc, char** argv)
     sim::Bus bus;
     if (delay >= 0)
         bus.setReplyDelayMs(delay);
-    bus.setPaced(paced);
     QString error;
     if (!sim::loadBusFile(busFile, bus, &error)) {
         std::fprintf(stderr, "zr6400-sim: %s\n", qPrintable(error));
         return 1;
     }
+    if (paced || handOver)
+        bus.setPaced(true);
+    if (handOver)
+        bus.setHandOver(*handOver);
 
     struct sigaction sa {};
     sa.sa_handler = onSignal;

@@ -25,7 +25,9 @@
 // each character at the baud rate) whose seeded faults are harsher: one
 // reply in seven lost, one in ten late by 1.2 to 4.5 limits, one in eleven
 // behind another module's frame of its own form, one in thirteen swapped
-// with its module's next reply.
+// with its module's next reply.  The paced line may also hand each frame
+// over whole once its last character is in, as a port with a receive buffer
+// or a USB adapter does.
 #include "dialogs/analog/alarm/AIOAlarmSetup.h"
 #include "sim/Bus.h"
 #include "sim/LineFaults.h"
@@ -261,7 +263,8 @@ inline bool mayShow(const QString& seen, const QString& clean, const QString& bl
 // `clean` (the flow's run on the clean line), what the panel shows is
 // watched all through the loop.
 inline Run runFlow(const Design& design, std::optional<std::uint32_t> seed, bool checksum, bool closing = false,
-                   const Run* clean = nullptr, bool paced = false)
+                   const Run* clean = nullptr, bool paced = false,
+                   sim::HandOver handOver = sim::HandOver::characters())
 {
     Run run;
     shapeflow::Flow f(design.model, checksum, {}, [&](sim::Module& m) {
@@ -271,6 +274,8 @@ inline Run runFlow(const Design& design, std::optional<std::uint32_t> seed, bool
     });
     const simtest::WaitsMoveTheBus clock(f.sim.bus);
     f.sim.bus.setPaced(paced);
+    if (paced)
+        f.sim.bus.setHandOver(handOver);
     if (seed)
         f.sim.bus.setSeededLine(paced ? pacedLineOf(*seed) : lineOf(*seed));
     const auto boxTexts = [&] {
@@ -571,13 +576,14 @@ inline void judge(const Design& design, const Run& clean, const Run& seeded, boo
 }
 
 // The table's test: the clean run, then each seed's.
-inline void checkDesign(const Design& design, std::uint32_t seed, bool paced = false)
+inline void checkDesign(const Design& design, std::uint32_t seed, bool paced = false,
+                        sim::HandOver handOver = sim::HandOver::characters())
 {
     const bool checksum = design.checksum && seed % 2 == 1;
     SCOPED_TRACE(QString("%1, seed %2, %3%4").arg(design.model).arg(seed).arg(foreigntest::checksumName(checksum))
-                     .arg(paced ? ", paced" : "")
+                     .arg(paced ? ", paced, handing over " + handOver.name() : QString())
                      .toStdString());
-    const Run clean = runFlow(design, std::nullopt, checksum, false, nullptr, paced);
+    const Run clean = runFlow(design, std::nullopt, checksum, false, nullptr, paced, handOver);
     ASSERT_TRUE(clean.opened) << show(clean.openBoxes).toStdString();
     ASSERT_TRUE(clean.settingRan) << show(clean.settingBoxes).toStdString() << " " << show(clean.loopBoxes).toStdString() << " " << show(clean.writeBoxes).toStdString();
     ASSERT_EQ(clean.settingBoxes.size(), 1) << show(clean.settingBoxes).toStdString();
@@ -586,14 +592,14 @@ inline void checkDesign(const Design& design, std::uint32_t seed, bool paced = f
         ASSERT_EQ(clean.before.size(), qsizetype(design.probes.size()));
         ASSERT_TRUE(clean.writeReached) << show(clean.writes).toStdString();
     }
-    const Run seeded = runFlow(design, seed, checksum, false, &clean, paced);
+    const Run seeded = runFlow(design, seed, checksum, false, &clean, paced, handOver);
     judge(design, clean, seeded, false);
     if (!design.closingWrite)
         return;
     SCOPED_TRACE("the write that closes the dialog");
-    const Run cleanClosing = runFlow(design, std::nullopt, checksum, true, nullptr, paced);
+    const Run cleanClosing = runFlow(design, std::nullopt, checksum, true, nullptr, paced, handOver);
     ASSERT_TRUE(cleanClosing.writeReached) << show(cleanClosing.writes).toStdString();
-    const Run seededClosing = runFlow(design, seed + 1000, checksum, true, &cleanClosing, paced);
+    const Run seededClosing = runFlow(design, seed + 1000, checksum, true, &cleanClosing, paced, handOver);
     judge(design, cleanClosing, seededClosing, true);
 }
 

@@ -3,7 +3,8 @@
 // opening, a few passes of the Extend panel's status loop, one write and the
 // Setting, each checked from the module's side.  The same on a paced line
 // that also swaps replies and puts another module's frame of a reply's form
-// right before it, with replies up to 4.5 limits late (PacedSeededLineTable).
+// right before it, with replies up to 4.5 limits late (PacedSeededLineTable),
+// and on that line handing each frame over whole (WholeFrameSeededLineTable).
 #include "tests/e2e/SeededLineTable.h"
 
 #include "sim/AlarmModule.h"
@@ -298,6 +299,15 @@ TEST_P(PacedSeededLineTable, NoFalseSuccessNoWrongWriteNoValueNotSent)
     seededline::checkDesign(designOf(GetParam().first), GetParam().second, true);
 }
 
+// The same harsher line, each frame handed over whole once its last
+// character is in (a receive buffer, a USB adapter).
+class WholeFrameSeededLineTable : public SeededLineTable {};
+
+TEST_P(WholeFrameSeededLineTable, NoFalseSuccessNoWrongWriteNoValueNotSent)
+{
+    seededline::checkDesign(designOf(GetParam().first), GetParam().second, true, sim::HandOver::frames());
+}
+
 using Param = std::pair<const char*, std::uint32_t>;
 
 std::string caseName(const ::testing::TestParamInfo<Param>& info)
@@ -361,6 +371,21 @@ INSTANTIATE_TEST_SUITE_P(Alarms, PacedSeededLineTable,
 INSTANTIATE_TEST_SUITE_P(Outputs, PacedSeededLineTable, ::testing::ValuesIn(casesOf({{"6422"}, {"6424"}, {"6424HM"}})),
                          caseName);
 INSTANTIATE_TEST_SUITE_P(Digital, PacedSeededLineTable,
+                         ::testing::ValuesIn(casesOf({{"6466"}, {"6444"}, {"6455"}, {"6450H"}, {"6465H"}, {"6480"}})),
+                         caseName);
+
+// The whole-frame line: every design, three seeds each.
+INSTANTIATE_TEST_SUITE_P(Settings, WholeFrameSeededLineTable, ::testing::ValuesIn(casesOf({{"6050"}, {"7521"}})),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(AnalogInputs, WholeFrameSeededLineTable,
+                         ::testing::ValuesIn(casesOf({{"6417"}, {"6417M"}, {"6415"}, {"6433"}, {"6415H"}, {"6436M"},
+                                                      {"6419"}})),
+                         caseName);
+INSTANTIATE_TEST_SUITE_P(Alarms, WholeFrameSeededLineTable,
+                         ::testing::ValuesIn(casesOf({{"6412"}, {"6414"}, {"6411"}, {"6416P"}, {"6416"}})), caseName);
+INSTANTIATE_TEST_SUITE_P(Outputs, WholeFrameSeededLineTable,
+                         ::testing::ValuesIn(casesOf({{"6422"}, {"6424"}, {"6424HM"}})), caseName);
+INSTANTIATE_TEST_SUITE_P(Digital, WholeFrameSeededLineTable,
                          ::testing::ValuesIn(casesOf({{"6466"}, {"6444"}, {"6455"}, {"6450H"}, {"6465H"}, {"6480"}})),
                          caseName);
 

@@ -1,8 +1,10 @@
 #pragma once
 // Opening a module dialog as the row click does, and reading what it shows.
+#include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
 #include "settings/PortSettingsFile.h"
+#include "sim/Module.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/SimFixtures.h"
 
@@ -31,6 +33,22 @@ std::unique_ptr<T> openDispatchedOn(zr::Host& host)
     made.release();
     d->show();
     EXPECT_TRUE(waitActivations(*d, 1));
+    return d;
+}
+
+// The dialog the row click makes for the selected model of the module
+// `module` (the company-code probe's choice where the model has one, from
+// the module's own code), not yet shown; null when it is no module dialog.
+inline std::unique_ptr<zr::ModuleDialog> makeRowDialog(zr::Host& host, const sim::Module& module)
+{
+    const zr::DispatchEntry entry = zr::dispatchFor(host.selected.tosetupname);
+    const zr::DialogKind kind = entry.companyCodeProbe
+                                    ? zr::dialogForCompanyCode(module.addressField().prepend('!') + module.companyCode())
+                                    : entry.kind;
+    std::unique_ptr<QDialog> made = zr::makeDialog(kind, host, nullptr);
+    std::unique_ptr<zr::ModuleDialog> d(dynamic_cast<zr::ModuleDialog*>(made.get()));
+    if (d)
+        made.release();
     return d;
 }
 

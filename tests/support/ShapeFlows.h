@@ -114,16 +114,9 @@ struct Flow {
     // per-channel models), shown and through its first activation.
     bool open()
     {
-        const zr::DispatchEntry entry = zr::dispatchFor(sim.host.selected.tosetupname);
-        const zr::DialogKind kind =
-            entry.companyCodeProbe ? zr::dialogForCompanyCode(module->addressField().prepend('!') + module->companyCode())
-                                   : entry.kind;
-        std::unique_ptr<QDialog> made = zr::makeDialog(kind, sim.host, nullptr);
-        auto* d = dynamic_cast<zr::ModuleDialog*>(made.get());
-        if (!d)
+        dlg = dlgtest::makeRowDialog(sim.host, *module);
+        if (!dlg)
             return false;
-        made.release();
-        dlg.reset(d);
         dlg->show();
         return dlgtest::waitActivations(*dlg, 1);
     }

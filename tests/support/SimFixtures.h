@@ -33,6 +33,20 @@
 
 namespace simtest {
 
+// The ways a port hands over what the paced line carried, for tests that
+// judge frames on each: character by character, each frame whole once its
+// last character is in, and in chunks after a USB adapter's latency (its
+// common 16 ms, and a short one that splits frames).
+inline const sim::HandOver kHandOvers[] = {sim::HandOver::characters(), sim::HandOver::frames(),
+                                           sim::HandOver::chunks(16), sim::HandOver::chunks(3)};
+
+// The bus paced, handing over as told.
+inline void pace(sim::Bus& bus, sim::HandOver handOver)
+{
+    bus.setPaced(true);
+    bus.setHandOver(handOver);
+}
+
 // The bus's time moves by each WaitMs of the program, as the wait begins: a
 // reply's lateness counts against the program's own waits on any machine.
 class WaitsMoveTheBus {

@@ -1,0 +1,413 @@
+// Frames judged as a real port hands them over: each frame whole once its
+// last character is in (a receive buffer, a USB adapter), or in chunks after
+// an adapter's latency.  Another device's frame right before a reply, a reply
+// late within the bound right before another command's, a reply later than
+// the bound where the command asked then loses its own, and a state read's
+// own late reply after the user's write: no lamp or box ever shows what the
+// module did not send for its command, and no click writes from it.  On the
+// simulated port (the bus's manual clock) and on a paced pseudo-terminal
+// through the program's own port layer, checksum off and on.
+#include "sim/AlarmModule.h"
+#include "sim/AnalogModule.h"
+#include "sim/DigitalModule.h"
+#include "tests/e2e/RealPortBench.h"
+
+#include <QRegularExpression>
+#include <QTabWidget>
+#include <gtest/gtest.h>
+
+namespace realframes {
+
+using realport::Bench;
+using realport::kLimitMs;
+using realport::Late;
+using realport::LateBehind;
+using realport::OnPty;
+using realport::OnSim;
+using realport::bits;
+using realport::names;
+using realport::showList;
+
+const char* checksumName(bool on) { return on ? "checksum on" : "checksum off"; }
+
+const sim::HandOver kWholeAndChunks[] = {sim::HandOver::frames(), sim::HandOver::chunks(16), sim::HandOver::chunks(3)};
+const sim::HandOver kOnPty[] = {sim::HandOver::frames(), sim::HandOver::chunks(16)};
+
+QString lampsOf(QWidget& d, const QStringList& names)
+{
+    QString out;
+    for (const QString& n : names)
+        out += realport::stateOf(d, n);
+    return out;
+}
+
+// What the panel showed that it must not, each told once.
+struct Wrong {
+    QStringList seen;
+    void note(const QString& what)
+    {
+        if (!seen.contains(what))
+            seen << what;
+    }
+};
+
+// The same flow on the simulated port and on a pseudo-terminal: the module
+// goes on the line's bus, then the line starts, then the bench opens its
+// dialog.
+struct Line {
+    std::optional<OnSim> sim;
+    std::optional<OnPty> pty;
+
+    Line(bool onPty, sim::HandOver h)
+    {
+        if (onPty)
+            pty.emplace(h);
+        else
+            sim.emplace(h);
+    }
+    sim::Bus& bus() { return sim ? sim->bus : pty->pty.bus(); }
+    sim::Module& add(const QString& model, bool checksum)
+    {
+        return sim ? sim->add({model, 1, 9600, checksum, 0}) : pty->add({model, 1, 9600, checksum, 0});
+    }
+    bool start()
+    {
+        if (sim)
+            return true;
+        QString error;
+        const bool ok = pty->start(&error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
+    }
+    Bench& bench() { return sim ? sim->bench : *pty->bench; }
+    // After the run: the module may be looked at.
+    void finish()
+    {
+        if (pty)
+            pty->finish();
+    }
+};
+
+QString where(bool onPty, sim::HandOver h, bool checksum)
+{
+    return QString("%1, %2, %3").arg(onPty ? "pseudo-terminal" : "simulated port", h.name(), checksumName(checksum));
+}
+
+// ---------------------------------------------------------------------------
+// The digital state: another module's acknowledgement of the state's form
+// right before the 6466's own state, in the first two passes; a click on DO3
+// in the fourth.
+
+void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum)
+{
+    SCOPED_TRACE(where(onPty, h, checksum).toStdString());
+    Line line(onPty, h);
+    auto& m = dynamic_cast<sim::DigitalModule&>(line.add("6466", checksum));
+    m.setInputs(0x00);
+    m.setOutputState(0x44);
+    m.addReplyFault(sim::ReplyFault::foreignFirst("$016", "!02", 2));
+    ASSERT_TRUE(line.start());
+    Bench& b = line.bench();
+    ASSERT_TRUE(b.open(m));
+    const QStringList lamps = names("imgDOled", 8);
+    const QStringList allowed{bits(0x44, 8), bits(0x4C, 8), bits(0, 8)};
+    Wrong wrong;
+    b.look = [&](const char* when) {
+        const QString l = lampsOf(*b.dlg, lamps);
+        if (!allowed.contains(l))
+            wrong.note(QString("the lamps showed %1 (%2)").arg(l, when));
+    };
+    b.atPass = [&](int k) {
+        if (k == 4)
+            b.soon([&] { realport::clickAsUser(dlgtest::find(*b.dlg, "imgDOled(3)")); });
+    };
+    b.runLoop({"cmdDILOOPstop", "$016", 6, true});
+    QStringList writes;
+    for (const QString& f : b.notes.bodies())
+        if (f.startsWith("@01"))
+            writes << f;
+    line.finish();
+    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module holds "
+                                      << bits(0x44, 8).toStdString();
+    // The module's outputs with DO3 on.  In real time a machine too slow for
+    // a read's limit leaves the outputs unknown at the click, which then
+    // writes nothing.
+    if (onPty && writes.isEmpty())
+        return;
+    EXPECT_EQ(writes, QStringList{"@014C"});
+    EXPECT_EQ(m.outputState(), 0x4C);
+}
+
+TEST(RealPortFrames, AnotherModulesFrameRightBeforeTheStateIsNeverTheState)
+{
+    for (const sim::HandOver h : kWholeAndChunks)
+        for (const bool checksum : {false, true})
+            checkForeignBeforeTheState(false, h, checksum);
+}
+
+TEST(RealPortFramesPty, AnotherModulesFrameRightBeforeTheStateIsNeverTheState)
+{
+    for (const sim::HandOver h : kOnPty)
+        for (const bool checksum : {false, true})
+            checkForeignBeforeTheState(true, h, checksum);
+}
+
+// ---------------------------------------------------------------------------
+// The analog readings: channel k reads (k + 1) * 1.111 V, each told from the
+// others; a box shows its own channel's reading or no reading at all.
+
+void watchReadings(Bench& b, Wrong& wrong)
+{
+    b.look = [&b, &wrong](const char* when) {
+        for (int k = 0; k < 8; ++k) {
+            const QString box = dlgtest::textOf(*b.dlg, QString("AI(%1)").arg(k));
+            const QString own = QString::asprintf("%+07.3f", (k + 1) * 1.111);
+            static const QRegularExpression reading("[+-][0-9]");
+            if (box.contains(reading) && !box.startsWith(own))
+                wrong.note(QString("AI(%1) showed %2 (its own: %3; %4)").arg(k).arg(box, own, when));
+        }
+    };
+}
+
+sim::AnalogModule& add6417(Line& line, bool checksum)
+{
+    auto& m = dynamic_cast<sim::AnalogModule&>(line.add("6417", checksum));
+    for (int k = 0; k < m.channels(); ++k)
+        m.setReading(k, (k + 1) * 1.111);
+    return m;
+}
+
+// Another module's reading (">+07.000") right before channel 1's, twice.
+void checkForeignReading(bool onPty, sim::HandOver h, bool checksum)
+{
+    SCOPED_TRACE(where(onPty, h, checksum).toStdString());
+    Line line(onPty, h);
+    auto& m = add6417(line, checksum);
+    m.addReplyFault(sim::ReplyFault::foreignFirst("#011", ">+07.000", 2));
+    ASSERT_TRUE(line.start());
+    Bench& b = line.bench();
+    ASSERT_TRUE(b.open(m));
+    Wrong wrong;
+    watchReadings(b, wrong);
+    b.runLoop({"cmdAILOOPstop", "#010", 4});
+    const QString one = dlgtest::textOf(*b.dlg, "AI(1)");
+    line.finish();
+    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString();
+    // Channel 1's own reading, asked again (in real time, unless the
+    // machine was too slow for the last read's limit).
+    if (!onPty) {
+        EXPECT_TRUE(one.startsWith("+02.222")) << one.toStdString();
+    }
+}
+
+TEST(RealPortFrames, AnotherModulesReadingRightBeforeAChannelsIsNeverShown)
+{
+    for (const sim::HandOver h : kWholeAndChunks)
+        for (const bool checksum : {false, true})
+            checkForeignReading(false, h, checksum);
+}
+
+TEST(RealPortFramesPty, AnotherModulesReadingRightBeforeAChannelsIsNeverShown)
+{
+    for (const sim::HandOver h : kOnPty)
+        for (const bool checksum : {false, true})
+            checkForeignReading(true, h, checksum);
+}
+
+// A reply late by `how`: its frame right before (or in place of) another
+// channel's reply.
+void checkLateReading(bool onPty, sim::HandOver h, bool checksum, const Late& how)
+{
+    SCOPED_TRACE(QString("%1 late by %2 ms or more, before %3%4; %5")
+                     .arg(how.late)
+                     .arg(how.minMs)
+                     .arg(how.into, how.intoLost ? " (whose reply is lost)" : "", where(onPty, h, checksum))
+                     .toStdString());
+    Line line(onPty, h);
+    auto& m = add6417(line, checksum);
+    const LateBehind late(line.bus(), m, how);
+    ASSERT_TRUE(line.start());
+    Bench& b = line.bench();
+    ASSERT_TRUE(b.open(m));
+    Wrong wrong;
+    watchReadings(b, wrong);
+    // Two passes once it came.
+    int cameAt = -1;
+    b.atPass = [&](int k) {
+        if (cameAt < 0 && late.lateMs() >= 0)
+            cameAt = k;
+        if (cameAt >= 0 && k >= cameAt + 2)
+            b.stopLoop();
+    };
+    b.runLoop({"cmdAILOOPstop", "#010", 20});
+    line.finish();
+    ASSERT_GE(late.lateMs(), how.minMs) << "the late reply never came";
+    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; it came " << late.lateMs()
+                                      << " ms late";
+}
+
+// Channel 2's reply 4.3 limits late (within the bound), right before
+// channel 3's own.
+TEST(RealPortFrames, AReplyLateWithinTheBoundIsNeverAnotherChannelsReading)
+{
+    for (const sim::HandOver h : kWholeAndChunks)
+        for (const bool checksum : {false, true})
+            checkLateReading(false, h, checksum, {"#012", 2, "#013", kLimitMs * 43 / 10});
+}
+
+// Channel 1's reply 5.4 limits late (beyond the bound), where channel 2's
+// own reply is lost.
+TEST(RealPortFrames, AReplyLaterThanTheBoundWhileTheNextReadLosesItsOwnIsNeverItsValue)
+{
+    for (const sim::HandOver h : kWholeAndChunks)
+        for (const bool checksum : {false, true})
+            checkLateReading(false, h, checksum, {"#011", 2, "#012", kLimitMs * 54 / 10, {}, true});
+}
+
+TEST(RealPortFramesPty, LateReadingsAreNeverAnotherChannelsReading)
+{
+    for (const sim::HandOver h : kOnPty) {
+        for (const bool checksum : {false, true}) {
+            checkLateReading(true, h, checksum, {"#012", 2, "#013", kLimitMs * 43 / 10});
+            checkLateReading(true, h, checksum, {"#011", 2, "#012", kLimitMs * 54 / 10, {}, true});
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The 6412: its event count ("!0100200") has the form of its output and
+// input state ("!0100100": mode 0, DO0 on, input off), where it would light
+// DO1.  The count's reply comes late, right before the state's own (within
+// the bound) or in place of it (beyond the bound); a click on DO0 two passes
+// later writes the module's outputs with DO0 off.
+
+void checkLateEventCount(sim::HandOver h, bool checksum, const Late& how)
+{
+    SCOPED_TRACE(QString("late by %1 ms or more%2; %3")
+                     .arg(how.minMs)
+                     .arg(how.intoLost ? ", the state's own reply lost" : "", where(false, h, checksum))
+                     .toStdString());
+    Line line(false, h);
+    auto& m = dynamic_cast<sim::AlarmModule&>(line.add("6412", checksum));
+    m.setReading(2.5);
+    m.setInput(false);
+    m.setOutputs(0x01);
+    m.setEventCount(200);
+    const LateBehind late(line.bus(), m, how);
+    Bench& b = line.bench();
+    ASSERT_TRUE(b.open(m));
+    // The digital tab, where the live output lamps are.
+    auto* tabs = dlgtest::child<QTabWidget>(*b.dlg, "SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentWidget(dlgtest::find(*b.dlg, "tabDigitalIO"));
+    const QStringList lamps{"imgDO0", "imgDO1"};
+    Wrong wrong;
+    b.look = [&](const char* when) {
+        const QString l = lampsOf(*b.dlg, lamps);
+        if (l != "10" && l != "00")
+            wrong.note(QString("DO0, DO1 showed %1 (%2)").arg(l, when));
+    };
+    int cameAt = -1;
+    b.atPass = [&](int k) {
+        if (cameAt < 0 && late.lateMs() >= 0)
+            cameAt = k;
+        if (cameAt >= 0 && k == cameAt + 2)
+            b.soon([&] { realport::clickAsUser(dlgtest::find(*b.dlg, "imgDO0")); });
+        if (cameAt >= 0 && k >= cameAt + 3)
+            b.stopLoop();
+    };
+    b.runLoop({"cmdAILOOPstop", "#01", 20});
+    ASSERT_GE(late.lateMs(), how.minMs) << "the late reply never came";
+    QStringList writes;
+    for (const QString& f : b.notes.bodies())
+        if (f.startsWith("@01DO"))
+            writes << f;
+    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module's outputs: 10";
+    EXPECT_EQ(writes, QStringList{"@01DO00"});
+}
+
+TEST(RealPortFrames, ALateEventCountNeverLightsALampNorStartsAWrite)
+{
+    for (const sim::HandOver h : kWholeAndChunks) {
+        for (const bool checksum : {false, true}) {
+            checkLateEventCount(h, checksum, {"@01RE", 2, "@01DI"});
+            checkLateEventCount(h, checksum, {"@01RE", 2, "@01DI", kLimitMs * 54 / 10, {}, true});
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A 6444's state read whose reply comes late, right before the reply to the
+// first state read after the user's click on DO3 was acknowledged (the read
+// between them answered in time): the lamps never show the state from before
+// the write once it was acknowledged.
+
+void checkLateStateAfterAWrite(bool onPty, sim::HandOver h, bool checksum)
+{
+    SCOPED_TRACE(where(onPty, h, checksum).toStdString());
+    Line line(onPty, h);
+    auto& m = dynamic_cast<sim::DigitalModule&>(line.add("6444", checksum));
+    m.setInputs(0x00);
+    m.setOutputState(0x44);
+    const LateBehind late(line.bus(), m, {"$016", 3, "$016", 0, "@01"});
+    ASSERT_TRUE(line.start());
+    Bench& b = line.bench();
+    ASSERT_TRUE(b.open(m));
+    const QStringList lamps = names("imgDOled", 8);
+    const QString before = bits(0x44, 8), after = bits(0x4C, 8), unlit = bits(0, 8);
+    // The write's frame, and whether its exchange has ended (a frame went
+    // out after it): from then on the lamps show the new state or none.
+    std::optional<std::size_t> writeAt;
+    Wrong wrong;
+    b.look = [&](const char* when) {
+        for (std::size_t i = 0; !writeAt && i < b.notes.sent.size(); ++i)
+            if (b.notes.sent[i].body.startsWith("@01"))
+                writeAt = i;
+        const bool taken = writeAt && b.notes.sent.size() > *writeAt + 1;
+        const QString l = lampsOf(*b.dlg, lamps);
+        if (l != unlit && l != after && (taken || l != before))
+            wrong.note(QString("the lamps showed %1 %2 the write (%3)").arg(l, taken ? "after" : "before", when));
+    };
+    int cameAt = -1;
+    b.atPass = [&](int k) {
+        // The click once the next state read has answered (the outputs known).
+        if (k == 4)
+            b.soon([&] { realport::clickAsUser(dlgtest::find(*b.dlg, "imgDOled(3)")); });
+        if (cameAt < 0 && late.lateMs() >= 0)
+            cameAt = k;
+        if (cameAt >= 0 && k >= cameAt + 2)
+            b.stopLoop();
+    };
+    b.runLoop({"cmdDILOOPstop", "$016", 20});
+    QStringList writes;
+    for (const QString& f : b.notes.bodies())
+        if (f.startsWith("@01"))
+            writes << f;
+    line.finish();
+    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module's outputs: "
+                                      << before.toStdString() << ", after the write " << after.toStdString();
+    // In real time a machine too slow for a read's limit leaves the outputs
+    // unknown at the click, which then writes nothing (and no late reply
+    // follows a write).
+    if (onPty && writes.isEmpty())
+        return;
+    EXPECT_GE(late.lateMs(), 0) << "the late reply never came";
+    EXPECT_EQ(writes, QStringList{"@014C"});
+    EXPECT_EQ(m.outputState(), 0x4C);
+}
+
+TEST(RealPortFrames, AStateReadsLateReplyAfterTheUsersWriteIsNeverShown)
+{
+    for (const sim::HandOver h : kWholeAndChunks)
+        for (const bool checksum : {false, true})
+            checkLateStateAfterAWrite(false, h, checksum);
+}
+
+TEST(RealPortFramesPty, AStateReadsLateReplyAfterTheUsersWriteIsNeverShown)
+{
+    for (const sim::HandOver h : kOnPty)
+        for (const bool checksum : {false, true})
+            checkLateStateAfterAWrite(true, h, checksum);
+}
+
+}  // namespace realframes
