@@ -110,7 +110,13 @@ std::int64_t SimulatedPort::lineTimeMs() const
 
 zr::LineTiming SimulatedPort::lineTiming() const
 {
-    return bus_.paced() ? SerialPort::lineTiming() : zr::LineTiming{0, 0, false};
+    if (!bus_.paced())
+        return {0, 0, false};
+    // The line's characters at their rate; the hand-over's own latency.
+    zr::LineTiming t = SerialPort::lineTiming();
+    const sim::HandOver h = bus_.handOver();
+    t.handOverMs = h.kind == sim::HandOver::Kind::Chunks ? h.latencyMs : 0;
+    return t;
 }
 
 bool SimulatedPort::waitForInput(int ms)

@@ -39,7 +39,9 @@ public:
     bool waitForInput(int ms) override;
     // The bus's time (its manual clock when that is on).
     std::int64_t lineTimeMs() const override;
-    // Paced, the line's own timing; otherwise frames come at once.
+    // Paced, the line's own timing and the hand-over's latency (none where
+    // characters or whole frames are handed over as they come in); otherwise
+    // frames come at once.
     zr::LineTiming lineTiming() const override;
 
     // One entry per frame written; see above.

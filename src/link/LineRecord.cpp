@@ -16,9 +16,6 @@ namespace {
 
 // How often a window may repaint while a read waits for the bus.
 constexpr std::int64_t RepaintSliceMs = 40;
-// A command is silent, not late, once this many of its asks in a row ended
-// without a frame that was surely its own: it then leaves no open ask.
-constexpr int SilentAsks = 3;
 // What a reply of any text ("*") may hold at most, for the time it takes.
 constexpr int LongestText = 32;
 
@@ -82,6 +79,16 @@ bool cameTooSoon(const SerialPort& port, std::int64_t sentMs, int commandChars, 
     const LineTiming t = port.lineTiming();
     const std::int64_t us = std::int64_t(commandChars + frameChars) * t.charUs;
     return t.paced && us > 0 && atMs + 1 <= sentMs + us / 1000;
+}
+
+// Whether a frame right behind one taken just before a command of
+// `commandChars` characters went out comes too soon to be that command's
+// reply (cameTooSoon), however the port hands it over: where the port's
+// latency is shorter than the command's own time on the line.
+bool timingTellsFrameBehind(const SerialPort& port, int commandChars)
+{
+    const LineTiming t = port.lineTiming();
+    return t.paced && t.charUs > 0 && std::int64_t(t.handOverMs + 1) * 1000 <= commandChars * t.charUs;
 }
 
 // Whether a command answered by `form` writes: its answer carries no value
@@ -269,10 +276,13 @@ struct LineRecord::Line {
             ++it;
         }
     }
-    void endUnexamined()
+    // The line stood silent a whole limit: nothing more can come of a
+    // command that has not answered in this opening, nor of one whose reply
+    // is not examined.
+    void endSilent()
     {
         for (auto it = asks.begin(); it != asks.end();) {
-            if (!it->form.examined) {
+            if (!it->form.examined || it->weak()) {
                 ended(*it, false);
                 it = asks.erase(it);
             } else {
@@ -323,11 +333,25 @@ struct LineRecord::Line {
         return true;
     }
     // Whether a frame may follow the one a read of `form` took: one that
-    // nobody asked for, or an open ask's of the form.
+    // nobody asked for, or that an open ask still looked for may send.
     bool frameCanFollow(const ReplyForm& form, const QString& address) const
     {
-        return strangerHeard ||
-               std::any_of(asks.begin(), asks.end(), [&](const Ask& a) { return a.mayShare(form, address); });
+        return strangerHeard || std::any_of(asks.begin(), asks.end(), [&](const Ask& a) {
+                   return a.doubts() && a.mayShare(form, address);
+               });
+    }
+    // Looks at what comes until a frame right behind the value last taken
+    // without a read-on can no longer come.
+    void lookBehindTaken(SerialPort& port)
+    {
+        while (true) {
+            const std::int64_t now = port.lineTimeMs();
+            lookAt(port);
+            prune(now);
+            if (!lastTaken || now >= lastTaken->behindUntilMs)
+                return;
+            port.waitForInput(int(lastTaken->behindUntilMs - now));
+        }
     }
 };
 
@@ -377,7 +401,8 @@ int LineRecord::openAsks(const SerialPort& port) const
     return it == lines_.end() ? 0 : int(it->second->asks.size());
 }
 
-bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const ExchangeRead& read)
+bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, bool checksum,
+                                const ReplyForm& form, const ExchangeRead& read)
 {
     // Every exchange looks at its interrupt once before it sends: a long run
     // of exchanges lets the window's timers run between two.
@@ -385,9 +410,21 @@ bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const ExchangeRead& r
         return false;
     l.lookAt(port);
     l.prune(port.lineTimeMs());
-    if (!l.quietDue)
-        return true;
+    if (l.quietDue && !waitQuiet(port, l, read))
+        return false;
+    // A frame right behind the value last taken, which was not read on,
+    // would be taken for this command's reply where the port hands it over
+    // too late to tell by its time: it is looked for first.
+    const QString address = text.mid(1, 2);
+    const int commandChars = int(text.size()) + (checksum ? 2 : 0) + 1;
+    if (l.lastTaken && !timingTellsFrameBehind(port, commandChars) &&
+        mayShareAFrame(l.lastTaken->form, l.lastTaken->address, form, address))
+        l.lookBehindTaken(port);
+    return true;
+}
 
+bool LineRecord::waitQuiet(SerialPort& port, Line& l, const ExchangeRead& read)
+{
     // After a command went unanswered, the line stands quiet for one limit:
     // what comes is its late reply, or another's.  Heard nothing, a command
     // that has not answered in this opening did not answer, and nothing more
@@ -420,7 +457,7 @@ bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const ExchangeRead& r
     l.quietLimitMs = 0;
     if (!heard && !heardBefore) {
         l.silent = true;
-        l.endUnexamined();
+        l.endSilent();
     }
     return true;
 }
@@ -464,7 +501,11 @@ bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const QString& text, cons
 
 void LineRecord::settle(SerialPort& port)
 {
-    waitBeforeSend(port, line(port), ExchangeRead{});
+    Line& l = line(port);
+    l.lookAt(port);
+    l.prune(port.lineTimeMs());
+    if (l.quietDue)
+        waitQuiet(port, l, ExchangeRead{});
 }
 
 void LineRecord::look(SerialPort& port, const std::function<void(std::uint64_t)>& doubted)
@@ -473,18 +514,11 @@ void LineRecord::look(SerialPort& port, const std::function<void(std::uint64_t)>
     const QScopedValueRollback tell(l.doubted, &doubted);
     // A value taken without a read-on: what may come right behind it is
     // waited for, so that nothing starts from another's frame.
-    while (true) {
-        const std::int64_t now = port.lineTimeMs();
-        l.lookAt(port);
-        l.prune(now);
-        if (!l.lastTaken || now >= l.lastTaken->behindUntilMs)
-            break;
-        port.waitForInput(int(l.lastTaken->behindUntilMs - now));
-    }
+    l.lookBehindTaken(port);
 }
 
 ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, bool checksum, const ReplyForm& form,
-                                const ExchangeRead& read, Doubt& doubt)
+                                const ExchangeRead& read, Doubt& doubt, bool afterDoubt)
 {
     const QString address = text.mid(1, 2);
     const QString key = keyOf(address, text);
@@ -494,8 +528,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     const bool isWrite = writesByForm(form);
     const auto tellsThisAnswer = [&](const Ask& a) { return a.key() == key && (isWrite || a.writes == l.writes); };
     const std::int64_t sent = port.lineTimeMs();
-    // Whether a frame may follow the reply: then it is read on.
-    const bool readOn = !read.afterWait && l.frameCanFollow(form, address);
+    // Whether a frame may follow the reply: then it is read on.  So it may
+    // where the line has just given a doubt.
+    const bool readOn = !read.afterWait && (afterDoubt || l.frameCanFollow(form, address));
     sendCommand(port, text, checksum);
 
     std::int64_t stopAt = -1;
@@ -533,8 +568,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 stopAt = now;
                 behindUntil = now + readOnMs(port, form);
                 // A frame may follow it: read on while one right behind it
-                // would come whole and be handed over.
-                if (readOn)
+                // would come whole and be handed over.  So it may once this
+                // read has met a frame that nobody asked for.
+                if (readOn || l.strangerHeard)
                     stopAt = behindUntil;
             } else if (Ask* a = l.oldestFitting(frame)) {
                 // Only an open ask can have sent it: its late reply.
@@ -604,12 +640,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         l.silentAsks.remove(key);
         return unanswered;
     }
-    // Unanswered: its reply may still come, unless the command is silent.
-    // A read cut short was not given its limit: its reply is awaited
-    // whatever the command did before.
-    if (!cutShort && l.silentAsks.value(key) >= SilentAsks)
-        return unanswered;
-    // On a line that stood silent, a command a module may leave unanswered
+    // Unanswered: its reply may still come.  On a line that stood silent, a command a module may leave unanswered
     // by design is taken as left unanswered.
     if (!cutShort && !form.examined && l.silent && !heard)
         return unanswered;
@@ -669,13 +700,13 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
     const ExchangeOutcome stopped{ExchangeOutcome::Kind::Stopped, QString()};
     Line& l = line(port);
     const QScopedValueRollback tell(l.doubted, &read.doubted);
-    if (!waitBeforeSend(port, l, read))
+    if (!waitBeforeSend(port, l, text, checksum, form, read))
         return stopped;
     if (writesByForm(form))
         ++l.writes;
 
     Doubt doubt;
-    const ExchangeOutcome first = ask(port, l, text, checksum, form, read, doubt);
+    const ExchangeOutcome first = ask(port, l, text, checksum, form, read, doubt, false);
     if (first.kind != ExchangeOutcome::Kind::Unclear)
         return first;
 
@@ -698,7 +729,7 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
         if (a.weak() && std::find(doubt.others.begin(), doubt.others.end(), a.id) != doubt.others.end())
             a.doubted = false;
     Doubt again;
-    const ExchangeOutcome second = ask(port, l, text, checksum, form, read, again);
+    const ExchangeOutcome second = ask(port, l, text, checksum, form, read, again, true);
     // Silent now, the first frame may still have been its answer.
     if (second.kind != ExchangeOutcome::Kind::Unclear && second.kind != ExchangeOutcome::Kind::Silence)
         return second;

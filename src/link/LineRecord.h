@@ -130,10 +130,13 @@ private:
     struct Doubt;
     static QString lineKey(const SerialPort& port);
     Line& line(const SerialPort& port);
+    // `afterDoubt`: the ask once more that settles a doubt.
     ExchangeOutcome ask(SerialPort& port, Line& line, const QString& text, bool checksum, const ReplyForm& form,
-                        const ExchangeRead& read, Doubt& doubt);
+                        const ExchangeRead& read, Doubt& doubt, bool afterDoubt);
     // Each returns false where the exchange's interrupt ended the wait.
-    bool waitBeforeSend(SerialPort& port, Line& line, const ExchangeRead& read);
+    bool waitBeforeSend(SerialPort& port, Line& line, const QString& text, bool checksum, const ReplyForm& form,
+                        const ExchangeRead& read);
+    bool waitQuiet(SerialPort& port, Line& line, const ExchangeRead& read);
     bool letGoQuiet(SerialPort& port, Line& line, const QString& text, const ReplyForm& form,
                     const ExchangeRead& read, std::int64_t quietMs, bool untilNoAskCanAnswer);
     // The answer taken, at once or after a doubt: the command answered.

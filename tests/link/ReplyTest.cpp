@@ -133,10 +133,10 @@ public:
     zr::InputMode inputMode() const override { return zr::InputMode::Text; }
     int inBufferCount() override { return int(due().size()); }
     std::int64_t lineTimeMs() const override { return now_; }
-    // Frames come whole at their time; the port hands them over up to 20 ms
-    // later (a receive buffer, an adapter).  With `charUs` the line's
-    // characters take their time too.
-    zr::LineTiming timing{0, 20, false};
+    // Frames come whole at their time and are handed over at once; a test
+    // may say the port holds them up to its latency (a receive buffer, an
+    // adapter), or that the line's characters take their time too.
+    zr::LineTiming timing{0, 0, false};
     zr::LineTiming lineTiming() const override { return timing; }
 
     QByteArray input() override
@@ -292,27 +292,23 @@ TEST(LineRecord, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
 }
 
 // A command that has not answered in this opening (a command the module
-// does not know, a channel with nothing wired, or a reply lost or late) may
-// have sent the next reply of a like form: that one is asked once more once
-// a frame right behind it could have come, and its answer counts.  A module
-// answers in order: that settles the unanswered command, and the reads after
-// it go once.
-TEST(LineRecord, ACommandThatNeverAnsweredIsSettledOnce)
+// does not know, a first reply lost or late) lets the line stand quiet for
+// one limit after its own; a late reply then is dropped, and a line that
+// stood silent all that while carries nothing more of it.  The reads after
+// it go once, each answered at once.
+TEST(LineRecord, ACommandThatNeverAnsweredCostsOneQuietLimit)
 {
     const ReplyForm protocol = ReplyForm::withAddress("9") | ReplyForm::withAddress("?9");
     const ReplyForm company = ReplyForm::withAddress("XX") | ReplyForm::withAddress("XXXX");
     for (const bool late : {false, true}) {
-        SCOPED_TRACE(late ? "its reply late, as the next read's" : "its reply lost");
+        SCOPED_TRACE(late ? "its reply late, while the line stands quiet" : "its reply lost");
         for (const bool checksum : {false, true}) {
             TimedLine line;
             line.checksum = checksum;
             LineRecord record;
-            // Late, the protocol digit comes as the company code's read has
-            // gone out, and the company code's own is lost.
-            line.answers["$01P"] = {late ? std::vector<TimedLine::Answer>{{2 * kLimit + 3, "!0100"}}
+            line.answers["$01P"] = {late ? std::vector<TimedLine::Answer>{{kLimit * 3 / 2, "!0100"}}
                                          : std::vector<TimedLine::Answer>{}};
-            line.answers["$01IM"] = {late ? std::vector<TimedLine::Answer>{} : std::vector<TimedLine::Answer>{{3, "!0180"}},
-                                     {{3, "!0180"}}};
+            line.answers["$01IM"] = {{{3, "!0180"}}};
             line.answers["$01M"] = {{{3, "!01AB"}}};
             const std::int64_t start = line.now();
             EXPECT_EQ(ask(line, record, "$01P", protocol).kind, Kind::Silence);
@@ -320,13 +316,11 @@ TEST(LineRecord, ACommandThatNeverAnsweredIsSettledOnce)
             EXPECT_EQ(code.kind, Kind::Reply);
             EXPECT_EQ(code.reply, "!0180");
             EXPECT_EQ(ask(line, record, "$01M", company).reply, "!01AB");
-            EXPECT_EQ(line.written, (QStringList{"$01P", "$01IM", "$01IM", "$01M"}));
-            if (!late) {
-                // Its limit, the quiet line, the doubtful read (read on while
-                // a frame right behind could come), the one more ask, and the
-                // next read, read on while the lost reply may still come.
-                EXPECT_LE(line.now() - start, 2 * kLimit + 4 * (3 + 21) + 1);
-            }
+            EXPECT_EQ(line.written, (QStringList{"$01P", "$01IM", "$01M"}));
+            EXPECT_EQ(record.openAsks(line), 0);
+            // Its limit, the quiet line (until its late reply came, where one
+            // did), and the two reads.
+            EXPECT_EQ(line.now() - start, (late ? kLimit * 3 / 2 : 2 * kLimit) + 2 * 3);
         }
     }
 }
@@ -342,31 +336,34 @@ TEST(LineRecord, TheSameCommandsLateReplyIsNoDoubt)
     const ExchangeOutcome again = ask(line, guard, "$0182", ReplyForm::ack());
     EXPECT_EQ(again.kind, Kind::Reply);
     EXPECT_EQ(line.written, (QStringList{"$0182", "$0182"}));
-    // One of the two answers is still to come.
-    EXPECT_EQ(guard.openAsks(line), 1);
 }
 
-// The line is shared: a reply without an address read while another
-// module's reply may still come is doubtful, since that reply fits its
-// shape ("!02" is module 02's acknowledgement and a state of outputs 02).
-TEST(LineRecord, AReplyWithoutAnAddressIsDoubtedWhileAnotherModulesReplyMayCome)
+// The line is shared: a reply without an address fits another module's
+// frame of its shape ("!02" is module 02's acknowledgement and a state of
+// outputs 02).  Late by one and a half limits, the acknowledgement comes
+// while the line stands quiet after it, and is dropped.  Later than the
+// line stood silent after it, nothing awaits it any more: a frame that no
+// ask explains, it makes the state taken before it unknown.
+TEST(LineRecord, AnotherModulesLateReplyIsNeverTheState)
 {
     const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
-    // Late by one and a half limits, the acknowledgement comes while the
-    // line stands quiet after it; later, it comes beside the state, which is
-    // then asked again: never shown as the state.
     for (const int late : {kLimit * 3 / 2, kLimit * 5 / 2}) {
+        SCOPED_TRACE(late);
         TimedLine line;
         LineRecord guard;
         line.answers["@02OFF"] = {{{late, "!02"}}};
-        line.answers["$016"] = {{{60, "!44"}}, {{2, "!44"}}, {{2, "!44"}}};
+        line.answers["$016"] = {{{30, "!44"}}};
         EXPECT_EQ(ask(line, guard, "@02OFF", ReplyForm::ack()).kind, Kind::Silence);
-        const ExchangeOutcome read = ask(line, guard, "$016", state);
-        EXPECT_NE(read.kind, Kind::Silence);
-        if (read.kind == Kind::Reply)
-            EXPECT_EQ(read.reply, "!44");
-        EXPECT_EQ(line.written.front(), "@02OFF");
-        EXPECT_EQ(line.written.size() > 2, late > kLimit * 2) << late;
+        std::vector<std::uint64_t> doubted;
+        ExchangeRead read{kLimit, false, AskAgain::Yes};
+        read.doubted = [&](std::uint64_t taken) { doubted.push_back(taken); };
+        const ExchangeOutcome outcome = guard.exchange(line, "$016", false, state, read);
+        EXPECT_EQ(outcome.kind, Kind::Reply);
+        EXPECT_EQ(outcome.reply, "!44");
+        EXPECT_EQ(line.written, (QStringList{"@02OFF", "$016"}));
+        line.waitForInput(kLimit);
+        guard.look(line, read.doubted);
+        EXPECT_EQ(doubted, late > kLimit * 2 ? std::vector<std::uint64_t>{outcome.taken} : std::vector<std::uint64_t>{});
     }
 }
 
@@ -390,10 +387,9 @@ TEST(LineRecord, ALineThatNeverFallsQuietIsWaitedForNoLonger)
 // What the rule costs.  A module that answers: nothing waits, nothing is
 // read on and nothing is asked twice.  A silent module: one limit a
 // command, and one quiet limit.  A command that never answers costs its own
-// limit pass after pass, and one quiet limit in all; while its asks may
-// still be answered, the next reply of its form is asked once more after a
-// frame's hand-over, and the replies after it are read on for that time,
-// until three of its asks ended unanswered.
+// limit pass after pass, and one quiet limit in all; after the first pass,
+// whose quiet line heard nothing, each of its asks may have sent the next
+// reply of its form, which is asked once more after a frame's hand-over.
 // An open ask ends five limits after its send.
 TEST(LineRecord, WhatTheRuleCosts)
 {
@@ -419,8 +415,8 @@ TEST(LineRecord, WhatTheRuleCosts)
         EXPECT_EQ(line.written.size(), 8);
     }
     {
-        // Channel 0 never answers; channel 1 always does, taken at once
-        // from the first pass.
+        // Channel 0 never answers; channel 1 always does, taken from the
+        // first pass.
         TimedLine line;
         LineRecord guard;
         for (int i = 0; i < 40; ++i)
@@ -438,18 +434,15 @@ TEST(LineRecord, WhatTheRuleCosts)
             sends.push_back(line.written.size() - before);
         }
         for (int pass = 0; pass < 14; ++pass) {
-            EXPECT_LE(passes[pass], (pass == 0 ? 2 : 1) * kLimit + 3 * (3 + 21) + 1) << pass;
-            EXPECT_LE(sends[pass], 3) << pass;
+            EXPECT_EQ(passes[pass], pass == 0 ? 2 * kLimit + 3 : kLimit + 2 * 3) << pass;
+            EXPECT_EQ(sends[pass], pass == 0 ? 2 : 3) << pass;
         }
-        // Once three of its asks ended unanswered, nothing is asked twice
-        // nor read on.
-        EXPECT_EQ(passes[13], kLimit + 3);
-        EXPECT_EQ(sends[13], 2);
     }
     {
         // Lost at two passes and late at the third, beside channel 1's own
         // reply: a second frame, and channel 1 is asked once more (as at the
-        // first two passes, while the lost ask could still be answered).
+        // second pass, while the lost ask could still be answered; the first
+        // pass's quiet line heard nothing).
         TimedLine line;
         LineRecord guard;
         line.answers["#010"] = {{}, {}, {{kLimit + 3, ">+01.000"}}};
@@ -460,7 +453,7 @@ TEST(LineRecord, WhatTheRuleCosts)
             EXPECT_EQ(one.kind, Kind::Reply) << pass;
             EXPECT_EQ(one.reply, ">+02.000") << pass;
         }
-        EXPECT_EQ(line.written.count("#011"), 6);
+        EXPECT_EQ(line.written.count("#011"), 5);
     }
     {
         // A lost reply's ask ends five limits after its send: a frame of the
@@ -604,6 +597,7 @@ TEST(LineRecord, AFrameRightBesideAnAddresslessReplyIsASecondFrame)
                 SCOPED_TRACE(clean ? "clean line" : "a frame nobody asked for came before");
                 TimedLine line;
                 line.checksum = checksum;
+                line.timing = {0, 20, false};  // handed over up to 20 ms after it came
                 LineRecord record;
                 if (!clean) {
                     line.arriveAt(line.now() + 1, "!05");
