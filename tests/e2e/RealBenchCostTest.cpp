@@ -306,18 +306,20 @@ TEST(RealBenchClickAfterALostRead, TenPassesLaterTheClickCostsWhatItCostsWithout
                     const Design d = digital(model, QString(model) == "6444" ? 4 : 0, 8);
                     std::optional<realport::Clock::time_point> clickedAt, writtenAt;
                     const Passes seen = runPasses(
-                        s, d, 13,
+                        s, d, 40,
                         [&](sim::Module& m) {
                             if (lose)
                                 m.addReplyFault(sim::ReplyFault::lose("$016"));
                         },
                         [&](int k) {
-                            if (k != 12)
-                                return;
-                            s.bench.soon([&] {
-                                clickedAt = s.bus.now();
-                                realport::clickAsUser(dlgtest::find(*s.bench.dlg, "imgDOled(3)"));
-                            });
+                            if (k == 12)
+                                s.bench.soon([&] {
+                                    clickedAt = s.bus.now();
+                                    realport::clickAsUser(dlgtest::find(*s.bench.dlg, "imgDOled(3)"));
+                                });
+                            // A pass once the click was taken.
+                            if (k > 13 && clickedAt)
+                                s.bench.stopLoop();
                         });
                     EXPECT_TRUE(seen.opened);
                     for (const auto& sent : s.bench.notes.sent)

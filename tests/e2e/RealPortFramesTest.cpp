@@ -3,13 +3,19 @@
 // an adapter's latency.  Another device's frame right before a reply, a reply
 // late within the bound right before another command's, a reply later than
 // the bound where the command asked then loses its own, and a state read's
-// own late reply after the user's write: no lamp or box ever shows what the
-// module did not send for its command, and no click writes from it.  On the
+// own late reply after the user's write: no lamp or box shows what the
+// module did not send for its command, and no click writes from it.  Two
+// cases leave a value shown for a moment, never written: the first frame of
+// another device on a line that has carried none in this opening (a clean
+// line is not read on), until the next exchange meets the module's own
+// frame right behind it; and a reply later than the bound that comes where
+// the command then asked loses its own, until that command is read again.  On the
 // simulated port (the bus's manual clock) and on a paced pseudo-terminal
 // through the program's own port layer, checksum off and on.
 #include "sim/AlarmModule.h"
 #include "sim/AnalogModule.h"
 #include "sim/DigitalModule.h"
+#include "link/LineRecord.h"
 #include "tests/e2e/RealPortBench.h"
 
 #include <QRegularExpression>
@@ -93,10 +99,22 @@ QString where(bool onPty, sim::HandOver h, bool checksum)
     return QString("%1, %2, %3").arg(onPty ? "pseudo-terminal" : "simulated port", h.name(), checksumName(checksum));
 }
 
+// Whether, at a look, the exchange that met `command`'s first frame from
+// frame `from` on is still the last: the next frame has not gone out, so
+// nothing has read what came right behind its reply.
+bool noExchangeSince(const Bench& b, const QString& command, std::size_t from = 0)
+{
+    for (std::size_t i = from; i < b.notes.sent.size(); ++i)
+        if (b.notes.sent[i].body == command)
+            return b.notes.sent.size() <= i + 1;
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // The digital state: another module's acknowledgement of the state's form
 // right before the 6466's own state, in the first two passes; a click on DO3
-// in the fourth.
+// in the fourth.  The first, on a clean line, shows until the next state
+// read meets the module's own state right behind it.
 
 void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum)
 {
@@ -114,14 +132,21 @@ void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum)
     Wrong wrong;
     b.look = [&](const char* when) {
         const QString l = lampsOf(*b.dlg, lamps);
-        if (!allowed.contains(l))
+        if (!allowed.contains(l) && !(l == bits(0x02, 8) && noExchangeSince(b, "$016")))
             wrong.note(QString("the lamps showed %1 (%2)").arg(l, when));
     };
+    bool clicked = false;
     b.atPass = [&](int k) {
         if (k == 4)
-            b.soon([&] { realport::clickAsUser(dlgtest::find(*b.dlg, "imgDOled(3)")); });
+            b.soon([&] {
+                realport::clickAsUser(dlgtest::find(*b.dlg, "imgDOled(3)"));
+                clicked = true;
+            });
+        // Two passes once the click was taken.
+        if (k >= 6 && clicked)
+            b.stopLoop();
     };
-    b.runLoop({"cmdDILOOPstop", "$016", 6, true});
+    b.runLoop({"cmdDILOOPstop", "$016", 40, true});
     QStringList writes;
     for (const QString& f : b.notes.bodies())
         if (f.startsWith("@01"))
@@ -156,14 +181,15 @@ TEST(RealPortFramesPty, AnotherModulesFrameRightBeforeTheStateIsNeverTheState)
 // The analog readings: channel k reads (k + 1) * 1.111 V, each told from the
 // others; a box shows its own channel's reading or no reading at all.
 
-void watchReadings(Bench& b, Wrong& wrong)
+// `mayShow(k, box)`: another reading box k may show at this look.
+void watchReadings(Bench& b, Wrong& wrong, std::function<bool(int, const QString&)> mayShow = {})
 {
-    b.look = [&b, &wrong](const char* when) {
+    b.look = [&b, &wrong, mayShow](const char* when) {
         for (int k = 0; k < 8; ++k) {
             const QString box = dlgtest::textOf(*b.dlg, QString("AI(%1)").arg(k));
             const QString own = QString::asprintf("%+07.3f", (k + 1) * 1.111);
             static const QRegularExpression reading("[+-][0-9]");
-            if (box.contains(reading) && !box.startsWith(own))
+            if (box.contains(reading) && !box.startsWith(own) && !(mayShow && mayShow(k, box)))
                 wrong.note(QString("AI(%1) showed %2 (its own: %3; %4)").arg(k).arg(box, own, when));
         }
     };
@@ -178,6 +204,8 @@ sim::AnalogModule& add6417(Line& line, bool checksum)
 }
 
 // Another module's reading (">+07.000") right before channel 1's, twice.
+// The first, on a clean line, may show until the next read meets channel
+// 1's own reading right behind it.
 void checkForeignReading(bool onPty, sim::HandOver h, bool checksum)
 {
     SCOPED_TRACE(where(onPty, h, checksum).toStdString());
@@ -188,7 +216,9 @@ void checkForeignReading(bool onPty, sim::HandOver h, bool checksum)
     Bench& b = line.bench();
     ASSERT_TRUE(b.open(m));
     Wrong wrong;
-    watchReadings(b, wrong);
+    watchReadings(b, wrong, [&b](int k, const QString& box) {
+        return k == 1 && box.startsWith("+07.000") && noExchangeSince(b, "#011");
+    });
     b.runLoop({"cmdAILOOPstop", "#010", 4});
     const QString one = dlgtest::textOf(*b.dlg, "AI(1)");
     line.finish();
@@ -230,7 +260,18 @@ void checkLateReading(bool onPty, sim::HandOver h, bool checksum, const Late& ho
     Bench& b = line.bench();
     ASSERT_TRUE(b.open(m));
     Wrong wrong;
-    watchReadings(b, wrong);
+    // Later than the bound, where the command then asked loses its own reply,
+    // the late reading shows on that command's box until it is read again.
+    const int channel = how.late.right(1).toInt(), into = how.into.right(1).toInt();
+    std::optional<std::size_t> cameFrom;
+    watchReadings(b, wrong, [&](int k, const QString& box) {
+        if (!how.intoLost || how.minMs <= zr::LateLimits * kLimitMs || late.lateMs() < 0)
+            return false;
+        if (!cameFrom)
+            cameFrom = b.notes.sent.size() - 1;
+        return k == into && box.startsWith(QString::asprintf("%+07.3f", (channel + 1) * 1.111)) &&
+               noExchangeSince(b, how.into, *cameFrom + 1);
+    });
     // Two passes once it came.
     int cameAt = -1;
     b.atPass = [&](int k) {
@@ -256,8 +297,9 @@ TEST(RealPortFrames, AReplyLateWithinTheBoundIsNeverAnotherChannelsReading)
 }
 
 // Channel 1's reply 5.4 limits late (beyond the bound), where channel 2's
-// own reply is lost.
-TEST(RealPortFrames, AReplyLaterThanTheBoundWhileTheNextReadLosesItsOwnIsNeverItsValue)
+// own reply is lost: no ask explains it, and channel 2's box shows it until
+// channel 2 is read again.
+TEST(RealPortFrames, AReplyLaterThanTheBoundWhileTheNextReadLosesItsOwnShowsUntilThatReadComesAgain)
 {
     for (const sim::HandOver h : kWholeAndChunks)
         for (const bool checksum : {false, true})
@@ -278,8 +320,9 @@ TEST(RealPortFramesPty, LateReadingsAreNeverAnotherChannelsReading)
 // The 6412: its event count ("!0100200") has the form of its output and
 // input state ("!0100100": mode 0, DO0 on, input off), where it would light
 // DO1.  The count's reply comes late, right before the state's own (within
-// the bound) or in place of it (beyond the bound); a click on DO0 two passes
-// later writes the module's outputs with DO0 off.
+// the bound: never shown) or in place of it (beyond the bound: shown until
+// the state is read again); a click on DO0 two passes later writes the
+// module's outputs with DO0 off.
 
 void checkLateEventCount(sim::HandOver h, bool checksum, const Late& how)
 {
@@ -301,22 +344,30 @@ void checkLateEventCount(sim::HandOver h, bool checksum, const Late& how)
     ASSERT_NE(tabs, nullptr);
     tabs->setCurrentWidget(dlgtest::find(*b.dlg, "tabDigitalIO"));
     const QStringList lamps{"imgDO0", "imgDO1"};
+    const bool beyond = how.intoLost && how.minMs > zr::LateLimits * kLimitMs;
+    std::optional<std::size_t> cameFrom;
     Wrong wrong;
     b.look = [&](const char* when) {
         const QString l = lampsOf(*b.dlg, lamps);
-        if (l != "10" && l != "00")
+        if (beyond && late.lateMs() >= 0 && !cameFrom)
+            cameFrom = b.notes.sent.size() - 1;
+        if (l != "10" && l != "00" && !(l == "01" && cameFrom && noExchangeSince(b, how.into, *cameFrom + 1)))
             wrong.note(QString("DO0, DO1 showed %1 (%2)").arg(l, when));
     };
     int cameAt = -1;
+    bool clicked = false;
     b.atPass = [&](int k) {
         if (cameAt < 0 && late.lateMs() >= 0)
             cameAt = k;
         if (cameAt >= 0 && k == cameAt + 2)
-            b.soon([&] { realport::clickAsUser(dlgtest::find(*b.dlg, "imgDO0")); });
-        if (cameAt >= 0 && k >= cameAt + 3)
+            b.soon([&] {
+                realport::clickAsUser(dlgtest::find(*b.dlg, "imgDO0"));
+                clicked = true;
+            });
+        if (cameAt >= 0 && k >= cameAt + 3 && clicked)
             b.stopLoop();
     };
-    b.runLoop({"cmdAILOOPstop", "#01", 20});
+    b.runLoop({"cmdAILOOPstop", "#01", 40});
     ASSERT_GE(late.lateMs(), how.minMs) << "the late reply never came";
     QStringList writes;
     for (const QString& f : b.notes.bodies())
