@@ -99,6 +99,16 @@ bool writesByForm(const ReplyForm& form)
                        [](const ReplyForm::Shape& s) { return literalBody(s.body); });
 }
 
+// Whether two forms are one shape of reply (the same command of another
+// channel, say).
+bool sameForm(const ReplyForm& a, const ReplyForm& b)
+{
+    return a.checked == b.checked && a.shapes.size() == b.shapes.size() &&
+           std::equal(a.shapes.begin(), a.shapes.end(), b.shapes.begin(), [](const auto& x, const auto& y) {
+               return x.prefix == y.prefix && x.address == y.address && x.body == y.body;
+           });
+}
+
 // Whether `data` is a reply of `form` in one of its shapes without an address.
 bool withoutAddress(const ReplyForm& form, const QString& data)
 {
@@ -153,13 +163,18 @@ struct LineRecord::Ask {
     // and then, that may come until the bound, in any order.  Otherwise
     // (weak: a channel with nothing wired, a command the module does not
     // know, or a reply lost or late) a frame it could have sent is doubted
-    // for it until the first such doubt was settled: a module answers in
-    // order, so its reply could only have been that frame or one right
-    // behind it.  After that it is looked for no more (a frame that comes
-    // may still follow a reply, and is its late reply where nothing else
-    // can have sent it).
+    // for it until the first such doubt was settled, or the line stood
+    // silent a whole quiet limit after it; a module answers in order, so
+    // its reply comes before the module's next one: a reply it could be is
+    // read on for a frame right behind, and once its module answered a
+    // later command it ends.
     bool strong = false;
     bool doubted = true;
+    // The line stood silent a whole quiet limit after it (weak): it makes a
+    // reply of another shape than its own no more doubtful, but should its
+    // reply come yet, such a reply is read until its limit for the module's
+    // own behind it.
+    bool silentSince = false;
     // Its read was cut short (the exchange stopped): its end without a frame
     // says nothing of whether the command answers, and it is awaited until
     // the bound.
@@ -194,8 +209,8 @@ struct LineRecord::Ask {
     }
     std::int64_t endsMs() const { return sentMs + std::int64_t(LateLimits) * std::max(limitMs, 1); }
     bool weak() const { return !strong && !cut; }
-    // Whether a frame it could have sent makes a reply doubtful.
-    bool doubts() const { return doubted; }
+    // Whether a frame it could have sent makes a reply of `other` doubtful.
+    bool doubts(const ReplyForm& other) const { return doubted && (!silentSince || sameForm(form, other)); }
 };
 
 struct LineRecord::Line {
@@ -215,7 +230,7 @@ struct LineRecord::Line {
     // The commands that answered in this opening, and how many asks in a row
     // of each ended without a frame.
     QSet<QString> answered;
-    QHash<QString, int> silentAsks;
+    QHash<QString, int> unansweredInARow;
     // How each answered, where its form has shapes of fixed length.
     QHash<QString, QString> answeredAs;
     // A frame came in this opening that no ask explains.
@@ -248,11 +263,11 @@ struct LineRecord::Line {
     void ended(const Ask& a, bool withFrame)
     {
         if (withFrame) {
-            silentAsks.remove(a.key());
+            unansweredInARow.remove(a.key());
             if (a.form.examined)
                 answered.insert(a.key());
         } else if (!a.cut) {
-            ++silentAsks[a.key()];
+            ++unansweredInARow[a.key()];
         }
     }
     void end(std::uint64_t id, bool withFrame)
@@ -276,13 +291,31 @@ struct LineRecord::Line {
             ++it;
         }
     }
-    // The line stood silent a whole limit: nothing more can come of a
-    // command that has not answered in this opening, nor of one whose reply
-    // is not examined.
-    void endSilent()
+    // The line stood silent a whole limit of quiet: a command whose reply
+    // is not examined is taken as left unanswered, and one that has not
+    // answered in this opening makes no reply doubtful any more (should its
+    // reply come yet, it comes before its module's next one, and is read
+    // with it).
+    void stoodSilent()
     {
         for (auto it = asks.begin(); it != asks.end();) {
-            if (!it->form.examined || it->weak()) {
+            if (!it->form.examined) {
+                ended(*it, false);
+                it = asks.erase(it);
+                continue;
+            }
+            if (it->weak())
+                it->silentSince = true;
+            ++it;
+        }
+    }
+    // The module at `address` answered: a module answers in order, so the
+    // reply of an earlier command of it that had not answered in this
+    // opening can no longer come.
+    void answeredInOrder(const QString& address)
+    {
+        for (auto it = asks.begin(); it != asks.end();) {
+            if (it->weak() && it->address == address) {
                 ended(*it, false);
                 it = asks.erase(it);
             } else {
@@ -333,12 +366,20 @@ struct LineRecord::Line {
         return true;
     }
     // Whether a frame may follow the one a read of `form` took: one that
-    // nobody asked for, or that an open ask still looked for may send.
+    // nobody asked for, or an open ask's that may be of the form.
     bool frameCanFollow(const ReplyForm& form, const QString& address) const
     {
-        return strangerHeard || std::any_of(asks.begin(), asks.end(), [&](const Ask& a) {
-                   return a.doubts() && a.mayShare(form, address);
-               });
+        return strangerHeard ||
+               std::any_of(asks.begin(), asks.end(), [&](const Ask& a) { return a.mayShare(form, address); });
+    }
+    // Whether an ask whose line stood silent after it may still send a frame
+    // of `form` without making it doubtful: then such a reply is read until
+    // its limit.
+    bool silentAskMayShare(const ReplyForm& form, const QString& address) const
+    {
+        return std::any_of(asks.begin(), asks.end(), [&](const Ask& a) {
+            return a.silentSince && a.doubted && !a.doubts(form) && a.mayShare(form, address);
+        });
     }
     // Looks at what comes until a frame right behind the value last taken
     // without a read-on can no longer come.
@@ -359,8 +400,10 @@ struct LineRecord::Line {
 struct LineRecord::Doubt {
     // The first frame of the form (the reply or refusal, checksum removed).
     std::optional<QString> first;
-    // Open asks of other commands that may have sent it.
+    // Open asks of other commands that may have sent it, and those that may
+    // have without making it doubtful (their line stood silent after them).
     std::vector<std::uint64_t> others;
+    std::vector<std::uint64_t> silentOthers;
     // A second frame of the form came.
     bool two = false;
     // The frames of the form that came.
@@ -376,7 +419,7 @@ void LineRecord::newOpening()
 {
     for (auto& [key, l] : lines_) {
         l->answered.clear();
-        l->silentAsks.clear();
+        l->unansweredInARow.clear();
         l->answeredAs.clear();
         l->strangerHeard = false;
     }
@@ -457,7 +500,7 @@ bool LineRecord::waitQuiet(SerialPort& port, Line& l, const ExchangeRead& read)
     l.quietLimitMs = 0;
     if (!heard && !heardBefore) {
         l.silent = true;
-        l.endSilent();
+        l.stoodSilent();
     }
     return true;
 }
@@ -482,7 +525,7 @@ bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const QString& text, cons
         std::int64_t until = lastHeard + quietMs;
         if (untilNoAskCanAnswer)
             for (const Ask& a : l.asks)
-                if (a.doubts() && !a.weak() && !(a.key() == key && (writesByForm(form) || a.writes == l.writes)) &&
+                if (a.doubts(form) && !a.weak() && !(a.key() == key && (writesByForm(form) || a.writes == l.writes)) &&
                     a.mayShare(form, address))
                     until = std::max(until, a.endsMs() + 1);
         const std::int64_t left = std::min(until, giveUp) - now;
@@ -531,6 +574,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // Whether a frame may follow the reply: then it is read on.  So it may
     // where the line has just given a doubt.
     const bool readOn = !read.afterWait && (afterDoubt || l.frameCanFollow(form, address));
+    // Whether a command whose line stood silent after it may yet answer
+    // first: then the module's own reply may come behind it within its limit.
+    const bool toLimit = !read.afterWait && l.silentAskMayShare(form, address);
     sendCommand(port, text, checksum);
 
     std::int64_t stopAt = -1;
@@ -556,10 +602,14 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
             const std::optional<QString> own = tooSoon ? std::nullopt : replyInFrame(frame, address, checksum, form);
             if (own) {
                 ++doubt.frames;
-                for (const Ask& a : l.asks)
-                    if (a.doubts() && !tellsThisAnswer(a) && a.fits(frame) &&
-                        std::find(doubt.others.begin(), doubt.others.end(), a.id) == doubt.others.end())
-                        doubt.others.push_back(a.id);
+                for (const Ask& a : l.asks) {
+                    if (tellsThisAnswer(a) || !a.fits(frame))
+                        continue;
+                    std::vector<std::uint64_t>& list = a.doubts(form) ? doubt.others : doubt.silentOthers;
+                    if ((a.doubts(form) || (a.silentSince && a.doubted)) &&
+                        std::find(list.begin(), list.end(), a.id) == list.end())
+                        list.push_back(a.id);
+                }
                 if (doubt.first) {
                     doubt.two = true;
                     continue;
@@ -572,6 +622,8 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 // read has met a frame that nobody asked for.
                 if (readOn || l.strangerHeard)
                     stopAt = behindUntil;
+                if (toLimit)
+                    stopAt = std::max(stopAt, sent + std::max(read.limitMs, 0));
             } else if (Ask* a = l.oldestFitting(frame)) {
                 // Only an open ask can have sent it: its late reply.
                 l.end(a->id, true);
@@ -622,11 +674,14 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     if (doubt.two) {
         // One of the frames is this ask's: the others answered open asks
         // that could have sent them, the oldest first.
-        for (int n = 0; n < doubt.frames - 1 && n < int(doubt.others.size()); ++n)
-            l.end(doubt.others[std::size_t(n)], true);
+        std::vector<std::uint64_t> explain = doubt.others;
+        explain.insert(explain.end(), doubt.silentOthers.begin(), doubt.silentOthers.end());
+        std::sort(explain.begin(), explain.end());
+        for (int n = 0; n < doubt.frames - 1 && n < int(explain.size()); ++n)
+            l.end(explain[std::size_t(n)], true);
         // More frames than the open asks explain: the line carries frames
         // nobody asked for.
-        if (doubt.frames - 1 > int(doubt.others.size()))
+        if (doubt.frames - 1 > int(explain.size()))
             l.strangerHeard = true;
     }
     if (doubt.two || !doubt.others.empty())
@@ -637,11 +692,12 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.address == address; });
     if (garbled && !asksOfModule) {
         // The module answered, unusably: nothing more of it is on its way.
-        l.silentAsks.remove(key);
+        l.unansweredInARow.remove(key);
         return unanswered;
     }
-    // Unanswered: its reply may still come.  On a line that stood silent, a command a module may leave unanswered
-    // by design is taken as left unanswered.
+    // Unanswered: its reply may still come.  On a line that stood silent, a
+    // command a module may leave unanswered by design is taken as left
+    // unanswered.
     if (!cutShort && !form.examined && l.silent && !heard)
         return unanswered;
     // The next send first lets the line stand quiet for one limit (its late
@@ -649,7 +705,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // the command went unanswered before (a channel with nothing wired
     // costs that wait once).
     const std::int64_t now = port.lineTimeMs();
-    const bool askedUnanswered = l.silentAsks.value(key) > 0 ||
+    const bool askedUnanswered = l.unansweredInARow.value(key) > 0 ||
                                  std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.key() == key; });
     const bool quietAfter = (heard || !l.silent) && (!form.examined || !askedUnanswered);
     if (quietAfter)
@@ -667,9 +723,6 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     a.writes = l.writes;
     a.answeredAs = l.answeredAs.value(key);
     l.asks.push_back(a);
-    // A command that has not answered, asked on a line silent all its limit
-    // with no quiet line after it, ends here.
-    l.prune(now);
     return unanswered;
 }
 
@@ -679,7 +732,8 @@ ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& r
     const QString address = text.mid(1, 2);
     const QString key = keyOf(address, text);
     l.answered.insert(key);
-    l.silentAsks.remove(key);
+    l.unansweredInARow.remove(key);
+    l.answeredInOrder(address);
     if (!reply.startsWith(u'?') && form.checked &&
         std::none_of(form.shapes.begin(), form.shapes.end(),
                      [](const ReplyForm::Shape& shape) { return shape.body == QLatin1String("*"); }))
@@ -687,7 +741,8 @@ ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& r
     if (reply.startsWith(u'?'))
         return {ExchangeOutcome::Kind::Refusal, reply};
     ExchangeOutcome outcome{ExchangeOutcome::Kind::Reply, reply};
-    if (form.examined && withoutAddress(form, reply)) {
+    // A value (not an acknowledgement) that came without the address.
+    if (form.examined && !writesByForm(form) && withoutAddress(form, reply)) {
         outcome.taken = l.nextTaken++;
         l.lastTaken = Line::Taken{outcome.taken, address, form, checksum, behindUntilMs};
     }

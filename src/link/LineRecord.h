@@ -15,16 +15,20 @@
 //     that is lost (the bound on lateness; see below for what it leaves);
 //   - when its command has not answered in this opening (a channel with
 //     nothing wired, a command the module does not know, a reset that a
-//     module may leave unanswered by design): once the line has stood
-//     silent for a whole limit after it, counted from the end of its quiet
-//     line where one follows it.  Nothing of it can come any more: it costs
-//     its own limit and nothing else.
-// A command whose last three asks ended without a frame is silent: it leaves
-// no open ask until it answers again.  After a command's first unanswered ask
-// in a row the next send lets the line stand quiet for one limit (its late
-// reply, should it come, comes then), unless the line stood silent already.
-// No other wait holds a send: a module that answered nothing on a line that
-// stood silent (switched off, cable out) costs each command its own limit.
+//     module may leave unanswered by design): once the line has then stood
+//     silent for a whole limit of quiet.  Nothing of it can come any more.
+// After a command's first unanswered ask in a row the next send lets the
+// line stand quiet for one limit (its late reply, should it come, comes
+// then), unless the line stood silent already.  No other wait holds a send:
+// a module that answered nothing on a line that stood silent (switched off,
+// cable out) costs each command its own limit.
+//
+// An open ask of a command that answered in this opening is strong (a reply
+// lost or late now and then, in any order): a frame of the shape the command
+// answered in is doubted for it until its reply came or its bound passed.
+// Any other open ask is weak: a frame it could have sent is doubted for it
+// until that first doubt is settled (a module answers in order, so its reply
+// could only have been that frame or one right behind it).
 //
 // An exchange's reply is
 //   - certain: a frame of its form that no open ask of another command could
@@ -35,21 +39,25 @@
 //   - silence: nothing of the form within the limit;
 //   - doubtful: the frame could be an open ask's, or two frames of the form
 //     came.
-// Where a frame can follow the one read (an open ask on the line, or a line
-// that has carried a frame nobody asked for in this opening) the reply is
-// judged with whatever arrives within a frame's time on the line and the
-// port's hand-over latency after it (a port with a receive buffer hands a
-// frame over whole once its last character has come, an adapter in chunks);
-// so is a frame that came before the command and its reply could have
-// crossed the line (another frame was right behind the last one taken).  A
-// clean line is not read on.
+// Where a frame can follow the one read (an open ask that may send one of
+// its form, a line that has carried a frame nobody asked for in this
+// opening, the ask that settles a doubt) the reply is judged with whatever
+// arrives within a frame's time on the line and the port's hand-over latency
+// after it (a port with a receive buffer hands a frame over whole once its
+// last character has come, an adapter in chunks).  A clean line is not read
+// on: a frame right behind the value last taken is seen by the next
+// exchange, as a frame that came before the command and a reply of its
+// length could have crossed the line; where the port's latency hides that
+// (a pseudo-terminal, an adapter slower than a command's own time on the
+// line), the next exchange whose reply it could be looks for it first.
 // A doubtful reply is neither taken nor thrown away: the line is let go
-// quiet (frames arriving are dropped) until no frame has come for a whole
-// limit and no open ask whose reply could be of its form can still answer,
+// quiet (frames arriving are dropped) until no frame of its form can come
+// any more (a whole limit without a frame and the bound of every strong ask
+// it could be; a frame's hand-over where only weak asks could have sent it),
 // and the command is asked once more; that answer counts (never two equal
-// answers: a live reading changes between asks).  Doubtful again, or not to
-// be asked again (AskAgain::No), the exchange is Unclear: its value is
-// unknown, and a write is never told done.
+// answers: a live reading changes between asks).  Doubtful again, silent,
+// or not to be asked again (AskAgain::No), the exchange is Unclear: its
+// value is unknown, and a write is never told done.
 //
 // A frame that no ask explains (another device's, noise, a reply later than
 // the bound, the module's own reply behind another device's frame that was
@@ -63,14 +71,16 @@
 // send (the quiet line) and while its reply has not begun.  Stopped, it
 // sends nothing more; a quiet wait it cut short is still due before the next
 // send, and a read it cut short leaves an open ask from its send, awaited
-// until its bound even for a silent command and never counted toward one.
+// until its bound whatever its command did before.
 //
 // What the bound leaves: a reply later than LateLimits limits that comes
 // while another command's own reply is lost is taken for that command's
-// reply; so is the late reply of a command that has not answered in this
-// opening, coming after its silent limit; and so is another device's frame
-// of the reply's form right before the reply on a clean line, until the
-// reply itself, a frame that no ask explains, makes it unknown.
+// reply, until that command is read again; so is the late reply of a
+// command that has not answered in this opening, coming after the line
+// stood silent a limit after it, until the frame behind it is seen; and so
+// is another device's frame of the reply's form right before the reply on a
+// clean line, until the next exchange sees the reply itself, a frame that no
+// ask explains, which makes it unknown.
 #include "link/Reply.h"
 
 #include <QHash>

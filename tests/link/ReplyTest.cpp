@@ -293,22 +293,36 @@ TEST(LineRecord, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
 
 // A command that has not answered in this opening (a command the module
 // does not know, a first reply lost or late) lets the line stand quiet for
-// one limit after its own; a late reply then is dropped, and a line that
-// stood silent all that while carries nothing more of it.  The reads after
-// it go once, each answered at once.
+// one limit after its own; a late reply then is dropped.  A line that stood
+// silent all that while holds nothing more for it: the next read goes once.
+// Should its reply come yet, it comes before its module's next one (a module
+// answers in order), which is read on for a frame right behind: two frames,
+// and that read is asked once more.  Once the module answered, nothing of
+// it is awaited.
 TEST(LineRecord, ACommandThatNeverAnsweredCostsOneQuietLimit)
 {
+    using Answers = std::deque<std::vector<TimedLine::Answer>>;
     const ReplyForm protocol = ReplyForm::withAddress("9") | ReplyForm::withAddress("?9");
     const ReplyForm company = ReplyForm::withAddress("XX") | ReplyForm::withAddress("XXXX");
-    for (const bool late : {false, true}) {
-        SCOPED_TRACE(late ? "its reply late, while the line stands quiet" : "its reply lost");
+    const struct {
+        const char* what;
+        Answers protocolAnswers;
+        QStringList sent;
+    } cases[] = {
+        {"its reply lost", {{}}, {"$01P", "$01IM", "$01M"}},
+        {"its reply late, while the line stands quiet", {{{kLimit * 3 / 2, "!0100"}}}, {"$01P", "$01IM", "$01M"}},
+        {"its reply late, right before the next read's", {{{2 * kLimit + 3, "!0100"}}},
+         {"$01P", "$01IM", "$01IM", "$01M"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         for (const bool checksum : {false, true}) {
             TimedLine line;
             line.checksum = checksum;
+            line.timing = {0, 20, false};
             LineRecord record;
-            line.answers["$01P"] = {late ? std::vector<TimedLine::Answer>{{kLimit * 3 / 2, "!0100"}}
-                                         : std::vector<TimedLine::Answer>{}};
-            line.answers["$01IM"] = {{{3, "!0180"}}};
+            line.answers["$01P"] = c.protocolAnswers;
+            line.answers["$01IM"] = {{{5, "!0180"}}, {{5, "!0180"}}};
             line.answers["$01M"] = {{{3, "!01AB"}}};
             const std::int64_t start = line.now();
             EXPECT_EQ(ask(line, record, "$01P", protocol).kind, Kind::Silence);
@@ -316,11 +330,13 @@ TEST(LineRecord, ACommandThatNeverAnsweredCostsOneQuietLimit)
             EXPECT_EQ(code.kind, Kind::Reply);
             EXPECT_EQ(code.reply, "!0180");
             EXPECT_EQ(ask(line, record, "$01M", company).reply, "!01AB");
-            EXPECT_EQ(line.written, (QStringList{"$01P", "$01IM", "$01M"}));
+            EXPECT_EQ(line.written, c.sent);
             EXPECT_EQ(record.openAsks(line), 0);
-            // Its limit, the quiet line (until its late reply came, where one
-            // did), and the two reads.
-            EXPECT_EQ(line.now() - start, (late ? kLimit * 3 / 2 : 2 * kLimit) + 2 * 3);
+            // Lost: its limit, the quiet line, the read of the company code
+            // until its limit (the module's own reply may come behind the
+            // late one), and the next read at once.
+            if (c.sent.size() == 3 && c.protocolAnswers.front().empty())
+                EXPECT_EQ(line.now() - start, 3 * kLimit + 3);
         }
     }
 }
@@ -341,9 +357,9 @@ TEST(LineRecord, TheSameCommandsLateReplyIsNoDoubt)
 // The line is shared: a reply without an address fits another module's
 // frame of its shape ("!02" is module 02's acknowledgement and a state of
 // outputs 02).  Late by one and a half limits, the acknowledgement comes
-// while the line stands quiet after it, and is dropped.  Later than the
-// line stood silent after it, nothing awaits it any more: a frame that no
-// ask explains, it makes the state taken before it unknown.
+// while the line stands quiet after it, and is dropped; later, within the
+// state's read, it is a second frame of the form: the state is asked once
+// more.  Never taken for the state, nor for a frame nobody asked for.
 TEST(LineRecord, AnotherModulesLateReplyIsNeverTheState)
 {
     const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
@@ -352,7 +368,7 @@ TEST(LineRecord, AnotherModulesLateReplyIsNeverTheState)
         TimedLine line;
         LineRecord guard;
         line.answers["@02OFF"] = {{{late, "!02"}}};
-        line.answers["$016"] = {{{30, "!44"}}};
+        line.answers["$016"] = {{{30, "!44"}}, {{30, "!44"}}};
         EXPECT_EQ(ask(line, guard, "@02OFF", ReplyForm::ack()).kind, Kind::Silence);
         std::vector<std::uint64_t> doubted;
         ExchangeRead read{kLimit, false, AskAgain::Yes};
@@ -360,10 +376,12 @@ TEST(LineRecord, AnotherModulesLateReplyIsNeverTheState)
         const ExchangeOutcome outcome = guard.exchange(line, "$016", false, state, read);
         EXPECT_EQ(outcome.kind, Kind::Reply);
         EXPECT_EQ(outcome.reply, "!44");
-        EXPECT_EQ(line.written, (QStringList{"@02OFF", "$016"}));
+        const QStringList sent = late > 2 * kLimit ? QStringList{"@02OFF", "$016", "$016"} : QStringList{"@02OFF", "$016"};
+        EXPECT_EQ(line.written, sent);
         line.waitForInput(kLimit);
         guard.look(line, read.doubted);
-        EXPECT_EQ(doubted, late > kLimit * 2 ? std::vector<std::uint64_t>{outcome.taken} : std::vector<std::uint64_t>{});
+        EXPECT_TRUE(doubted.empty());
+        EXPECT_EQ(guard.openAsks(line), 0);
     }
 }
 
@@ -387,9 +405,9 @@ TEST(LineRecord, ALineThatNeverFallsQuietIsWaitedForNoLonger)
 // What the rule costs.  A module that answers: nothing waits, nothing is
 // read on and nothing is asked twice.  A silent module: one limit a
 // command, and one quiet limit.  A command that never answers costs its own
-// limit pass after pass, and one quiet limit in all; after the first pass,
-// whose quiet line heard nothing, each of its asks may have sent the next
-// reply of its form, which is asked once more after a frame's hand-over.
+// limit pass after pass, and one quiet limit in all; each of its asks may
+// have sent the next reply of its shape, which is asked once more after a
+// frame's hand-over.
 // An open ask ends five limits after its send.
 TEST(LineRecord, WhatTheRuleCosts)
 {
@@ -434,15 +452,14 @@ TEST(LineRecord, WhatTheRuleCosts)
             sends.push_back(line.written.size() - before);
         }
         for (int pass = 0; pass < 14; ++pass) {
-            EXPECT_EQ(passes[pass], pass == 0 ? 2 * kLimit + 3 : kLimit + 2 * 3) << pass;
-            EXPECT_EQ(sends[pass], pass == 0 ? 2 : 3) << pass;
+            EXPECT_EQ(passes[pass], (pass == 0 ? 2 : 1) * kLimit + 2 * 3) << pass;
+            EXPECT_EQ(sends[pass], 3) << pass;
         }
     }
     {
         // Lost at two passes and late at the third, beside channel 1's own
         // reply: a second frame, and channel 1 is asked once more (as at the
-        // second pass, while the lost ask could still be answered; the first
-        // pass's quiet line heard nothing).
+        // first two passes, while the lost ask could still be answered).
         TimedLine line;
         LineRecord guard;
         line.answers["#010"] = {{}, {}, {{kLimit + 3, ">+01.000"}}};
@@ -453,7 +470,7 @@ TEST(LineRecord, WhatTheRuleCosts)
             EXPECT_EQ(one.kind, Kind::Reply) << pass;
             EXPECT_EQ(one.reply, ">+02.000") << pass;
         }
-        EXPECT_EQ(line.written.count("#011"), 5);
+        EXPECT_EQ(line.written.count("#011"), 6);
     }
     {
         // A lost reply's ask ends five limits after its send: a frame of the
