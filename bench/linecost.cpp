@@ -1,51 +1,73 @@
 // What the common flows cost in line time, against the module simulator on
 // the bus's manual clock (moved by the program's own waits and reads, so the
-// figures do not depend on the machine): a clean panel pass of a 6417, a
-// 6466 and a 6480; an unchanged 6417 Setting; a 6417 with channel 0 unwired,
+// figures do not depend on the machine), and what a line that hands frames
+// over as a real port does lets the panels show.
+//
+//   bench_linecost [--line frames|chars|chunks:MS|unpaced]
+//
+// The line: paced at the baud rate and handed over each frame whole once its
+// last character is in (frames, the default: a receive buffer, a USB
+// adapter), character by character (chars), in chunks at an adapter's
+// latency timer (chunks:MS), or each reply whole when it falls due
+// (unpaced).
+//
+// The figures: a clean panel pass of a 6417 (9600 and 1200 baud), a 6466
+// and a 6480; an unchanged 6417 Setting; a 6417 with channel 0 unwired,
 // passes 1 to 10 (line time, frames, readings shown); a 6417 switched off
 // while its panel runs, passes 1 to 10; the 6419's unchanged Setting against
 // a module that leaves ~AAT20 and ~AAI unanswered (and one that answers
 // them); a 6466 DO click 1, 5 and 10 passes after one lost state read (and
-// without the loss); a 6417 Setting to a new address whose name
-// acknowledgement is lost, and a converter Setting whose checksum write is
-// never heard (each against the same where it is answered).
-// Prints one line per figure; asserts nothing.
+// without the loss); a 6444 whose ReadProtocol and a 6455 whose ~AAX3 goes
+// unanswered (the next read's sends); another device's frame before a
+// 6466's state and before a 6417 channel's reading, and a 6417 channel's
+// reply 4.3 limits late before the next channel's (frames sent while a value
+// not the module's showed, and what a click wrote); a 6417 Setting to a new
+// address whose name acknowledgement is lost, and a converter Setting whose
+// checksum write is never heard (each against the same where it is
+// answered).  Prints one line per figure; asserts nothing.
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "settings/Host.h"
+#include "sim/AnalogModule.h"
 #include "sim/Bus.h"
+#include "sim/DigitalModule.h"
 #include "sim/LineFaults.h"
 #include "sim/Module.h"
 #include "sim/SimulatedPort.h"
 
 #include <QApplication>
 #include <QComboBox>
-#include <QLineEdit>
-#include <QRegularExpression>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
 
 using Clock = sim::Bus::Clock;
 
+// The line the figures are taken on: nullopt for an unpaced one.
+std::optional<sim::HandOver> gLine = sim::HandOver::frames();
+
 double msBetween(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();
 }
 
-// The simulated port, noting the bus's time of each frame written.
+// The simulated port, noting the bus's time of each frame written; `sending`
+// looks at the panel as each goes out.
 class TimedPort : public sim::SimulatedPort {
 public:
     using SimulatedPort::SimulatedPort;
@@ -54,8 +76,11 @@ public:
         QByteArray bytes;
     };
     std::vector<Frame> frames;
+    std::function<void(const QByteArray&)> sending;
     void output(const QByteArray& bytes) override
     {
+        if (sending)
+            sending(bytes);
         frames.push_back({bus().now(), bytes});
         SimulatedPort::output(bytes);
     }
@@ -68,10 +93,11 @@ public:
                 out.push_back(f.at);
         return out;
     }
+    int count(const QByteArray& text) const { return int(sent(text).size()); }
 };
 
-// One module at address 1, 9600 baud, selected as its row click leaves it,
-// on a bus whose time moves by the program's waits.
+// One module at address 1, selected as its row click leaves it, on a bus
+// whose time moves by the program's waits.
 struct Rig {
     sim::Bus bus;
     TimedPort* port = nullptr;
@@ -80,23 +106,28 @@ struct Rig {
     sim::Module* module = nullptr;
     std::unique_ptr<zr::ModuleDialog> dlg;
 
-    Rig(const QString& model, const std::function<void(sim::Module&)>& prepare = {})
+    Rig(const QString& model, const std::function<void(sim::Module&)>& prepare = {}, int baud = 9600)
     {
         auto owned = std::make_unique<TimedPort>(bus);
         port = owned.get();
         host = std::make_unique<zr::Host>(std::move(owned));
-        module = &bus.add(model, 1);
+        module = &bus.add(model, 1, baud);
         if (prepare)
             prepare(*module);
-        const QStringList cells = {"1[1]", module->name().left(6), "ASCII", "9600", "Disable", "n,8,1"};
+        const QStringList cells = {"1[1]", module->name().left(6), "ASCII", QString::number(baud), "Disable", "n,8,1"};
         host->selected = {cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], "1"};
         for (int c = 0; c < cells.size(); ++c)
             host->rows().setCell(1, c, cells[c]);
         bus.setManualClock(true);
+        if (gLine) {
+            bus.setPaced(true);
+            bus.setHandOver(*gLine);
+        }
         zr::SetWaitObserver([this](int ms) { bus.advanceMs(ms > 0 ? ms : 0); });
     }
     ~Rig()
     {
+        port->sending = {};
         dlg.reset();
         zr::SetWaitObserver({});
     }
@@ -162,6 +193,22 @@ struct Rig {
         control->click();  // returns once the loop has ended
         watch.stop();
     }
+
+    QString text(const QString& name) const
+    {
+        auto* box = dlg->findChild<QLineEdit*>(name);
+        return box ? box->text() : QString();
+    }
+    // The output lamps DO0..DO7, "1" lit.
+    QString lamps() const
+    {
+        QString out;
+        for (int k = 0; k < 8; ++k) {
+            QWidget* lamp = dlg->findChild<QWidget*>(QString("imgDOled(%1)").arg(k));
+            out += lamp && lamp->property("lit").toBool() ? '1' : '0';
+        }
+        return out;
+    }
 };
 
 void mouseClick(QWidget* w)
@@ -176,13 +223,13 @@ void mouseClick(QWidget* w)
 
 // A model's clean pass: the span from the pass's first command at pass 2 to
 // its send at pass 3.
-double cleanPass(const QString& model, const QByteArray& marker)
+double cleanPass(const QString& model, const QByteArray& marker, int baud = 9600)
 {
-    Rig r(model);
+    Rig r(model, {}, baud);
     if (!r.open())
         return -1;
     r.port->frames.clear();
-    r.loop([&] { return r.port->sent(marker).size() > 3; });
+    r.loop([&] { return r.port->count(marker) > 3; });
     const auto asks = r.port->sent(marker);
     return asks.size() > 2 ? msBetween(asks[1], asks[2]) : -1;
 }
@@ -209,18 +256,19 @@ std::vector<PassSeen> aiPasses(bool unwired, bool off, int n)
     r.port->frames.clear();
     const int skip = off ? 2 : 0;
     std::vector<int> shownAt;
-    bool removed = false;
-    r.loop([&] {
-        const int passes = int(r.port->sent("#010").size());
-        if (off && !removed && passes >= skip) {
+    // Switched off as its third pass begins.
+    r.port->sending = [&](const QByteArray& bytes) {
+        if (off && r.module && bytes.startsWith("#010") && r.port->count("#010") == skip) {
             r.bus.remove(r.module);
-            removed = true;
+            r.module = nullptr;
         }
+    };
+    r.loop([&] {
+        const int passes = r.port->count("#010");
         while (int(shownAt.size()) < passes) {
             int shown = 0;
             for (int k = 1; k < 8; ++k)
-                if (auto* box = r.dlg->findChild<QLineEdit*>(QString("AI(%1)").arg(k)))
-                    shown += box->text().contains(QRegularExpression("^[+-][0-9]"));
+                shown += r.text(QString("AI(%1)").arg(k)).contains(QRegularExpression("^[+-][0-9]"));
             shownAt.push_back(shown);
         }
         return passes > skip + n;
@@ -250,7 +298,7 @@ double settingOf(const QString& model, const std::function<void(sim::Module&)>& 
     r.port->frames.clear();
     const double ms = r.setting();
     if (protocolSends)
-        *protocolSends = int(r.port->sent("$01P").size());
+        *protocolSends = r.port->count("$01P");
     return ms;
 }
 
@@ -266,7 +314,7 @@ double doClick(bool lostRead, int passes, int* writes)
     r.port->frames.clear();
     double ms = -1;
     r.loop([&] {
-        if (int(r.port->sent("$016").size()) < passes)
+        if (r.port->count("$016") < passes)
             return false;
         QWidget* lamp = r.dlg->findChild<QWidget*>("imgDOled(3)");
         if (!lamp)
@@ -283,6 +331,78 @@ double doClick(bool lostRead, int passes, int* writes)
     return ms;
 }
 
+// The sends of `next` in a dialog's opening (and its loop's first pass,
+// `extend`) where `lost` goes unanswered, and where it is answered.
+std::pair<int, int> sendsAfterUnanswered(const QString& model, const QString& lost, const QByteArray& next, bool extend)
+{
+    int sends[2] = {-1, -1};
+    for (const bool lose : {false, true}) {
+        Rig r(model, [&](sim::Module& m) {
+            sim::ReplyShapes shapes;
+            shapes.protocolTwoChars = true;
+            shapes.companyCodeTwoChars = true;
+            m.setShapes(shapes);
+            if (lose)
+                m.addReplyFault(sim::ReplyFault::lose(lost));
+        });
+        if (!r.open())
+            continue;
+        if (extend)
+            r.loop([&] { return r.port->count("$016") > 1; });
+        sends[lose] = r.port->count(next);
+    }
+    return {sends[0], sends[1]};
+}
+
+// A panel's loop against `faults`: the frames sent while the panel showed
+// what `wrong` finds, of all frames sent in `passes` passes of `marker`;
+// `click` runs between two passes once `clickAt` passes are over and says
+// what it wrote.
+struct Shown {
+    int wrongAt = 0;  // frames that went out while a wrong value showed
+    int frames = 0;
+    QString wrote;
+};
+
+Shown watched(const QString& model, const std::function<void(Rig&)>& faults, const QByteArray& marker, int passes,
+              const std::function<bool(Rig&)>& wrong, const char* clickOn = nullptr, int clickAt = 0)
+{
+    Shown out;
+    Rig r(model, [](sim::Module& m) {
+        if (auto* d = dynamic_cast<sim::DigitalModule*>(&m)) {
+            d->setInputs(0);
+            d->setOutputState(0x44);
+        }
+        if (auto* a = dynamic_cast<sim::AnalogModule*>(&m))
+            for (int k = 0; k < 8; ++k)
+                a->setReading(k, (k + 1) * 1.111);
+    });
+    if (!r.open())
+        return out;
+    faults(r);
+    r.port->frames.clear();
+    r.port->sending = [&](const QByteArray&) {
+        ++out.frames;
+        out.wrongAt += wrong(r);
+    };
+    bool clicked = false;
+    r.loop([&] {
+        const int done = r.port->count(marker);
+        if (clickOn && !clicked && done > clickAt) {
+            clicked = true;
+            const std::size_t from = r.port->frames.size();
+            if (QWidget* w = r.dlg->findChild<QWidget*>(clickOn))
+                mouseClick(w);
+            for (std::size_t i = from; i < r.port->frames.size(); ++i)
+                if (r.port->frames[i].bytes.startsWith("@01"))
+                    out.wrote += QString::fromLatin1(r.port->frames[i].bytes).trimmed();
+        }
+        return done > passes;
+    });
+    r.port->sending = {};
+    return out;
+}
+
 void choose(zr::ModuleDialog& d, const char* list, const QString& text)
 {
     if (auto* box = d.findChild<QComboBox*>(list))
@@ -296,9 +416,20 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf("--line"); at > 0 && at + 1 < args.size()) {
+        const QString name = args[at + 1];
+        gLine = name == "unpaced" ? std::nullopt : sim::HandOver::named(name);
+        if (name != "unpaced" && !gLine) {
+            std::fprintf(stderr, "--line frames|chars|chunks:MS|unpaced\n");
+            return 2;
+        }
+    }
 
-    std::printf("line time, ms (bus's manual clock)\n");
+    std::printf("line time, ms (bus's manual clock); line: %s\n",
+                gLine ? qPrintable("paced, handed over " + gLine->name()) : "unpaced");
     std::printf("6417 panel pass, clean (pass 2 to 3):             %8.1f\n", cleanPass("6417", "#010"));
+    std::printf("6417 panel pass at 1200 baud, clean:              %8.1f\n", cleanPass("6417", "#010", 1200));
     std::printf("6466 panel pass, clean (pass 2 to 3):             %8.1f\n", cleanPass("6466", "$016"));
     std::printf("6480 panel pass, clean (pass 2 to 3):             %8.1f\n", cleanPass("6480", "#010"));
     std::printf("6417 Setting, unchanged:                           %8.1f\n", settingOf("6417", {}, nullptr));
@@ -324,7 +455,8 @@ int main(int argc, char** argv)
             m.addReplyFault(sim::ReplyFault::lose("~01I", 0));
         },
         &ignoredP);
-    std::printf("6419 Setting, ~AAT20/~AAI answered:                %8.1f  (SetProtocol sent %d)\n", answered, answeredP);
+    std::printf("6419 Setting, ~AAT20/~AAI answered:                %8.1f  (SetProtocol sent %d)\n", answered,
+                answeredP);
     std::printf("6419 Setting, ~AAT20/~AAI unanswered:              %8.1f  (SetProtocol sent %d)\n", ignored, ignoredP);
 
     int cleanWrites = 0;
@@ -335,6 +467,66 @@ int main(int argc, char** argv)
         const double ms = doClick(true, after + 1, &writes);
         std::printf("6466 DO click %2d passes after a lost state read:   %8.1f  (written %d)\n", after, ms, writes);
     }
+
+    const auto [im, imLost] = sendsAfterUnanswered("6444", "$01P", "$01IM", false);
+    std::printf("6444 opening, $01IM sent (answered / $01P unanswered): %d / %d\n", im, imLost);
+    const auto [d, dLost] = sendsAfterUnanswered("6455", "~01X3", "~01D", true);
+    std::printf("6455 opening and pass 1, ~01D sent (answered / ~01X3 unanswered): %d / %d\n", d, dLost);
+
+    // Another device's "!02" before the 6466's first two state replies; a
+    // click on DO3 at pass 4.
+    const Shown state = watched(
+        "6466", [](Rig& r) { r.module->addReplyFault(sim::ReplyFault::foreignFirst("$016", "!02", 2)); }, "$016", 6,
+        [](Rig& r) {
+            const QString l = r.lamps();
+            return l != "00100010" && l != "00110010" && l != "00000000";
+        },
+        "imgDOled(3)", 4);
+    std::printf("6466, !02 before the state twice: frames sent while other lamps showed %d of %d; the click wrote %s\n",
+                state.wrongAt, state.frames, qPrintable(state.wrote.isEmpty() ? "nothing" : state.wrote));
+    // Another device's ">+07.000" before channel 1's first two readings.
+    const auto wrongReading = [](Rig& r) {
+        for (int k = 0; k < 8; ++k) {
+            const QString box = r.text(QString("AI(%1)").arg(k));
+            if (box.contains(QRegularExpression("^[+-][0-9]")) &&
+                !box.startsWith(QString::asprintf("%+07.3f", (k + 1) * 1.111)))
+                return true;
+        }
+        return false;
+    };
+    const Shown reading = watched(
+        "6417", [](Rig& r) { r.module->addReplyFault(sim::ReplyFault::foreignFirst("#011", ">+07.000", 2)); },
+        "#010", 4, wrongReading);
+    std::printf("6417, >+07.000 before channel 1 twice: frames sent while a box showed another's reading %d of %d\n",
+                reading.wrongAt, reading.frames);
+    // Channel 2's second reply held back until channel 3's first ask at
+    // least 4.3 limits later, and sent right before that one's own.
+    const Shown late = watched(
+        "6417",
+        [](Rig& r) {
+            auto held = std::make_shared<std::optional<QByteArray>>();
+            auto askedAt = std::make_shared<std::optional<Clock::time_point>>();
+            auto asks = std::make_shared<int>(0);
+            sim::Module& m = *r.module;
+            sim::Bus& bus = r.bus;
+            m.setGarbleWith([held, askedAt, asks, &m, &bus](const QByteArray& own) -> QByteArray {
+                const QString cmd = m.handled().isEmpty() ? QString() : m.handled().last();
+                if (!*askedAt && cmd == "#012" && ++*asks == 2) {
+                    *askedAt = bus.now();
+                    *held = own;
+                    return {};
+                }
+                if (*held && cmd == "#013" && bus.now() >= **askedAt + std::chrono::milliseconds(2150)) {
+                    QByteArray out = **held + own;
+                    held->reset();
+                    return out;
+                }
+                return own;
+            });
+        },
+        "#010", 30, wrongReading);
+    std::printf("6417, #012 4.3 limits late before #013: frames sent while a box showed another's reading %d of %d\n",
+                late.wrongAt, late.frames);
 
     const auto newAddress = [](zr::ModuleDialog& d) { choose(d, "cmbID", "16"); };
     const double nameHeard = settingOf("6417", {}, nullptr, newAddress);

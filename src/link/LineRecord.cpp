@@ -99,16 +99,6 @@ bool writesByForm(const ReplyForm& form)
                        [](const ReplyForm::Shape& s) { return literalBody(s.body); });
 }
 
-// Whether two forms are one shape of reply (the same command of another
-// channel, say).
-bool sameForm(const ReplyForm& a, const ReplyForm& b)
-{
-    return a.checked == b.checked && a.shapes.size() == b.shapes.size() &&
-           std::equal(a.shapes.begin(), a.shapes.end(), b.shapes.begin(), [](const auto& x, const auto& y) {
-               return x.prefix == y.prefix && x.address == y.address && x.body == y.body;
-           });
-}
-
 // Whether `data` is a reply of `form` in one of its shapes without an address.
 bool withoutAddress(const ReplyForm& form, const QString& data)
 {
@@ -170,10 +160,10 @@ struct LineRecord::Ask {
     // later command it ends.
     bool strong = false;
     bool doubted = true;
-    // The line stood silent a whole quiet limit after it (weak): it makes a
-    // reply of another shape than its own no more doubtful, but should its
-    // reply come yet, such a reply is read until its limit for the module's
-    // own behind it.
+    // The line stood silent a whole quiet limit after it (weak): it makes no
+    // reply doubtful any more, but should its reply come yet, it comes
+    // before its module's next one: a reply of its module that it could be
+    // is read until its limit, for the module's own behind it.
     bool silentSince = false;
     // Its read was cut short (the exchange stopped): its end without a frame
     // says nothing of whether the command answers, and it is awaited until
@@ -209,8 +199,8 @@ struct LineRecord::Ask {
     }
     std::int64_t endsMs() const { return sentMs + std::int64_t(LateLimits) * std::max(limitMs, 1); }
     bool weak() const { return !strong && !cut; }
-    // Whether a frame it could have sent makes a reply of `other` doubtful.
-    bool doubts(const ReplyForm& other) const { return doubted && (!silentSince || sameForm(form, other)); }
+    // Whether a frame it could have sent makes a reply doubtful.
+    bool doubts() const { return doubted && !silentSince; }
 };
 
 struct LineRecord::Line {
@@ -372,13 +362,13 @@ struct LineRecord::Line {
         return strangerHeard ||
                std::any_of(asks.begin(), asks.end(), [&](const Ask& a) { return a.mayShare(form, address); });
     }
-    // Whether an ask whose line stood silent after it may still send a frame
-    // of `form` without making it doubtful: then such a reply is read until
-    // its limit.
+    // Whether an ask of the module at `address` whose line stood silent
+    // after it may still send a frame of `form`: then such a reply is read
+    // until its limit.
     bool silentAskMayShare(const ReplyForm& form, const QString& address) const
     {
         return std::any_of(asks.begin(), asks.end(), [&](const Ask& a) {
-            return a.silentSince && a.doubted && !a.doubts(form) && a.mayShare(form, address);
+            return a.silentSince && a.doubted && a.address == address && a.mayShare(form, address);
         });
     }
     // Looks at what comes until a frame right behind the value last taken
@@ -525,7 +515,7 @@ bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const QString& text, cons
         std::int64_t until = lastHeard + quietMs;
         if (untilNoAskCanAnswer)
             for (const Ask& a : l.asks)
-                if (a.doubts(form) && !a.weak() && !(a.key() == key && (writesByForm(form) || a.writes == l.writes)) &&
+                if (a.doubts() && !a.weak() && !(a.key() == key && (writesByForm(form) || a.writes == l.writes)) &&
                     a.mayShare(form, address))
                     until = std::max(until, a.endsMs() + 1);
         const std::int64_t left = std::min(until, giveUp) - now;
@@ -605,8 +595,8 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 for (const Ask& a : l.asks) {
                     if (tellsThisAnswer(a) || !a.fits(frame))
                         continue;
-                    std::vector<std::uint64_t>& list = a.doubts(form) ? doubt.others : doubt.silentOthers;
-                    if ((a.doubts(form) || (a.silentSince && a.doubted)) &&
+                    std::vector<std::uint64_t>& list = a.doubts() ? doubt.others : doubt.silentOthers;
+                    if ((a.doubts() || (a.silentSince && a.doubted)) &&
                         std::find(list.begin(), list.end(), a.id) == list.end())
                         list.push_back(a.id);
                 }
@@ -705,8 +695,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // the command went unanswered before (a channel with nothing wired
     // costs that wait once).
     const std::int64_t now = port.lineTimeMs();
-    const bool askedUnanswered = l.unansweredInARow.value(key) > 0 ||
-                                 std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.key() == key; });
+    const bool askedUnanswered =
+        l.unansweredInARow.value(key) > 0 ||
+        std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.key() == key; });
     const bool quietAfter = (heard || !l.silent) && (!form.examined || !askedUnanswered);
     if (quietAfter)
         l.quietBeforeNextSend(now, read.limitMs);

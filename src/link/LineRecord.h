@@ -13,10 +13,11 @@
 //   - when two frames came where one was awaited: the other is its reply;
 //   - LateLimits of its own limits after its own send: a reply later than
 //     that is lost (the bound on lateness; see below for what it leaves);
-//   - when its command has not answered in this opening (a channel with
-//     nothing wired, a command the module does not know, a reset that a
-//     module may leave unanswered by design): once the line has then stood
-//     silent for a whole limit of quiet.  Nothing of it can come any more.
+//   - for a command whose reply is never examined (a reset, the soft INIT's
+//     steps, which a module may leave unanswered by design): once the line
+//     has then stood silent for a whole limit of quiet;
+//   - for a command that has not answered in this opening: once its module
+//     answered a later command (a module answers in order).
 // After a command's first unanswered ask in a row the next send lets the
 // line stand quiet for one limit (its late reply, should it come, comes
 // then), unless the line stood silent already.  No other wait holds a send:
@@ -26,9 +27,14 @@
 // An open ask of a command that answered in this opening is strong (a reply
 // lost or late now and then, in any order): a frame of the shape the command
 // answered in is doubted for it until its reply came or its bound passed.
-// Any other open ask is weak: a frame it could have sent is doubted for it
-// until that first doubt is settled (a module answers in order, so its reply
-// could only have been that frame or one right behind it).
+// Any other open ask is weak (a channel with nothing wired, a command the
+// module does not know): a frame it could have sent is doubted for it until
+// that first doubt is settled (a module answers in order, so its reply could
+// only have been that frame or one right behind it).  Once the line stood
+// silent a whole quiet limit after it, it doubts nothing: the next read of
+// its module whose reply it could be goes once, read until its limit
+// (should the late reply come yet, it comes first and the module's own
+// behind it).
 //
 // An exchange's reply is
 //   - certain: a frame of its form that no open ask of another command could
@@ -40,11 +46,11 @@
 //   - doubtful: the frame could be an open ask's, or two frames of the form
 //     came.
 // Where a frame can follow the one read (an open ask that may send one of
-// its form, a line that has carried a frame nobody asked for in this
-// opening, the ask that settles a doubt) the reply is judged with whatever
-// arrives within a frame's time on the line and the port's hand-over latency
-// after it (a port with a receive buffer hands a frame over whole once its
-// last character has come, an adapter in chunks).  A clean line is not read
+// its form, a line that has carried a frame nobody asked for in this opening
+// or in this read, the ask that settles a doubt) the reply is judged with
+// whatever arrives within a frame's time on the line and the port's
+// hand-over latency after it (a port with a receive buffer hands a frame
+// over whole once its last character has come, an adapter in chunks).  A clean line is not read
 // on: a frame right behind the value last taken is seen by the next
 // exchange, as a frame that came before the command and a reply of its
 // length could have crossed the line; where the port's latency hides that
@@ -77,10 +83,10 @@
 // while another command's own reply is lost is taken for that command's
 // reply, until that command is read again; so is the late reply of a
 // command that has not answered in this opening, coming after the line
-// stood silent a limit after it, until the frame behind it is seen; and so
-// is another device's frame of the reply's form right before the reply on a
-// clean line, until the next exchange sees the reply itself, a frame that no
-// ask explains, which makes it unknown.
+// stood silent a limit after it, where its module's next reply is lost; and
+// so is another device's frame of the reply's form right before the reply
+// on a clean line, until the next exchange sees the reply itself, a frame
+// that no ask explains, which makes it unknown.
 #include "link/Reply.h"
 
 #include <QHash>

@@ -357,9 +357,9 @@ TEST(LineRecord, TheSameCommandsLateReplyIsNoDoubt)
 // The line is shared: a reply without an address fits another module's
 // frame of its shape ("!02" is module 02's acknowledgement and a state of
 // outputs 02).  Late by one and a half limits, the acknowledgement comes
-// while the line stands quiet after it, and is dropped; later, within the
-// state's read, it is a second frame of the form: the state is asked once
-// more.  Never taken for the state, nor for a frame nobody asked for.
+// while the line stands quiet after it, and is dropped; later, after the
+// state's own reply, it is still the acknowledgement's late reply: the
+// state stands.
 TEST(LineRecord, AnotherModulesLateReplyIsNeverTheState)
 {
     const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
@@ -368,7 +368,7 @@ TEST(LineRecord, AnotherModulesLateReplyIsNeverTheState)
         TimedLine line;
         LineRecord guard;
         line.answers["@02OFF"] = {{{late, "!02"}}};
-        line.answers["$016"] = {{{30, "!44"}}, {{30, "!44"}}};
+        line.answers["$016"] = {{{30, "!44"}}};
         EXPECT_EQ(ask(line, guard, "@02OFF", ReplyForm::ack()).kind, Kind::Silence);
         std::vector<std::uint64_t> doubted;
         ExchangeRead read{kLimit, false, AskAgain::Yes};
@@ -376,8 +376,7 @@ TEST(LineRecord, AnotherModulesLateReplyIsNeverTheState)
         const ExchangeOutcome outcome = guard.exchange(line, "$016", false, state, read);
         EXPECT_EQ(outcome.kind, Kind::Reply);
         EXPECT_EQ(outcome.reply, "!44");
-        const QStringList sent = late > 2 * kLimit ? QStringList{"@02OFF", "$016", "$016"} : QStringList{"@02OFF", "$016"};
-        EXPECT_EQ(line.written, sent);
+        EXPECT_EQ(line.written, (QStringList{"@02OFF", "$016"}));
         line.waitForInput(kLimit);
         guard.look(line, read.doubted);
         EXPECT_TRUE(doubted.empty());
@@ -405,9 +404,10 @@ TEST(LineRecord, ALineThatNeverFallsQuietIsWaitedForNoLonger)
 // What the rule costs.  A module that answers: nothing waits, nothing is
 // read on and nothing is asked twice.  A silent module: one limit a
 // command, and one quiet limit.  A command that never answers costs its own
-// limit pass after pass, and one quiet limit in all; each of its asks may
-// have sent the next reply of its shape, which is asked once more after a
-// frame's hand-over.
+// limit pass after pass, and in all one quiet limit and the next read's
+// whole limit (its late reply would come before that one's, which is read
+// for); from the second pass each of its asks may have sent the next reply
+// of its form, which is asked once more after a frame's hand-over.
 // An open ask ends five limits after its send.
 TEST(LineRecord, WhatTheRuleCosts)
 {
@@ -452,14 +452,15 @@ TEST(LineRecord, WhatTheRuleCosts)
             sends.push_back(line.written.size() - before);
         }
         for (int pass = 0; pass < 14; ++pass) {
-            EXPECT_EQ(passes[pass], (pass == 0 ? 2 : 1) * kLimit + 2 * 3) << pass;
-            EXPECT_EQ(sends[pass], 3) << pass;
+            EXPECT_EQ(passes[pass], pass == 0 ? 3 * kLimit : kLimit + 2 * 3) << pass;
+            EXPECT_EQ(sends[pass], pass == 0 ? 2 : 3) << pass;
         }
     }
     {
         // Lost at two passes and late at the third, beside channel 1's own
         // reply: a second frame, and channel 1 is asked once more (as at the
-        // first two passes, while the lost ask could still be answered).
+        // second pass, while the lost ask could still be answered; at the
+        // first, after a silent quiet line, it is read until its limit).
         TimedLine line;
         LineRecord guard;
         line.answers["#010"] = {{}, {}, {{kLimit + 3, ">+01.000"}}};
@@ -470,7 +471,7 @@ TEST(LineRecord, WhatTheRuleCosts)
             EXPECT_EQ(one.kind, Kind::Reply) << pass;
             EXPECT_EQ(one.reply, ">+02.000") << pass;
         }
-        EXPECT_EQ(line.written.count("#011"), 6);
+        EXPECT_EQ(line.written.count("#011"), 5);
     }
     {
         // A lost reply's ask ends five limits after its send: a frame of the
