@@ -14,12 +14,23 @@ HeldInput::HeldInput(QWidget& window, Look look) : window_(window), look_(std::m
 
 HeldInput::~HeldInput() { release(); }
 
+namespace {
+int& takings()
+{
+    static int n = 0;
+    return n;
+}
+}  // namespace
+
+bool HeldInput::takingAny() { return takings() > 0; }
+
 void HeldInput::takeWindowEvents(bool timers)
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || taking_)
         return;
     const QScopedValueRollback taking(taking_, true);
+    const QScopedValueRollback counted(takings(), takings() + 1);
     app->installEventFilter(this);
     QCoreApplication::processEvents(timers ? QEventLoop::AllEvents
                                            : QEventLoop::AllEvents | QEventLoop::X11ExcludeTimers);

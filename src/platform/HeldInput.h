@@ -4,9 +4,9 @@
 //
 // takeWindowEvents() handles the window events that are waiting (a repaint,
 // a queued call, what the serial port brought; timers wait unless told to
-// run), except the
-// user's: every input event (mouse, key, wheel, touch, a context menu) and a
-// close of `window` is kept, in its order, instead of reaching its receiver.
+// run), except the user's: every input event (mouse, key, wheel, touch, a
+// context menu) and a close of `window` is kept, in its order, instead of
+// reaching its receiver.
 // `look` sees each kept event first, so that a click may be acted on at once
 // in some other way.  release() posts the kept events again, in their order,
 // to their receivers still there: they are taken at the next event
@@ -39,6 +39,9 @@ public:
     // its message box would take no click on it either).
     void drop() { kept_.clear(); }
     bool holdsAny() const { return !kept_.empty(); }
+    // Whether some window's events are being taken so now: what runs then
+    // (a timer) runs in the middle of that window's work.
+    static bool takingAny();
 
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override;

@@ -2,6 +2,7 @@
 
 #include "dialogs/common/ModuleDialog.h"
 #include "platform/Clock.h"
+#include "platform/HeldInput.h"
 #include "platform/Modal.h"
 
 #include <QAbstractButton>
@@ -126,14 +127,6 @@ bool isEnabled(QWidget& root, const QString& name)
     return w && w->isEnabled();
 }
 
-namespace {
-bool isBusyModuleDialog(QDialog& dialog)
-{
-    const auto* d = qobject_cast<zr::ModuleDialog*>(&dialog);
-    return d && d->isBusy();
-}
-}  // namespace
-
 void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> steps, const LoopScript& script)
 {
     std::size_t next = 0;
@@ -145,9 +138,9 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
     QTimer timer;
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        // The steps are the user's, taken between two passes: a pass's
-        // long wait for the line lets timers run in its midst.
-        if (acting || isBusyModuleDialog(dialog))
+        // The steps are the user's: never in the middle of a wait for the
+        // line, which lets timers run but holds the user's input.
+        if (acting || zr::HeldInput::takingAny())
             return;
         if (next >= steps.size()) {
             // The script is done: a loop still running a step limit later
@@ -180,7 +173,7 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
             auto* later = new QTimer(&pending);
             later->setSingleShot(true);
             QObject::connect(later, &QTimer::timeout, [&, later, i = next] {
-                if (isBusyModuleDialog(dialog)) {
+                if (zr::HeldInput::takingAny()) {
                     later->start(1);
                     return;
                 }
