@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 namespace zr {
 
@@ -99,6 +100,16 @@ bool writesByForm(const ReplyForm& form)
                        [](const ReplyForm::Shape& s) { return literalBody(s.body); });
 }
 
+// Whether two forms are one shape of reply (one command of several channels,
+// or commands the module answers alike).
+bool sameForm(const ReplyForm& a, const ReplyForm& b)
+{
+    return a.checked == b.checked && a.shapes.size() == b.shapes.size() &&
+           std::equal(a.shapes.begin(), a.shapes.end(), b.shapes.begin(), [](const auto& x, const auto& y) {
+               return x.prefix == y.prefix && x.address == y.address && x.body == y.body;
+           });
+}
+
 // Whether `data` is a reply of `form` in one of its shapes without an address.
 bool withoutAddress(const ReplyForm& form, const QString& data)
 {
@@ -160,10 +171,10 @@ struct LineRecord::Ask {
     // later command it ends.
     bool strong = false;
     bool doubted = true;
-    // The line stood silent a whole quiet limit after it (weak): it makes no
-    // reply doubtful any more, but should its reply come yet, it comes
-    // before its module's next one: a reply of its module that it could be
-    // is read until its limit, for the module's own behind it.
+    // The line stood silent a whole quiet limit after it (weak): it makes a
+    // reply of another shape than its own doubtful no more, but should its
+    // reply come yet, it comes before its module's next one: such a reply of
+    // its module is read on for a limit, for the module's own behind it.
     bool silentSince = false;
     // Its read was cut short (the exchange stopped): its end without a frame
     // says nothing of whether the command answers, and it is awaited until
@@ -199,8 +210,8 @@ struct LineRecord::Ask {
     }
     std::int64_t endsMs() const { return sentMs + std::int64_t(LateLimits) * std::max(limitMs, 1); }
     bool weak() const { return !strong && !cut; }
-    // Whether a frame it could have sent makes a reply doubtful.
-    bool doubts() const { return doubted && !silentSince; }
+    // Whether a frame it could have sent makes a reply of `other` doubtful.
+    bool doubts(const ReplyForm& other) const { return doubted && (!silentSince || sameForm(form, other)); }
 };
 
 struct LineRecord::Line {
@@ -364,11 +375,11 @@ struct LineRecord::Line {
     }
     // Whether an ask of the module at `address` whose line stood silent
     // after it may still send a frame of `form`: then such a reply is read
-    // until its limit.
+    // on for a limit.
     bool silentAskMayShare(const ReplyForm& form, const QString& address) const
     {
         return std::any_of(asks.begin(), asks.end(), [&](const Ask& a) {
-            return a.silentSince && a.doubted && a.address == address && a.mayShare(form, address);
+            return a.silentSince && a.doubted && !a.doubts(form) && a.address == address && a.mayShare(form, address);
         });
     }
     // Looks at what comes until a frame right behind the value last taken
@@ -515,7 +526,7 @@ bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const QString& text, cons
         std::int64_t until = lastHeard + quietMs;
         if (untilNoAskCanAnswer)
             for (const Ask& a : l.asks)
-                if (a.doubts() && !a.weak() && !(a.key() == key && (writesByForm(form) || a.writes == l.writes)) &&
+                if (a.doubts(form) && !a.weak() && !(a.key() == key && (writesByForm(form) || a.writes == l.writes)) &&
                     a.mayShare(form, address))
                     until = std::max(until, a.endsMs() + 1);
         const std::int64_t left = std::min(until, giveUp) - now;
@@ -565,13 +576,15 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // where the line has just given a doubt.
     const bool readOn = !read.afterWait && (afterDoubt || l.frameCanFollow(form, address));
     // Whether a command whose line stood silent after it may yet answer
-    // first: then the module's own reply may come behind it within its limit.
+    // first: then the module's own reply may come behind it, within a limit.
     const bool toLimit = !read.afterWait && l.silentAskMayShare(form, address);
     sendCommand(port, text, checksum);
 
     std::int64_t stopAt = -1;
     bool readingBehind = false;
     bool garbled = false;
+    // Frames that may be the module's own answer, unusable.
+    QStringList mayBeGarbled;
     bool cutShort = false;
     bool heard = false;
     // Until when a frame right behind the first may still come.
@@ -595,8 +608,8 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 for (const Ask& a : l.asks) {
                     if (tellsThisAnswer(a) || !a.fits(frame))
                         continue;
-                    std::vector<std::uint64_t>& list = a.doubts() ? doubt.others : doubt.silentOthers;
-                    if ((a.doubts() || (a.silentSince && a.doubted)) &&
+                    std::vector<std::uint64_t>& list = a.doubts(form) ? doubt.others : doubt.silentOthers;
+                    if ((a.doubts(form) || (a.silentSince && a.doubted)) &&
                         std::find(list.begin(), list.end(), a.id) == list.end())
                         list.push_back(a.id);
                 }
@@ -612,14 +625,17 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 // read has met a frame that nobody asked for.
                 if (readOn || l.strangerHeard)
                     stopAt = behindUntil;
+                // Should it be a late reply of the module's, the module
+                // answers this command next, within its limit.
                 if (toLimit)
-                    stopAt = std::max(stopAt, sent + std::max(read.limitMs, 0));
+                    stopAt = std::max(stopAt, now + std::max(read.limitMs, 0));
             } else if (Ask* a = l.oldestFitting(frame)) {
                 // Only an open ask can have sent it: its late reply.
                 l.end(a->id, true);
+            } else if (!tooSoon && mayBeModulesFrame(frame, address)) {
+                mayBeGarbled << frame;
             } else {
                 l.stranger(frame);
-                garbled = garbled || (!tooSoon && mayBeModulesFrame(frame, address));
             }
         }
     };
@@ -658,6 +674,13 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
             }
         }
     }
+    // A frame that may be the module's own is its unusable answer where no
+    // reply of the form came; beside one, no ask explains it.
+    if (doubt.first)
+        for (const QString& frame : std::as_const(mayBeGarbled))
+            l.stranger(frame);
+    else
+        garbled = !mayBeGarbled.isEmpty();
     const ExchangeOutcome unanswered{cutShort ? ExchangeOutcome::Kind::Stopped : ExchangeOutcome::Kind::Silence,
                                      QString()};
 

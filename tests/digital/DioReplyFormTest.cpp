@@ -15,6 +15,7 @@
 #include <QTabWidget>
 
 #include <algorithm>
+#include <optional>
 
 using namespace dioshown;
 using digitaltest::lines;
@@ -108,6 +109,10 @@ struct Reader {
     std::function<QStringList(Bench&)> run;
     Outcome whenReported;
     Outcome whenUnknown;
+    // Where another module's frame first differs from the whole reply: a
+    // frame of the live state's form that no command explains makes that
+    // state unknown.
+    std::optional<Outcome> whenForeignFirst = std::nullopt;
 };
 
 template <class Bench>
@@ -124,7 +129,9 @@ void checkReaders(const std::vector<Reader<Bench>>& readers)
                     r.setup(m);
                 inject(m, f, checksum, r.reply);
                 const QStringList seen = r.run(b);
-                const Outcome& expected = reported(f) ? r.whenReported : r.whenUnknown;
+                const Outcome& expected = f == Fault::ForeignFirst && r.whenForeignFirst ? *r.whenForeignFirst
+                                          : reported(f)                                  ? r.whenReported
+                                                                                         : r.whenUnknown;
                 EXPECT_EQ(seen, expected.seen);
                 // The configuration write carries the module's checksum bit.
                 QStringList sent = expected.sent;
@@ -299,7 +306,9 @@ TEST(DioReplyForm, StoredValue)
              seen << b.lamps("imgDOled", 8) + ":" + b.lamps("imgDOled1", 8);
          }),
          {{"11110000:10100101"}, {"~014P"}},
-         {{"11110000:00000000", kSilentBox}, {"~014P"}}},
+         {{"11110000:00000000", kSilentBox}, {"~014P"}},
+         // "!0233" is also a state of outputs 02, inputs 33.
+         Outcome{{"00000000:10100101"}, {"~014P"}}},
     });
 }
 

@@ -459,13 +459,12 @@ TEST(PacedLineLateReply, ASilentChannelAnsweringLateIsNeverTheNextChannel)
     }
 }
 
-// A channel that never answers costs its own limit a pass and, in the whole
-// opening, one quiet line and the next channel's read until its limit (its
-// late reply would come right before that channel's own): passes 1 to 5,
-// from channel 0's first ask to its sixth.  While an ask of channel 0 may
-// still be answered, the next channel's reading is asked once more: at most
-// the clean passes again.
-TEST(LineRecordCost, AChannelThatNeverAnswersCostsItsOwnLimitAndTwoLimitsInTheOpening)
+// A channel that never answers costs its own limit a pass and at most one
+// quiet line in the whole opening: passes 1 to 5, from channel 0's first
+// ask to its sixth.  While an ask of channel 0 may still be answered, the
+// next channel's reading is asked once more: at most the clean passes
+// again.
+TEST(LineRecordCost, AChannelThatNeverAnswersCostsItsOwnLimitAndAtMostOneQuietLine)
 {
     for (const bool checksum : shapetest::kChecksums) {
         SCOPED_TRACE(shapetest::checksumName(checksum));
@@ -490,7 +489,7 @@ TEST(LineRecordCost, AChannelThatNeverAnswersCostsItsOwnLimitAndTwoLimitsInTheOp
         AiSeen clean, silent;
         const long long cleanMs = span(false, nullptr, &clean);
         const long long silentMs = span(true, &clean.shown, &silent);
-        EXPECT_LE(silentMs, 2 * cleanMs + passes * kLimitMs + 2 * kLimitMs + 50)
+        EXPECT_LE(silentMs, 2 * cleanMs + passes * kLimitMs + kLimitMs + 50)
             << passes << " passes took " << silentMs << " ms, " << cleanMs << " ms with channel 0 answering";
         EXPECT_TRUE(silent.wrong.isEmpty()) << showList(silent.wrong).toStdString();
     }

@@ -333,10 +333,10 @@ TEST(LineRecord, ACommandThatNeverAnsweredCostsOneQuietLimit)
             EXPECT_EQ(line.written, c.sent);
             EXPECT_EQ(record.openAsks(line), 0);
             // Lost: its limit, the quiet line, the read of the company code
-            // until its limit (the module's own reply may come behind the
-            // late one), and the next read at once.
+            // on for a limit after its reply (the module's own may come
+            // behind a late one), and the next read at once.
             if (c.sent.size() == 3 && c.protocolAnswers.front().empty())
-                EXPECT_EQ(line.now() - start, 3 * kLimit + 3);
+                EXPECT_EQ(line.now() - start, 3 * kLimit + 5 + 3);
         }
     }
 }
@@ -404,10 +404,9 @@ TEST(LineRecord, ALineThatNeverFallsQuietIsWaitedForNoLonger)
 // What the rule costs.  A module that answers: nothing waits, nothing is
 // read on and nothing is asked twice.  A silent module: one limit a
 // command, and one quiet limit.  A command that never answers costs its own
-// limit pass after pass, and in all one quiet limit and the next read's
-// whole limit (its late reply would come before that one's, which is read
-// for); from the second pass each of its asks may have sent the next reply
-// of its form, which is asked once more after a frame's hand-over.
+// limit pass after pass, and one quiet limit in all; each of its asks may
+// have sent the next reply of its shape, which is asked once more after a
+// frame's hand-over.
 // An open ask ends five limits after its send.
 TEST(LineRecord, WhatTheRuleCosts)
 {
@@ -452,15 +451,14 @@ TEST(LineRecord, WhatTheRuleCosts)
             sends.push_back(line.written.size() - before);
         }
         for (int pass = 0; pass < 14; ++pass) {
-            EXPECT_EQ(passes[pass], pass == 0 ? 3 * kLimit : kLimit + 2 * 3) << pass;
-            EXPECT_EQ(sends[pass], pass == 0 ? 2 : 3) << pass;
+            EXPECT_EQ(passes[pass], (pass == 0 ? 2 : 1) * kLimit + 2 * 3) << pass;
+            EXPECT_EQ(sends[pass], 3) << pass;
         }
     }
     {
         // Lost at two passes and late at the third, beside channel 1's own
         // reply: a second frame, and channel 1 is asked once more (as at the
-        // second pass, while the lost ask could still be answered; at the
-        // first, after a silent quiet line, it is read until its limit).
+        // first two passes, while the lost ask could still be answered).
         TimedLine line;
         LineRecord guard;
         line.answers["#010"] = {{}, {}, {{kLimit + 3, ">+01.000"}}};
@@ -471,7 +469,7 @@ TEST(LineRecord, WhatTheRuleCosts)
             EXPECT_EQ(one.kind, Kind::Reply) << pass;
             EXPECT_EQ(one.reply, ">+02.000") << pass;
         }
-        EXPECT_EQ(line.written.count("#011"), 5);
+        EXPECT_EQ(line.written.count("#011"), 6);
     }
     {
         // A lost reply's ask ends five limits after its send: a frame of the
