@@ -16,6 +16,7 @@
 #include "platform/Modal.h"
 #include "settings/PortSettingsFile.h"
 #include "settings/comset.h"
+#include "tests/support/DesktopInput.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
 #include "tests/support/PtyHost.h"
@@ -328,6 +329,70 @@ TEST(ComKeepsItsDevice, AModuleDialogLeftOpenWorksAgainOnceTheLinkIsBack)
     EXPECT_TRUE(sent.contains("#010")) << sent.join(' ').toStdString();
     EXPECT_TRUE(s.host->port().isOpen());
     EXPECT_FALSE(dlgtest::textOf(*d, "AI(0)").isEmpty());
+    EXPECT_EQ(s.port->uartsTried, QStringList{});
+}
+
+// The same dialog's Watchdog window, opened while the link is gone and again
+// once it is back: the first tells the loss once and sends nothing, the
+// second reads the module's watchdog (its exchanges open the port as the
+// dialog's own do).
+TEST(ComKeepsItsDevice, TheWatchdogWindowOfADialogLeftOpenWorksAgainOnceTheLinkIsBack)
+{
+    Served s;
+    QString error;
+    ASSERT_TRUE(s.pty.start(&error)) << error.toStdString();
+    s.host->port().setPortNumber(1);
+    ptytest::selectAt1(*s.host, "6417");
+    auto d = dlgtest::openDispatchedOn<zr::AioSetupDialog>(*s.host);
+    ASSERT_TRUE(d);
+    auto* detect = dlgtest::child<QPushButton>(*d, "cmdStopDetect");
+    auto* watchdog = dlgtest::child<QPushButton>(*d, "Command1");
+    ASSERT_TRUE(detect && watchdog);
+    // The panel with the Watchdog button, its loop stopped once it has read
+    // the channels.
+    const int passes = d->readerPasses();
+    dlgtest::clickLooping(*d, dlgtest::child<QPushButton>(*d, "cmdControl"),
+                          {{[&] { return d->readerPasses() > passes; }, [&] { detect->click(); }}},
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, false});
+    ASSERT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
+    ASSERT_TRUE(watchdog->isVisible() && watchdog->isEnabled());
+
+    // Each opening: what the window showed, what was told and sent meanwhile.
+    dlgtest::ModalScript modals;
+    QString shown;
+    modals.on("Watchdogform", [&](QDialog& w) {
+        // Its reads end with the time shown, whatever they found.
+        EXPECT_TRUE(dlgtest::pumpUntil([&] { return dlgtest::textOf(w, "lblTime") != "time"; }));
+        shown = dlgtest::textOf(w, "lblStatus") + " " + dlgtest::textOf(w, "lblTime");
+        w.reject();
+    });
+    auto open = [&] {
+        const qsizetype boxes = s.boxes.boxes.size();
+        const qsizetype frames = s.port->written.size();
+        const qsizetype opened = modals.opened.size();
+        shown.clear();
+        deskinput::click(watchdog);
+        EXPECT_TRUE(dlgtest::pumpUntil([&] { return modals.opened.size() > opened; }));
+        Use u;
+        for (qsizetype i = boxes; i < qsizetype(s.boxes.boxes.size()); ++i)
+            u.told << s.boxes.boxes[i].text;
+        u.sent = s.port->written.mid(frames);
+        return u;
+    };
+
+    ASSERT_TRUE(s.hangUpWhileIdle());
+    const Use away = open();
+    EXPECT_EQ(away.told, QStringList{dlgtest::kCantFind});
+    EXPECT_EQ(away.sent, QStringList{});
+    EXPECT_EQ(shown, "Status 0");
+
+    ASSERT_TRUE(s.pty.plugInAgain(&error)) << error.toStdString();
+    const Use back = open();
+    EXPECT_EQ(back.told, QStringList{});
+    EXPECT_EQ(back.sent.mid(0, 2), (QStringList{"~010", "~012"})) << back.sent.join(' ').toStdString();
+    EXPECT_EQ(shown, "Clear 0");
+    EXPECT_TRUE(s.host->port().isOpen());
+    EXPECT_FALSE(d->isClosing());
     EXPECT_EQ(s.port->uartsTried, QStringList{});
 }
 

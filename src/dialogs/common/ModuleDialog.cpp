@@ -1049,6 +1049,11 @@ void ModuleDialog::lookAtHeldInput(QObject* receiver, const QEvent& event)
     if (!button || !button->isEnabled() || button->window() != this ||
         (button != cmdLoopStop && !kEnding.contains(button->objectName())))
         return;
+    // A release ends a press kept in this pass, or one that reached the
+    // button before: made between two passes, or kept by an earlier pass and
+    // given back at its end (pressed in one pass, let go in the next: one
+    // click).
+    const bool pressed = pressedOn_ == button || button->isDown();
     switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -1058,7 +1063,7 @@ void ModuleDialog::lookAtHeldInput(QObject* receiver, const QEvent& event)
     case QEvent::MouseButtonRelease: {
         // A click: pressed and let go on the button.
         const auto& mouse = static_cast<const QMouseEvent&>(event);
-        if (mouse.button() == Qt::LeftButton && pressedOn_ == button &&
+        if (mouse.button() == Qt::LeftButton && pressed &&
             button->rect().contains(mouse.position().toPoint()))
             stopLoop();
         pressedOn_ = nullptr;
@@ -1071,8 +1076,10 @@ void ModuleDialog::lookAtHeldInput(QObject* receiver, const QEvent& event)
         break;
     case QEvent::KeyRelease:
         if (static_cast<const QKeyEvent&>(event).key() == Qt::Key_Space &&
-            !static_cast<const QKeyEvent&>(event).isAutoRepeat() && pressedOn_ == button)
+            !static_cast<const QKeyEvent&>(event).isAutoRepeat() && pressed) {
             stopLoop();
+            pressedOn_ = nullptr;
+        }
         break;
     default:
         break;
@@ -1129,6 +1136,7 @@ void ModuleDialog::OpenWatchdog()
 {
     Watchdogform form(host_, this);
     form.setLblID(oldID);
+    form.setPortOpener([this] { openPort(); });
     if (givesName_ == GivesModelName::Yes)
         form.setMsgName(host_.selected.tosetupname);
     showModal(form);

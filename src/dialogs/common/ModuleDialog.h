@@ -710,7 +710,7 @@ private:
     bool loopActive_ = false;
     bool inPass_ = false;
     std::unique_ptr<HeldInput> heldInput_;
-    QPointer<QObject> pressedOn_;  // the loop-ending button a kept press went to
+    QPointer<QObject> pressedOn_;  // the loop-ending button a press kept in this pass went to
     bool postSendOnExit_ = false;
     bool enterRunsSetting_ = true;
     bool protocolAcknowledged_ = false;
