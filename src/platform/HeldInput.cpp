@@ -55,9 +55,9 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* event)
     // kept.
     if (!receiver->isWidgetType())
         return false;
-    // A close let through as kept would hide the window at once.
-    if (close)
-        event->ignore();
+    // Kept input is taken: no parent gets it now.  A close let through as
+    // kept would hide the window at once: it is refused.
+    event->setAccepted(!close);
     if (look_)
         look_(receiver, *event);
     kept_.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));
