@@ -100,11 +100,33 @@ struct Served {
         return dlgtest::pumpUntil([&] { return !host->port().isOpen(); }) && !QFile::exists(link());
     }
 
+    // The 6417 at address 1 on COM1, its dialog opened as the row click
+    // opens it; null (and `error` says why) when the device could not be
+    // served.
+    std::unique_ptr<zr::AioSetupDialog> openAio(QString* error)
+    {
+        if (!pty.start(error))
+            return nullptr;
+        host->port().setPortNumber(1);
+        ptytest::selectAt1(*host, "6417");
+        return dlgtest::openDispatchedOn<zr::AioSetupDialog>(*host);
+    }
+
     ptytest::HangingPty pty;
     NoUartPort* port = nullptr;
     std::unique_ptr<zr::Host> host;
     zr::MessageRecorder boxes;
 };
+
+// Extend Control (or Detect) on the 6417's dialog, its loop stopped by
+// Detect once it has read the channels.
+void stopOnceRead(zr::AioSetupDialog& d, QPushButton* button)
+{
+    auto* detect = dlgtest::child<QPushButton>(d, "cmdStopDetect");
+    const int passes = d.readerPasses();
+    dlgtest::clickLooping(d, button, {{[&] { return d.readerPasses() > passes; }, [&] { detect->click(); }}},
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, false});
+}
 
 // What one use of the port left: the boxes it added and the frames it sent.
 struct Use {
@@ -284,22 +306,12 @@ TEST(ComKeepsItsDevice, AModuleDialogLeftOpenWorksAgainOnceTheLinkIsBack)
 {
     Served s;
     QString error;
-    ASSERT_TRUE(s.pty.start(&error)) << error.toStdString();
-    s.host->port().setPortNumber(1);
-    ptytest::selectAt1(*s.host, "6417");
-    auto d = dlgtest::openDispatchedOn<zr::AioSetupDialog>(*s.host);
-    ASSERT_TRUE(d);
+    auto d = s.openAio(&error);
+    ASSERT_TRUE(d) << error.toStdString();
     ASSERT_TRUE(s.host->port().isOpen()) << s.said().toStdString();
     auto* detect = dlgtest::child<QPushButton>(*d, "cmdStopDetect");
     ASSERT_TRUE(detect);
-    // Extend Control, stopped once the loop has read the channels.
-    auto stopOnceRead = [&](QPushButton* button) {
-        const int passes = d->readerPasses();
-        dlgtest::clickLooping(*d, button,
-                              {{[&] { return d->readerPasses() > passes; }, [&] { detect->click(); }}},
-                              {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, false});
-    };
-    stopOnceRead(dlgtest::child<QPushButton>(*d, "cmdControl"));
+    stopOnceRead(*d, dlgtest::child<QPushButton>(*d, "cmdControl"));
     ASSERT_EQ(detect->text(), "Detect");
     ASSERT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
 
@@ -320,7 +332,7 @@ TEST(ComKeepsItsDevice, AModuleDialogLeftOpenWorksAgainOnceTheLinkIsBack)
 
     ASSERT_TRUE(s.pty.plugInAgain(&error)) << error.toStdString();
     const qsizetype sentAway = s.port->written.size();
-    stopOnceRead(detect);
+    stopOnceRead(*d, detect);
     EXPECT_EQ(s.boxes.boxes.size(), 1u) << s.said().toStdString();
     // The status, the panel's read-back, then the channels.
     const QStringList sent = s.port->written.mid(sentAway);
@@ -340,20 +352,12 @@ TEST(ComKeepsItsDevice, TheWatchdogWindowOfADialogLeftOpenWorksAgainOnceTheLinkI
 {
     Served s;
     QString error;
-    ASSERT_TRUE(s.pty.start(&error)) << error.toStdString();
-    s.host->port().setPortNumber(1);
-    ptytest::selectAt1(*s.host, "6417");
-    auto d = dlgtest::openDispatchedOn<zr::AioSetupDialog>(*s.host);
-    ASSERT_TRUE(d);
-    auto* detect = dlgtest::child<QPushButton>(*d, "cmdStopDetect");
+    auto d = s.openAio(&error);
+    ASSERT_TRUE(d) << error.toStdString();
     auto* watchdog = dlgtest::child<QPushButton>(*d, "Command1");
-    ASSERT_TRUE(detect && watchdog);
-    // The panel with the Watchdog button, its loop stopped once it has read
-    // the channels.
-    const int passes = d->readerPasses();
-    dlgtest::clickLooping(*d, dlgtest::child<QPushButton>(*d, "cmdControl"),
-                          {{[&] { return d->readerPasses() > passes; }, [&] { detect->click(); }}},
-                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, false});
+    ASSERT_TRUE(watchdog);
+    // The panel with the Watchdog button.
+    stopOnceRead(*d, dlgtest::child<QPushButton>(*d, "cmdControl"));
     ASSERT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
     ASSERT_TRUE(watchdog->isVisible() && watchdog->isEnabled());
 
