@@ -12,9 +12,9 @@
 //   focused stop control stop the loop within 200 ms of the input, and the
 //   pass sends nothing more.
 // - The title bar's close does what Exit does, once: the loop stops, the
-//   dialog closes, a digital dialog on a Modbus row sends ~AA2X041 once, and
-//   the dialog is deleted only once the handler that ran the loop has
-//   returned.
+//   dialog closes, a dialog on a Modbus row (digital or analog) sends
+//   ~AA2X041 once, and the dialog is deleted only once the handler that ran
+//   the loop has returned.
 // - A press made in one pass and let go in the next is one click.
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/MainWindow.h"
