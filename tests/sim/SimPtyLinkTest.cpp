@@ -264,6 +264,18 @@ private:
     QTemporaryDir dir_;
 };
 
+// The next simulator serves the folder's COM1 again and, ended as the demo
+// ends it, takes its link and mark away.
+void expectServedAgain(const ComFolder& f)
+{
+    auto next = f.startSim();
+    ASSERT_TRUE(f.servedBy(*next)) << next->readAll().toStdString();
+    ASSERT_TRUE(ComFolder::end(*next, SIGTERM));
+    EXPECT_EQ(next->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(f.com1()).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(f.mark()));
+}
+
 // A user's link to a pseudo-terminal, with or without a mark beside it that
 // does not name it: the demo takes it for the user's port, the simulator
 // refuses to start on it, and both leave the link and any mark as they were.
@@ -489,12 +501,7 @@ TEST(SimPtyLink, AMarkWhoseProcessIsNoLongerThatSimulatorBlocksNothing)
         ASSERT_TRUE(writeFile(f.mark(), markText(m)));
 
         EXPECT_EQ(f.demoSays().toStdString(), f.demoSaysLeft(c.why).toStdString());
-        auto next = f.startSim();
-        ASSERT_TRUE(f.servedBy(*next)) << next->readAll().toStdString();
-        ASSERT_TRUE(ComFolder::end(*next, SIGTERM));
-        EXPECT_EQ(next->exitCode(), 0);
-        EXPECT_FALSE(QFileInfo(f.com1()).isSymLink());
-        EXPECT_FALSE(QFileInfo::exists(f.mark()));
+        expectServedAgain(f);
     }
     ASSERT_TRUE(ComFolder::end(*otherSim, SIGTERM));
 }
@@ -530,12 +537,7 @@ TEST(SimPtyLink, ASimulatorKilledWhileItsParentDoesNotCollectItServesNothing)
     EXPECT_EQ(f.demoSays().toStdString(),
               f.demoSaysLeft(QString("its process %1 has ended; its parent has not collected it yet").arg(pid))
                   .toStdString());
-    auto next = f.startSim();
-    ASSERT_TRUE(f.servedBy(*next)) << next->readAll().toStdString();
-    ASSERT_TRUE(ComFolder::end(*next, SIGTERM));
-    EXPECT_EQ(next->exitCode(), 0);
-    EXPECT_FALSE(QFileInfo(f.com1()).isSymLink());
-    EXPECT_FALSE(QFileInfo::exists(f.mark()));
+    expectServedAgain(f);
     parent.kill();
     parent.waitForFinished(zrtest::kGuardMs);
 }
