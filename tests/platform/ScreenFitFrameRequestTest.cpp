@@ -601,14 +601,15 @@ TEST(FrameRequest, AFrameToldPastTheGuardButBeforeTheMapPlacesTheWindowBeforeItS
     ASSERT_TRUE(manager.redirects()) << "another client maps the windows";
     zr::ForgetWindowFrames();
     FirstWindow first;
+    const QRect place = placetest::centredOn(QGuiApplication::primaryScreen()->availableGeometry(),
+                                             first.window.size(), frame);
     first.window.show();
+    ASSERT_NE(placetest::text(first.window.geometry()), placetest::text(place)) << "placed with its frame";
     // Whatever the showing left to do is done: from here only the frame told
     // tells the program of the frame.
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
     manager.answer();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first.window, zrtest::kGuardMs));
-    const QRect place = placetest::centredOn(QGuiApplication::primaryScreen()->availableGeometry(),
-                                             first.window.size(), frame);
     EXPECT_EQ(placetest::text(manager.mappedAt()), placetest::text(place)) << "where the window showed";
     EXPECT_TRUE(placetest::waitFor([&] { return first.window.geometry() == place; }))
         << placetest::text(first.window.geometry()).toStdString();

@@ -201,7 +201,8 @@ TEST_F(TerminalTest, FailedActivationHidesAndKeepsTheLog)
     QWindow* onScreen = term.windowHandle();
     ASSERT_NE(onScreen, nullptr);
     bool shown = false;
-    QObject::connect(onScreen, &QWindow::visibleChanged, &term, [&shown](bool visible) { shown = shown || visible; });
+    const QMetaObject::Connection watch = QObject::connect(onScreen, &QWindow::visibleChanged, &term,
+                                                           [&shown](bool visible) { shown = shown || visible; });
     open([&] {
         QCoreApplication::processEvents();
         EXPECT_FALSE(term.isVisible());
@@ -219,6 +220,7 @@ TEST_F(TerminalTest, FailedActivationHidesAndKeepsTheLog)
     open([&] { EXPECT_TRUE(term.windowHandle() && term.windowHandle()->isVisible()); });
     EXPECT_TRUE(shown);
     EXPECT_EQ(boxes.boxes.size(), 1u);
+    QObject::disconnect(watch);
 }
 
 TEST_F(TerminalTest, VanishedPortIsReported)
