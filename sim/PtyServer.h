@@ -26,8 +26,10 @@
 // pseudo-terminal number and, on ext4, the same inode, but not the same
 // times.  The process that serves it is the mark's only while the process of
 // that id is the one that wrote it: the same start time (field 22 of
-// /proc/<pid>/stat) in the same boot, running the same program; an id that
-// another process has taken since names no simulator.
+// /proc/<pid>/stat) in the same boot, running the same program, and not
+// ended: a process killed while its parent does not collect it keeps its
+// entry (state Z, field 3) but serves nothing.  An id that another process
+// has taken since names no simulator.
 //
 // A COMn is the simulator's only while its mark names it.  Any other COMn is
 // the user's (a link to an adapter, to the pseudo-terminal of a network
@@ -70,7 +72,8 @@ struct PtyLinkMark {
 enum class PtyLinkOwner {
     None,          // nothing of that name
     LeftBehind,    // the very link a simulator made, whose process is that
-                   // simulator no more (ended; its id another's): it may be replaced
+                   // simulator no more (ended, also a zombie; its id another's):
+                   // it may be replaced
     Served,        // the very link a simulator made, which that simulator still serves
     Users,         // anything else (also a link made since where a simulator's
                    // was): never replaced nor removed

@@ -17,8 +17,10 @@
 using namespace xdesk;
 
 // The Terminal menu where the port cannot open: one box tells it and the
-// terminal hides.  Once the box is answered, the main window has the
-// keyboard again: its menu keys work with no mouse click, each time.
+// terminal hides (it never goes on the screen: a busy window manager left a
+// terminal that showed for an instant there, with the keyboard).  Once the
+// box is answered, the main window has the keyboard again: its menu keys
+// work with no mouse click, each time.
 TEST(Desktop, AfterTheTerminalsBoxTheMainWindowsMenuKeysWork)
 {
 #if ZR_TEST_XCB
@@ -56,14 +58,20 @@ TEST(Desktop, AfterTheTerminalsBoxTheMainWindowsMenuKeysWork)
     ASSERT_TRUE(shows(kBox));
     keys.type("Return");
     ASSERT_TRUE(goes(kBox));
+    // Where the keyboard is, and whether the terminal is on the screen (it
+    // never is: its port cannot open).
+    const auto where = [&] {
+        return "the keyboard is on \"" + screen.keyboardOn().toStdString() + "\"" +
+               (screen.shown("Terminal") != XCB_WINDOW_NONE ? "; the terminal is on the screen" : "");
+    };
     for (int round = 1; round <= 8; ++round) {
         SCOPED_TRACE(::testing::Message() << "round " << round);
         keys.type("Alt_L+t");
-        ASSERT_TRUE(shows(kBox)) << "Alt+T opened no terminal";
+        ASSERT_TRUE(shows(kBox)) << "Alt+T opened no terminal; " << where();
         keys.type("Return");
-        ASSERT_TRUE(goes(kBox));
+        ASSERT_TRUE(goes(kBox)) << where();
         keys.type("Alt_L+c");
-        ASSERT_TRUE(shows(kComPort)) << "Alt+C after the terminal's box opened nothing";
+        ASSERT_TRUE(shows(kComPort)) << "Alt+C after the terminal's box opened nothing; " << where();
         keys.type("Escape");
         ASSERT_TRUE(shows(kBox));
         keys.type("Return");

@@ -182,6 +182,13 @@ public:
         return f && w != XCB_WINDOW_NONE && f->focus == w;
     }
 
+    // The title of the window that has the keyboard ("" for none).
+    QString keyboardOn() const
+    {
+        XcbReply<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
+        return f && f->focus != XCB_NONE && f->focus != XCB_INPUT_FOCUS_POINTER_ROOT ? title(f->focus) : QString();
+    }
+
     // Gives the keyboard to the client window titled `title`, as a window
     // manager gives it to a window that shows (where none runs, the keyboard
     // follows the pointer, and the program is told of no window).
