@@ -35,12 +35,12 @@ using shapeflow::Seen;
 
 QString shown(QStringList l) { return l.replaceInStrings("\r", "\\r").join(" ; "); }
 
-const QString kDone = QStringLiteral("You successfully changed the configuration settings!");
-const QString kRebootInline = kDone + QStringLiteral(" Please reboot the module");
-const QString kRebootBelow = kDone + QStringLiteral("\r\rPlease reboot the module.");
-const QString kRebootBelowNl = kDone + QStringLiteral("\n\nPlease reboot the module.");
-const QString kInitRefusal =
-    QStringLiteral("Sorry! To change the baudrate & data format, You should be INIT to GND first!  ");
+using dlgtest::kCantFind;
+using dlgtest::kConfigInit;
+using dlgtest::kSuccess;
+using dlgtest::kSuccessReboot;
+const QString kRebootBelow = kSuccess + QStringLiteral("\r\rPlease reboot the module.");
+const QString kRebootBelowNl = kSuccess + QStringLiteral("\n\nPlease reboot the module.");
 
 // ---------------------------------------------------------------------------
 // The module dialogs
@@ -131,6 +131,18 @@ void neverHear(sim::Module& m, const QString& command)
     m.addReplyFault(sim::ReplyFault::lose(command));
 }
 
+// Every frame goes at the rate and in the framing in force at the module
+// until its next power-up: 9600 baud, its checksum as at the start.
+void expectFramedAsInForce(const QStringList& transcript, bool checksum)
+{
+    for (const QString& e : transcript) {
+        EXPECT_TRUE(e.startsWith("9600,n,8,1|")) << e.toStdString();
+        const QString frame = e.section('|', 1).chopped(1);
+        const bool carriesChecksum = frame.size() > 2 && zr::AddChecksum(frame.chopped(2)) == frame;
+        EXPECT_EQ(carriesChecksum, checksum) << e.toStdString();
+    }
+}
+
 // The Setting of address 10 (and with a new rate: 19200 baud, checksum
 // switched) on a module of `d` at address 1, 9600 baud.
 SettingRun runSetting(const Design& d, const Conditions& s)
@@ -184,6 +196,7 @@ SettingRun runSetting(const Design& d, const Conditions& s)
     EXPECT_EQ(f.module->replyFaultsLeft(), 0) << "the configuration was never sent";
     r.seen = f.seen();
     r.commands = f.commands();
+    expectFramedAsInForce(r.seen.frames, s.checksum);
     r.address = f.module->address();
     r.baud = f.module->baud();
     r.dataFormat = f.module->dataFormat();
@@ -300,12 +313,14 @@ TEST_P(SettingNewAddressAndRate, AConfigurationNeverHeardIsToldNotTakenAndATwinA
             EXPECT_EQ(run.seen.row, run.rowBefore);
             ASSERT_EQ(run.seen.boxes.size(), 1) << shown(run.seen.boxes).toStdString();
             const QString told = run.seen.boxes.first();
-            EXPECT_FALSE(told.startsWith(kDone)) << told.toStdString();
+            EXPECT_FALSE(told.startsWith(kSuccess)) << told.toStdString();
             if (!c.neverHears) {
-                EXPECT_EQ(told, box(kInitRefusal, "Error message! | error"));
+                EXPECT_EQ(told, box(kConfigInit, "Error message! | error"));
             } else {
+                // Found where it was: neither done nor lost.
                 EXPECT_TRUE(told.endsWith("| Note! | warning") || told.endsWith("| Error message! | error"))
                     << told.toStdString();
+                EXPECT_FALSE(told.startsWith(kCantFind)) << told.toStdString();
                 if (!c.newRate) {
                     EXPECT_FALSE(told.contains("INIT")) << told.toStdString();
                 }
@@ -322,16 +337,16 @@ TEST_P(SettingNewAddressAndRate, AConfigurationNeverHeardIsToldNotTakenAndATwinA
 
 INSTANTIATE_TEST_SUITE_P(
     EveryDesign, SettingNewAddressAndRate,
-    ::testing::Values(Design{"6050", "", "", kRebootInline}, Design{"6417", "", "", kRebootInline},
+    ::testing::Values(Design{"6050", "", "", kSuccessReboot}, Design{"6417", "", "", kSuccessReboot},
                       Design{"6417M", "", "~0ARB", kRebootBelowNl}, Design{"6418", "", "~0ARB", kRebootBelow},
-                      Design{"6433", "", "", kRebootInline}, Design{"6433P", "", "", kRebootInline},
-                      Design{"6415H", "", "~0ARB", kRebootBelow}, Design{"6436H", "", "", kRebootInline},
-                      Design{"6412", "", "", kRebootInline}, Design{"6414", "", "", kRebootInline},
-                      Design{"6411", "", "", kRebootInline}, Design{"6416", "", "", kRebootInline},
-                      Design{"6422", "", "", kRebootInline}, Design{"6424", "", "", kRebootInline},
-                      Design{"6424HM", "", "$0ARS", kRebootBelow}, Design{"6466", "8018", "$0ARS", kRebootInline},
-                      Design{"6450H", "", "$0ARS", kRebootInline}, Design{"6455", "", "$0ARS", kRebootInline},
-                      Design{"6465H", "", "$0ARS", kRebootInline}, Design{"6480", "", "", kRebootInline}),
+                      Design{"6433", "", "", kSuccessReboot}, Design{"6433P", "", "", kSuccessReboot},
+                      Design{"6415H", "", "~0ARB", kRebootBelow}, Design{"6436H", "", "", kSuccessReboot},
+                      Design{"6412", "", "", kSuccessReboot}, Design{"6414", "", "", kSuccessReboot},
+                      Design{"6411", "", "", kSuccessReboot}, Design{"6416", "", "", kSuccessReboot},
+                      Design{"6422", "", "", kSuccessReboot}, Design{"6424", "", "", kSuccessReboot},
+                      Design{"6424HM", "", "$0ARS", kRebootBelow}, Design{"6466", "8018", "$0ARS", kSuccessReboot},
+                      Design{"6450H", "", "$0ARS", kSuccessReboot}, Design{"6455", "", "$0ARS", kSuccessReboot},
+                      Design{"6465H", "", "$0ARS", kSuccessReboot}, Design{"6480", "", "", kSuccessReboot}),
     [](const ::testing::TestParamInfo<Design>& info) { return std::string(info.param.model); });
 
 // ---------------------------------------------------------------------------
@@ -421,7 +436,7 @@ TEST(SettingNewAddressAndRateConverter, ItIsToldDoneWhereItAnswersAndATwinAtTheN
                     EXPECT_LE(commands.count(read), 2) << shownCommands.toStdString();
                 const QStringList row = dlgtest::rowCells(sim.host);
                 if (!c.stays) {
-                    EXPECT_EQ(boxes.texts(), QStringList{kDone});
+                    EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
                     EXPECT_EQ(row.value(0), "10[A]");
                     EXPECT_EQ(row.value(3), "19200");
                     EXPECT_EQ(row.value(4), checksumAfter ? "Enable" : "Disable");
@@ -431,7 +446,7 @@ TEST(SettingNewAddressAndRateConverter, ItIsToldDoneWhereItAnswersAndATwinAtTheN
                     EXPECT_EQ(commands.filter(QRegularExpression("^\\$0AK")).size(), 1) << shownCommands.toStdString();
                 } else {
                     EXPECT_EQ(boxes.texts().size(), 1);
-                    EXPECT_NE(boxes.texts().value(0), kDone);
+                    EXPECT_NE(boxes.texts().value(0), kSuccess);
                     EXPECT_EQ(row, rowBefore);
                     EXPECT_EQ(conv.address(), 1);
                 }
