@@ -258,6 +258,7 @@ TEST_P(SettingNewAddressAndRate, AModuleThatTookItIsToldDoneAndResetAtTheNewAddr
         EXPECT_EQ(row.value(4), checksum ? "Disable" : "Enable");
         EXPECT_EQ(base.address, 10);
         EXPECT_EQ(base.baud, 19200);
+        EXPECT_EQ((base.dataFormat & 0x40) != 0, !checksum);
         EXPECT_EQ(base.commands.filter(QRegularExpression("^%01")).size(), 1) << shown(base.commands).toStdString();
         EXPECT_EQ(withoutReads(toNewAddress(base.commands)), reset.isEmpty() ? QStringList{} : QStringList{reset})
             << shown(base.commands).toStdString();
@@ -272,6 +273,7 @@ TEST_P(SettingNewAddressAndRate, AModuleThatTookItIsToldDoneAndResetAtTheNewAddr
                 SCOPED_TRACE(conditionsName(s).toStdString());
                 const SettingRun run = runSetting(d, s);
                 EXPECT_EQ(run.address, 10);
+                EXPECT_EQ(run.dataFormat, base.dataFormat);
                 EXPECT_EQ(run.seen.boxes, base.seen.boxes);
                 EXPECT_EQ(run.seen.row, base.seen.row);
                 // The same writes as in time, each once, the reset at 10;
