@@ -84,22 +84,6 @@ const char* reportsName(Reports r)
     return r == Reports::Written ? "reports what was written" : "reports the rate and checksum in force";
 }
 
-// The module reports the baud rate and checksum in force in place of the
-// ones written, until its reset or power-up puts them in force.
-void reportInForce(sim::Module& m)
-{
-    m.setReplyRewrite([&m](const QString& command, const QString& reply) -> std::optional<QString> {
-        if (command != "$" + m.addressField() + "2" || reply.size() != 9)
-            return std::nullopt;
-        bool ok = false;
-        int ff = reply.mid(7, 2).toInt(&ok, 16);
-        if (!ok)
-            return std::nullopt;
-        ff = m.activeChecksum() ? (ff | 0x40) : (ff & ~0x40);
-        return reply.left(5) + sim::baudCodeOf(m.activeBaud()) + sim::hex2(ff);
-    });
-}
-
 // The module takes the configuration as if it never came: no answer, and
 // what it held is back at once.
 void neverHearsConfiguration(sim::Module& m)
@@ -165,16 +149,14 @@ struct SettingRun {
 // rate has its INIT grounded, or the soft INIT its design sends.
 SettingRun runSetting(const Design& d, const Case& c)
 {
-    const sim::ReplyShapes shapes = c.answer == Answer::FromNewAddress
-                                        ? shapeflow::shapeOf(&sim::ReplyShapes::ackFromNewAddress)
-                                        : sim::ReplyShapes{};
+    sim::ReplyShapes shapes;
+    shapes.ackFromNewAddress = c.answer == Answer::FromNewAddress;
+    shapes.rateInForce = c.reports == Reports::InForce;
     const bool initOpen = c.change != Change::RateRefused;
     Flow f(d.model, c.checksum, shapes, [&](sim::Module& m) {
         m.setCompanyCode(initOpen ? "8018" : "0000");
         if (c.change == Change::AddressAndRate && QString(d.reset).isEmpty())
             m.setInit(true);
-        if (c.reports == Reports::InForce)
-            reportInForce(m);
     });
     sim::Module* other = c.other ? &c.other(f.sim.bus, *f.module, c.checksum) : nullptr;
     const QString otherName = other ? other->name() : QString();

@@ -192,15 +192,13 @@ protected:
     // commands' replies (its "" is no silence: the module may have taken a
     // write).
     bool answerUnclear() const { return noAnswer_ == NoAnswer::Unclear; }
-    // Whether the module, its write's answer lost, late or unclear, was
-    // found where it was with what it held (settleNewAddress).
-    bool settingNotTaken() const { return noAnswer_ == NoAnswer::NotTaken; }
     // For a Setting that settles a write's answer by reads of its own: what
     // tellNoAnswer() says.
     void setAnswerUnclear(bool unclear) { noAnswer_ = unclear ? NoAnswer::Unclear : NoAnswer::Silent; }
     // Tells why a write has no answer: "Can't find this module, please
     // research again!", that its answer was unclear (answerUnclear()), or
-    // that the module did not take the setting (settingNotTaken()).
+    // that the module did not take the setting (settleNewAddress found it
+    // where it was).
     void tellNoAnswer();
     // Sends text + CR without checksum whatever the framing (the Modbus
     // post-send), then reads until CR (500 ms); the reply is not examined.
@@ -381,9 +379,11 @@ protected:
     // Where a module is after a write with the new address NN whose answer
     // was lost, late or unclear, from `readAt` at NN and then at oldID: "!NN"
     // when this module is at NN and nothing answers at the old address (the
-    // write was taken); otherwise "" with settingNotTaken() when it is still
-    // at the old address as it was, else answerUnclear() when anything came
-    // (silence: neither).  Nothing more is read once the dialog closes.
+    // write was taken); otherwise "", and tellNoAnswer() then tells that the
+    // module did not take the setting when it is still at the old address
+    // as it was, else that the answer was unclear when anything came, else
+    // that the module was not found.  Nothing more is read once the dialog
+    // closes.
     QString settleNewAddress(const QString& nn, const std::function<FoundAt(const QString& address)>& readAt);
     QString composeNN() const;          // selected address, two hex digits
     QString composeCC() const;          // baud code of the selected rate
