@@ -19,10 +19,10 @@
 #include "sim/AnalogModule.h"
 #include "sim/DigitalModule.h"
 #include "sim/OutputModule.h"
-#include "tests/support/DesktopInput.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/LineAlarm.h"
 #include "tests/support/SimFixtures.h"
+#include "tests/support/WindowInput.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -115,7 +115,7 @@ struct ModalBench : linealarm::AlarmBus {
                 if (dlg->activationCount() < 1)
                     return;
                 clicked = true;
-                deskinput::click(control("cmdControl"));
+                wintest::click(control("cmdControl"));
                 return;
             }
             if (!ended && loopStop->isEnabled()) {
@@ -131,7 +131,7 @@ struct ModalBench : linealarm::AlarmBus {
                     return;
                 ended = true;
                 sentAtLoopEnd = port->sent.size();
-                deskinput::closeRequest(dlg.get());
+                wintest::closeRequest(dlg.get());
             } else if (zr::tickMs() > guard) {
                 ADD_FAILURE() << "the dialog never closed";
                 dlg->reject();
@@ -166,18 +166,21 @@ const StopCase kStops[] = {
 
 void space(ModalBench& b, const QString& button, QEvent::Type type)
 {
-    if (type == QEvent::KeyPress)
-        b.control(button)->setFocus(Qt::TabFocusReason);  // as Tab reaches it
-    deskinput::key(b.dlg.get(), type, Qt::Key_Space, QStringLiteral(" "));
+    if (type == QEvent::KeyRelease) {
+        wintest::keyRelease(b.dlg.get(), Qt::Key_Space, QStringLiteral(" "));
+        return;
+    }
+    b.control(button)->setFocus(Qt::TabFocusReason);  // as Tab reaches it
+    wintest::keyPress(b.dlg.get(), Qt::Key_Space, QStringLiteral(" "));
 }
 
 void make(ModalBench& b, Stop stop)
 {
     switch (stop) {
-    case Stop::Exit: deskinput::click(b.control("cmdexit")); break;
-    case Stop::TitleBarClose: deskinput::closeRequest(b.dlg.get()); break;
-    case Stop::CloseExtend: deskinput::click(b.control("cmdextralexit")); break;
-    case Stop::StopDetect: deskinput::click(b.control("cmdStopDetect")); break;
+    case Stop::Exit: wintest::click(b.control("cmdexit")); break;
+    case Stop::TitleBarClose: wintest::closeRequest(b.dlg.get()); break;
+    case Stop::CloseExtend: wintest::click(b.control("cmdextralexit")); break;
+    case Stop::StopDetect: wintest::click(b.control("cmdStopDetect")); break;
     case Stop::SpaceOnExit:
     case Stop::SpaceOnCloseExtend: {
         const QString on = stop == Stop::SpaceOnExit ? "cmdexit" : "cmdextralexit";
@@ -319,7 +322,7 @@ TEST(StopAtTheWindow, APressInOnePassLetGoInTheNextIsOneClick)
                 if (key)
                     space(b, "cmdextralexit", QEvent::KeyPress);
                 else
-                    deskinput::press(closeExtend);
+                    wintest::press(closeExtend);
             });
             b.script = [&, lose = b.script](const QString& text) {
                 if (text == read && b.count(read) == 3) {
@@ -329,7 +332,7 @@ TEST(StopAtTheWindow, APressInOnePassLetGoInTheNextIsOneClick)
                     if (key)
                         space(b, "cmdextralexit", QEvent::KeyRelease);
                     else
-                        deskinput::release(closeExtend);
+                        wintest::release(closeExtend);
                 }
                 return lose(text);
             };
