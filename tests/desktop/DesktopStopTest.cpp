@@ -385,7 +385,11 @@ TEST(DesktopStop, TheTitleBarsCloseInALoopOnAModbusRowDoesWhatExitDoes)
             case Way::ManagersClose: screen.closeByManager(s.dialog()); break;
             case Way::Exit: s.click("cmdexit"); break;
             }
-            const QStringList after = s.heardAfter(from, [&] { return s.dialog() == XCB_WINDOW_NONE; });
+            // The post-send waits for the line to stand quiet after the
+            // read the stop cut short.
+            const QStringList after = s.heardAfter(from, [&] {
+                return s.dialog() == XCB_WINDOW_NONE && module.count("~012X041", from) >= 1;
+            });
             EXPECT_EQ(s.dialog(), XCB_WINDOW_NONE) << "the dialog stayed";
             EXPECT_EQ(after.count("~012X041"), 1) << after.join(" ").toStdString();
             EXPECT_LE(loopFrames(after), 1) << after.join(" ").toStdString();

@@ -19,14 +19,12 @@
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
-#include "platform/Messages.h"
-#include "settings/Host.h"
 #include "settings/PortSettingsFile.h"
 #include "sim/Bus.h"
 #include "sim/Module.h"
-#include "sim/SimulatedPort.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/LineAlarm.h"
 #include "tests/support/SimFixtures.h"
 #include "tests/support/WindowInput.h"
 
@@ -47,97 +45,6 @@ namespace delivered {
 constexpr int kLimitMs = 500;
 // How long a stop may wait for the line.
 constexpr int kTakenWithinMs = 200;
-
-// The simulated port, with each frame written and its line time, a look at
-// each command before the modules hear it, and alarms: calls made once the
-// line's time has reached a given moment, from inside the program's waits
-// and reads (a wait is cut at that moment), where a test makes the user's
-// input.
-class LinePort : public sim::SimulatedPort {
-public:
-    using sim::SimulatedPort::SimulatedPort;
-
-    struct Sent {
-        qint64 atMs;
-        QString entry;  // the transcript entry: "settings|frame"
-    };
-    std::vector<Sent> sent;
-    // Each command (CR removed) before it goes on the line.
-    std::function<void(const QString&)> beforeSend;
-
-    void at(qint64 ms, std::function<void()> act) { alarms_.push_back({ms, std::move(act)}); }
-    void ring()
-    {
-        for (std::size_t i = 0; i < alarms_.size();) {
-            if (alarms_[i].ms > lineTimeMs()) {
-                ++i;
-                continue;
-            }
-            auto act = std::move(alarms_[i].act);
-            alarms_.erase(alarms_.begin() + std::ptrdiff_t(i));
-            act();
-            i = 0;
-        }
-    }
-    bool waitForInput(int ms) override
-    {
-        ring();
-        qint64 wait = ms;
-        for (const Alarm& a : alarms_)
-            if (a.ms > lineTimeMs())
-                wait = std::min(wait, a.ms - lineTimeMs());
-        const bool got = sim::SimulatedPort::waitForInput(int(wait));
-        ring();
-        return got;
-    }
-    void output(const QByteArray& bytes) override
-    {
-        if (beforeSend)
-            beforeSend(QString::fromLatin1(bytes).remove('\r'));
-        writing_ = true;
-        sim::SimulatedPort::output(bytes);
-        writing_ = false;
-        sent.push_back({lineTimeMs(), transcript().last()});
-        ring();
-    }
-    // The frames written, the one on its way to the modules now included.
-    std::size_t written() const { return sent.size() + (writing_ ? 1 : 0); }
-
-    // The frames written from the `from`-th to the `to`-th, each with its
-    // line time.
-    QStringList shown(std::size_t from, std::size_t to) const
-    {
-        QStringList out;
-        for (std::size_t i = from; i < std::min(to, sent.size()); ++i)
-            out << QString("%1 ms %2").arg(sent[i].atMs).arg(sent[i].entry).replace('\r', "\\r");
-        return out;
-    }
-
-private:
-    struct Alarm {
-        qint64 ms;
-        std::function<void()> act;
-    };
-    std::vector<Alarm> alarms_;
-    bool writing_ = false;
-};
-
-// Runs `seen` for each event of a widget, before the widget has it.
-class EventSeen : public QObject {
-public:
-    EventSeen(QObject* target, std::function<void(QEvent*)> seen) : seen_(std::move(seen))
-    {
-        target->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        seen_(e);
-        return false;
-    }
-
-private:
-    std::function<void(QEvent*)> seen_;
-};
 
 // The dialogs whose loop is stopped, each with its module.
 struct Kind {
@@ -180,23 +87,13 @@ enum class Line { SilentChannel, SwitchedOff };
 
 // The module of the kind at address 1 on a bus with the manual clock, listed
 // in row 1 of the main window's result grid.
-struct Bench {
-    sim::Bus bus;  // before the host: the port refers to it
-    zr::Host host;
-    LinePort* port;
+struct Bench : linealarm::AlarmBus {
     QTemporaryDir folder;
-    zr::MessageRecorder boxes;
     sim::Module* module;
     std::unique_ptr<zr::main> window;
 
     explicit Bench(const Kind& kind)
-        : host(std::make_unique<LinePort>(bus)), port(static_cast<LinePort*>(&host.port()))
     {
-        bus.setManualClock(true);
-        zr::SetWaitObserver([this](int ms) {
-            bus.advanceMs(ms > 0 ? ms : 0);
-            port->ring();
-        });
         module = &bus.add(kind.model, 1, 9600, false, kind.modbusRow ? 1 : 0);
         EXPECT_TRUE(dlgtest::writeComset(folder.path(), "20"));
         window = std::make_unique<zr::main>(host);
@@ -208,10 +105,8 @@ struct Bench {
     ~Bench()
     {
         window.reset();
-        zr::SetWaitObserver({});
         zr::SetPortSettingsFolder(QString());
     }
-    qint64 now() const { return port->lineTimeMs(); }
 };
 
 // What became of one run, in line times (-1: never).
@@ -246,7 +141,7 @@ void runRow(Bench& b, const Kind& kind, Seen& s, const std::function<void(zr::Mo
     QPointer<zr::ModuleDialog> dlg;
     bool started = false;
     QObject context;
-    std::vector<std::unique_ptr<EventSeen>> watches;
+    std::vector<std::unique_ptr<linealarm::EventWatch>> watches;
     bool returned = false;
     bool forced = false;
     const qint64 guard = zr::tickMs() + dlgtest::kGuardMs;
@@ -263,11 +158,11 @@ void runRow(Bench& b, const Kind& kind, Seen& s, const std::function<void(zr::Mo
             auto* extend = dlgtest::child<QPushButton>(*d, "cmdControl");
             if (!loopStop || !extend)
                 return;
-            watches.push_back(std::make_unique<EventSeen>(loopStop, [&, loopStop](QEvent* e) {
+            watches.push_back(std::make_unique<linealarm::EventWatch>(loopStop, [&, loopStop](QEvent* e) {
                 if (e->type() == QEvent::EnabledChange && s.inputAt >= 0 && s.takenAt < 0 && !loopStop->isEnabled())
                     s.takenAt = b.now();
             }));
-            watches.push_back(std::make_unique<EventSeen>(d, [&](QEvent* e) {
+            watches.push_back(std::make_unique<linealarm::EventWatch>(d, [&](QEvent* e) {
                 if (e->type() != QEvent::Hide)
                     return;
                 ++s.hides;
@@ -349,17 +244,17 @@ void expectStopped(const Bench& b, const Kind& kind, Stop stop, const Seen& s)
 {
     ASSERT_GE(s.inputAt, 0) << "the stop was never made";
     ASSERT_GE(s.takenAt, 0) << "the loop was never stopped; sent: "
-                            << b.port->shown(0, b.port->sent.size()).join(" ; ").toStdString();
+                            << b.sentFrom(0).join(" ; ").toStdString();
     EXPECT_GE(s.takenAt, s.inputAt) << "the loop stopped before the stop was made";
     EXPECT_LE(s.takenAt - s.inputAt, kTakenWithinMs)
         << "the stop was taken " << s.takenAt - s.inputAt << " ms after it was made; sent since: "
-        << b.port->shown(s.sentBefore, closes(stop) ? b.port->sent.size() : s.sentAtEnd).join(" ; ").toStdString();
+        << b.sentFrom(s.sentBefore, closes(stop) ? SIZE_MAX : s.sentAtEnd).join(" ; ").toStdString();
     EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
     if (closes(stop)) {
         // Exit's steps, once: hidden, finished, the post-send of a Modbus
         // row, and nothing else sent; deleted once the loop's handler had
         // returned.
-        const QStringList after = b.port->shown(s.sentBefore, b.port->sent.size());
+        const QStringList after = b.sentFrom(s.sentBefore);
         if (kind.modbusRow) {
             ASSERT_EQ(after.size(), 1) << after.join(" ; ").toStdString();
             EXPECT_TRUE(after[0].endsWith("9600,n,8,1|~012X041\\r")) << after[0].toStdString();
@@ -377,7 +272,7 @@ void expectStopped(const Bench& b, const Kind& kind, Stop stop, const Seen& s)
     }
     EXPECT_LE(s.returnedAt - s.inputAt, kTakenWithinMs)
         << "the loop ended " << s.returnedAt - s.inputAt << " ms after the stop";
-    EXPECT_EQ(b.port->shown(s.sentBefore, s.sentAtEnd), QStringList{}) << "frames after the stop";
+    EXPECT_EQ(b.sentFrom(s.sentBefore, s.sentAtEnd), QStringList{}) << "frames after the stop";
     EXPECT_FALSE(s.closingAtEnd);
     // Space does what a click on its control does.
     if (stop == Stop::Space)

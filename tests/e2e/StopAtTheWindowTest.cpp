@@ -7,8 +7,9 @@
 // - A click on Exit, Close extend or Stop Detect, Space on a focused one and
 //   the title bar's close, made while a pass waits for the line, end the
 //   loop within 200 ms: the pass sends nothing more, and the stop's own
-//   handler runs; the title bar's close does what Exit does, once (the
-//   Modbus post-send of a digital dialog on a Modbus row goes out once).
+//   handler runs inside the loop, before Extend Control's handler returns;
+//   the title bar's close does what Exit does, once (the Modbus post-send
+//   of a digital dialog on a Modbus row goes out once).
 // - A stop pressed in one pass and let go in the next is one click.
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/DialogFactory.h"
@@ -18,10 +19,10 @@
 #include "sim/AnalogModule.h"
 #include "sim/DigitalModule.h"
 #include "sim/OutputModule.h"
-#include "tests/support/DesktopInput.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/LineAlarm.h"
 #include "tests/support/SimFixtures.h"
+#include "tests/support/WindowInput.h"
 
 #include <QPushButton>
 #include <QTimer>
@@ -67,6 +68,14 @@ struct ModalBench : linealarm::AlarmBus {
     std::unique_ptr<zr::ModuleDialog> dlg;
     std::size_t sentAtLoopEnd = 0;  // frames written once the loop had ended
     int postSends = 0;              // "~012X041" frames written in all
+    // The dialog as Extend Control's handler left it, its loop ended.
+    struct Returned {
+        bool seen = false;
+        bool closing = false;
+        int width = -1;
+        bool extendEnabled = false;
+        QString detectCaption;
+    } returned;
 
     explicit ModalBench(const Kind& k) : kind(k)
     {
@@ -81,13 +90,20 @@ struct ModalBench : linealarm::AlarmBus {
     QWidget* control(const QString& name) { return dlgtest::child<QWidget>(*dlg, name); }
 
     // Shows the dialog through its modal loop and, once its activation has
-    // ended, clicks Extend Control at the window.  Once the loop has ended,
-    // a dialog still open is closed by its title bar.  A loop still running
-    // when `tooLong` holds (between passes) is ended and fails the test.
+    // ended, clicks Extend Control at the window.  Once Extend Control's
+    // handler has returned, a dialog still open is closed by its title bar.
+    // A loop still running when `tooLong` holds (between passes) is ended
+    // and fails the test.
     void run(const std::function<bool()>& tooLong)
     {
         const zr::ScopedModalHook realLoop({});
         auto* loopStop = dlgtest::child<QPushButton>(*dlg, kind.loopStop);
+        // Connected after the dialog's own handler: runs once that returned.
+        QObject context;
+        QObject::connect(dlgtest::child<QPushButton>(*dlg, "cmdControl"), &QPushButton::clicked, &context, [this] {
+            returned = {true, dlg->isClosing(), dlg->width(), control("cmdControl")->isEnabled(),
+                        kind.stopped ? dlgtest::textOf(*dlg, "cmdStopDetect") : QString()};
+        });
         bool clicked = false, ended = false;
         const qint64 guard = zr::tickMs() + dlgtest::kGuardMs;
         QTimer watch;
@@ -99,7 +115,7 @@ struct ModalBench : linealarm::AlarmBus {
                 if (dlg->activationCount() < 1)
                     return;
                 clicked = true;
-                deskinput::click(control("cmdControl"));
+                wintest::click(control("cmdControl"));
                 return;
             }
             if (!ended && loopStop->isEnabled()) {
@@ -110,9 +126,12 @@ struct ModalBench : linealarm::AlarmBus {
                 loopStop->setEnabled(false);
             }
             if (!ended) {
+                // The loop ends once the stop's handler has returned to it.
+                if (!returned.seen && zr::tickMs() <= guard)
+                    return;
                 ended = true;
                 sentAtLoopEnd = port->sent.size();
-                deskinput::closeRequest(dlg.get());
+                wintest::closeRequest(dlg.get());
             } else if (zr::tickMs() > guard) {
                 ADD_FAILURE() << "the dialog never closed";
                 dlg->reject();
@@ -147,18 +166,21 @@ const StopCase kStops[] = {
 
 void space(ModalBench& b, const QString& button, QEvent::Type type)
 {
-    if (type == QEvent::KeyPress)
-        b.control(button)->setFocus(Qt::TabFocusReason);  // as Tab reaches it
-    deskinput::key(b.dlg.get(), type, Qt::Key_Space, QStringLiteral(" "));
+    if (type == QEvent::KeyRelease) {
+        wintest::keyRelease(b.dlg.get(), Qt::Key_Space, QStringLiteral(" "));
+        return;
+    }
+    b.control(button)->setFocus(Qt::TabFocusReason);  // as Tab reaches it
+    wintest::keyPress(b.dlg.get(), Qt::Key_Space, QStringLiteral(" "));
 }
 
 void make(ModalBench& b, Stop stop)
 {
     switch (stop) {
-    case Stop::Exit: deskinput::click(b.control("cmdexit")); break;
-    case Stop::TitleBarClose: deskinput::closeRequest(b.dlg.get()); break;
-    case Stop::CloseExtend: deskinput::click(b.control("cmdextralexit")); break;
-    case Stop::StopDetect: deskinput::click(b.control("cmdStopDetect")); break;
+    case Stop::Exit: wintest::click(b.control("cmdexit")); break;
+    case Stop::TitleBarClose: wintest::closeRequest(b.dlg.get()); break;
+    case Stop::CloseExtend: wintest::click(b.control("cmdextralexit")); break;
+    case Stop::StopDetect: wintest::click(b.control("cmdStopDetect")); break;
     case Stop::SpaceOnExit:
     case Stop::SpaceOnCloseExtend: {
         const QString on = stop == Stop::SpaceOnExit ? "cmdexit" : "cmdextralexit";
@@ -252,21 +274,27 @@ TEST(StopAtTheWindow, EachStopIsTakenWhileThePassWaitsForTheLine)
                     after = after.mid(0, std::max(loopEnd, 0));
                 EXPECT_EQ(after, sc.closes && kind.modbusRow ? QStringList{after.value(0)} : QStringList{})
                     << after.join(" ; ").toStdString();
-                if (sc.closes && kind.modbusRow)
+                if (sc.closes && kind.modbusRow) {
                     EXPECT_TRUE(after.value(0).endsWith("9600,n,8,1|~012X041\\r")) << after.value(0).toStdString();
+                }
                 // Exit ran once: by the stop itself, or by the close that
                 // ended the dialog after the loop.
                 EXPECT_EQ(b.postSends, kind.modbusRow ? 1 : 0);
                 EXPECT_TRUE(b.dlg->isClosing());
                 EXPECT_FALSE(b.dlg->isVisible());
                 EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
+                // The stop's handler ran inside the loop: its effect is there
+                // once Extend Control's handler has returned.
+                const ModalBench::Returned& r = b.returned;
+                ASSERT_TRUE(r.seen) << "Extend Control's handler never returned";
+                EXPECT_EQ(r.closing, sc.closes);
                 if (sc.stop == Stop::CloseExtend || sc.stop == Stop::SpaceOnCloseExtend) {
-                    EXPECT_LT(b.dlg->width(), wide) << "the panel stayed open";
+                    EXPECT_LT(r.width, wide) << "the panel stayed open";
+                    EXPECT_TRUE(r.extendEnabled);
                     EXPECT_TRUE(b.control("cmdset")->isEnabled());
-                    EXPECT_TRUE(b.control("cmdControl")->isEnabled());
                 } else if (sc.stop == Stop::StopDetect) {
-                    EXPECT_EQ(dlgtest::textOf(*b.dlg, "cmdStopDetect"), kind.stopped);
-                    EXPECT_EQ(b.dlg->width(), wide);
+                    EXPECT_EQ(r.detectCaption, kind.stopped);
+                    EXPECT_EQ(r.width, wide);
                 }
             }
         }
@@ -294,7 +322,7 @@ TEST(StopAtTheWindow, APressInOnePassLetGoInTheNextIsOneClick)
                 if (key)
                     space(b, "cmdextralexit", QEvent::KeyPress);
                 else
-                    deskinput::press(closeExtend);
+                    wintest::press(closeExtend);
             });
             b.script = [&, lose = b.script](const QString& text) {
                 if (text == read && b.count(read) == 3) {
@@ -304,7 +332,7 @@ TEST(StopAtTheWindow, APressInOnePassLetGoInTheNextIsOneClick)
                     if (key)
                         space(b, "cmdextralexit", QEvent::KeyRelease);
                     else
-                        deskinput::release(closeExtend);
+                        wintest::release(closeExtend);
                 }
                 return lose(text);
             };
@@ -319,8 +347,9 @@ TEST(StopAtTheWindow, APressInOnePassLetGoInTheNextIsOneClick)
             const QStringList after = b.sentFrom(letGo.sentBefore);
             EXPECT_EQ(after.mid(0, std::max(int(b.sentAtLoopEnd) - int(letGo.sentBefore), 0)), QStringList{})
                 << after.join(" ; ").toStdString();
-            EXPECT_LT(b.dlg->width(), wide) << "the panel stayed open";
-            EXPECT_TRUE(b.control("cmdControl")->isEnabled());
+            ASSERT_TRUE(b.returned.seen) << "Extend Control's handler never returned";
+            EXPECT_LT(b.returned.width, wide) << "the panel stayed open";
+            EXPECT_TRUE(b.returned.extendEnabled);
             EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
         }
     }

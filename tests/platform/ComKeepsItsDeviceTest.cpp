@@ -16,10 +16,10 @@
 #include "platform/Modal.h"
 #include "settings/PortSettingsFile.h"
 #include "settings/comset.h"
-#include "tests/support/DesktopInput.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
 #include "tests/support/PtyHost.h"
+#include "tests/support/WindowInput.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -375,7 +375,7 @@ TEST(ComKeepsItsDevice, TheWatchdogWindowOfADialogLeftOpenWorksAgainOnceTheLinkI
         const qsizetype frames = s.port->written.size();
         const qsizetype opened = modals.opened.size();
         shown.clear();
-        deskinput::click(watchdog);
+        wintest::click(watchdog);
         EXPECT_TRUE(dlgtest::pumpUntil([&] { return modals.opened.size() > opened; }));
         Use u;
         for (qsizetype i = boxes; i < qsizetype(s.boxes.boxes.size()); ++i)

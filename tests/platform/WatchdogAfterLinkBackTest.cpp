@@ -1,8 +1,10 @@
 // A module dialog left open while its link goes and comes back: the host
-// watchdog window that its Watchdog button opens reads the module again,
-// as the dialog's own exchanges do, and the loss is told once.  On the
-// program's real port and a pseudo-terminal that the module simulator
-// serves as COM1, hung up and plugged in again while nothing uses it.
+// watchdog window that its Watchdog button opens tells the loss once, at
+// the first press (a loss found while nothing used the port is told at the
+// next use, which sends nothing, as the dialog's own exchanges tell it),
+// and reads the module again from the next press on.  On the program's real
+// port and a pseudo-terminal that the module simulator serves as COM1, hung
+// up and plugged in again while nothing uses it.
 #include "dialogs/analog/generic/AioSetupDialog.h"
 #include "dialogs/common/Watchdogform.h"
 #include "tests/support/DialogFixtures.h"
@@ -65,15 +67,16 @@ TEST(WatchdogAfterLinkBack, TheWatchdogWindowReadsTheModuleOnceTheLinkIsBack)
             form.reject();  // its close box: sends nothing
         });
         wintest::click(dlgtest::child<QPushButton>(*d, "Command1"));
-        // The window has closed and the dialog's activation after it has
-        // ended (a second, and the cap only keeps a broken run from hanging).
+        // The window has closed, and the dialog's activation after it has
+        // ended, or the window told the loss (then the activation would only
+        // tell it again).  The cap only keeps a broken run from hanging.
         EXPECT_TRUE(dlgtest::pumpUntil(
             [&] {
-                return (p.opened || h.boxes.boxes.size() > std::size_t(boxes)) &&
-                       d->activationCount() > activations && !d->isBusy();
+                return p.opened && !d->isBusy() &&
+                       (d->activationCount() > activations || h.boxes.boxes.size() > std::size_t(boxes));
             },
             30000))
-            << "the dialog's activation after the window did not run";
+            << "the window did not close, or the dialog's activation after it did not run";
         for (qsizetype i = boxes; i < qsizetype(h.boxes.boxes.size()); ++i)
             p.told << h.boxes.boxes[i].text;
         p.portOpen = h.host.port().isOpen();
@@ -96,20 +99,20 @@ TEST(WatchdogAfterLinkBack, TheWatchdogWindowReadsTheModuleOnceTheLinkIsBack)
 
     const WatchdogPress first = press();
     const WatchdogPress second = press();
-    // The loss told once, at the first press, in the program's words.
-    EXPECT_EQ(first.told.size(), 1) << first.told.join(" | ").toStdString();
+    // The loss told once, at the first press, in the program's words, and
+    // nothing sent with it.
+    EXPECT_TRUE(first.opened);
+    EXPECT_EQ(first.told, QStringList{dlgtest::kCantFind});
     EXPECT_EQ(dlgtest::portLayerWordsIn(first.told.join(" | ")), "");
-    EXPECT_EQ(second.told, QStringList{});
+    EXPECT_EQ(first.sent, QStringList{});
     EXPECT_FALSE(d->isClosing());
-    // Each press's window read the module, as before the loss.
-    for (const WatchdogPress* p : {&first, &second}) {
-        SCOPED_TRACE(p == &first ? "first press after the link is back" : "second press");
-        EXPECT_TRUE(p->opened);
-        EXPECT_EQ(p->sent, before.sent);
-        EXPECT_EQ(p->status, before.status);
-        EXPECT_EQ(p->time, before.time);
-        EXPECT_TRUE(p->portOpen);
-    }
+    // The next press's window read the module, as before the loss.
+    EXPECT_TRUE(second.opened);
+    EXPECT_EQ(second.told, QStringList{});
+    EXPECT_EQ(second.sent, before.sent);
+    EXPECT_EQ(second.status, before.status);
+    EXPECT_EQ(second.time, before.time);
+    EXPECT_TRUE(second.portOpen);
 }
 
 }  // namespace

@@ -7,8 +7,10 @@
 //     b.script = [&](const QString& command) { ... return silent; };
 //     b.port->at(b.now() + 600, [&] { ...the user's input... });
 //
-// Every command a module hears is listed (`heard`, with its line time); the
-// test's `script` sees each one first and may keep the module silent to it.
+// Every command a module added so hears is listed (`heard`, with its line
+// time); the test's `script` sees each one first and may keep the module
+// silent to it.  A module added to `bus` itself is heard by neither; the
+// port's `beforeSend` sees every command as it goes out.
 // The bus's time moves by each of the program's waits (WaitMs) and by the
 // port's own waits for input; an alarm set on the port runs once that time
 // has reached its moment, the wait that spans it being cut there.
@@ -23,7 +25,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,8 +56,8 @@ private:
     const Hook& hook_;
 };
 
-// The simulated port, with what it wrote and when, and one alarm: a call
-// made once the line's time has reached a given moment, from inside the
+// The simulated port, with what it wrote and when, and alarms: calls made
+// once the line's time has reached a given moment, from inside the
 // program's waits (a wait is cut at that moment), so that a test can hand
 // the user's input to the window there.
 class AlarmPort : public sim::SimulatedPort {
@@ -65,30 +69,38 @@ public:
         QString entry;  // the transcript entry: "settings|frame"
     };
     std::vector<Sent> sent;
+    // Each command (CR removed) before it goes on the line.
+    std::function<void(const QString&)> beforeSend;
 
-    void at(qint64 ms, std::function<void()> act)
-    {
-        alarmAt_ = ms;
-        alarm_ = std::move(act);
-    }
+    void at(qint64 ms, std::function<void()> act) { alarms_.push_back({ms, std::move(act)}); }
     void ring()
     {
-        if (alarm_ && lineTimeMs() >= alarmAt_) {
-            auto act = std::move(alarm_);
-            alarm_ = {};
+        for (std::size_t i = 0; i < alarms_.size();) {
+            if (alarms_[i].ms > lineTimeMs()) {
+                ++i;
+                continue;
+            }
+            auto act = std::move(alarms_[i].act);
+            alarms_.erase(alarms_.begin() + std::ptrdiff_t(i));
             act();
+            i = 0;  // the call may have set or rung others
         }
     }
     bool waitForInput(int ms) override
     {
         ring();
-        const qint64 left = alarm_ ? alarmAt_ - lineTimeMs() : -1;
-        const bool got = sim::SimulatedPort::waitForInput(left > 0 && left < ms ? int(left) : ms);
+        qint64 wait = ms;
+        for (const Alarm& a : alarms_)
+            if (a.ms > lineTimeMs())
+                wait = std::min(wait, a.ms - lineTimeMs());
+        const bool got = sim::SimulatedPort::waitForInput(int(wait));
         ring();
         return got;
     }
     void output(const QByteArray& bytes) override
     {
+        if (beforeSend)
+            beforeSend(QString::fromLatin1(bytes).remove('\r'));
         writing_ = true;
         sim::SimulatedPort::output(bytes);
         writing_ = false;
@@ -99,9 +111,12 @@ public:
     std::size_t written() const { return sent.size() + (writing_ ? 1 : 0); }
 
 private:
+    struct Alarm {
+        qint64 ms;
+        std::function<void()> act;
+    };
+    std::vector<Alarm> alarms_;
     bool writing_ = false;
-    qint64 alarmAt_ = 0;
-    std::function<void()> alarm_;
 };
 
 // Runs `seen` for each event of `target`, before the target takes it.
@@ -171,11 +186,12 @@ struct AlarmBus {
         return n;
     }
 
-    // The frames written from the `from`-th on, each with its line time.
-    QStringList sentFrom(std::size_t from) const
+    // The frames written from the `from`-th on (up to the `to`-th), each with
+    // its line time.
+    QStringList sentFrom(std::size_t from, std::size_t to = SIZE_MAX) const
     {
         QStringList out;
-        for (std::size_t i = from; i < port->sent.size(); ++i)
+        for (std::size_t i = from; i < std::min(to, port->sent.size()); ++i)
             out << QString("%1 ms %2").arg(port->sent[i].atMs).arg(port->sent[i].entry).replace('\r', "\\r");
         return out;
     }

@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QWidget>
 #include <QWindow>
+#include <QtGui/private/qhighdpiscaling_p.h>
 #include <qpa/qwindowsysteminterface.h>
 
 #include <gtest/gtest.h>
@@ -22,18 +23,26 @@ QWindow* windowOf(QWidget* w)
     return window;
 }
 
+ulong nextMouseTime()
+{
+    static ulong t = 0;
+    t += 1000;
+    return t;
+}
+
 void mouse(QWidget* control, std::optional<QPointF> at, QEvent::Type type)
 {
     QWindow* window = windowOf(control);
     if (!window)
         return;
     const QPointF inControl = at.value_or(QRectF(control->rect()).center());
-    const QPointF local = QPointF(control->mapTo(control->window(), inControl.toPoint()));
-    const QPointF global = window->mapToGlobal(local.toPoint());
-    // The platform speaks in the screen's own pixels.
-    const qreal ratio = window->devicePixelRatio();
+    const QPointF local = control->mapTo(control->window(), inControl);
+    const QPointF global = control->mapToGlobal(inControl);
+    // The platform speaks in its own pixels.
     const bool pressing = type == QEvent::MouseButtonPress;
-    QWindowSystemInterface::handleMouseEvent<Queued>(window, local * ratio, global * ratio,
+    QWindowSystemInterface::handleMouseEvent<Queued>(window, nextMouseTime(),
+                                                     QHighDpi::toNativeLocalPosition(local, window),
+                                                     QHighDpi::toNativeGlobalPosition(global, window),
                                                      pressing ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, type);
 }
 

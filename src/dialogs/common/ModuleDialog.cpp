@@ -1016,8 +1016,9 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
                 }
             }
         }
-        if (loopStopped())
-            break;
+        // The window events after every pass, a stopped one too: the input
+        // the pass held is taken here, so the stop's own handler (Close
+        // extend, Exit, ...) runs inside the loop, before the loop ends.
         WaitMs(0);
     }
     loopActive_ = false;

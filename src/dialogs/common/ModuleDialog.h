@@ -478,8 +478,9 @@ protected:
     // Stop Detect, the loop-stop control; with the mouse or by Space) stops
     // the loop at once: the pass sends nothing more and ends (LoopStopped,
     // caught by the loop), and the click's own handler then runs as between
-    // two passes (the title bar's close: ExitDialog, once).  A button
-    // pressed in one pass and let go in the next is one click.
+    // two passes, before the loop ends (the title bar's close: ExitDialog,
+    // once).  A button pressed in one pass and let go in the next is one
+    // click.
     void setLoopStopName(const QString& objectName);
     void runStatusLoop(const std::function<void()>& pass);
     // Thrown by an exchange of a pass once the loop was stopped; the loop
