@@ -219,7 +219,11 @@ struct LineRecord::Doubt {
 LineRecord::LineRecord() = default;
 LineRecord::~LineRecord() = default;
 
-void LineRecord::forget() { lines_.clear(); }
+void LineRecord::forget()
+{
+    lines_.clear();
+    searched_.clear();
+}
 
 void LineRecord::newOpening()
 {
@@ -240,6 +244,36 @@ LineRecord::Line& LineRecord::line(const SerialPort& port)
     if (!l)
         l = std::make_unique<Line>();
     return *l;
+}
+
+void LineRecord::noteSearched(const SerialPort& port, const SentCommand& c)
+{
+    std::vector<SentCommand>& sent = searched_[port.portNumber()];
+    const std::int64_t now = port.lineTimeMs();
+    std::erase_if(sent, [now](const SentCommand& s) { return s.endsMs < now; });
+    sent.push_back(c);
+}
+
+std::vector<SentCommand> LineRecord::mayAnswer(const SerialPort& port, const QString& address,
+                                               std::int64_t atMs) const
+{
+    std::vector<SentCommand> out;
+    const QString prefix = QString::number(port.portNumber()) + u' ';
+    for (const auto& [key, l] : lines_) {
+        if (!key.startsWith(prefix))
+            continue;
+        // The line's settings, "9600,n,8,1": its rate first.
+        const int baud = key.mid(prefix.size()).section(u',', 0, 0).toInt();
+        for (const Ask& a : l->asks)
+            if (a.address == address && a.endsMs() >= atMs)
+                out.push_back({a.address, baud, a.checksum, a.form, a.sentMs, a.endsMs(), false});
+    }
+    const auto it = searched_.find(port.portNumber());
+    if (it != searched_.end())
+        for (const SentCommand& c : it->second)
+            if (c.address == address && c.endsMs >= atMs)
+                out.push_back(c);
+    return out;
 }
 
 int LineRecord::openAsks(const SerialPort& port) const

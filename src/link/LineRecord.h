@@ -83,6 +83,23 @@ constexpr int LateLimits = 5;
 // `addressB` may be the same frame (an addressless shape fits any module).
 bool mayShareAFrame(const ReplyForm& a, const QString& addressA, const ReplyForm& b, const QString& addressB);
 
+// A command whose reply may still come, as a search reads the line: an open
+// ask of a window, or a command a search sent (answered or not: a second
+// module at its address may answer it late).  Its reply comes at the baud
+// rate it went out at (at another rate a receiver reads no frame), of its
+// form, no later than `endsMs` on the line's clock (the bound on lateness of
+// its own ask).
+struct SentCommand {
+    QString address;  // two upper-case hex digits
+    int baud = 0;
+    bool checksum = false;
+    ReplyForm form;
+    std::int64_t sentMs = 0;
+    std::int64_t endsMs = 0;
+    // Answered within its limit by one frame of its form.
+    bool answered = false;
+};
+
 class LineRecord {
 public:
     LineRecord();
@@ -102,6 +119,13 @@ public:
     // A window opened on the line: which commands answered in the last
     // opening tells nothing of this one.
     void newOpening();
+
+    // The search: `c` went out on the port (see SentCommand); it is kept
+    // until its bound has passed.
+    void noteSearched(const SerialPort& port, const SentCommand& c);
+    // What may still answer at `address` on the port at `atMs` or later, at
+    // whichever rate: the windows' open asks and the commands searches sent.
+    std::vector<SentCommand> mayAnswer(const SerialPort& port, const QString& address, std::int64_t atMs) const;
 
     // The asks open on the port's present line, for tests.
     int openAsks(const SerialPort& port) const;
@@ -124,6 +148,8 @@ private:
     static ExchangeOutcome taken(Line& line, const QString& text, const QString& reply);
 
     std::map<QString, std::unique_ptr<Line>> lines_;
+    // The commands searches sent, by port number.
+    std::map<int, std::vector<SentCommand>> searched_;
 };
 
 // One exchange through `record`: the reply (checksum and CR removed) when it
