@@ -12,7 +12,7 @@
 
 namespace {
 
-zr::LineSettings at(int baud, char parity = 'n', int stopBits = 1)
+zr::LineSettings lineAt(int baud, char parity = 'n', int stopBits = 1)
 {
     zr::LineSettings s;
     s.baud = baud;
@@ -33,7 +33,8 @@ TEST(SimOtherRate, AReceiverAtAnotherRateReadsNoFrame)
             for (const int read : rates)
                 for (const char parity : {'n', 'e'})
                     for (const int stop : {1, 2}) {
-                        const QByteArray got = sim::receivedAt(frame, at(sent, parity, stop), at(read, 'n', stop));
+                        const QByteArray got =
+                            sim::receivedAt(frame, lineAt(sent, parity, stop), lineAt(read, 'n', stop));
                         if (sent == read)
                             EXPECT_EQ(got, frame) << sent;
                         else
@@ -46,8 +47,8 @@ TEST(SimOtherRate, AReceiverAtAnotherRateReadsNoFrame)
     // then the line stays high: one character whose last data bit is the
     // first high one.  At 1200, a character at 9600 lasts an eighth of a
     // bit: too short for a start bit.
-    EXPECT_EQ(sim::receivedAt("\xFF", at(1200), at(9600)), QByteArray("\x80"));
-    EXPECT_EQ(sim::receivedAt("\xFF", at(9600), at(1200)), QByteArray());
+    EXPECT_EQ(sim::receivedAt("\xFF", lineAt(1200), lineAt(9600)), QByteArray("\x80"));
+    EXPECT_EQ(sim::receivedAt("\xFF", lineAt(9600), lineAt(1200)), QByteArray());
 }
 
 // On the simulated bus: what fell due while the port was at the module's
