@@ -165,7 +165,8 @@ void main::runAddressLoop(int first, int last)
         searchLog_.begin(aa, [&port] { return port.lineTimeMs(); });
         searchLog_.atRate(port.lineSettings().baud);
         // What the last search and the windows sent here may still answer.
-        searchLog_.recall(host_.lineRecord().mayAnswer(port, aa, port.lineTimeMs()));
+        searchLog_.recall(host_.lineRecord().mayAnswer(port, aa, port.lineTimeMs(),
+                                                       lateBoundMs(searchWait(host_.settings.l3))));
         drafts_.clear();
         answered_.clear();
         // What was sent here goes into the line's record, however the

@@ -1,6 +1,7 @@
 #include "mainwindow/SearchReplies.h"
 
 #include "link/Link.h"
+#include "protocol/Common.h"
 
 #include <algorithm>
 #include <optional>
@@ -114,6 +115,19 @@ ReplyForm formOf(AddressLog::Kind kind)
 }
 
 }  // namespace
+
+QString AddressLog::textOf(Kind kind) const
+{
+    switch (kind) {
+    case Kind::Name:
+        return protocol::ReadModuleName(aa_);
+    case Kind::Protocol:
+        return protocol::ReadProtocol(aa_);
+    case Kind::PostSend:
+        return "~" + aa_ + "2X041";
+    }
+    return {};
+}
 
 void AddressLog::begin(const QString& aa, std::function<long long()> wall)
 {
@@ -343,7 +357,7 @@ std::vector<SentCommand> AddressLog::sentCommands() const
         const Command& u = commands_[c];
         const std::vector<int> window = framesInWindow(int(c));
         const bool answered = window.size() == 1 && hasFormOf(window.front(), int(c));
-        out.push_back({aa_, u.baud, u.checksum, formOf(u.kind), u.at + wallOrigin_,
+        out.push_back({aa_, u.baud, textOf(u.kind), u.checksum, formOf(u.kind), u.at + wallOrigin_,
                        std::min(u.ends, NoBound) + wallOrigin_, answered});
     }
     return out;

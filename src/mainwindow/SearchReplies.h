@@ -180,6 +180,8 @@ private:
     // the next command went out, and within its limit.
     std::vector<int> framesInWindow(int command) const;
     bool couldHaveSent(const Earlier& e, const QString& frame) const;
+    // The text of a command of `kind` to the address.
+    QString textOf(Kind kind) const;
 
     QString aa_;
     std::function<long long()> wall_;

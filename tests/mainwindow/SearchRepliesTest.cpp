@@ -229,7 +229,7 @@ TEST(SearchReplies, OnlyACommandAtTheFramesRateWithinItsBoundDoubtsIt)
         std::optional<SentCommand> recalled;  // its times from the address's start
         bool doubted;
     };
-    const SentCommand window{"03", 9600, false, zr::ReplyForm::anyText(), -100, 400, false};
+    const SentCommand window{"03", 9600, "$03M", false, zr::ReplyForm::anyText(), -100, 400, false};
     SentCommand otherRate = window;
     otherRate.baud = 1200;
     SentCommand ended = window;
@@ -302,7 +302,7 @@ TEST(SearchReplies, OneFrameACommandAtTheRate)
     // answered there, or not.
     for (const bool answered : {true, false}) {
         Log l(1000);
-        l.log.recall({{"03", 9600, false, zr::ReplyForm::anyText(), -100, 900, answered}});
+        l.log.recall({{"03", 9600, "$03M", false, zr::ReplyForm::anyText(), -100, 900, answered}});
         l.log.atRate(9600);
         l.exchange(Kind::Name, false, 20, name);
         EXPECT_EQ(l.log.answeredOneByOne(9600), answered) << "recalled, answered " << answered;
