@@ -422,7 +422,8 @@ long long main::askDue(const Draft& d, const AskedAgain& asked, int wait) const
     // The spacing of the probes' commands: a name asked again is waited
     // for on its own (below).
     const long long spacing = std::max(limit, searchLog_.longestSpacing(asked.first));
-    const long long heard = searchLog_.lastHeardAt(baud);
+    // (The answers taken to the names asked again are no part of a train.)
+    const long long heard = searchLog_.lastHeardAt(baud, asked.first);
     const bool oneByOne = searchLog_.answeredOneByOne(baud);
     const long long quiet = heard < 0 ? 0 : heard + spacing * (oneByOne ? kTrainSpacingsTimes2 : kQuietSpacingsTimes2) / 2;
     long long due = std::max(searchLog_.lastSentAt() + limit, std::min(quiet, searchLog_.quietFor(baud)));

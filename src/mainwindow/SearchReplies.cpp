@@ -155,7 +155,6 @@ void AddressLog::read(const QString& bytes)
 {
     const long long at = now();
     const int index = reads_++;
-    bool heard = false;
     for (const QChar c : bytes) {
         if (c != u'\r') {
             pending_ += c;
@@ -163,25 +162,16 @@ void AddressLog::read(const QString& bytes)
             continue;
         }
         const qsizetype start = frameStart(pending_, aa_);
-        if (start >= 0) {
+        if (start >= 0)
             frames_.push_back({pending_.mid(start) + u'\r', at, pendingReads_[size_t(start)], baud_});
-            heard = true;
-        }
         pending_.clear();
         pendingReads_.clear();
     }
     // The first bytes of a frame of the address: it is under way.
-    if (!bytes.isEmpty() && frameStart(pending_, aa_) >= 0)
-        heard = true;
-    if (!heard)
-        return;
-    heardAt_ = at;
-    for (auto& [baud, when] : heardAtRate_)
-        if (baud == baud_) {
-            when = at;
-            return;
-        }
-    heardAtRate_.emplace_back(baud_, at);
+    if (frameStart(pending_, aa_) < 0)
+        pendingHeardAt_ = -1;
+    else if (!bytes.isEmpty())
+        pendingHeardAt_ = at;
 }
 
 void AddressLog::unseen(long long ms)
@@ -190,6 +180,7 @@ void AddressLog::unseen(long long ms)
     ++reads_;
     pending_.clear();
     pendingReads_.clear();
+    pendingHeardAt_ = -1;
     if (std::find(unseenAt_.begin(), unseenAt_.end(), baud_) == unseenAt_.end())
         unseenAt_.push_back(baud_);
 }
@@ -279,12 +270,13 @@ QStringList AddressLog::formsInTime(int command, int limitMs) const
     return out;
 }
 
-long long AddressLog::lastHeardAt(int baud) const
+long long AddressLog::lastHeardAt(int baud, int command) const
 {
-    for (const auto& [b, when] : heardAtRate_)
-        if (b == baud)
-            return when;
-    return -1;
+    long long last = pendingHeardAt_ >= 0 && baud == baud_ ? pendingHeardAt_ : -1;
+    for (const Frame& f : frames_)
+        if (f.baud == baud && (command < 0 || f.owner < command))
+            last = std::max(last, f.at);
+    return last;
 }
 
 long long AddressLog::quietFor(int baud) const

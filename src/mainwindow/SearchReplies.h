@@ -129,11 +129,11 @@ public:
     // `limitMs` of it, each text once, in order of arrival.
     QStringList formsInTime(int command, int limitMs) const;
 
-    // When the address was last heard: the time of the read that brought
-    // the last frame of the address, or the first bytes of one still under
-    // way; -1 when it was not heard.  At `baud` alone, or at any rate.
-    long long lastHeard() const { return heardAt_; }
-    long long lastHeardAt(int baud) const;
+    // When the address was last heard at `baud`: the time of the read that
+    // brought the last frame of the address, or the first bytes of one still
+    // under way; -1 when it was not heard.  The frames taken as the own
+    // replies of the commands from `command` on are left out (-1: none).
+    long long lastHeardAt(int baud, int command = -1) const;
     // When the last command at `baud` whose reply may still come can answer
     // no more (-1: none): after it nothing can come at that rate.
     long long quietFor(int baud) const;
@@ -190,12 +190,11 @@ private:
     mutable long long latest_ = 0;  // the clock never goes back
     int reads_ = 0;
     int baud_ = 0;
-    long long heardAt_ = -1;
     std::vector<Frame> frames_;
     std::vector<Command> commands_;
     std::vector<Earlier> earlier_;
     std::vector<int> unseenAt_;      // the rates at which the input was taken by another reader
-    std::vector<std::pair<int, long long>> heardAtRate_;  // the last time each rate heard the address
+    long long pendingHeardAt_ = -1;  // when the first bytes of a frame of the address still under way came
     QString pending_;                // bytes after the last CR
     std::vector<int> pendingReads_;  // the read of each of them
 };

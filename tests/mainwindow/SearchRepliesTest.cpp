@@ -213,7 +213,7 @@ TEST(SearchReplies, WhenTheAddressWasLastHeard)
         l.log.sent(Kind::Name, false);
         for (const Read& r : c.reads)
             l.more(r.afterMs, r.bytes);
-        EXPECT_EQ(l.log.lastHeard(), c.heard) << c.label;
+        EXPECT_EQ(l.log.lastHeardAt(l.log.rate()), c.heard) << c.label;
     }
 }
 
