@@ -37,41 +37,11 @@ std::int64_t lineMs(const sim::Bus& bus)
     return std::chrono::duration_cast<std::chrono::milliseconds>(bus.now().time_since_epoch()).count();
 }
 
-struct SearchSetup {
-    int t = 20;  // the time-out, ms
-    QList<int> rates = {9600};
-    QString parities = "n";  // searched, of "neo"
-    bool bothStopBits = true;
-    bool checksumPass = false;
-};
+using SearchSetup = mwtest::ClockedSearchSetup;
 
-// The main window over a bus on the manual clock.  Each wait of the program
-// moves the bus's time on by its length plus what `overrun` gives for it (a
-// busy machine: the wait lasted longer than asked); `atWait` sees each wait
-// as it begins, before the time moves.
-struct DoubtSearch {
-    MainWindowSim w;
-    std::function<void(int ms)> atWait;
-    std::function<int(int ms)> overrun;
-
-    explicit DoubtSearch(const SearchSetup& s)
-    {
-        w.sim.bus.setManualClock(true);
-        zr::SetWaitObserver([this](int ms) {
-            if (atWait)
-                atWait(ms);
-            const int extra = overrun ? overrun(ms) : 0;
-            w.sim.bus.advanceMs(std::max(ms, 0) + extra);
-        });
-        w.sim.useSettings(s.t, s.checksumPass, s.rates);
-        zr::PortSettings ps = w.sim.host.settings;
-        ps.lblParity = {s.parities.contains('n') ? "1" : "0", s.parities.contains('e') ? "1" : "0",
-                        s.parities.contains('o') ? "1" : "0"};
-        ps.lblStopbit = {"1", s.bothStopBits ? "1" : "0"};
-        w.writeComset(ps);
-        w.window->activate();
-    }
-    ~DoubtSearch() { zr::SetWaitObserver({}); }
+// The main window over a bus on the manual clock (see mwtest::ClockedSearch).
+struct DoubtSearch : mwtest::ClockedSearch {
+    using ClockedSearch::ClockedSearch;
 
     void search(int first = 1, int last = 1) { w.search(QString::number(first), QString::number(last)); }
     QList<QStringList> rows() { return w.rows(); }

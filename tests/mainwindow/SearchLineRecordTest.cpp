@@ -92,43 +92,18 @@ private:
     QString parities_;
 };
 
-struct RecSetup {
-    int t = 20;  // the time-out, ms
-    QList<int> rates = {9600};
-    QString parities = "n";  // searched, of "neo"
-    bool bothStopBits = true;
-};
+using RecSetup = mwtest::ClockedSearchSetup;
 
-// The main window over a bus on the manual clock.
-// Each wait of the program moves the bus's time on by its length plus what
-// `overrun` gives for it (a busy machine); `atWait` sees each wait as it
-// begins, before the time moves.
-struct RecSearch {
-    MainWindowSim w;
+// The main window over a bus on the manual clock (see mwtest::ClockedSearch),
+// with a spy on the line.
+struct RecSearch : mwtest::ClockedSearch {
     LineSpy& spy;
     RecSetup setup;
-    std::function<void(int ms)> atWait;
-    std::function<int(int ms)> overrun;
 
     explicit RecSearch(const RecSetup& s)
-        : spy(static_cast<LineSpy&>(w.sim.bus.add(std::make_unique<LineSpy>(w.sim.bus)))), setup(s)
+        : ClockedSearch(s), spy(static_cast<LineSpy&>(w.sim.bus.add(std::make_unique<LineSpy>(w.sim.bus)))), setup(s)
     {
-        w.sim.bus.setManualClock(true);
-        zr::SetWaitObserver([this](int ms) {
-            if (atWait)
-                atWait(ms);
-            const int extra = overrun ? overrun(ms) : 0;
-            w.sim.bus.advanceMs(std::max(ms, 0) + extra);
-        });
-        w.sim.useSettings(s.t, false, s.rates);
-        zr::PortSettings ps = w.sim.host.settings;
-        ps.lblParity = {s.parities.contains('n') ? "1" : "0", s.parities.contains('e') ? "1" : "0",
-                        s.parities.contains('o') ? "1" : "0"};
-        ps.lblStopbit = {"1", s.bothStopBits ? "1" : "0"};
-        w.writeComset(ps);
-        w.window->activate();
     }
-    ~RecSearch() { zr::SetWaitObserver({}); }
 
     // A 6417 at `address` and `baud`, its parity `parity` ("eo": a receiver
     // that hears both), answering each command `ofT` time-outs after it.
