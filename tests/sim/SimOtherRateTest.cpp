@@ -27,7 +27,7 @@ bool noFrameIn(const QByteArray& read) { return !read.contains('\r') && !read.co
 TEST(SimOtherRate, AReceiverAtAnotherRateReadsNoFrame)
 {
     const int rates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-    for (const QByteArray frame : {QByteArray("!016417\r"), QByteArray("!010\r"), QByteArray("?01\r"),
+    for (const QByteArray& frame : {QByteArray("!016417\r"), QByteArray("!010\r"), QByteArray("?01\r"),
                                    QByteArray("!01000600\r")})
         for (const int sent : rates)
             for (const int read : rates)
