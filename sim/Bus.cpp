@@ -101,8 +101,11 @@ void Bus::write(const QByteArray& data, const zr::LineSettings& line)
                     record({m->address(), timing->command, {}, true, false, 0, {}});
                 continue;
             }
-            // The module answers at the rate it heard, with its own parity.
+            // The module answers at its rate once it has handled the frame
+            // (the rate it heard, unless the frame set a new one in force at
+            // once), with its own parity.
             zr::LineSettings sentAt = line;
+            sentAt.baud = m->activeBaud();
             sentAt.parity = m->parity();
             schedule(*m, std::move(*reply), timing, now, ct, sentAt);
         }

@@ -6,9 +6,10 @@
 // each reply becomes due a short delay later (the bus's delay, or the
 // module's late-reply delay).  read() takes every reply byte due by now, in
 // the order the replies fall due (ties in the order they were made).  A
-// reply goes out at the baud rate of the frame it answers; a port reading
-// the line at another rate takes what a receiver makes of it (sim/Receiver.h),
-// never the frame.
+// reply goes out at the module's baud rate once it has handled the frame
+// (the frame's rate, unless the frame set a new rate in force at once); a
+// port reading the line at another rate takes what a receiver makes of it
+// (sim/Receiver.h), never the frame.
 //
 // Paced (setPaced), the bus carries its frames as a serial line does: a
 // module hears a frame once its last character has crossed the line; the
