@@ -271,10 +271,12 @@ std::vector<SentCommand> LineRecord::mayAnswer(const SerialPort& port, const QSt
                                                std::int64_t boundMs) const
 {
     std::vector<SentCommand> out;
-    const auto add = [&](SentCommand c) {
-        c.endsMs = c.sentMs + boundMs;
-        if (c.address == address && c.endsMs >= atMs)
-            out.push_back(std::move(c));
+    const auto add = [&](const SentCommand& c, int baud) {
+        if (c.address != address || c.sentMs + boundMs < atMs)
+            return;
+        out.push_back(c);
+        out.back().baud = baud;
+        out.back().endsMs = c.sentMs + boundMs;
     };
     const QString prefix = QString::number(port.portNumber()) + u' ';
     for (const auto& [key, l] : lines_) {
@@ -282,15 +284,13 @@ std::vector<SentCommand> LineRecord::mayAnswer(const SerialPort& port, const QSt
             continue;
         // The line's settings, "9600,n,8,1": its rate first.
         const int baud = key.mid(prefix.size()).section(u',', 0, 0).toInt();
-        for (SentCommand c : l->sent) {
-            c.baud = baud;
-            add(std::move(c));
-        }
+        for (const SentCommand& c : l->sent)
+            add(c, baud);
     }
     const auto it = searched_.find(port.portNumber());
     if (it != searched_.end())
         for (const auto& [key, c] : it->second)
-            add(c);
+            add(c, c.baud);
     return out;
 }
 

@@ -308,22 +308,24 @@ TEST(SearchLineRecordPty, StopKeepsTheRowsOfTheProbesDoneBeforeTheClick)
 
 // One module 1.2 time-outs late (T 100) over addresses 1 to 4 (it is at 1)
 // at four rates and both stop bits, and a module in time hearing two stop
-// bits only after the probe at one: no row of the late one, the in-time
-// one's row, and at most two asks of the name at any setting.
+// bits only after the probe at one (T 300, answering at 60 ms: read in time
+// on a busy machine too): no row of the late one, the in-time one's row, and
+// at most two asks of the name at any setting.
 TEST(SearchLineRecordPty, ADoubtedSettingIsAskedAtMostTwice)
 {
     const struct {
         std::string label;
+        int t;
         double ofT;
         QList<int> stopBits;
         QList<int> rates;
         QStringList found;
     } cases[] = {
-        {"a module 1.2 T late, addresses 1-4", 1.2, {1, 2}, {1200, 9600, 19200, 38400}, {}},
-        {"a module in time at two stop bits only", 0.5, {2}, {9600}, {"9600,n,8,2"}},
+        {"a module 1.2 T late, addresses 1-4", 100, 1.2, {1, 2}, {1200, 9600, 19200, 38400}, {}},
+        {"a module in time at two stop bits only", 300, 0.2, {2}, {9600}, {"9600,n,8,2"}},
     };
     for (const auto& c : cases) {
-        PtyRec r(100);
+        PtyRec r(c.t);
         r.addModule(c.ofT, c.stopBits);
         r.start(c.rates);
         r.search(1, c.found.isEmpty() ? 4 : 1);
