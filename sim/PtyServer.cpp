@@ -384,7 +384,8 @@ void PtyServer::run(const std::atomic<bool>& stop, void (*log)(const QString& li
                 bus_.write(f, line);
             }
         }
-        const QByteArray out = bus_.read();
+        // Read at the rate the program's port is set to now.
+        const QByteArray out = bus_.read(lineSettings());
         qsizetype done = 0;
         while (done < out.size()) {
             const ssize_t w = ::write(master_, out.constData() + done, size_t(out.size() - done));

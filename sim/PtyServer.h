@@ -5,7 +5,9 @@
 // link "COMn" in the given folder points to it.  The server reads the line
 // settings the program sets on the pty, cuts the bytes it writes into frames
 // (FrameSplitter), hands each frame to the bus at those settings, and writes
-// the replies back as they fall due.
+// the replies back as they fall due, as a receiver at the rate the program's
+// port has then reads them: a reply sent at another rate comes garbled or
+// not at all (the pseudo-terminal shows its rate, not its parity).
 //
 // The link is marked as the server's own by a file beside it,
 // "COMn.zr6400-sim", written once the link is made and removed with it:
