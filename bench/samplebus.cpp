@@ -21,6 +21,18 @@
 //
 // --t: the time-out (100); --plain / --checksum: only that search (both
 // run otherwise); --bus: another bus file.
+//
+//   bench_samplebus --late [--t MS]
+//
+// searches addresses 1 to 4 (plain pass, parity None, both stop bits, the
+// rates 1200, 9600, 19200 and 38400) where one 6417 at address 1 and 9600
+// answers every command 1.2 time-outs after it; and
+//
+//   bench_samplebus --parities [--t MS]
+//
+// address 1 at 1200 and 9600, every parity and both stop bits, where a 6417
+// at 9600 whose receiver takes every parity answers in time.  Each prints
+// the same figures.
 #include "bench/SampleBusPath.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
@@ -41,6 +53,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -63,21 +76,24 @@ struct Result {
     std::size_t messages = 0;
 };
 
-bool search(const QString& busFile, int waitMs, bool checksumPass, Result* out)
+// What one search covers.
+struct Range {
+    int first = kFirst;
+    int last = kLast;
+    std::array<QString, 8> baud = {"1", "0", "0", "1", "1", "1", "0", "0"};
+    std::array<QString, 3> parity = {"1", "0", "0"};
+};
+
+bool search(sim::Bus& bus, const Range& range, int waitMs, bool checksumPass, Result* out)
 {
-    sim::Bus bus;
     QString error;
-    if (!sim::loadBusFile(busFile, bus, &error)) {
-        std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(busFile), qPrintable(error));
-        return false;
-    }
     QTemporaryDir dir;
     zr::PortSettings settings;
     settings.l1 = "1";
     settings.l3 = QString::number(waitMs);
     settings.l2 = checksumPass ? "True" : "False";
-    settings.baud = {"1", "0", "0", "1", "1", "1", "0", "0"};
-    settings.lblParity = {"1", "0", "0"};
+    settings.baud = range.baud;
+    settings.lblParity = range.parity;
     settings.lblStopbit = {"1", "1"};
     settings.lblCom_ASCII = "1";
     settings.lblCom_Modbus = "0";
@@ -98,8 +114,8 @@ bool search(const QString& busFile, int waitMs, bool checksumPass, Result* out)
     bus.setManualClock(true);
     zr::SetWaitObserver([&bus](int ms) { bus.advanceMs(std::max(ms, 0)); });
     port.clearTranscript();
-    window.findChild<QLineEdit*>("txtStartAddress")->setText(QString::number(kFirst));
-    window.findChild<QLineEdit*>("txtEndAddress")->setText(QString::number(kLast));
+    window.findChild<QLineEdit*>("txtStartAddress")->setText(QString::number(range.first));
+    window.findChild<QLineEdit*>("txtEndAddress")->setText(QString::number(range.last));
     const auto line0 = bus.now();
     const auto wall0 = std::chrono::steady_clock::now();
     window.findChild<QPushButton*>("cmdStart")->click();
@@ -115,6 +131,17 @@ bool search(const QString& busFile, int waitMs, bool checksumPass, Result* out)
     out->messages = messages.boxes.size();
     host.port().close();
     return true;
+}
+
+bool searchBusFile(const QString& busFile, int waitMs, bool checksumPass, Result* out)
+{
+    sim::Bus bus;
+    QString error;
+    if (!sim::loadBusFile(busFile, bus, &error)) {
+        std::fprintf(stderr, "cannot load %s: %s\n", qPrintable(busFile), qPrintable(error));
+        return false;
+    }
+    return search(bus, Range{}, waitMs, checksumPass, out);
 }
 
 void print(const char* title, int waitMs, bool checksumPass, const Result& r)
@@ -135,6 +162,57 @@ void print(const char* title, int waitMs, bool checksumPass, const Result& r)
     std::fflush(stdout);
 }
 
+// The line time against the waits the probes of `passes` passes and the
+// end steps must make.
+void printAgainstWaits(const char* title, int waitMs, int passes, const Result& r)
+{
+    const double partMs = double(passes) * kCommandsPerPass * waitMs + kEndStepsMs;
+    std::printf("%s, T %d ms\n", title, waitMs);
+    std::printf("  rows %d, name commands %d (probe passes %d), messages %zu\n", r.rows, r.names, passes, r.messages);
+    std::printf("  line time %.1f ms; mandated waits %.1f ms (%d passes x %d x %d ms + %d ms end steps); "
+                "line/waits %.3f\n",
+                r.lineMs, partMs, passes, kCommandsPerPass, waitMs, kEndStepsMs, r.lineMs / partMs);
+    std::fflush(stdout);
+}
+
+// One 6417 at address 1 and 9600 answering 1.2 time-outs late; addresses 1
+// to 4 at four rates, both stop bits.
+bool lateModule(int waitMs)
+{
+    sim::Bus bus;
+    bus.add("6417", 1, 9600).setLateReply(waitMs * 12 / 10);
+    Range range;
+    range.first = 1;
+    range.last = 4;
+    Result r;
+    if (!search(bus, range, waitMs, false, &r))
+        return false;
+    printAgainstWaits("one 6417 at 9600 answering 1.2 time-outs late: addresses 1..4, rates 1200 9600 19200 38400, "
+                      "parity n, stop bits 1 and 2",
+                      waitMs, 4 * 4 * kStopBits, r);
+    return true;
+}
+
+// A 6417 at 9600 in time, its receiver taking every parity; address 1 at
+// 1200 and 9600, every parity, both stop bits.
+bool everyParity(int waitMs)
+{
+    sim::Bus bus;
+    bus.add("6417", 1, 9600).setHearsEveryParity(true);
+    Range range;
+    range.first = 1;
+    range.last = 1;
+    range.baud = {"1", "0", "0", "1", "0", "0", "0", "0"};
+    range.parity = {"1", "1", "1"};
+    Result r;
+    if (!search(bus, range, waitMs, false, &r))
+        return false;
+    printAgainstWaits("one 6417 at 9600 in time at every parity: address 1, rates 1200 9600, parities n e o, stop "
+                      "bits 1 and 2",
+                      waitMs, 2 * 3 * kStopBits, r);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -146,6 +224,8 @@ int main(int argc, char** argv)
     int waitMs = 100;
     bool plain = true;
     bool checksum = true;
+    bool late = false;
+    bool parities = false;
     QString busFile;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
@@ -157,11 +237,19 @@ int main(int argc, char** argv)
             plain = false;
         else if (args[i] == "--bus" && i + 1 < args.size())
             busFile = args[++i];
+        else if (args[i] == "--late")
+            late = true;
+        else if (args[i] == "--parities")
+            parities = true;
         else
-            return std::fprintf(stderr, "usage: bench_samplebus [--t MS] [--plain | --checksum] [--bus FILE]\n"), 2;
+            return std::fprintf(stderr, "usage: bench_samplebus [--t MS] [--plain | --checksum] [--bus FILE] | "
+                                        "--late [--t MS] | --parities [--t MS]\n"),
+                   2;
     }
     if (waitMs <= 0)
         return std::fprintf(stderr, "the time-out must be above 0\n"), 2;
+    if (late || parities)
+        return (late ? lateModule(waitMs) : everyParity(waitMs)) ? 0 : 1;
     if (busFile.isEmpty())
         busFile = sampleBusPath();
     if (busFile.isEmpty())
@@ -170,12 +258,12 @@ int main(int argc, char** argv)
 
     Result r;
     if (plain) {
-        if (!search(busFile, waitMs, false, &r))
+        if (!searchBusFile(busFile, waitMs, false, &r))
             return 1;
         print("plain pass", waitMs, false, r);
     }
     if (checksum) {
-        if (!search(busFile, waitMs, true, &r))
+        if (!searchBusFile(busFile, waitMs, true, &r))
             return 1;
         print("checksum pass and plain pass", waitMs, true, r);
     }

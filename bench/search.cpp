@@ -2,10 +2,10 @@
 // pseudo-terminal: 32 addresses at two baud rates with a 20 ms time-out and a
 // few modules on the bus, then as many addresses where nobody answers.  Prints
 // each search's wall time against the waits the search must make (each
-// command's time-out, for each name asked once more the quiet line before it,
-// and the end steps; any wait the program adds counts beyond them, and so
-// does the answer to a name asked once more), and the first one's processor
-// time against its wall time.  Asserts nothing.
+// command's time-out and the end steps; any wait the program adds counts
+// beyond them, a name asked once more and what it waits for among them),
+// and the first one's processor time against its wall time.  Asserts
+// nothing.
 //
 //   bench_search --sample [--t MS] [--checksum] [--bus FILE]
 //
@@ -49,9 +49,6 @@ constexpr int kRates = 2;
 constexpr int kWaitMs = 20;
 constexpr int kCommandsPerProbe = 2;  // ReadModuleName, ReadProtocol (plain pass only)
 constexpr int kEndStepsMs = 750;
-// A name is asked once more five time-outs after the name command before it:
-// four beyond that command's own window.
-constexpr int kQuietLineTimeOuts = 4;
 
 double processorMs()
 {
@@ -216,34 +213,27 @@ int main(int argc, char** argv)
     }
 
     const int commands = kAddresses * kRates * kCommandsPerProbe;
-    // Each command's time-out, each name asked once more its quiet line, the end steps.
     const auto askedAgain = [&](const Run& r) { return r.names - probeNames; };
-    auto mandated = [&](const Run& r) {
-        return double(commands) * kWaitMs + double(askedAgain(r)) * kQuietLineTimeOuts * kWaitMs + kEndStepsMs;
-    };
+    // Each command's time-out and the end steps.
+    const double mandatedMs = double(commands) * kWaitMs + kEndStepsMs;
 
     // The addresses with the modules (one of them at the second rate only).
     const Run run = search(0, kAddresses - 1);
     const int listed = window.rowBuffer();
-    const double mandatedMs = mandated(run);
     std::printf("search of %d addresses at %d baud rates, %d ms time-out: %d modules listed, %zu messages\n",
                 kAddresses, kRates, kWaitMs, listed, messages.boxes.size());
-    std::printf("names asked once more: %d, each after a quiet line of %d time-outs (%d ms)\n", askedAgain(run),
-                kQuietLineTimeOuts, kQuietLineTimeOuts * kWaitMs);
-    std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d x %d ms quiet lines + %d ms end "
-                "steps): wall/waits %.3f\n",
-                run.wallMs, mandatedMs, commands, kWaitMs, askedAgain(run), kQuietLineTimeOuts * kWaitMs, kEndStepsMs,
-                run.wallMs / mandatedMs);
+    std::printf("names asked once more: %d\n", askedAgain(run));
+    std::printf("wall %.1f ms, mandated waits %.1f ms (%d commands x %d ms + %d ms end steps): wall/waits %.3f\n",
+                run.wallMs, mandatedMs, commands, kWaitMs, kEndStepsMs, run.wallMs / mandatedMs);
     std::printf("beyond the waits: %.3f ms a command\n", (run.wallMs - mandatedMs) / commands);
     std::printf("processor %.1f ms over wall %.1f ms: processor/wall %.4f\n", run.cpuMs, run.wallMs,
                 run.cpuMs / run.wallMs);
 
     // As many addresses where nobody answers.
     const Run empty = search(kAddresses, 2 * kAddresses - 1);
-    const double emptyMandatedMs = mandated(empty);
     std::printf("empty addresses %d..%d: wall %.1f ms, mandated waits %.1f ms: wall/waits %.3f, %d listed, %d names "
                 "asked once more\n",
-                kAddresses, 2 * kAddresses - 1, empty.wallMs, emptyMandatedMs, empty.wallMs / emptyMandatedMs,
+                kAddresses, 2 * kAddresses - 1, empty.wallMs, mandatedMs, empty.wallMs / mandatedMs,
                 window.rowBuffer(), askedAgain(empty));
 
     host.port().close();

@@ -2,6 +2,7 @@
 
 #include "link/Crc16.h"
 #include "sim/Factory.h"
+#include "sim/Receiver.h"
 
 #include <algorithm>
 
@@ -117,7 +118,7 @@ void Bus::setPaced(bool on)
         return;
     if (!on && onLine_) {
         // What is left of the frame on the line comes at once.
-        pending_.insert(pending_.begin(), Reply{now(), onLine_->bytes.mid(onLine_->sent), {}});
+        pending_.insert(pending_.begin(), Reply{now(), onLine_->bytes.mid(onLine_->sent), {}, onLine_->sentAt});
         onLine_.reset();
     }
     paced_ = on;
@@ -164,13 +165,19 @@ void Bus::write(const QByteArray& data, const zr::LineSettings& line)
                     record({m->address(), timing->command, {}, true, false, 0, {}});
                 continue;
             }
-            schedule(*m, std::move(*reply), timing, now, ct);
+            // The module answers at its rate once it has handled the frame
+            // (the rate it heard, unless the frame set a new one in force at
+            // once), with its own parity.
+            zr::LineSettings sentAt = line;
+            sentAt.baud = m->activeBaud();
+            sentAt.parity = m->parity();
+            schedule(*m, std::move(*reply), timing, now, ct, sentAt);
         }
     }
 }
 
 void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>& timing, Clock::time_point now,
-                   std::chrono::nanoseconds charTime)
+                   std::chrono::nanoseconds charTime, const zr::LineSettings& sentAt)
 {
     using std::chrono::milliseconds;
     LineRecord r{m.address(), timing ? timing->command : QString(), bytes, false, false, 0, {}};
@@ -223,7 +230,7 @@ void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>
         r.held = true;
         const std::size_t index = logDropped_ + log_.size();
         record(std::move(r));
-        ml.held.push_back(Held{std::move(bytes), now, index, charTime});
+        ml.held.push_back(Held{std::move(bytes), now, index, charTime, sentAt});
         return;
     }
     if (held)
@@ -239,23 +246,24 @@ void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>
     r.held = held;
     r.delayMs = int(std::chrono::ceil<milliseconds>(due - now).count());
     record(std::move(r));
-    insert(due, std::move(bytes), charTime);
+    insert(due, std::move(bytes), charTime, sentAt);
     // This reply has gone out: the replies held for it follow it.
     if (!held) {
         for (Held& h : ml.held) {
             if (LineRecord* e = recordAt(h.record))
                 e->delayMs = int(std::chrono::ceil<milliseconds>(due - h.frameAt).count());
-            insert(due, std::move(h.bytes), h.charTime);
+            insert(due, std::move(h.bytes), h.charTime, h.sentAt);
         }
         ml.held.clear();
     }
 }
 
-void Bus::insert(Clock::time_point due, QByteArray bytes, std::chrono::nanoseconds charTime)
+void Bus::insert(Clock::time_point due, QByteArray bytes, std::chrono::nanoseconds charTime,
+                 const zr::LineSettings& sentAt)
 {
     const auto at = std::upper_bound(pending_.begin(), pending_.end(), due,
                                      [](Clock::time_point t, const Reply& r) { return t < r.due; });
-    pending_.insert(at, Reply{due, std::move(bytes), charTime});
+    pending_.insert(at, Reply{due, std::move(bytes), charTime, sentAt});
 }
 
 LineRecord& Bus::record(LineRecord r)
@@ -292,14 +300,21 @@ void Bus::setSeededLine(std::optional<SeededLine> line)
         rng_.seed(line_->seed);
 }
 
-QByteArray Bus::read()
+QByteArray Bus::read(const zr::LineSettings& at) { return take(at); }
+
+QByteArray Bus::read() { return take(std::nullopt); }
+
+QByteArray Bus::take(const std::optional<zr::LineSettings>& at)
 {
     const Clock::time_point now = this->now();
+    auto received = [&at](const QByteArray& bytes, const zr::LineSettings& sentAt) {
+        return at ? receivedAt(bytes, sentAt, *at) : bytes;
+    };
     QByteArray out;
     if (!paced_) {
         auto it = pending_.begin();
         while (it != pending_.end() && it->due <= now) {
-            out += it->bytes;
+            out += received(it->bytes, it->sentAt);
             ++it;
         }
         pending_.erase(pending_.begin(), it);
@@ -315,7 +330,7 @@ QByteArray Bus::read()
             if (start > upTo)
                 break;
             Reply& r = pending_.front();
-            onLine_ = OnLine{start, std::move(r.bytes), r.charTime, 0, {}};
+            onLine_ = OnLine{start, std::move(r.bytes), r.charTime, r.sentAt, 0, {}};
             onLine_->frameEnds = frameEndsOf(onLine_->bytes);
             pending_.erase(pending_.begin());
         }
@@ -332,7 +347,7 @@ QByteArray Bus::read()
             arrived = whole;
         }
         if (arrived > f.sent) {
-            out += f.bytes.mid(f.sent, arrived - f.sent);
+            out += received(f.bytes.mid(f.sent, arrived - f.sent), f.sentAt);
             f.sent = arrived;
         }
         if (f.sent < f.bytes.size())

@@ -5,7 +5,11 @@
 // listening at them (baud rate and parity match; stop bits are not compared);
 // each reply becomes due a short delay later (the bus's delay, or the
 // module's late-reply delay).  read() takes every reply byte due by now, in
-// the order the replies fall due (ties in the order they were made).
+// the order the replies fall due (ties in the order they were made).  A
+// reply goes out at the module's baud rate once it has handled the frame
+// (the frame's rate, unless the frame set a new rate in force at once); a
+// port reading the line at another rate takes what a receiver makes of it
+// (sim/Receiver.h), never the frame.
 //
 // Paced (setPaced), the bus carries its frames as a serial line does: a
 // module hears a frame once its last character has crossed the line; the
@@ -104,7 +108,11 @@ public:
 
     // A frame written by the PC at these line settings.
     void write(const QByteArray& frame, const zr::LineSettings& line);
-    // Every reply byte due by now, removed from the bus.
+    // Every reply byte due by now, removed from the bus, as a port at `at`
+    // reads it: a reply sent at another baud rate comes as what a receiver
+    // at `at` makes of it (sim::receivedAt).
+    QByteArray read(const zr::LineSettings& at);
+    // Every reply byte due by now as it was sent, whatever its rate.
     QByteArray read();
     // When the next reply falls due (paced: when the port hands over its
     // next character, frame or chunk); nullopt when none is on its way.
@@ -141,6 +149,7 @@ private:
         Clock::time_point due;
         QByteArray bytes;
         std::chrono::nanoseconds charTime{0};  // paced: one character's time on the line
+        zr::LineSettings sentAt;                // the settings it goes out at
     };
     // A reply held until the module's next reply has gone out.
     struct Held {
@@ -148,12 +157,14 @@ private:
         Clock::time_point frameAt;
         std::size_t record;  // its entry in log_, counted from the first entry ever made
         std::chrono::nanoseconds charTime{0};
+        zr::LineSettings sentAt;
     };
     // Paced: the reply on the line now, and how much of it has been handed over.
     struct OnLine {
         Clock::time_point start;
         QByteArray bytes;
         std::chrono::nanoseconds charTime{0};
+        zr::LineSettings sentAt;
         qsizetype sent = 0;
         std::vector<qsizetype> frameEnds;  // where each frame in `bytes` ends (one past its last character)
     };
@@ -163,8 +174,10 @@ private:
         std::vector<Held> held;
     };
     void schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>& timing, Clock::time_point now,
-                  std::chrono::nanoseconds charTime);
-    void insert(Clock::time_point due, QByteArray bytes, std::chrono::nanoseconds charTime);
+                  std::chrono::nanoseconds charTime, const zr::LineSettings& sentAt);
+    void insert(Clock::time_point due, QByteArray bytes, std::chrono::nanoseconds charTime,
+                const zr::LineSettings& sentAt);
+    QByteArray take(const std::optional<zr::LineSettings>& at);
     void shiftTimes(Clock::duration by);
     // Chunks: the last tick of the latency timer at or before `t`, and the
     // first at or after it.

@@ -34,7 +34,7 @@ std::optional<int> lateDelay(const QString& text)
     return ms;
 }
 
-// Reply shapes named by "+": newack, proto2, code2, bare, gt, wdt2.
+// Reply shapes named by "+": newack, proto2, code2, bare, gt, wdt2, inforce.
 bool shapesOf(const QString& text, ReplyShapes& shapes)
 {
     for (const QString& name : text.toLower().split('+')) {
@@ -50,6 +50,8 @@ bool shapesOf(const QString& text, ReplyShapes& shapes)
             shapes.outputWriteGreater = true;
         else if (name == "wdt2")
             shapes.watchdogTimeTwoDigits = true;
+        else if (name == "inforce")
+            shapes.rateInForce = true;
         else
             return false;
     }

@@ -3,7 +3,7 @@
 // the seeded line.
 //
 //   # model address baud checksum protocol [parity=e] [code=8018] [init=1] [late=150]
-//   #       [shape=newack+proto2+code2+bare+gt+wdt2]
+//   #       [shape=newack+proto2+code2+bare+gt+wdt2+inforce]
 //   #       [lose=CMD] [lateby=CMD:MS] [nextfirst=CMD[:MS]] [foreign=CMD:TEXT]
 //   6417   1     9600  off  ascii
 //   6417M  0x10  19200 on   modbus  lose=$10P0 foreign=$106:!02+03.000
@@ -17,7 +17,8 @@
 // decimal, or hex with "0x"; checksum: on/off, 1/0, enable/disable; protocol:
 // ascii/modbus, 0/1.  Options: parity n/e/o, company code, INIT grounded,
 // late reply (the module answers this many ms after each frame), reply
-// shapes (ReplyShapes, joined by "+": newack, proto2, code2, bare, gt, wdt2).
+// shapes (ReplyShapes, joined by "+": newack, proto2, code2, bare, gt, wdt2,
+// inforce).
 //
 // Faults of the replies to one command (sim/LineFaults.h), as often as the
 // option is given; CMD is the command as the module handles it (address

@@ -277,10 +277,20 @@ std::optional<QString> Module::handleCommand(const QString& text)
 
 std::optional<QString> Module::readConfiguration()
 {
-    QString cc = baudCodeOf(baud_);
-    if (cc.isEmpty())
-        cc = "00";
-    return ack() + typeCode_ + cc + hex2(dataFormat_);
+    return ack() + typeCode_ + reportedBaudCode() + hex2(reportedDataFormat());
+}
+
+QString Module::reportedBaudCode() const
+{
+    const QString cc = baudCodeOf(shapes_.rateInForce ? activeBaud_ : baud_);
+    return cc.isEmpty() ? QString("00") : cc;
+}
+
+int Module::reportedDataFormat() const
+{
+    if (!shapes_.rateInForce)
+        return dataFormat_;
+    return activeChecksum_ ? (dataFormat_ | 0x40) : (dataFormat_ & ~0x40);
 }
 
 std::optional<QString> Module::writeConfiguration(const QString& text)

@@ -68,6 +68,10 @@ struct ReplyShapes {
     // ReadHostWatchdog of the 6412 family answered "!AA" + VV, the time
     // without the enable digit after it.
     bool watchdogTimeTwoDigits = false;
+    // ReadConfiguration ($AA2) reports the baud rate and checksum in force
+    // (those of the last power-up) where a new rate or checksum is written
+    // but waits for the next power-up; off: the ones just written.
+    bool rateInForce = false;
 };
 
 struct ModuleSetup {
@@ -231,6 +235,11 @@ protected:
     static QString body(const QString& text) { return text.mid(3); }
     // The common commands, each answered as the base does.
     std::optional<QString> readConfiguration();
+    // What ReadConfiguration reports as CC ("00" for a rate without a code)
+    // and FF: the stored rate and byte, or with ReplyShapes::rateInForce the
+    // rate and checksum bit in force.
+    QString reportedBaudCode() const;
+    int reportedDataFormat() const;
     std::optional<QString> writeConfiguration(const QString& text);
     std::optional<QString> setProtocolCommand(const QString& digit);
 

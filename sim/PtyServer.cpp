@@ -92,6 +92,15 @@ unsigned long long processStart(long long pid)
     return fields.size() > 19 ? fields[19].toULongLong() : 0;
 }
 
+// Whether the process has ended and only its entry is left until its parent
+// collects it (state Z, a zombie; X while it goes): it serves nothing, and
+// its program can no longer be read.
+bool processEnded(long long pid)
+{
+    const QList<QByteArray> fields = statFields(pid);
+    return !fields.isEmpty() && (fields[0] == "Z" || fields[0] == "X");
+}
+
 // The process's command name (field 2), as the kernel cuts it (15 bytes).
 QByteArray processComm(long long pid)
 {
@@ -191,7 +200,7 @@ bool PtyLinkMark::names(const QString& linkPath) const
 
 bool PtyLinkMark::processRuns() const
 {
-    if (!processExists(pid) || processStart(pid) != pidStart || bootId != currentBootId())
+    if (!processExists(pid) || processEnded(pid) || processStart(pid) != pidStart || bootId != currentBootId())
         return false;
     const QString running = processExe(pid);
     if (!running.isEmpty())
@@ -375,7 +384,8 @@ void PtyServer::run(const std::atomic<bool>& stop, void (*log)(const QString& li
                 bus_.write(f, line);
             }
         }
-        const QByteArray out = bus_.read();
+        // Read at the rate the program's port is set to now.
+        const QByteArray out = bus_.read(lineSettings());
         qsizetype done = 0;
         while (done < out.size()) {
             const ssize_t w = ::write(master_, out.constData() + done, size_t(out.size() - done));

@@ -5,7 +5,9 @@
 // link "COMn" in the given folder points to it.  The server reads the line
 // settings the program sets on the pty, cuts the bytes it writes into frames
 // (FrameSplitter), hands each frame to the bus at those settings, and writes
-// the replies back as they fall due.
+// the replies back as they fall due, as a receiver at the rate the program's
+// port has then reads them: a reply sent at another rate comes garbled or
+// not at all (the pseudo-terminal shows its rate, not its parity).
 //
 // The link is marked as the server's own by a file beside it,
 // "COMn.zr6400-sim", written once the link is made and removed with it:
@@ -26,8 +28,10 @@
 // pseudo-terminal number and, on ext4, the same inode, but not the same
 // times.  The process that serves it is the mark's only while the process of
 // that id is the one that wrote it: the same start time (field 22 of
-// /proc/<pid>/stat) in the same boot, running the same program; an id that
-// another process has taken since names no simulator.
+// /proc/<pid>/stat) in the same boot, running the same program, and not
+// ended: a process killed while its parent does not collect it keeps its
+// entry (state Z, field 3) but serves nothing.  An id that another process
+// has taken since names no simulator.
 //
 // A COMn is the simulator's only while its mark names it.  Any other COMn is
 // the user's (a link to an adapter, to the pseudo-terminal of a network
@@ -70,7 +74,8 @@ struct PtyLinkMark {
 enum class PtyLinkOwner {
     None,          // nothing of that name
     LeftBehind,    // the very link a simulator made, whose process is that
-                   // simulator no more (ended; its id another's): it may be replaced
+                   // simulator no more (ended, also a zombie; its id another's):
+                   // it may be replaced
     Served,        // the very link a simulator made, which that simulator still serves
     Users,         // anything else (also a link made since where a simulator's
                    // was): never replaced nor removed

@@ -204,8 +204,7 @@ std::optional<QString> RtdModule::handleCommand(const QString& text)
     }
     if (prefix == '$') {
         if (perChannel_ && b == "2") {
-            const QString cc = baudCodeOf(baud());
-            return ack() + parityCode(parity()) + (cc.isEmpty() ? "00" : cc) + hex2(dataFormat());
+            return ack() + parityCode(parity()) + reportedBaudCode() + hex2(reportedDataFormat());
         }
         if (auto r = channelCommand(b))
             return r;

@@ -49,6 +49,9 @@ void SimulatedPort::setSettings(const QString& settings)
     zr::LineSettings s;
     if (!zr::LineSettings::parse(settings, &s))
         throw zr::PortError("Invalid property value");
+    // What came at the old settings was read at them.
+    if (open_)
+        pull();
     settings_ = settings;
 }
 
@@ -77,7 +80,7 @@ void SimulatedPort::close()
 
 void SimulatedPort::pull()
 {
-    buffer_ += bus_.read();
+    buffer_ += bus_.read(lineSettings());
 }
 
 int SimulatedPort::inBufferCount()

@@ -5,8 +5,10 @@
 // recorded in the transcript as "<settings>|<frame>": "9600,n,8,1|$012\r"
 // (the CR as the CR character); a frame holding any byte outside 0x20..0x7E
 // other than CR is written in hex: "9600,n,8,1|hex:01 46 30 00 F4 0D".
-// Replies are read from the bus as they fall due.  Bytes that fall due while
-// the port is closed are lost.
+// Replies are read from the bus as they fall due, at the port's settings at
+// that time: a reply sent at another baud rate reads as what a receiver makes
+// of it, never as its frame.  Bytes that fall due while the port is closed
+// are lost.
 #include "platform/SerialPort.h"
 #include "sim/Bus.h"
 

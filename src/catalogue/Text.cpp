@@ -188,10 +188,16 @@ QString fixedHalfEven(double value, int decimals)
     kept.erase(0, lead);
 
     const bool zero = kept.find_first_not_of('0') == std::string::npos;
-    std::string text = (value < 0 && !zero) ? "-" : "";
-    text += kept.substr(0, kept.size() - std::size_t(decimals));
-    if (decimals > 0)
-        text += "." + kept.substr(kept.size() - std::size_t(decimals));
+    const std::size_t whole = kept.size() - std::size_t(decimals);
+    std::string text;
+    text.reserve(kept.size() + 2);
+    if (value < 0 && !zero)
+        text += '-';
+    text.append(kept, 0, whole);
+    if (decimals > 0) {
+        text += '.';
+        text.append(kept, whole);
+    }
     return QString::fromLatin1(text.data(), qsizetype(text.size()));
 }
 

@@ -252,6 +252,21 @@ struct LineRecord::Line {
     std::optional<Taken> lastTaken;
     std::uint64_t nextTaken = 1;
     const std::function<void(std::uint64_t)>* doubted = nullptr;
+    // The last send of each command, for a search (LineRecord::mayAnswer).
+    std::vector<SentCommand> sent;
+
+    void noteSent(const QString& text, bool checksum, const ReplyForm& form, std::int64_t atMs)
+    {
+        const QString address = text.mid(1, 2);
+        std::erase_if(sent, [&](const SentCommand& c) { return c.command == text; });
+        sent.push_back({address, 0, text, checksum, form, atMs, 0, false});
+    }
+    void noteAnswered(const QString& text)
+    {
+        for (SentCommand& c : sent)
+            if (c.command == text)
+                c.answered = true;
+    }
 
     // The next send first lets the line stand quiet for `limitMs` from
     // `fromMs` (a longer quiet already due stays).
@@ -414,7 +429,11 @@ struct LineRecord::Doubt {
 LineRecord::LineRecord() = default;
 LineRecord::~LineRecord() = default;
 
-void LineRecord::forget() { lines_.clear(); }
+void LineRecord::forget()
+{
+    lines_.clear();
+    searched_.clear();
+}
 
 void LineRecord::newOpening()
 {
@@ -437,6 +456,39 @@ LineRecord::Line& LineRecord::line(const SerialPort& port)
     if (!l)
         l = std::make_unique<Line>();
     return *l;
+}
+
+void LineRecord::noteSearched(const SerialPort& port, const SentCommand& c)
+{
+    const QString key = QString::number(c.baud) + u' ' + keyOf(c.address, c.command) + (c.checksum ? QStringLiteral("+") : QString());
+    searched_[port.portNumber()][key] = c;
+}
+
+std::vector<SentCommand> LineRecord::mayAnswer(const SerialPort& port, const QString& address, std::int64_t atMs,
+                                               std::int64_t boundMs) const
+{
+    std::vector<SentCommand> out;
+    const auto add = [&](const SentCommand& c, int baud) {
+        if (c.address != address || c.sentMs + boundMs < atMs)
+            return;
+        out.push_back(c);
+        out.back().baud = baud;
+        out.back().endsMs = c.sentMs + boundMs;
+    };
+    const QString prefix = QString::number(port.portNumber()) + u' ';
+    for (const auto& [key, l] : lines_) {
+        if (!key.startsWith(prefix))
+            continue;
+        // The line's settings, "9600,n,8,1": its rate first.
+        const int baud = key.mid(prefix.size()).section(u',', 0, 0).toInt();
+        for (const SentCommand& c : l->sent)
+            add(c, baud);
+    }
+    const auto it = searched_.find(port.portNumber());
+    if (it != searched_.end())
+        for (const auto& [key, c] : it->second)
+            add(c, c.baud);
+    return out;
 }
 
 int LineRecord::openAsks(const SerialPort& port) const
@@ -579,6 +631,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // first: then the module's own reply may come behind it, within a limit.
     const bool toLimit = !read.afterWait && l.silentAskMayShare(form, address);
     sendCommand(port, text, checksum);
+    l.noteSent(text, checksum, form, sent);
 
     std::int64_t stopAt = -1;
     bool readingBehind = false;
@@ -745,6 +798,7 @@ ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& r
 {
     const QString address = text.mid(1, 2);
     const QString key = keyOf(address, text);
+    l.noteAnswered(text);
     l.answered.insert(key);
     l.unansweredInARow.remove(key);
     l.answeredInOrder(address);

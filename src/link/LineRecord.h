@@ -109,6 +109,23 @@ constexpr int LateLimits = 5;
 // `addressB` may be the same frame (an addressless shape fits any module).
 bool mayShareAFrame(const ReplyForm& a, const QString& addressA, const ReplyForm& b, const QString& addressB);
 
+// A command sent to a module, as a search reads the line: by a window or by
+// a search (answered or not: a second module at its address may answer it
+// late).  Its reply comes at the baud rate it went out at (at another rate a
+// receiver reads no frame), of its form; the search gives each ask its bound
+// on lateness, in its own time-outs (`endsMs`).
+struct SentCommand {
+    QString address;  // two upper-case hex digits
+    int baud = 0;
+    QString command;  // the text sent, without checksum and CR
+    bool checksum = false;
+    ReplyForm form;
+    std::int64_t sentMs = 0;  // its last send, on the line's clock
+    std::int64_t endsMs = 0;  // no reply of it later than this
+    // Its last ask was answered within its limit, by one frame of its form.
+    bool answered = false;
+};
+
 class LineRecord {
 public:
     LineRecord();
@@ -136,6 +153,15 @@ public:
     // this one.
     void newOpening();
 
+    // The search sent `c` on the port (its last send of that command at that
+    // rate counts).
+    void noteSearched(const SerialPort& port, const SentCommand& c);
+    // What may still answer at `address` on the port at `atMs` or later, at
+    // whichever rate, each ask given the bound `boundMs`: the commands the
+    // windows and the searches sent there, the last send of each.
+    std::vector<SentCommand> mayAnswer(const SerialPort& port, const QString& address, std::int64_t atMs,
+                                       std::int64_t boundMs) const;
+
     // The asks open on the port's present line, for tests.
     int openAsks(const SerialPort& port) const;
     // Forgets every line's record (tests that replace every module of a bus).
@@ -161,6 +187,8 @@ private:
                                  bool checksum, std::int64_t behindUntilMs);
 
     std::map<QString, std::unique_ptr<Line>> lines_;
+    // The commands searches sent, by port number, the last send of each.
+    std::map<int, std::map<QString, SentCommand>> searched_;
 };
 
 // One exchange through `record`: the reply (checksum and CR removed) when it

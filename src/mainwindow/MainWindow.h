@@ -109,9 +109,14 @@ private:
 
     // Search steps.
     void runAddressLoop(int first, int last);
+    // The probes of one address at every setting searched, until a Stop.
+    void probeAddress(const QString& aa, int n);
+    // The port to `settings` ("9600,n,8,1") and the status strip with it.
+    void toSetting(const QString& settings);
     void probePass(const QString& aa, int address, int rate, bool checksum);
-    // Sends a command of the probe at the setting being probed (logged).
-    int sendProbeCommand(AddressLog::Kind kind, const QString& command, bool checksum);
+    // Sends a command of the probe at the setting being probed (logged),
+    // its reply read for `limitMs`.
+    int sendProbeCommand(AddressLog::Kind kind, const QString& command, bool checksum, int limitMs);
     // Waits `ms` (window events processed), then reads what came.
     void listen(int ms);
     // The module's own name frame for the name command `name`: the first
@@ -126,26 +131,41 @@ private:
     void listenInSlices(int command, int limitMs, bool untilAnswer = false);
     // The Modbus pre-send, whose reply is not the search's.
     void modbusPreSend(const QString& aa);
-    // The doubted names of the address, asked once more each on a quiet
-    // line at its own setting (up to three times where the answer is lost or
-    // read late); a row for each answered in time, in its place.
+    // The doubted names of the address, each asked once more at its own
+    // setting once nothing can meet the ask's window (twice where the answer
+    // is lost or read late; once after a Stop); a row for each answered in
+    // time, in its place.  A second Stop cuts it short.
     void settleDrafts(const QString& aa, int address);
     // The answer to the name asked once more as `asked`: the frame of its
     // form read within the time-out (frames alike count as one); "" when
     // none came in time or two unlike ones came.
     QString inTimeAnswer(int asked, int wait);
-    // Listens until `notBefore`, a time-out after the last command,
-    // `quiet` after the last frame of the address, and until a late answer
-    // to the ask `lastAsk` (-1: none) can no longer come;
-    // false when the line did not go quiet in a bounded time or the search
-    // was stopped.
-    bool waitForQuiet(long long notBefore, int lastAsk, long long quiet, int wait);
+    struct Draft;
+    // The names asked again at the address: the first and the last (-1:
+    // none yet).
+    struct AskedAgain {
+        int first = -1;
+        int last = -1;
+    };
+    // Listens until the name of `d` may be asked again (askDue); false when
+    // a second Stop cut the wait short, or a Stop came where the name was
+    // asked again before (`askedBefore`): that ask settled the doubt.
+    bool waitBeforeAsk(const Draft& d, const AskedAgain& asked, int wait, bool askedBefore);
+    // When the name of `d` may be asked again: once the last command's
+    // window is over and the address has stood quiet at the rate (long
+    // enough for a train of late replies to show, or, where something there
+    // may still answer, to pass), or nothing there can answer any more; and
+    // once the answer to the name asked last has come or can no longer come.
+    long long askDue(const Draft& d, const AskedAgain& asked, int wait) const;
     // The Modbus post-send and its read.
     void postSend(const QString& aa, bool checksum);
     // Writes a result row at `row`, the rows from there on moving down one.
     void putRow(int row, int address, int rate, bool checksum, const QString& nameReply,
                 const QString& protocolReply, const QString& aa);
     void setSearching(bool on);
+    // Stop was clicked in this search; clicked a second time.
+    bool stopAsked() const;
+    bool cutShort() const;
     void endSteps();
     void checkEnding() const;
 
@@ -220,6 +240,7 @@ private:
         QString frame;
     };
     std::vector<Answered> answered_;
+    int stopClicks_ = 0;        // Stop clicks in the running search
     bool searchBusy_ = false;   // a search handler is on the stack (end steps included)
     bool clickBusy_ = false;    // a row click is on the stack
     QPointer<QDialog> moduleDialog_;  // the dialog the row click shows

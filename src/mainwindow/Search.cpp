@@ -60,24 +60,33 @@ int listeningSlice(int limitMs) { return std::max(1, limitMs / 40); }
 // The slice the line is listened to in while it goes quiet: the quiet time
 // is counted from a read at most this much after the last frame came.
 int quietSlice(int limitMs) { return std::max(1, limitMs / 8); }
-// A doubted name is asked once more no sooner than this many time-outs
-// after the name command it doubted.
+// Where something at the rate may still answer, a doubted name is asked
+// once more no sooner than this many time-outs after the name command it
+// doubted.
 constexpr int kSettleTimeOuts = 5;
 // A reply later than this many time-outs after its command is not waited
-// for: it may be taken for a later command's.
+// for: it may be taken for a later command's.  Each command of the search
+// carries it as the bound of its ask.
 constexpr int kLateBoundTimeOuts = 24;
 long long lateBoundMs(int wait) { return kLateBoundTimeOuts * static_cast<long long>(std::max(wait, 1)); }
-// A doubted name is asked at most this many times.
-constexpr int kMostAsks = 3;
+// A doubted name is asked at most this many times; after a Stop, once.
+constexpr int kMostAsks = 2;
 // The quiet time before a doubted name is asked again, in halves of the
-// longest spacing of the address's commands.
+// longest spacing of the address's commands: where something at the rate
+// may still answer; and where every command there was answered in time by
+// one frame, enough to show that no train of late replies goes on.
 constexpr int kQuietSpacingsTimes2 = 7;
+constexpr int kTrainSpacingsTimes2 = 3;
 // The longest one wait on the port lasts before the windows repaint.
 constexpr int kRepaintSliceMs = 40;
 
 }  // namespace
 
 bool main::searching() const { return cmdSTOP_->isEnabled(); }
+
+bool main::stopAsked() const { return stopClicks_ > 0; }
+
+bool main::cutShort() const { return stopClicks_ > 1; }
 
 void main::setSearching(bool on)
 {
@@ -106,6 +115,7 @@ void main::cmdStart_Click()
         host_.rows().clear();
         writeHeaders();
         rowCount_ = 0;
+        stopClicks_ = 0;
         // The rows will name the modules found now.
         forgetKeptDialogs();
 
@@ -153,33 +163,64 @@ void main::runAddressLoop(int first, int last)
         // The search's clock is the line's: where the program's waits are
         // what moves the bus (a simulated line), the wall's tells nothing of it.
         searchLog_.begin(aa, [&port] { return port.lineTimeMs(); });
+        searchLog_.atRate(port.lineSettings().baud);
+        // What the last search and the windows sent here may still answer.
+        searchLog_.recall(host_.lineRecord().mayAnswer(port, aa, port.lineTimeMs(),
+                                                       lateBoundMs(searchWait(host_.settings.l3))));
         drafts_.clear();
         answered_.clear();
-
-        for (int b = 0; b < 8; ++b) {
-            if (!flagSet(host_.settings.baud[b]))
-                continue;
-            for (int p = 0; p < 3; ++p) {
-                for (int s = 0; s < 2; ++s) {
-                    const bool paritySet = flagSet(host_.settings.lblParity[p]);
-                    const bool stopSet = flagSet(host_.settings.lblStopbit[s]);
-                    if (!paritySet || !stopSet)
-                        continue;
-                    const QString text = QString("%1,%2,8,%3").arg(kRates[b]).arg(QChar(kParity[p])).arg(s + 1);
-                    port.setSettings(text);
-                    lblBaudrate_->setText(QString::number(kRates[b]));
-                    dataFormat_ = text;
-                    lblDataformatnow_->setText(text.section(',', 1));
-                    Search(aa, n, kRates[b]);
-                    if (!searching())
-                        return;
+        // What was sent here goes into the line's record, however the
+        // address ends.
+        struct Noted {
+            main& w;
+            ~Noted()
+            {
+                try {
+                    for (const SentCommand& c : w.searchLog_.sentCommands())
+                        w.host_.lineRecord().noteSearched(w.host_.port(), c);
+                } catch (...) {
                 }
             }
-        }
+        } noted{*this};
+
+        probeAddress(aa, n);
         settleDrafts(aa, n);
-        if (!searching())
+        if (stopAsked())
             return;
     }
+}
+
+void main::probeAddress(const QString& aa, int n)
+{
+    for (int b = 0; b < 8; ++b) {
+        if (!flagSet(host_.settings.baud[b]))
+            continue;
+        for (int p = 0; p < 3; ++p) {
+            for (int s = 0; s < 2; ++s) {
+                const bool paritySet = flagSet(host_.settings.lblParity[p]);
+                const bool stopSet = flagSet(host_.settings.lblStopbit[s]);
+                if (!paritySet || !stopSet)
+                    continue;
+                const QString text = QString("%1,%2,8,%3").arg(kRates[b]).arg(QChar(kParity[p])).arg(s + 1);
+                toSetting(text);
+                Search(aa, n, kRates[b]);
+                if (stopAsked())
+                    return;
+            }
+        }
+    }
+}
+
+void main::toSetting(const QString& settings)
+{
+    SerialPort& port = host_.port();
+    // What came at the setting left is read as such.
+    searchLog_.read(fromLine(port.input()));
+    port.setSettings(settings);
+    searchLog_.atRate(port.lineSettings().baud);
+    lblBaudrate_->setText(settings.section(',', 0, 0));
+    dataFormat_ = settings;
+    lblDataformatnow_->setText(settings.section(',', 1));
 }
 
 void main::Search(const QString& aa, int address, int rate)
@@ -193,12 +234,12 @@ void main::Search(const QString& aa, int address, int rate)
     probePass(aa, address, rate, false);
 }
 
-int main::sendProbeCommand(AddressLog::Kind kind, const QString& command, bool checksum)
+int main::sendProbeCommand(AddressLog::Kind kind, const QString& command, bool checksum, int limitMs)
 {
     // Whatever came before the command is read (and so discarded for it) now.
     SerialPort& port = host_.port();
     searchLog_.read(fromLine(port.input()));
-    const int c = searchLog_.sent(kind, checksum);
+    const int c = searchLog_.sent(kind, checksum, limitMs, lateBoundMs(searchWait(host_.settings.l3)));
     port.output(frame(command, checksum));
     return c;
 }
@@ -217,7 +258,7 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     auto strip = [checksum](const QString& frame) { return StripCr(checksum ? StripChecksum(frame) : frame); };
     const int wait = searchWait(host_.settings.l3);
 
-    const int name = sendProbeCommand(Kind::Name, protocol::ReadModuleName(aa), checksum);
+    const int name = sendProbeCommand(Kind::Name, protocol::ReadModuleName(aa), checksum, wait);
     listenInSlices(name, wait);
     bool doubted = false;
     const QString ownFrame = ownName(name, wait, doubted);
@@ -226,8 +267,8 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
     // The frames of the name reply's form shown in time, for a doubt.
     const QStringList inTime = searchLog_.formsInTime(name, wait);
     // The protocol, asked whether or not a module answered the name.
-    const int protocol = sendProbeCommand(Kind::Protocol, protocol::ReadProtocol(aa), checksum);
-    listen(wait);
+    const int protocol = sendProbeCommand(Kind::Protocol, protocol::ReadProtocol(aa), checksum, wait);
+    listenInSlices(protocol, wait);
     if (!found && !doubted)
         return;
     // Where the module answers in time at this setting, the frame of the
@@ -258,13 +299,12 @@ void main::probePass(const QString& aa, int address, int rate, bool checksum)
 QString main::ownName(int name, int wait, bool& doubted)
 {
     // The first frame in the window that came in time and that no earlier
-    // command within the bound on lateness could have given is the module's
-    // own reply.
-    const long long bound = lateBoundMs(wait);
+    // command at the rate, within the bound on lateness of its ask, could
+    // have given is the module's own reply.
     for (const int f : searchLog_.framesAfter(name)) {
         if (!searchLog_.text(f).startsWith(u'!'))
             continue;
-        if (searchLog_.inTime(f, name, wait) && !searchLog_.doubted(f, name, bound)) {
+        if (searchLog_.inTime(f, name, wait) && !searchLog_.doubted(f, name)) {
             searchLog_.take(f, name);
             return searchLog_.text(f);
         }
@@ -292,16 +332,9 @@ void main::settleDrafts(const QString& aa, int address)
     if (drafts.empty())
         return;
     const int wait = searchWait(host_.settings.l3);
-    const long long limit = std::max(wait, 1);
-    // A late module answers the commands it heard in the order it heard
-    // them, as far apart as they went out: its train of late replies has
-    // passed once no frame of the address has come for well over the longest
-    // spacing of the commands.
-    const long long quiet = std::max(limit, searchLog_.longestSpacing()) * kQuietSpacingsTimes2 / 2;
     int inserted = 0;
-    // The last ask: a late answer to it, from this module or a second one at
-    // the address, must not meet the next ask's window; -1: none yet.
-    int lastAsk = -1;
+    // The names asked again at the address so far.
+    AskedAgain asked;
     // The drafts answered in time: where a module answers at one stop bit
     // it answers at the other (a receiver does not look past the first stop
     // bit), so a draft at the other stop bit whose window showed in time
@@ -314,27 +347,23 @@ void main::settleDrafts(const QString& aa, int address)
         return {};
     };
     for (const Draft& d : drafts) {
-        SerialPort& port = host_.port();
-        port.setSettings(d.settings);
-        lblBaudrate_->setText(QString::number(d.rate));
-        dataFormat_ = d.settings;
-        lblDataformatnow_->setText(d.settings.section(',', 1));
-        lblChecksum_->setText(d.checksum ? "Enable" : "Disable");
-        // Every reply of a module late by a few time-outs to the commands
-        // before the doubted one has come by then.
-        const long long notBefore = searchLog_.sentAt(d.name) + kSettleTimeOuts * limit;
+        toSetting(d.settings);
         QString answer = answeredBeside(d);
-        for (int ask = 0; ask < kMostAsks && answer.isEmpty(); ++ask) {
-            if (!waitForQuiet(notBefore, lastAsk, quiet, wait))
+        lblChecksum_->setText(d.checksum ? "Enable" : "Disable");
+        // After a Stop each doubt is settled by one ask.
+        for (int ask = 0; answer.isEmpty() && ask < (stopAsked() ? 1 : kMostAsks); ++ask) {
+            if (!waitBeforeAsk(d, asked, wait, ask > 0))
                 break;
             if (host_.settings.lblCom_Modbus == u"1")
                 modbusPreSend(aa);
-            const int asked = sendProbeCommand(AddressLog::Kind::Name, protocol::ReadModuleName(aa), d.checksum);
-            listenInSlices(asked, wait, true);
-            lastAsk = asked;
-            answer = inTimeAnswer(asked, wait);
+            const int name = sendProbeCommand(AddressLog::Kind::Name, protocol::ReadModuleName(aa), d.checksum, wait);
+            listenInSlices(name, wait, true);
+            if (asked.first < 0)
+                asked.first = name;
+            asked.last = name;
+            answer = inTimeAnswer(name, wait);
         }
-        if (!searching())
+        if (cutShort())
             return;
         if (answer.isEmpty())
             continue;
@@ -363,30 +392,64 @@ QString main::inTimeAnswer(int asked, int wait)
     return heard.front();
 }
 
-bool main::waitForQuiet(long long notBefore, int lastAsk, long long quiet, int wait)
+bool main::waitBeforeAsk(const Draft& d, const AskedAgain& asked, int wait, bool askedBefore)
 {
-    // Until `notBefore`, a time-out after the last command, and `quiet`
-    // after the last frame of the address (a later train of late replies
-    // keeps it waiting); the last ask may still be answered late, by this
-    // module or a second one at the address: until such an answer can no
-    // longer come, so that it never meets the next ask's window.  Listened
-    // to in slices, so that the quiet time is counted from the read that
-    // brought the last frame.  A line that the address's frames never leave
-    // quiet for long settles nothing.
+    // Listened to in slices, so that a frame heard meanwhile moves the quiet
+    // line on from the read that brought it.
     const long long limit = std::max(wait, 1);
-    const long long most = std::max(searchLog_.now(), notBefore) + 2 * lateBoundMs(wait);
-    while (searching()) {
+    while (!cutShort() && !(askedBefore && stopAsked())) {
+        // After a Stop each doubt is settled by one ask, and Stop search is
+        // at hand again to cut that short.
+        if (stopAsked() && !searching())
+            setSearching(true);
         const long long now = searchLog_.now();
-        const long long askOpen = lastAsk >= 0 ? searchLog_.sentAt(lastAsk) + lateBoundMs(wait) : 0;
-        const long long due =
-            std::max({notBefore, askOpen, searchLog_.lastSentAt() + limit, searchLog_.lastHeard() + quiet});
+        const long long due = askDue(d, asked, wait);
         if (now >= due)
             return true;
-        if (now >= most)
-            return false;
         listen(static_cast<int>(std::min<long long>(due - now, quietSlice(static_cast<int>(limit)))));
     }
     return false;
+}
+
+long long main::askDue(const Draft& d, const AskedAgain& asked, int wait) const
+{
+    const long long limit = std::max(wait, 1);
+    const int baud = d.rate;
+    // The last command's window is over, and no frame has come at the rate
+    // for a while after the last one: a late module answers what it heard
+    // as far apart as it went out, so its train of late replies shows by
+    // then; or no command at the rate can answer any more.
+    // The spacing of the probes' commands: a name asked again is waited
+    // for on its own (below).
+    const long long spacing = std::max(limit, searchLog_.longestSpacing(asked.first));
+    // (The answers taken to the names asked again are no part of a train.)
+    const long long heard = searchLog_.lastHeardAt(baud, asked.first);
+    const bool oneByOne = searchLog_.answeredOneByOne(baud);
+    const long long quiet = heard < 0 ? 0 : heard + spacing * (oneByOne ? kTrainSpacingsTimes2 : kQuietSpacingsTimes2) / 2;
+    long long due = std::max(searchLog_.lastSentAt() + limit, std::min(quiet, searchLog_.quietFor(baud)));
+    if (!oneByOne) {
+        // Something at the rate may still answer: also every reply of a
+        // module late by a few time-outs to the commands before the doubted
+        // name has come (the quiet time above is long enough for a train
+        // to have passed whole).
+        due = std::max(due, std::min(searchLog_.sentAt(d.name) + kSettleTimeOuts * limit, searchLog_.quietFor(baud)));
+    }
+    const int lastAsk = asked.last;
+    if (lastAsk >= 0 && searchLog_.rateOf(lastAsk) == baud) {
+        // The name asked last may still be answered, by its module or a
+        // second one at the address: until that answer can no longer come,
+        // so that it never meets this ask's window.  Where one frame came
+        // after it and no window at the rate held a second, its module's
+        // answer has come.
+        std::vector<int> after;
+        for (const int f : searchLog_.framesAfter(lastAsk))
+            if (searchLog_.rateOfFrame(f) == baud)
+                after.push_back(f);
+        const bool answered = after.size() == 1 && !searchLog_.secondFrame(baud);
+        due = std::max(due, answered ? searchLog_.cameAt(after.front())
+                                     : searchLog_.sentAt(lastAsk) + lateBoundMs(wait));
+    }
+    return due;
 }
 
 void main::listenInSlices(int command, int limitMs, bool untilAnswer)
@@ -417,7 +480,7 @@ void main::postSend(const QString& aa, bool checksum)
     // search's clock; the windows repaint meanwhile, no other event is
     // handled.
     SerialPort& port = host_.port();
-    const int c = sendProbeCommand(AddressLog::Kind::PostSend, Send2X041(aa), checksum);
+    const int c = sendProbeCommand(AddressLog::Kind::PostSend, Send2X041(aa), checksum, kPostSendLimitMs);
     const long long limit = searchLog_.sentAt(c) + kPostSendLimitMs;
     while (true) {
         searchLog_.read(fromLine(port.input()));
@@ -477,6 +540,7 @@ void main::cmdSTOP_Click()
 {
     if (!searching())
         return;
+    ++stopClicks_;
     data_->setEnabled(false);
     setSearching(false);
     cmdStart_->setText("Start search");

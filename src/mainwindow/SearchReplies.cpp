@@ -1,6 +1,7 @@
 #include "mainwindow/SearchReplies.h"
 
 #include "link/Link.h"
+#include "protocol/Common.h"
 
 #include <algorithm>
 #include <optional>
@@ -97,12 +98,49 @@ QString firstFrameOf(const QString& bytes, const QString& aa)
 
 bool carriesChecksum(const QString& frame) { return beforeChecksum(StripCr(frame)).has_value(); }
 
+namespace {
+
+// The form of a reply to a command of `kind`, as the line's record keeps it.
+ReplyForm formOf(AddressLog::Kind kind)
+{
+    switch (kind) {
+    case AddressLog::Kind::Name:
+        return ReplyForm::anyText();
+    case AddressLog::Kind::Protocol:
+        return ReplyForm::withAddress("?") | ReplyForm::withAddress("??");
+    case AddressLog::Kind::PostSend:
+        return ReplyForm::ack();
+    }
+    return ReplyForm::anyText();
+}
+
+}  // namespace
+
+QString AddressLog::textOf(Kind kind) const
+{
+    switch (kind) {
+    case Kind::Name:
+        return protocol::ReadModuleName(aa_);
+    case Kind::Protocol:
+        return protocol::ReadProtocol(aa_);
+    case Kind::PostSend:
+        return "~" + aa_ + "2X041";
+    }
+    return {};
+}
+
 void AddressLog::begin(const QString& aa, std::function<long long()> wall)
 {
     *this = AddressLog();
     aa_ = aa;
     wall_ = std::move(wall);
     wallOrigin_ = wall_ ? wall_() : 0;
+}
+
+void AddressLog::recall(const std::vector<SentCommand>& earlier)
+{
+    for (const SentCommand& c : earlier)
+        earlier_.push_back({c.baud, c.checksum, c.form, c.sentMs - wallOrigin_, c.endsMs - wallOrigin_, c.answered});
 }
 
 long long AddressLog::now() const
@@ -124,16 +162,16 @@ void AddressLog::read(const QString& bytes)
             continue;
         }
         const qsizetype start = frameStart(pending_, aa_);
-        if (start >= 0) {
-            frames_.push_back({pending_.mid(start) + u'\r', at, pendingReads_[size_t(start)]});
-            heardAt_ = at;
-        }
+        if (start >= 0)
+            frames_.push_back({pending_.mid(start) + u'\r', at, pendingReads_[size_t(start)], baud_});
         pending_.clear();
         pendingReads_.clear();
     }
     // The first bytes of a frame of the address: it is under way.
-    if (!bytes.isEmpty() && frameStart(pending_, aa_) >= 0)
-        heardAt_ = at;
+    if (frameStart(pending_, aa_) < 0)
+        pendingHeardAt_ = -1;
+    else if (!bytes.isEmpty())
+        pendingHeardAt_ = at;
 }
 
 void AddressLog::unseen(long long ms)
@@ -142,11 +180,15 @@ void AddressLog::unseen(long long ms)
     ++reads_;
     pending_.clear();
     pendingReads_.clear();
+    pendingHeardAt_ = -1;
+    if (std::find(unseenAt_.begin(), unseenAt_.end(), baud_) == unseenAt_.end())
+        unseenAt_.push_back(baud_);
 }
 
-int AddressLog::sent(Kind kind, bool checksum)
+int AddressLog::sent(Kind kind, bool checksum, int limitMs, long long boundMs)
 {
-    commands_.push_back({kind, checksum, now(), reads_});
+    const long long at = now();
+    commands_.push_back({kind, checksum, at, reads_, baud_, std::max(limitMs, 0), at + boundMs});
     return int(commands_.size()) - 1;
 }
 
@@ -172,10 +214,17 @@ bool AddressLog::hasFormOf(int frame, int command) const
     return couldAnswer(c.kind, c.checksum, text(frame));
 }
 
-bool AddressLog::doubted(int frame, int command, long long boundMs) const
+bool AddressLog::couldHaveSent(const Earlier& e, const QString& frame) const
 {
-    const long long came = frames_[size_t(frame)].at;
-    const QString& f = text(frame);
+    const std::optional<QString> reply = replyInFrame(StripCr(frame), aa_, e.checksum, e.form);
+    return reply && reply->startsWith(u'!');
+}
+
+bool AddressLog::doubted(int frame, int command) const
+{
+    const Frame& fr = frames_[size_t(frame)];
+    const QString& f = fr.text;
+    const int baud = commands_[size_t(command)].baud;
     // In a checksummed window, a frame that carries a valid checksum is
     // taken for a checksummed module's: a module without checksum would
     // have to send one by chance.
@@ -184,18 +233,25 @@ bool AddressLog::doubted(int frame, int command, long long boundMs) const
         const Command& u = commands_[size_t(c)];
         // An answered command may still answer once more: a second module at
         // the address, late, hears it too.
-        if ((summedWindow && !u.checksum) || came - u.at > boundMs)
+        if (u.baud != baud || (summedWindow && !u.checksum) || fr.at > u.ends)
             continue;
         if (couldAnswer(u.kind, u.checksum, f))
+            return true;
+    }
+    for (const Earlier& e : earlier_) {
+        if (e.baud != baud || (summedWindow && !e.checksum) || fr.at > e.ends)
+            continue;
+        if (couldHaveSent(e, f))
             return true;
     }
     return false;
 }
 
-long long AddressLog::longestSpacing() const
+long long AddressLog::longestSpacing(int upTo) const
 {
     long long most = 0;
-    for (size_t c = 1; c < commands_.size(); ++c)
+    const size_t end = upTo < 0 ? commands_.size() : std::min(commands_.size(), size_t(upTo));
+    for (size_t c = 1; c < end; ++c)
         most = std::max(most, commands_[c].at - commands_[c - 1].at);
     return most;
 }
@@ -211,6 +267,91 @@ QStringList AddressLog::formsInTime(int command, int limitMs) const
     for (const int f : framesAfter(command))
         if (hasFormOf(f, command) && inTime(f, command, limitMs) && !out.contains(text(f)))
             out << text(f);
+    return out;
+}
+
+long long AddressLog::lastHeardAt(int baud, int command) const
+{
+    long long last = pendingHeardAt_ >= 0 && baud == baud_ ? pendingHeardAt_ : -1;
+    for (const Frame& f : frames_)
+        if (f.baud == baud && (command < 0 || f.owner < command))
+            last = std::max(last, f.at);
+    return last;
+}
+
+long long AddressLog::quietFor(int baud) const
+{
+    long long last = -1;
+    for (const Command& c : commands_)
+        if (c.baud == baud)
+            last = std::max(last, c.ends);
+    for (const Earlier& e : earlier_)
+        if (e.baud == baud)
+            last = std::max(last, e.ends);
+    return last;
+}
+
+std::vector<int> AddressLog::framesInWindow(int command) const
+{
+    const Command& c = commands_[size_t(command)];
+    const int before = size_t(command) + 1 < commands_.size() ? commands_[size_t(command) + 1].readsBefore : reads_;
+    std::vector<int> out;
+    for (size_t f = 0; f < frames_.size(); ++f) {
+        const Frame& fr = frames_[f];
+        if (fr.baud == c.baud && fr.firstRead >= c.readsBefore && fr.firstRead < before && fr.at - c.at <= c.limit)
+            out.push_back(int(f));
+    }
+    return out;
+}
+
+bool AddressLog::answeredOneByOne(int baud) const
+{
+    if (std::find(unseenAt_.begin(), unseenAt_.end(), baud) != unseenAt_.end())
+        return false;
+    const long long now = this->now();
+    for (const Earlier& e : earlier_)
+        if (e.baud == baud && e.ends >= now && !e.answered)
+            return false;
+    // The module's answer to a command: a reply of its form or a refusal
+    // ("?AA", with a checksum where the module's is on).
+    const auto answers = [this](int frame, int command) {
+        const QString t = StripCr(text(frame));
+        return hasFormOf(frame, command) ||
+               (t.startsWith(u'?') && (t.size() == 3 || (t.size() == 5 && carriesChecksum(t))));
+    };
+    int inWindows = 0;
+    for (size_t c = 0; c < commands_.size(); ++c) {
+        if (commands_[c].baud != baud)
+            continue;
+        const std::vector<int> window = framesInWindow(int(c));
+        if (window.size() > 1 || (window.size() == 1 && !answers(window.front(), int(c))) ||
+            (window.empty() && commands_[c].ends >= now))
+            return false;
+        inWindows += int(window.size());
+    }
+    // Every frame at the rate came in some command's window.
+    const auto atRate = std::count_if(frames_.begin(), frames_.end(), [baud](const Frame& f) { return f.baud == baud; });
+    return atRate == inWindows;
+}
+
+bool AddressLog::secondFrame(int baud) const
+{
+    for (size_t c = 0; c < commands_.size(); ++c)
+        if (commands_[c].baud == baud && framesInWindow(int(c)).size() > 1)
+            return true;
+    return false;
+}
+
+std::vector<SentCommand> AddressLog::sentCommands() const
+{
+    std::vector<SentCommand> out;
+    for (size_t c = 0; c < commands_.size(); ++c) {
+        const Command& u = commands_[c];
+        const std::vector<int> window = framesInWindow(int(c));
+        const bool answered = window.size() == 1 && hasFormOf(window.front(), int(c));
+        out.push_back({aa_, u.baud, textOf(u.kind), u.checksum, formOf(u.kind), u.at + wallOrigin_,
+                       std::min(u.ends, NoBound) + wallOrigin_, answered});
+    }
     return out;
 }
 

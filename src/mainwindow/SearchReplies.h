@@ -5,34 +5,42 @@
 // Whatever else a window holds (frames of other addresses, stray bytes, a
 // frame cut off by the end of the window) is not part of it.
 //
-// A module answers each command it hears once, at its own line rate and
-// parity, in the framing its checksum setting takes (with the checksum on, a
-// frame without a valid checksum is ignored; with it off, a checksummed
-// command gets a refusal or nothing), after a delay of its own.  It may also
-// leave a command unanswered: one it does not know (some do not answer $AAP
-// or ~AA2X041), or whose reply was lost on the line, or one it answers after
-// the time-out, and a second module at the address may answer what the first
-// answered, late.  So a frame that comes within a command's time-out is that
-// command's own reply unless an earlier command, sent less than the bound on
-// lateness before it, could have given a frame of its form: a late name reply may be anything, a late
-// protocol reply is "!AA" and one or two characters, a late reply to the
-// Modbus post-send is "!AA" alone (each with a checksum when the module's
-// checksum is on).  Such a frame is doubted.
+// A module answers each command it hears once, at the rate it heard it and
+// at its own parity, in the framing its checksum setting takes (with the
+// checksum on, a frame without a valid checksum is ignored; with it off, a
+// checksummed command gets a refusal or nothing), after a delay of its own.
+// It may also leave a command unanswered: one it does not know (some do not
+// answer $AAP or ~AA2X041), or whose reply was lost on the line, or one it
+// answers after the time-out, and a second module at the address may answer
+// what the first answered, late.  A reply sent at one baud rate is no frame
+// at another (a receiver reads garbage of it).  So a frame that comes within
+// a command's time-out is that command's own reply unless an earlier
+// command at the same rate, whose reply may still come (each ask has its
+// bound on lateness: the search's own, in its time-outs, or a window's),
+// could have given a frame of its form: a late name reply may be anything,
+// a late protocol reply is "!AA" and one or two characters, a late reply to
+// the Modbus post-send is "!AA" alone (each with a checksum when the
+// module's checksum is on), a window's reply its own form.  Such a frame is
+// doubted.  The earlier commands are this search's and, from the line's
+// record, the last search's and any window's that may still answer.
 //
 // A reply is in time only when it came within the time-out of its command by
 // the clock, counted from the moment the command went out: a frame read only
 // once the time-out had passed may have come after it, however long the
 // program's own wait ran, and is never shown to be in time.  A doubted frame,
-// or one not shown in time, is settled by asking the name once more on a
-// quiet line (main::ownName).
+// or one not shown in time, is settled by asking the name once more
+// (main::ownName, main::settleDrafts).
 //
 // The log below keeps, for one address, every command the search sent and
 // every frame it read, each at its time on the search's clock (the wall's;
 // where the program's waits are what moves the bus, as on the simulator's
-// manual clock, the sum of the waits).
+// manual clock, the sum of the waits) and at the rate it went or came at.
+#include "link/LineRecord.h"
+
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace zr {
@@ -57,11 +65,20 @@ class AddressLog {
 public:
     // The probe's commands whose replies the search reads.
     enum class Kind { Name, Protocol, PostSend };
+    // A reply no later than this after its command is not in any bound.
+    static constexpr long long NoBound = 1LL << 50;
 
     // A new address, `aa`: everything before is forgotten and the clock
     // starts at 0.  `wall` gives the wall's time in ms; without it the
     // search's clock is the sum of its waits.
     void begin(const QString& aa, std::function<long long()> wall = {});
+    // The commands sent before this address's probes that may still answer
+    // (their times on the wall's clock), from the line's record.
+    void recall(const std::vector<SentCommand>& earlier);
+    // The port is at `baud` from now on: the commands sent and the frames
+    // read are at it.
+    void atRate(int baud) { baud_ = baud; }
+    int rate() const { return baud_; }
 
     // The search's clock, in ms.
     long long now() const;
@@ -73,31 +90,37 @@ public:
     // is not seen, and a frame under way is lost.
     void unseen(long long ms);
 
-    // A command of `kind` goes out now in this framing; its number.
-    int sent(Kind kind, bool checksum);
+    // A command of `kind` goes out now in this framing, read for `limitMs`,
+    // its reply no later than `boundMs` after it; its number.
+    int sent(Kind kind, bool checksum, int limitMs = 0, long long boundMs = NoBound);
     // When `command` went out, on the search's clock.
     long long sentAt(int command) const { return commands_[size_t(command)].at; }
+    // The rate `command` went out at.
+    int rateOf(int command) const { return commands_[size_t(command)].baud; }
 
     // The frames of the address that came whole after `command` went out, in
     // order of arrival.
     std::vector<int> framesAfter(int command) const;
     const QString& text(int frame) const { return frames_[size_t(frame)].text; }
+    long long cameAt(int frame) const { return frames_[size_t(frame)].at; }
+    int rateOfFrame(int frame) const { return frames_[size_t(frame)].baud; }
     // `frame` is the own reply of `command`: the command was answered.
     void take(int frame, int command);
     // Whether `frame` has the form of a reply to `command` in its framing.
     bool hasFormOf(int frame, int command) const;
 
     // Whether `frame`, in the window of `command`, may be the late reply of
-    // an earlier command sent less than `boundMs` before the frame came
-    // (answered or not: a second module at the address may answer late): of a command in its framing whose
-    // reply can have the frame's form (a module with its checksum on answers
-    // a checksummed command with a checksum of its own; one without it
-    // answers plain commands plainly).
-    bool doubted(int frame, int command, long long boundMs) const;
+    // an earlier command at the same rate whose bound it came within
+    // (answered or not: a second module at the address may answer late): of
+    // a command in its framing whose reply can have the frame's form (a
+    // module with its checksum on answers a checksummed command with a
+    // checksum of its own; one without it answers plain commands plainly).
+    bool doubted(int frame, int command) const;
     // When the last command went out; -1 before the first.
     long long lastSentAt() const { return commands_.empty() ? -1 : commands_.back().at; }
-    // The longest time between two commands in a row sent to the address.
-    long long longestSpacing() const;
+    // The longest time between two commands in a row sent to the address
+    // (before the command `upTo`, where it is not -1).
+    long long longestSpacing(int upTo = -1) const;
 
     // Whether `frame` came within `limitMs` of `command` going out: the read
     // that brought it was done by then on the search's clock.
@@ -106,16 +129,33 @@ public:
     // `limitMs` of it, each text once, in order of arrival.
     QStringList formsInTime(int command, int limitMs) const;
 
-    // When the address was last heard: the time of the read that brought
-    // the last frame of the address, or the first bytes of one still under
-    // way; -1 when it was not heard.
-    long long lastHeard() const { return heardAt_; }
+    // When the address was last heard at `baud`: the time of the read that
+    // brought the last frame of the address, or the first bytes of one still
+    // under way; -1 when it was not heard.  The frames taken as the own
+    // replies of the commands from `command` on are left out (-1: none).
+    long long lastHeardAt(int baud, int command = -1) const;
+    // When the last command at `baud` whose reply may still come can answer
+    // no more (-1: none): after it nothing can come at that rate.
+    long long quietFor(int baud) const;
+    // Whether the address at `baud` showed one module answering in time: no
+    // command whose reply may still come went unanswered within its limit,
+    // every frame came within the limit of the command before it and of its
+    // form, one a command, and nothing was unseen.
+    bool answeredOneByOne(int baud) const;
+    // Whether some command's window at `baud` held two frames of the
+    // address: a second module may answer what another answered.
+    bool secondFrame(int baud) const;
+
+    // The commands sent to the address, as the line's record keeps them
+    // (on the wall's clock).
+    std::vector<SentCommand> sentCommands() const;
 
 private:
     struct Frame {
         QString text;
         long long at;   // the time of the read its CR came in
         int firstRead;  // the read its first byte came in
+        int baud;
         int owner = -1; // the command whose own reply it is
     };
     struct Command {
@@ -123,8 +163,25 @@ private:
         bool checksum;
         long long at;
         int readsBefore;  // reads up to the moment it went out
+        int baud;
+        int limit;        // how long its reply is read for
+        long long ends;   // no reply later than this
         bool answered = false;
     };
+    struct Earlier {
+        int baud;
+        bool checksum;
+        ReplyForm form;
+        long long at;
+        long long ends;
+        bool answered;
+    };
+    // The frames in the window of `command`: read after it went out, before
+    // the next command went out, and within its limit.
+    std::vector<int> framesInWindow(int command) const;
+    bool couldHaveSent(const Earlier& e, const QString& frame) const;
+    // The text of a command of `kind` to the address.
+    QString textOf(Kind kind) const;
 
     QString aa_;
     std::function<long long()> wall_;
@@ -132,9 +189,12 @@ private:
     long long waits_ = 0;           // the sum of the waits
     mutable long long latest_ = 0;  // the clock never goes back
     int reads_ = 0;
-    long long heardAt_ = -1;
+    int baud_ = 0;
     std::vector<Frame> frames_;
     std::vector<Command> commands_;
+    std::vector<Earlier> earlier_;
+    std::vector<int> unseenAt_;      // the rates at which the input was taken by another reader
+    long long pendingHeardAt_ = -1;  // when the first bytes of a frame of the address still under way came
     QString pending_;                // bytes after the last CR
     std::vector<int> pendingReads_;  // the read of each of them
 };

@@ -5,6 +5,7 @@
 #include "mainwindow/ModbusSend.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
+#include "platform/Modal.h"
 #include "settings/PortProblem.h"
 
 #include <QComboBox>
@@ -217,10 +218,11 @@ bool Terminal::activate()
         return true;
     } catch (const zr::PortError& e) {
         activationFailed_ = true;
-        // The terminal hides at once: the "COM port" menu is in reach again.
+        // The terminal hides at once, never on the screen (its box shows
+        // before it does): the "COM port" menu is in reach again.
         zr::Messages::show(this, "Error!!", zr::PortProblemText(e, host_.settings), zr::Icon::Warning);
         // Hidden, not unloaded: the next opening finds the log and choices as they were.
-        QMetaObject::invokeMethod(this, &QWidget::hide, Qt::QueuedConnection);
+        zr::hideAsItOpens(*this);
         return false;
     }
 }

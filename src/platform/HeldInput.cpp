@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QScopedValueRollback>
 #include <QWidget>
+#include <QWindow>
 
 namespace zr {
 
@@ -43,9 +44,18 @@ void HeldInput::release()
 {
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> kept;
     kept.swap(kept_);
-    for (auto& [receiver, event] : kept)
-        if (receiver)
-            QCoreApplication::postEvent(receiver, event.release());
+    for (auto& [receiver, event] : kept) {
+        if (!receiver)
+            continue;
+        QObject* to = receiver;
+        // A close goes back the way the window system sends it: to the
+        // window, which asks the widget and hides it only when it agrees.
+        if (event->type() == QEvent::Close && receiver->isWidgetType()) {
+            if (QWindow* handle = static_cast<QWidget*>(to)->windowHandle())
+                to = handle;
+        }
+        QCoreApplication::postEvent(to, event.release());
+    }
 }
 
 bool HeldInput::eventFilter(QObject* receiver, QEvent* event)
@@ -57,6 +67,13 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* event)
     const bool close = event->type() == QEvent::Close && receiver == &window_;
     if (!input && !close)
         return false;
+    // The window's own step hands the event on to its widget, where it is
+    // kept.
+    if (!receiver->isWidgetType())
+        return false;
+    // Kept input is taken: no parent gets it now.  A close let through as
+    // kept would hide the window at once: it is refused.
+    event->setAccepted(!close);
     if (look_)
         look_(receiver, *event);
     kept_.emplace_back(receiver, std::unique_ptr<QEvent>(event->clone()));

@@ -7,10 +7,20 @@
 // run), except the user's: every input event (mouse, key, wheel, touch, a
 // context menu) and a close of `window` is kept, in its order, instead of
 // reaching its receiver.
+//
+// Input is kept where it reaches a widget.  The window system delivers a
+// press, a key or a close first to a top-level window (its QWindow), which
+// hands it on to the widget Qt picks for it: the child under the pointer,
+// the widget that took the press for its release, the focus widget for a
+// key, the window's widget for a close.  That first step is let through, so
+// that Qt itself finds the receiver, and the widget's event is the one kept.
+// A kept close is refused for now, so that the window stays; it is given
+// back as the window system gives it.
+//
 // `look` sees each kept event first, so that a click may be acted on at once
 // in some other way.  release() posts the kept events again, in their order,
-// to their receivers still there: they are taken at the next event
-// processing as if they had just come.
+// to their receivers still there (a close to the window, which hands it on):
+// they are taken at the next event processing as if they had just come.
 #include <QObject>
 #include <QPointer>
 

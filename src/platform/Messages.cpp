@@ -55,6 +55,11 @@ void Messages::replyUnclear(QWidget* parent)
     show(parent, "Note!", "The module's answer was unclear, please try again!", Icon::Warning);
 }
 
+void Messages::settingNotTaken(QWidget* parent)
+{
+    show(parent, "Note!", "The module did not take the setting, please try again!", Icon::Warning);
+}
+
 void Messages::setResponder(Responder r) { responder() = std::move(r); }
 bool Messages::hasResponder() { return static_cast<bool>(responder()); }
 

@@ -41,6 +41,10 @@ public:
     // "The module's answer was unclear, please try again!" under "Note!": frames
     // came that could not be told from other commands' replies.
     static void replyUnclear(QWidget* parent);
+    // "The module did not take the setting, please try again!" under "Note!":
+    // after a write whose answer was lost, late or unclear, the module still
+    // answers where it was with what it held.
+    static void settingNotTaken(QWidget* parent);
 
     // Tests: install a responder (nullptr restores real boxes).
     static void setResponder(Responder r);

@@ -26,6 +26,18 @@ QSet<const QDialog*>& showing()
 
 bool isShowingModal(const QDialog& dialog) { return showing().contains(&dialog); }
 
+void hideAsItOpens(QWidget& window)
+{
+    window.setAttribute(Qt::WA_DontShowOnScreen, true);
+    QMetaObject::invokeMethod(
+        &window,
+        [&window] {
+            window.hide();
+            window.setAttribute(Qt::WA_DontShowOnScreen, false);
+        },
+        Qt::QueuedConnection);
+}
+
 void bringToFront(QWidget& window)
 {
     if (!window.isVisible())

@@ -21,6 +21,14 @@ int showModal(QDialog& dialog);
 // again nor deleted; showModal refuses it (returns -1).
 bool isShowingModal(const QDialog& dialog);
 
+// Hides a window from its own show handling (its showEvent), before it is
+// on the screen: the window system is never asked to show it this time, and
+// a modal showing of it ends.  (The toolkit puts a window on the screen once
+// its show handling has returned, whatever that did; one hidden only then
+// may stay on the screen: a busy window manager maps a window that the
+// program took back in the same instant.)  Shown again, it shows as usual.
+void hideAsItOpens(QWidget& window);
+
 // Brings a window to the front when it is visible; a hidden one stays hidden.
 void bringToFront(QWidget& window);
 

@@ -6,7 +6,10 @@
 
 #if __has_include(<xcb/xcb.h>) && QT_CONFIG(xcb)
 #define ZR_ASK_X11_FRAME 1
+#include <QAbstractNativeEventFilter>
+#include <QHash>
 #include <QLibrary>
+#include <QPointer>
 
 #include <poll.h>
 #include <xcb/xcb.h>
@@ -190,7 +193,86 @@ xcb_connection_t* platformConnection()
     return x11 ? x11->connection() : nullptr;
 }
 
+// The atom _NET_FRAME_EXTENTS on the platform's connection `c`.
+xcb_atom_t frameExtentsAtom(xcb_connection_t* c)
+{
+    static const xcb_atom_t extents = [c] {
+        const Xcb& x = Xcb::get();
+        const char* name = "_NET_FRAME_EXTENTS";
+        Reply<xcb_intern_atom_reply_t> r(
+            x.internAtomReply(c, x.internAtom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
+        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
+    }();
+    return extents;
+}
+
+// The windows whose frame is watched, and who is told: a filter of the
+// platform's events, which sees each change of a window's properties (the
+// platform asks for them on its windows) before the toolkit takes it.
+class FrameWatch : public QAbstractNativeEventFilter {
+public:
+    static FrameWatch& get()
+    {
+        static FrameWatch* watch = [] {
+            auto* w = new FrameWatch;  // lives as long as the program
+            qApp->installNativeEventFilter(w);
+            return w;
+        }();
+        return *watch;
+    }
+
+    void add(xcb_window_t window, QObject* context, std::function<void()> told)
+    {
+        watchers_[window].append({context, std::move(told)});
+        QObject::connect(context, &QObject::destroyed, qApp, [this, window] { prune(window); });
+    }
+
+    bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override
+    {
+        if (type != "xcb_generic_event_t" || watchers_.isEmpty())
+            return false;
+        const auto* e = static_cast<const xcb_generic_event_t*>(message);
+        if ((e->response_type & 0x7f) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto* p = reinterpret_cast<const xcb_property_notify_event_t*>(e);
+        const auto it = watchers_.constFind(p->window);
+        if (it == watchers_.constEnd() || p->atom != frameExtentsAtom(platformConnection()))
+            return false;
+        // Once the toolkit has taken the event (it marks its own idea of
+        // the frame stale then).
+        for (const Watcher& w : *it)
+            if (w.context)
+                QMetaObject::invokeMethod(w.context, w.told, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    struct Watcher {
+        QPointer<QObject> context;
+        std::function<void()> told;
+    };
+
+    void prune(xcb_window_t window)
+    {
+        auto it = watchers_.find(window);
+        if (it == watchers_.end())
+            return;
+        it->removeIf([](const Watcher& w) { return !w.context; });
+        if (it->isEmpty())
+            watchers_.erase(it);
+    }
+
+    QHash<xcb_window_t, QList<Watcher>> watchers_;
+};
+
 }  // namespace
+
+void WatchFrameTold(QWindow* window, QObject* context, std::function<void()> told)
+{
+    if (!window || !context || !platformConnection())
+        return;
+    FrameWatch::get().add(static_cast<xcb_window_t>(window->winId()), context, std::move(told));
+}
 
 std::optional<QMargins> FrameTold(QWindow* window)
 {
@@ -198,12 +280,7 @@ std::optional<QMargins> FrameTold(QWindow* window)
     if (!c)
         return std::nullopt;
     const Xcb& x = Xcb::get();
-    static const xcb_atom_t extents = [&] {
-        const char* name = "_NET_FRAME_EXTENTS";
-        Reply<xcb_intern_atom_reply_t> r(
-            x.internAtomReply(c, x.internAtom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr));
-        return r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
-    }();
+    const xcb_atom_t extents = frameExtentsAtom(c);
     if (extents == XCB_ATOM_NONE)
         return std::nullopt;
     xcb_generic_error_t* error = nullptr;
@@ -322,6 +399,7 @@ bool TellKeyboardFocus(QWindow* window)
 
 #else
 
+void WatchFrameTold(QWindow*, QObject*, std::function<void()>) {}
 std::optional<QMargins> FrameTold(QWindow*) { return std::nullopt; }
 std::optional<QMargins> AskFrameBeforeShow(QWindow*, bool* late)
 {

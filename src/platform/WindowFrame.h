@@ -12,8 +12,10 @@
 #include <QMargins>
 #include <QtGlobal>
 
+#include <functional>
 #include <optional>
 
+class QObject;
 class QWindow;
 
 namespace zr {
@@ -23,6 +25,12 @@ namespace zr {
 // below), also before the window is on the screen; nothing where it has
 // told none or the platform is not X11.
 std::optional<QMargins> FrameTold(QWindow* window);
+
+// Calls `told` from the program's event loop, while `context` lives,
+// whenever the window manager tells `window`'s frame anew (on X11 a change
+// of its _NET_FRAME_EXTENTS), also before the window is on the screen: the
+// toolkit has no event for it.  Nothing where the platform is not X11.
+void WatchFrameTold(QWindow* window, QObject* context, std::function<void()> told);
 
 // The frame the window manager will give `window` (created, not yet on
 // the screen), in the window's own pixels; nothing where the platform is

@@ -125,6 +125,7 @@ protected:
         switch (e->type()) {
         case QEvent::Show:
             watchScreen();
+            watchFrame();
             if (!e->spontaneous())
                 return show(e);
             fit();
@@ -253,6 +254,7 @@ private:
     QMargins placedWith_;
     bool refitQueued_ = false;
     QPointer<QWindow> watched_;
+    QPointer<QWindow> frameWatched_;
     WindowPlace place_ = WindowPlace::Toolkit;
     bool showing_ = false;         // inside the window's own show handling
     bool shownBefore_ = false;
@@ -720,6 +722,33 @@ private:
             opening_ = false;
         }
         moveBy(insideBy(window_->geometry().topLeft()));
+    }
+
+    // The window manager may tell the frame after the window was placed
+    // without it but before the window is on the screen (its answer to the
+    // frame request came past the guard, or it frames a window before it
+    // maps it): no event of the toolkit's tells it, so it is watched.
+    void watchFrame()
+    {
+        QWindow* handle = window_->windowHandle();
+        if (!handle || handle == frameWatched_)
+            return;
+        frameWatched_ = handle;
+        WatchFrameTold(handle, this, [this] { frameToldBeforeShown(); });
+    }
+
+    // An opening window that still stands where it was put goes to its place
+    // with the frame told, before the window manager maps it: one that
+    // catches up with the program's requests before it shows a new window
+    // (metacity shows one from its idle time) shows it there, once.
+    void frameToldBeforeShown()
+    {
+        const QWindow* h = window_->windowHandle();
+        if (!h || h->isExposed() || !window_->isVisible() || showing_ || !opening_ ||
+            window_->geometry().topLeft() != placedAt_)
+            return;
+        if (frameMargins() != placedWith_)
+            fit();
     }
 
     // A window that goes to another screen, or whose screen changes its

@@ -2,14 +2,18 @@
 //
 // A configuration with a new address may move the module whatever its
 // acknowledgement did on the line: in time, from the new address, lost, or
-// 1.4 limits late.  The Setting is told done only when the module answers at
-// the new address with what was written and no longer at the old one; told
-// refused when it still answers at the old address with its old
-// configuration, also when another module already sits at the new address
-// and a reply just before made the refusal doubtful.  The row names where the
+// 1.4 or 4 limits late.  The Setting is told done only when the module
+// answers at the new address with the type and format written, a baud rate
+// and checksum each as written or still as they were (a module may report
+// the ones in force until its reset or power-up), and no longer at the old
+// one.  Still at the old address with its old configuration, it is told
+// refused where its "?" came, and that it did not take the setting where no
+// answer came; also when another module already sits at the new address and
+// a reply just before made the answer doubtful.  The row names where the
 // module is, the reset goes there, and nothing but a read reaches the other
-// module.  One module of each design with a Setting, through its real dialog,
-// checksum off and on; the converter in a table of its own.
+// module, which is never taken for this one.  One module of each design with
+// a Setting, through its real dialog, checksum off and on; the converter in
+// a table of its own.
 #include "dialogs/common/ZR752N.h"
 #include "link/Link.h"
 #include "sim/Converter.h"
@@ -40,7 +44,7 @@ struct Design {
 
 void PrintTo(const Design& d, std::ostream* os) { *os << d.model; }
 
-enum class Answer { Prompt, FromNewAddress, Lost, Late };
+enum class Answer { Prompt, FromNewAddress, Lost, Late, FourLimitsLate };
 
 const char* answerName(Answer a)
 {
@@ -49,9 +53,86 @@ const char* answerName(Answer a)
     case Answer::FromNewAddress: return "acknowledged from the new address";
     case Answer::Lost: return "answer lost";
     case Answer::Late: return "answer 1.4 limits late";
+    case Answer::FourLimitsLate: return "answer 4 limits late, the reads after it answered in time";
     }
     return "";
 }
+
+// Still at its old address as it was, after a configuration without answer.
+const QString kNotTakenBox = "The module did not take the setting, please try again! | Note! | warning";
+
+// What the Setting writes besides address 10.
+enum class Change {
+    Address,         // nothing else (the digital design: Modbus, under its soft INIT)
+    AddressAndRate,  // and 19200 baud, which the module may take (INIT grounded, or the soft INIT)
+    RateRefused,     // and 19200 baud, which the module refuses (no INIT)
+};
+
+// What the module does with the configuration.
+enum class ModuleDoes {
+    Takes,       // acts on it as it reads
+    NeverHears,  // hears nothing of it: no answer, nothing changed
+    Vanishes,    // acts on it and then answers nothing more (switched off)
+};
+
+// What a ReadConfiguration reports of a baud rate and checksum the module
+// holds for its next reset or power-up.
+enum class Reports { Written, InForce };
+
+const char* reportsName(Reports r)
+{
+    return r == Reports::Written ? "reports what was written" : "reports the rate and checksum in force";
+}
+
+// The module takes the configuration as if it never came: no answer, and
+// what it held is back at once.
+void neverHearsConfiguration(sim::Module& m)
+{
+    m.addReplyFault(sim::ReplyFault::lose("%01*"));
+    const int address = m.address();
+    const int baud = m.baud();
+    const int format = m.dataFormat();
+    const QString type = m.typeCode();
+    m.setReplyRewrite([=, &m](const QString& command, const QString&) -> std::optional<QString> {
+        if (command.startsWith("%01")) {
+            m.setAddress(address);
+            m.setBaud(baud);
+            m.setDataFormat(format);
+            m.setTypeCode(type);
+        }
+        return std::nullopt;
+    });
+}
+
+// The module answers nothing more once it has acted on the configuration.
+void vanishesAfterConfiguration(sim::Module& m)
+{
+    m.addReplyFault(sim::ReplyFault::lose("%01*"));
+    m.setReplyRewrite([&m](const QString& command, const QString&) -> std::optional<QString> {
+        if (command.startsWith("%01"))
+            m.setNoReply(true);
+        return std::nullopt;
+    });
+}
+
+// What else sits at address 10: nothing, or a module put there by the
+// function (given the bus and this module, which it may copy).
+using AtNewAddress = std::function<sim::Module&(sim::Bus&, const sim::Module&, bool checksum)>;
+
+sim::Module& a6050AtTen(sim::Bus& bus, const sim::Module&, bool checksum)
+{
+    return bus.add("6050", 10, 9600, checksum);
+}
+
+struct Case {
+    bool checksum = false;
+    Change change = Change::Address;
+    Answer answer = Answer::Prompt;
+    bool lossBefore = false;   // the name's acknowledgement lost
+    AtNewAddress other;        // a module already at address 10
+    Reports reports = Reports::Written;
+    ModuleDoes module = ModuleDoes::Takes;
+};
 
 struct SettingRun {
     Seen seen;
@@ -63,23 +144,28 @@ struct SettingRun {
     QStringList otherHeard;  // what the module at address 10 handled
 };
 
-// The Setting of address 10 on a module of `d` at address 1.  `moves`: only
-// the address changes (every module takes it; the digital design also
-// changes to Modbus, under its soft INIT); otherwise 19200 baud too, which
-// the module refuses without INIT.  `lossBefore`: the name's acknowledgement
-// lost.  `otherAtNew`: a 6050 already at address 10.
-SettingRun runSetting(const Design& d, bool checksum, bool moves, Answer answer, bool lossBefore, bool otherAtNew)
+// The Setting of address 10 on a module of `d` at address 1 (c.change says
+// what else).  Every module takes the address; a module that may take the
+// rate has its INIT grounded, or the soft INIT its design sends.
+SettingRun runSetting(const Design& d, const Case& c)
 {
-    const sim::ReplyShapes shapes =
-        answer == Answer::FromNewAddress ? shapeflow::shapeOf(&sim::ReplyShapes::ackFromNewAddress) : sim::ReplyShapes{};
-    Flow f(d.model, checksum, shapes, [&](sim::Module& m) { m.setCompanyCode(moves ? "8018" : "0000"); });
-    sim::Module* other = otherAtNew ? &f.sim.bus.add("6050", 10, 9600, checksum) : nullptr;
+    sim::ReplyShapes shapes;
+    shapes.ackFromNewAddress = c.answer == Answer::FromNewAddress;
+    shapes.rateInForce = c.reports == Reports::InForce;
+    const bool initOpen = c.change != Change::RateRefused;
+    Flow f(d.model, c.checksum, shapes, [&](sim::Module& m) {
+        m.setCompanyCode(initOpen ? "8018" : "0000");
+        if (c.change == Change::AddressAndRate && QString(d.reset).isEmpty())
+            m.setInit(true);
+    });
+    sim::Module* other = c.other ? &c.other(f.sim.bus, *f.module, c.checksum) : nullptr;
+    const QString otherName = other ? other->name() : QString();
     SettingRun r;
     EXPECT_TRUE(f.open()) << d.model;
     if (!f.dlg)
         return r;
     dlgtest::choose(*f.dlg, "cmbID", "10");
-    if (!moves)
+    if (c.change != Change::Address)
         dlgtest::choose(*f.dlg, "cmbBaudrate", "19200");
     else if (QString(d.model).startsWith("6444"))
         dlgtest::choose(*f.dlg, "cmbProtocol", "Modbus");
@@ -88,13 +174,23 @@ SettingRun runSetting(const Design& d, bool checksum, bool moves, Answer answer,
     if (other)
         other->clearHandled();
     r.rowBefore = dlgtest::rowCells(f.sim.host);
-    if (lossBefore)
+    if (c.lossBefore)
         f.module->addReplyFault(sim::ReplyFault::lose("~01O*"));
     std::optional<foreigntest::LateOnce> late;
-    if (answer == Answer::Lost)
+    if (c.module == ModuleDoes::NeverHears)
+        neverHearsConfiguration(*f.module);
+    else if (c.module == ModuleDoes::Vanishes)
+        vanishesAfterConfiguration(*f.module);
+    else if (c.answer == Answer::Lost)
         f.module->addReplyFault(sim::ReplyFault::lose("%01*"));
-    else if (answer == Answer::Late)
+    else if (c.answer == Answer::Late)
         late.emplace(f.sim.bus, *f.module, "%01*", 700);
+    std::optional<simtest::WaitsMoveTheBus> manualClock;
+    if (c.module == ModuleDoes::Takes && c.answer == Answer::FourLimitsLate) {
+        // This answer alone: the module answers the reads after it in time.
+        manualClock.emplace(f.sim.bus);
+        f.module->addReplyFault(sim::ReplyFault::nextFirst("%01*", 2000));
+    }
     f.setting();
     EXPECT_EQ(f.module->replyFaultsLeft(), 0) << "a command the fault names was never sent";
     r.seen = f.seen();
@@ -105,9 +201,21 @@ SettingRun runSetting(const Design& d, bool checksum, bool moves, Answer answer,
     if (other) {
         r.otherHeard = other->handled();
         EXPECT_EQ(other->address(), 10);
-        EXPECT_EQ(other->name(), "6050");
+        EXPECT_EQ(other->name(), otherName);
     }
     return r;
+}
+
+SettingRun runSetting(const Design& d, bool checksum, bool moves, Answer answer, bool lossBefore, bool otherAtNew)
+{
+    Case c;
+    c.checksum = checksum;
+    c.change = moves ? Change::Address : Change::RateRefused;
+    c.answer = answer;
+    c.lossBefore = lossBefore;
+    if (otherAtNew)
+        c.other = a6050AtTen;
+    return runSetting(d, c);
 }
 
 // `commands` with `reads` right after the configuration's write.
@@ -168,7 +276,7 @@ TEST_P(SettingWhereTheModuleIs, AModuleThatTookTheNewAddressIsToldDoneAndResetTh
     }
 }
 
-TEST_P(SettingWhereTheModuleIs, AModuleThatStayedIsToldRefusedAndAnotherAtTheNewAddressIsNeverTakenForIt)
+TEST_P(SettingWhereTheModuleIs, AModuleThatStayedIsToldSoAndAnotherAtTheNewAddressIsNeverTakenForIt)
 {
     const Design& d = GetParam();
     for (const bool checksum : shapeflow::kChecksums) {
@@ -195,7 +303,9 @@ TEST_P(SettingWhereTheModuleIs, AModuleThatStayedIsToldRefusedAndAnotherAtTheNew
                 const SettingRun run = runSetting(d, checksum, false, v.answer, v.lossBefore, otherAtNew);
                 EXPECT_EQ(run.address, 1);
                 EXPECT_EQ(run.baud, 9600);
-                EXPECT_EQ(run.seen.boxes, base.seen.boxes);
+                // The refusal's words only where its "?" came; lost or late,
+                // the module was found where it was.
+                EXPECT_EQ(run.seen.boxes, v.answer == Answer::Prompt ? base.seen.boxes : QStringList{kNotTakenBox});
                 EXPECT_EQ(run.seen.row, run.rowBefore);
                 // At most one read at each address; nothing else to 10, the
                 // configuration written once.
@@ -216,6 +326,143 @@ TEST_P(SettingWhereTheModuleIs, AModuleThatStayedIsToldRefusedAndAnotherAtTheNew
                 EXPECT_TRUE(run.otherHeard.isEmpty() || run.otherHeard == QStringList{"$0A2"})
                     << show(run.otherHeard).toStdString();
             }
+        }
+    }
+}
+
+TEST_P(SettingWhereTheModuleIs, AModuleMovedToANewAddressAndRateIsToldDoneThereWhicheverRateItReports)
+{
+    const Design& d = GetParam();
+    const QString reset = d.reset;
+    for (const bool checksum : shapeflow::kChecksums) {
+        SCOPED_TRACE(QString("%1, %2").arg(d.model, shapeflow::checksumName(checksum)).toStdString());
+        Case c;
+        c.checksum = checksum;
+        c.change = Change::AddressAndRate;
+        const SettingRun base = runSetting(d, c);
+        // In time: done with the reboot note, the row at 10 and 19200, the
+        // reset there, nothing more to 01.
+        ASSERT_FALSE(base.seen.boxes.isEmpty());
+        EXPECT_TRUE(base.seen.boxes.first().contains("Please reboot the module")) << show(base.seen.boxes).toStdString();
+        EXPECT_TRUE(base.seen.boxes.first().endsWith(" | Note! | information")) << show(base.seen.boxes).toStdString();
+        EXPECT_EQ(base.seen.row.value(0), "10[A]");
+        EXPECT_EQ(base.seen.row.value(3), "19200");
+        EXPECT_EQ(base.address, 10);
+        EXPECT_EQ(base.baud, 19200);
+        EXPECT_EQ(base.commands.filter(QRegularExpression("^%01")).size(), 1) << show(base.commands).toStdString();
+        EXPECT_EQ(toNewAddress(base.commands), reset.isEmpty() ? QStringList{} : QStringList{reset})
+            << show(base.commands).toStdString();
+
+        for (const Reports reports : {Reports::Written, Reports::InForce}) {
+            for (const Answer a : {Answer::FromNewAddress, Answer::Lost, Answer::Late, Answer::FourLimitsLate}) {
+                SCOPED_TRACE(QString("%1, %2").arg(reportsName(reports), answerName(a)).toStdString());
+                c.reports = reports;
+                c.answer = a;
+                const SettingRun run = runSetting(d, c);
+                EXPECT_EQ(run.address, 10);
+                EXPECT_EQ(run.baud, 19200);
+                EXPECT_EQ(run.seen.boxes, base.seen.boxes);
+                EXPECT_EQ(run.seen.row, base.seen.row);
+                // Without its answer, one read at each address finds the module.
+                const bool answered = a == Answer::Prompt || a == Answer::FromNewAddress;
+                const QStringList reads = answered ? QStringList{} : QStringList{"$0A2", "$012"};
+                EXPECT_EQ(run.commands, withReadsAfterConfiguration(base.commands, reads))
+                    << "got: " << show(run.commands).toStdString() << "\nin time: " << show(base.commands).toStdString();
+            }
+        }
+    }
+}
+
+TEST_P(SettingWhereTheModuleIs, AModuleThatNeverHeardTheConfigurationIsToldItDidNotTakeIt)
+{
+    const Design& d = GetParam();
+    for (const bool checksum : shapeflow::kChecksums) {
+        for (const Change change : {Change::Address, Change::AddressAndRate}) {
+            for (const bool otherAtNew : {false, true}) {
+                SCOPED_TRACE(QString("%1, %2, %3, %4")
+                                 .arg(d.model, shapeflow::checksumName(checksum),
+                                      change == Change::Address ? "address alone" : "address and rate",
+                                      otherAtNew ? "a 6050 at 10" : "nobody at 10")
+                                 .toStdString());
+                Case c;
+                c.checksum = checksum;
+                c.change = change;
+                c.module = ModuleDoes::NeverHears;
+                if (otherAtNew)
+                    c.other = a6050AtTen;
+                const SettingRun run = runSetting(d, c);
+                // No refusal came: no word of INIT, which a new address alone
+                // does not need; the row as it was.
+                EXPECT_EQ(run.seen.boxes, QStringList{kNotTakenBox});
+                EXPECT_EQ(run.seen.row, run.rowBefore);
+                EXPECT_EQ(run.address, 1);
+                EXPECT_EQ(run.baud, 9600);
+                // One read at each address; nothing else to 10, the
+                // configuration written once.
+                EXPECT_EQ(toNewAddress(run.commands), QStringList{"$0A2"}) << show(run.commands).toStdString();
+                EXPECT_EQ(run.commands.count("$012"), 1) << show(run.commands).toStdString();
+                EXPECT_EQ(run.commands.filter(QRegularExpression("^%01")).size(), 1) << show(run.commands).toStdString();
+                EXPECT_TRUE(run.otherHeard.isEmpty() || run.otherHeard == QStringList{"$0A2"})
+                    << show(run.otherHeard).toStdString();
+            }
+        }
+    }
+}
+
+// A module at 10 of this module's model and configuration, whose
+// ReadConfiguration reply (TT CC FF after "!0A") the function changes.
+struct Stranger {
+    const char* what;
+    std::function<QString(QString fields)> alter;
+    bool takenForIt;  // it cannot be told from this module
+};
+
+TEST_P(SettingWhereTheModuleIs, AModuleHoldingSomethingElseAtTheNewAddressIsNeverTakenForThisOne)
+{
+    const Design& d = GetParam();
+    const auto hexAt = [](const QString& f, int at, int value) {
+        return f.left(at) + sim::hex2(value) + f.mid(at + 2);
+    };
+    const Stranger strangers[] = {
+        {"another type", [&](QString f) { return hexAt(f, 0, f.left(2).toInt(nullptr, 16) ^ 0x01); }, false},
+        {"another format", [&](QString f) { return hexAt(f, 4, f.mid(4, 2).toInt(nullptr, 16) ^ 0x01); }, false},
+        {"a rate neither written nor held", [](QString f) { return f.left(2) + "08" + f.mid(4); }, false},
+        // The control: what this module held (as a module that took the
+        // new address and holds the rate for its next reset may report it).
+        {"what this module held", [](QString f) { return f; }, true},
+    };
+    for (const bool checksum : shapeflow::kChecksums) {
+        for (const Stranger& st : strangers) {
+            SCOPED_TRACE(QString("%1, %2, a module at 10 with %3")
+                             .arg(d.model, shapeflow::checksumName(checksum), st.what)
+                             .toStdString());
+            Case c;
+            c.checksum = checksum;
+            c.change = Change::AddressAndRate;
+            c.module = ModuleDoes::Vanishes;
+            c.other = [&](sim::Bus& bus, const sim::Module& self, bool on) -> sim::Module& {
+                sim::Module& m = bus.add(sim::makeModule(sim::ModuleSetup{self.model(), 10, 9600, on, 0}));
+                m.setReplyRewrite([&st](const QString& command, const QString& reply) -> std::optional<QString> {
+                    if (command != "$0A2" || reply.size() != 9)
+                        return std::nullopt;
+                    return reply.left(3) + st.alter(reply.mid(3));
+                });
+                return m;
+            };
+            const SettingRun run = runSetting(d, c);
+            EXPECT_EQ(run.otherHeard.value(0), "$0A2");
+            if (st.takenForIt) {
+                // Nothing tells it from this module: taken for it, which
+                // shows that each stranger above differs by its one field.
+                EXPECT_TRUE(run.seen.boxes.value(0).contains("successfully")) << show(run.seen.boxes).toStdString();
+                continue;
+            }
+            // This module answers nowhere: never done, the row as it was, no
+            // reset to the module at 10, which is only read.
+            EXPECT_EQ(run.seen.boxes, QStringList{"The module's answer was unclear, please try again! | Note! | warning"});
+            EXPECT_EQ(run.seen.row, run.rowBefore);
+            EXPECT_EQ(toNewAddress(run.commands), QStringList{"$0A2"}) << show(run.commands).toStdString();
+            EXPECT_EQ(run.otherHeard, QStringList{"$0A2"});
         }
     }
 }
@@ -349,7 +596,7 @@ TEST(SettingWhereTheConverterIs, ItsAddressAndRateAreDecidedByWhereItAnswers)
                 EXPECT_EQ(conv.address(), 10);
                 EXPECT_EQ(conv.baud(), QString(c.rate).toInt());
             } else {
-                EXPECT_EQ(boxes.texts(), QStringList{"The module refused the setting!"});
+                EXPECT_EQ(boxes.texts(), QStringList{"The module did not take the setting, please try again!"});
                 EXPECT_EQ(row, rowBefore);
                 EXPECT_EQ(conv.address(), 1);
             }

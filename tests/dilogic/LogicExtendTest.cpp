@@ -239,6 +239,23 @@ TEST(LogicExtend, ReadAgainByTheSetButtonAndByTheNextExtend)
     EXPECT_TRUE(b.boxes.boxes.empty());
 }
 
+// The port closed since the panel opened (its device went and is back): the
+// "Set " button opens it again, as the dialog's other exchanges do, and
+// reads the two settings.
+TEST(LogicExtend, TheSetButtonOpensAPortFoundClosed)
+{
+    LogicBench b;
+    b.add("6451", 0x00);
+    auto& d = b.open();
+    b.extend({{1, [&] { dlgtest::click(d, "cmdDILOOPstop"); }}});
+    b.sim.port().close();
+    b.sim.port().clearTranscript();
+    dlgtest::click(d, "cmdLogicSet");
+    EXPECT_EQ(b.transcript(), lines({"~01X3", "~01D"}));
+    EXPECT_TRUE(b.sim.port().isOpen());
+    EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
+}
+
 // The time-out asks the question at Extend Control and before every output
 // write; Yes opens the watchdog dialog, whose reset clears this dialog's marks.
 TEST(LogicExtend, WatchdogQuestionAndOutputWrites)

@@ -26,6 +26,7 @@
 #include "sim/SimulatedPort.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/LineAlarm.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QApplication>
@@ -48,100 +49,7 @@ constexpr int kLimitMs = 500;
 // How long a click may wait for the line.
 constexpr int kTakenWithinMs = 200;
 
-// A command a module hears: true from the hook, and it stays silent to it.
-using Hook = std::function<bool(const QString&)>;
-
-template <class M>
-class Directed : public M {
-public:
-    Directed(const sim::ModuleSetup& setup, const Hook& hook) : M(setup), hook_(hook) {}
-
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        if (hook_ && hook_(text))
-            return std::nullopt;
-        return M::handleCommand(text);
-    }
-
-private:
-    const Hook& hook_;
-};
-
-// The simulated port, with what it wrote and when, and one alarm: a call
-// made once the line's time has reached a given moment, from inside the
-// program's waits (a wait is cut at that moment), so that a test can post
-// the user's input there.
-class AlarmPort : public sim::SimulatedPort {
-public:
-    using sim::SimulatedPort::SimulatedPort;
-
-    struct Sent {
-        qint64 atMs;
-        QString entry;  // the transcript entry: "settings|frame"
-    };
-    std::vector<Sent> sent;
-
-    void at(qint64 ms, std::function<void()> act)
-    {
-        alarmAt_ = ms;
-        alarm_ = std::move(act);
-    }
-    void ring()
-    {
-        if (alarm_ && lineTimeMs() >= alarmAt_) {
-            auto act = std::move(alarm_);
-            alarm_ = {};
-            act();
-        }
-    }
-    bool waitForInput(int ms) override
-    {
-        ring();
-        const qint64 left = alarm_ ? alarmAt_ - lineTimeMs() : -1;
-        const bool got = sim::SimulatedPort::waitForInput(left > 0 && left < ms ? int(left) : ms);
-        ring();
-        return got;
-    }
-    void output(const QByteArray& bytes) override
-    {
-        writing_ = true;
-        sim::SimulatedPort::output(bytes);
-        writing_ = false;
-        sent.push_back({lineTimeMs(), transcript().last()});
-        ring();
-    }
-    // The frames written, the one on its way to the modules now included.
-    std::size_t written() const { return sent.size() + (writing_ ? 1 : 0); }
-
-private:
-    bool writing_ = false;
-    qint64 alarmAt_ = 0;
-    std::function<void()> alarm_;
-};
-
-// What the dialog's own event delivery does with a widget: runs `seen` for
-// each of its events.
-class EventWatch : public QObject {
-public:
-    EventWatch(QObject* target, std::function<void(QEvent*)> seen) : seen_(std::move(seen))
-    {
-        target->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        seen_(e);
-        return false;
-    }
-
-private:
-    std::function<void(QEvent*)> seen_;
-};
-
-struct Heard {
-    qint64 atMs;
-    QString command;  // checksum and CR removed
-};
+using linealarm::EventWatch;
 
 struct LoopBench;
 
@@ -158,39 +66,16 @@ struct Kind {
 
 // A module of the kind on a bus with the manual clock, its row selected, its
 // dialog opened as the row click opens it.
-struct LoopBench {
-    Hook hook;  // before the bus: the modules refer to it
-    sim::Bus bus;
-    zr::Host host;
-    AlarmPort* port;
-    zr::MessageRecorder boxes;
+struct LoopBench : linealarm::AlarmBus {
     dlgtest::ModalScript modals;  // nested windows: closed at once
     sim::Module* module = nullptr;
     std::unique_ptr<zr::ModuleDialog> dlg;
-    std::vector<Heard> heard;
-    Hook script;  // the test's part of the hook: true, and the module stays silent
 
     LoopBench(const Kind& kind, bool checksum)
-        : host(std::make_unique<AlarmPort>(bus)), port(static_cast<AlarmPort*>(&host.port()))
     {
-        bus.setManualClock(true);
-        zr::SetWaitObserver([this](int ms) {
-            bus.advanceMs(ms > 0 ? ms : 0);
-            port->ring();
-        });
-        hook = [this](const QString& text) {
-            heard.push_back({now(), text});
-            return script && script(text);
-        };
         module = &kind.add(*this, sim::ModuleSetup{kind.model, 1, 9600, checksum, 0});
         select(kind.modbusRow);
         dlg = dlgtest::openDispatchedOn<zr::ModuleDialog>(host);
-    }
-    ~LoopBench() { zr::SetWaitObserver({}); }
-
-    qint64 now() const
-    {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(bus.now().time_since_epoch()).count();
     }
 
     // The SelectedModule and row 1 as the search lists the module.
@@ -200,23 +85,6 @@ struct LoopBench {
     W* control(const QString& name)
     {
         return dlgtest::child<W>(*dlg, name);
-    }
-
-    int count(const QString& command) const
-    {
-        int n = 0;
-        for (const Heard& h : heard)
-            n += h.command == command;
-        return n;
-    }
-
-    // The frames written from the `from`-th on, each with its line time.
-    QStringList sentFrom(std::size_t from) const
-    {
-        QStringList out;
-        for (std::size_t i = from; i < port->sent.size(); ++i)
-            out << QString("%1 ms %2").arg(port->sent[i].atMs).arg(port->sent[i].entry).replace('\r', "\\r");
-        return out;
     }
 
     // Clicks Extend Control and returns when its loop has ended and the
@@ -257,7 +125,7 @@ struct LoopBench {
 template <class M>
 sim::Module& addDirected(LoopBench& b, const sim::ModuleSetup& setup)
 {
-    return b.bus.add(std::make_unique<Directed<M>>(setup, b.hook));
+    return b.addDirected<M>(setup);
 }
 
 const Kind kKinds[] = {
@@ -358,14 +226,6 @@ void loseSecondRead(LoopBench& b, const Kind& kind, When when, LostRead& lost, c
     };
 }
 
-QString show(const std::vector<Heard>& heard, std::size_t from)
-{
-    QStringList l;
-    for (std::size_t i = from; i < heard.size(); ++i)
-        l << QString("%1 ms %2").arg(heard[i].atMs).arg(heard[i].command);
-    return l.join(" ; ");
-}
-
 // ---------------------------------------------------------------------------
 
 // Each stop, posted as the lost read goes out (it lands in the read's wait)
@@ -406,16 +266,16 @@ void checkStop(const Kind& kind, Stop stop, When when, bool checksum)
         ASSERT_GE(lost.heardBeforeAct, 1u);
         EXPECT_EQ(b.heard[lost.heardBeforeAct - 1].atMs, lost.lostAt)
             << "a command went out between the lost read and the click: "
-            << show(b.heard, 0).toStdString();
+            << b.heardFrom(0).toStdString();
     }
     const QStringList after = b.sentFrom(lost.sentBeforeAct);
     const bool closes = stop == Stop::Exit || stop == Stop::TitleBarClose;
     const bool postSend = closes && kind.modbusRow;
     ASSERT_GE(takenAt, 0) << "the loop was never stopped; heard: "
-                          << show(b.heard, 0).toStdString();
+                          << b.heardFrom(0).toStdString();
     EXPECT_LE(takenAt - lost.actedAt, kTakenWithinMs)
         << "the click was taken " << takenAt - lost.actedAt << " ms after it was made; heard since: "
-        << show(b.heard, lost.heardBeforeAct).toStdString();
+        << b.heardFrom(lost.heardBeforeAct).toStdString();
     // Nothing of the loop went out after the click.
     if (postSend) {
         ASSERT_EQ(after.size(), 1) << after.join(" ; ").toStdString();
@@ -524,8 +384,8 @@ TEST(LoopStopDuringWait, AnOutputClickDuringTheQuietLineIsTakenAfterThePass)
             since << b.heard[i].command;
         // The pass's read after the quiet line, then the write, then the passes.
         ASSERT_GE(since.size(), 2) << since.join(" ; ").toStdString();
-        EXPECT_EQ(since.mid(0, 2), (QStringList{"$016", "@014C"})) << show(b.heard, 0).toStdString();
-        EXPECT_EQ(b.count("@014C"), 1) << show(b.heard, 0).toStdString();
+        EXPECT_EQ(since.mid(0, 2), (QStringList{"$016", "@014C"})) << b.heardFrom(0).toStdString();
+        EXPECT_EQ(b.count("@014C"), 1) << b.heardFrom(0).toStdString();
         EXPECT_EQ(lampsAtWrite, bits8(0x44)) << "the lamp showed the write before its answer";
         EXPECT_EQ(outputLamps(b), bits8(0x4C));
         EXPECT_EQ(m.outputState(), 0x4C);
@@ -582,7 +442,7 @@ TEST(LoopStopDuringWait, AnExitPressReleasedOffTheButtonIsNoClick)
             b.runLoop(kind.loopStop, [&] { return passesSince() >= 3; },
                       [&] { b.control<QPushButton>("cmdextralexit")->click(); });
             ASSERT_GE(lost.actedAt, 0) << "the press was never posted";
-            EXPECT_GE(passesSince(), 3) << show(b.heard, lost.heardBeforeAct).toStdString();
+            EXPECT_GE(passesSince(), 3) << b.heardFrom(lost.heardBeforeAct).toStdString();
             EXPECT_FALSE(b.dlg->isClosing());
             EXPECT_TRUE(b.dlg->isVisible());
             for (const QString& f : b.sentFrom(lost.sentBeforeAct))
@@ -673,7 +533,7 @@ TEST(LoopStopDuringWait, AReadCutShortByCloseExtendIsNeverAnotherChannelsReading
         look();
         EXPECT_GE(b.now(), lostAt + 2 * kLimitMs);
         EXPECT_TRUE(wrong.isEmpty()) << "a box showed the late reading " << late.toStdString() << ": "
-                                     << wrong.join(" ; ").toStdString() << "; heard: " << show(b.heard, 0).toStdString();
+                                     << wrong.join(" ; ").toStdString() << "; heard: " << b.heardFrom(0).toStdString();
         const QStringList shown = boxes();
         for (int k = 0; k < 8; ++k)
             EXPECT_TRUE(shown.value(k).startsWith(m.readingText(k)))

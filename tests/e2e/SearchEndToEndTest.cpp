@@ -26,6 +26,7 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -151,24 +152,31 @@ TEST(SearchEndToEnd, ALateFrameIsNotPartOfTheNextAddressRow)
 
 namespace {
 
-// A digital module at address 1 that answers the name the second time it
-// hears it `lateMs` after the frame, and every other command at once.
-class LateSecondName : public sim::DigitalModule {
+// A digital module at address 1 at 9600 that answers the name the nth time
+// it hears it as `names` says: not at all (-1), or that many ms after the
+// frame; beyond the list, and every other command, at once.
+class ScriptedNames : public sim::DigitalModule {
 public:
-    explicit LateSecondName(int lateMs) : DigitalModule(sim::ModuleSetup{"6450", 1, 9600, false, 0}), lateMs_(lateMs)
+    explicit ScriptedNames(std::vector<int> names)
+        : DigitalModule(sim::ModuleSetup{"6450", 1, 9600, false, 0}), names_(std::move(names))
     {
     }
 
 protected:
     std::optional<QString> handleCommand(const QString& text) override
     {
-        setLateReply(text == u"$01M" && ++names_ == 2 ? lateMs_ : 0);
+        int late = 0;
+        if (text == u"$01M" && heard_ < names_.size())
+            late = names_[heard_++];
+        if (late < 0)
+            return std::nullopt;
+        setLateReply(late);
         return DigitalModule::handleCommand(text);
     }
 
 private:
-    int lateMs_;
-    int names_ = 0;
+    std::vector<int> names_;
+    size_t heard_ = 0;
 };
 
 // The program's port whose every read takes a millisecond more (as a USB
@@ -195,10 +203,10 @@ public:
 // A name frame that may be a late reply is asked again on a quiet line, and
 // an answer counts only when it came within one time-out by the clock from
 // the moment its command went out, however long each read of the port
-// takes.  Nobody answers at 1200 baud, so the module's name at 9600 may be
-// the 1200 name command's late reply; the module answers the first name
-// asked again 1.6 time-outs late, which settles nothing, and the second at
-// once, which lists it.
+// takes.  The module's reply to the name at n,8,1 is lost, so its name at
+// n,8,2 may be that one's late reply; it answers the first name asked again
+// 1.6 time-outs late, which settles nothing, and the second at once, which
+// lists it.
 TEST(SearchEndToEnd, AConfirmationWaitsOneTimeOutByTheClock)
 {
     // A time-out of a second: the prompt replies come well within it, and
@@ -206,19 +214,19 @@ TEST(SearchEndToEnd, AConfirmationWaitsOneTimeOutByTheClock)
     constexpr int T = 1000;
     std::atomic<bool> stop{false};
     ptytest::HangingPty pty("", stop, nullptr);
-    pty.bus().add(std::make_unique<LateSecondName>(T * 8 / 5));
+    pty.bus().add(std::make_unique<ScriptedNames>(std::vector<int>{-1, 0, T * 8 / 5}));
     QString error;
     ASSERT_TRUE(pty.start(&error)) << error.toStdString();
     auto port = std::make_unique<SlowReadingPort>(pty.dir());
     SlowReadingPort& p = *port;
     PtySearch t(pty.dir(), std::move(port));
 
-    t.search(T, {1200, 9600}, "1", "1");
+    t.search(T, {9600}, "1", "1", [](zr::PortSettings& s) { s.lblStopbit = {"1", "1"}; });
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
-    // 1200: name, protocol; 9600: name, protocol; the name asked again twice.
+    // n,8,1: name, protocol; n,8,2: name, protocol; the name asked again twice.
     EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01P", "$01M", "$01M"}));
-    EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,1",
+    EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Disable", "n,8,2",
                                              zr::ModelDescription("!016450")}}));
     ASSERT_EQ(p.writtenAtMs.size(), 6u);
     // Asked again no sooner than five time-outs after the doubted name
@@ -229,26 +237,27 @@ TEST(SearchEndToEnd, AConfirmationWaitsOneTimeOutByTheClock)
     EXPECT_GT(p.writtenAtMs[5] - p.writtenAtMs[4], T * 8 / 5);
 }
 
-// An ask that is answered ends with its answer: the 6417 at 9600 answers
-// the name asked again at once, and the search ends right after it (on the
-// old rule a whole time-out later).
+// An ask that is answered ends with its answer: the 6417 at 9600, whose
+// reply to the name at n,8,1 is lost, answers the name asked again at n,8,2
+// at once, and the search ends right after it (on the old rule a whole
+// time-out later).
 TEST(SearchEndToEnd, AConfirmationThatIsAnsweredEndsWithItsAnswer)
 {
     // Two seconds: the answer comes in a few milliseconds, and a second
     // either way holds on a busy machine.
     constexpr int T = 2000;
-    simtest::PtySim pty("6417  1 9600  off ascii\n");
+    simtest::PtySim pty("6417  1 9600  off ascii lose=$01M\n");
     ASSERT_TRUE(pty.start()) << pty.error().toStdString();
     auto port = std::make_unique<SlowReadingPort>(pty.dir());
     SlowReadingPort& p = *port;
     PtySearch t(pty.dir(), std::move(port));
 
-    t.search(T, {1200, 9600}, "1", "1");
+    t.search(T, {9600}, "1", "1", [](zr::PortSettings& s) { s.lblStopbit = {"1", "1"}; });
     const std::int64_t ended = zr::tickMs();
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
     EXPECT_EQ(p.written, QStringList({"$01M", "$01P", "$01M", "$01P", "$01M"}));
-    EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1",
+    EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,2",
                                              zr::ModelDescription("!016417")}}));
     ASSERT_EQ(p.writtenAtMs.size(), 5u);
     // The end steps wait 750 ms after the search.
@@ -298,9 +307,9 @@ QString summed(const QString& text) { return zr::AddChecksum(text); }
 // checksum on answers its name at once and its protocol, "!0100" and its
 // checksum E2, 1.5 time-outs late: the reply lands in the plain pass's name
 // window, where it reads as a name "00E2".  It may be the late reply of the
-// checksummed $01P: the name is asked again on a quiet line, three times,
-// and the module (deaf to plain frames) does not answer, so the plain pass
-// lists nothing; the checksum pass lists the 6450.
+// checksummed $01P: the name is asked again on a quiet line, twice, and the
+// module (deaf to plain frames) does not answer, so the plain pass lists
+// nothing; the checksum pass lists the 6450.
 TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
 {
     constexpr int T = 1200;  // the late reply in the middle of the next window: 600 ms either way
@@ -318,7 +327,7 @@ TEST(SearchEndToEnd, ALateProtocolReplyIsNoName)
     t.search(T, {9600}, "1", "1", [](zr::PortSettings& s) { s.l2 = "True"; });
 
     EXPECT_TRUE(t.messages.boxes.empty()) << t.messages.texts().join('\n').toStdString();
-    EXPECT_EQ(p.written, QStringList({summed("$01M"), summed("$01P"), "$01M", "$01P", "$01M", "$01M", "$01M"}));
+    EXPECT_EQ(p.written, QStringList({summed("$01M"), summed("$01P"), "$01M", "$01P", "$01M", "$01M"}));
     EXPECT_EQ(t.rows(), QList<QStringList>({{"1[1]", "6450", "ASCII", "9600", "Enable", "n,8,1",
                                              zr::ModelDescription("!016450")}}));
 }
@@ -421,8 +430,9 @@ QString sampleBusAnsweringAt(int lateMs)
 
 // The demo's bus with every module answering at 0.8 of the time-out, searched
 // at 1200, 9600, 19200 and 38400 with both stop bits: the 6424H at 38400 and
-// the 6450 at 9600 are each listed with one and with two stop bits (every name
-// of theirs is doubted, for the rates before theirs left the name unanswered).
+// the 6450 at 9600 are each listed with one and with two stop bits (the
+// rates before theirs left the name unanswered, whose late replies would be
+// no frames at theirs).
 TEST(SearchEndToEnd, TheDemoBusAnsweringAtEightTenthsOfTheTimeOutIsListed)
 {
     // The replies 640 ms after each frame, 160 ms inside the time-out: that
@@ -476,10 +486,9 @@ private:
 // read inside that wait: by the clock it came after the time-out.  The 6417
 // answers each frame 107 ms after it, the time-out is 100 ms, and the program
 // is held up for 400 ms from 30 ms into each name window (the reply lands
-// inside the hold-up, also on a busy machine).  Searched at 9600 alone the
-// name is asked again on a quiet line, as a frame that may have come late;
-// found at 9600 after 1200 it is doubted too; its answer comes late each of
-// the three times, and no row is written.
+// inside the hold-up, also on a busy machine).  The name is asked again on a
+// quiet line, as a frame that may have come late; its answer comes late
+// both times, and no row is written.  Searched at 1200 first, the same.
 TEST(SearchEndToEnd, AReplyAfterTheTimeOutIsNotTakenWhenTheProgramsOwnWaitOverruns)
 {
     constexpr int T = 100;
@@ -499,7 +508,7 @@ TEST(SearchEndToEnd, AReplyAfterTheTimeOutIsNotTakenWhenTheProgramsOwnWaitOverru
         QStringList written;
         if (rates.size() > 1)
             written << "$01M" << "$01P";
-        written << "$01M" << "$01P" << "$01M" << "$01M" << "$01M";
+        written << "$01M" << "$01P" << "$01M" << "$01M";
         EXPECT_EQ(p.written, written) << label;
     }
 }

@@ -764,3 +764,51 @@ TEST(LineRecord, AnExchangeStoppedInItsWaitSendsNothingMoreAndForgetsNothing)
         }
     }
 }
+
+// What the search reads of the record before it probes an address: the last
+// send of each command to it, by every window on the port (answered or not),
+// each at its line's rate, and the commands a search noted; each given the
+// search's bound from its send.  Other addresses and ports hold none of these.
+TEST(LineRecord, WhatMayStillAnswerAtAnAddressIsEveryCommandSentWithinTheBound)
+{
+    TimedLine line;
+    LineRecord record;
+    line.answers["$01M"] = {{{2, "!016417"}}, {{2, "!016417"}}};
+    const std::int64_t first = line.now();
+    EXPECT_EQ(ask(line, record, "@01RH").kind, Kind::Silence);
+    EXPECT_EQ(ask(line, record, "$01M", ReplyForm::anyText()).kind, Kind::Reply);
+    const std::int64_t name = line.now() + 50;
+    line.waitForInput(50);
+    EXPECT_EQ(ask(line, record, "$01M", ReplyForm::anyText()).kind, Kind::Reply);
+    line.setSettings("19200,e,8,2");
+    const std::int64_t noted = line.now();
+    record.noteSearched(line, {"01", 1200, "$01M", true, ReplyForm::anyText(), noted, 0, true});
+    record.noteSearched(line, {"02", 1200, "$02M", false, ReplyForm::anyText(), noted, 0, false});
+
+    constexpr std::int64_t bound = 2400;
+    const std::vector<SentCommand> at01 = record.mayAnswer(line, "01", noted, bound);
+    ASSERT_EQ(at01.size(), 3u);
+    EXPECT_EQ(at01[0].command, "@01RH");
+    EXPECT_EQ(at01[0].baud, 9600);
+    EXPECT_EQ(at01[0].sentMs, first);
+    EXPECT_EQ(at01[0].endsMs, first + bound);
+    EXPECT_FALSE(at01[0].answered);
+    EXPECT_TRUE(replyInFrame("!01+03.000", "01", false, at01[0].form));
+    EXPECT_FALSE(replyInFrame("!016417", "01", false, at01[0].form));
+    // The name's last send, answered.
+    EXPECT_EQ(at01[1].command, "$01M");
+    EXPECT_GE(at01[1].sentMs, name);
+    EXPECT_TRUE(at01[1].answered);
+    EXPECT_EQ(at01[2].baud, 1200);
+    EXPECT_TRUE(at01[2].checksum);
+    EXPECT_TRUE(at01[2].answered);
+    EXPECT_EQ(record.mayAnswer(line, "01", first + bound + 1, bound).size(), 2u);
+    EXPECT_TRUE(record.mayAnswer(line, "01", noted + bound + 1, bound).empty());
+    EXPECT_EQ(record.mayAnswer(line, "02", noted, bound).size(), 1u);
+    EXPECT_TRUE(record.mayAnswer(line, "03", noted, bound).empty());
+    line.setPortNumber(2);
+    EXPECT_TRUE(record.mayAnswer(line, "01", noted, bound).empty());
+    line.setPortNumber(1);
+    record.forget();
+    EXPECT_TRUE(record.mayAnswer(line, "01", noted, bound).empty());
+}

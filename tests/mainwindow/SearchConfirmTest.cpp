@@ -122,9 +122,9 @@ QString summed(const QString& text) { return zr::AddChecksum(text); }
 
 // One confirmation that failed at 1200 baud (the name window there held a
 // late module's frame or a stray one) hides no module that answers in time
-// at 9600: the 6417 there is listed at n,8,1 and n,8,2, its name asked again
-// once at n,8,1 and answered (it answers the same at n,8,2).  The names are
-// asked again once the address's probes are done.
+// at 9600: the 6417 there is listed at n,8,1 from its own reply (a reply at
+// 1200 is no frame at 9600) and at n,8,2, where it answered the same.  The
+// names are asked again once the address's probes are done.
 TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
 {
     struct Case {
@@ -135,14 +135,14 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
     const Case cases[] = {
         // The 6450's name reply lands in the protocol window, its protocol
         // reply "!010" in the n,8,2 name window: asked again on a quiet
-        // line, three times in vain (its late replies have all come by then,
-        // and its answer to each ask comes after the ask's time-out).
-        {"a 6450 late by 1.5 T", 1.5, framesAt("1200,n,8,2", {"$01M", "$01M", "$01M"})},
+        // line, twice in vain (its late replies have all come by then, and
+        // its answer to each ask comes after the ask's time-out).
+        {"a 6450 late by 1.5 T", 1.5, framesAt("1200,n,8,2", {"$01M", "$01M"})},
         // Its n,8,1 name reply lands in the n,8,2 name window: the same.
-        {"a 6450 late by 2.5 T", 2.5, framesAt("1200,n,8,2", {"$01M", "$01M", "$01M"})},
+        {"a 6450 late by 2.5 T", 2.5, framesAt("1200,n,8,2", {"$01M", "$01M"})},
         // "!01ABCD" half a time-out into the n,8,2 name window: nothing
         // answers the asks.
-        {"a stray frame", 0, framesAt("1200,n,8,2", {"$01M", "$01M", "$01M"})},
+        {"a stray frame", 0, framesAt("1200,n,8,2", {"$01M", "$01M"})},
     };
     for (const Case& c : cases) {
         Search s(Settings{{1200, 9600}});
@@ -161,7 +161,7 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
         QStringList sent;
         for (const char* format : {"1200,n,8,1", "1200,n,8,2", "9600,n,8,1", "9600,n,8,2"})
             sent += framesAt(format, {"$01M", "$01P"});
-        sent += c.asked + framesAt("9600,n,8,1", {"$01M"});
+        sent += c.asked;
         EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << c.label;
     }
 }
@@ -169,9 +169,8 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnother)
 // The same with the checksum pass on, the 6450 late by 1.2 to 2.5 time-outs
 // or a stray frame at 1200, and the 6417 at 9600 refusing the checksum pass's
 // frames (as the simulator's modules do) or silent to them: it is listed at
-// n,8,1 and n,8,2 in the plain pass, its name asked again once the probes
-// are done.  (A late frame of the 6450 in a checksummed name window at 9600
-// has that name asked again too, three times at most.)
+// n,8,1 and n,8,2 in the plain pass, nothing asked again at 9600 (a late
+// frame of the 6450 is no frame there).
 TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnotherWithTheChecksumPass)
 {
     for (const double lateT : {0.0, 1.2, 1.5, 1.8, 2.0, 2.2, 2.5}) {
@@ -195,20 +194,23 @@ TEST(SearchConfirm, AFailedConfirmationAtOneRateHidesNoModuleAtAnotherWithTheChe
             const QStringList sent = s.w.transcript();
             const qsizetype from = sent.indexOf(at9600.first());
             EXPECT_EQ(sent.mid(from, at9600.size()), at9600) << label;
-            // Then only names asked again, the plain one at 9600,n,8,1 among them.
+            // Then only names asked again, none at 9600.
             const QStringList asked = sent.mid(from + at9600.size());
-            EXPECT_TRUE(asked.contains("9600,n,8,1|$01M\r")) << label;
-            for (const QString& f : asked)
+            for (const QString& f : asked) {
                 EXPECT_TRUE(f.endsWith("|$01M\r") || f.endsWith("|" + summed("$01M") + "\r")) << label;
-            EXPECT_LE(asked.size(), 3 * 4) << label;
+                EXPECT_TRUE(f.startsWith("1200,")) << label;
+            }
+            EXPECT_LE(asked.size(), 2 * 4) << label;
         }
     }
 }
 
 // A module found at a rate or parity after the first one searched, that loses
 // its second name reply (the n,8,2 probe's): nothing is listed at that probe,
-// which heard nothing; its doubted name at n,8,1 is asked again once the
-// probes are done and answered, and it is listed there.  With the checksum
+// which heard nothing, and it is listed at n,8,1.  Found at parity e after n,
+// its name there is doubted (the name at n went unanswered at its rate),
+// asked again once the probes are done and answered; found at 9600 after
+// 1200 it is not (a reply at 1200 is no frame at 9600).  With the checksum
 // pass on, the module refuses the summed frames or stays silent to them.
 TEST(SearchConfirm, AModuleThatLostItsNextProbesReplyIsListedWhereItsDoubtWasSettled)
 {
@@ -249,7 +251,8 @@ TEST(SearchConfirm, AModuleThatLostItsNextProbesReplyIsListedWhereItsDoubtWasSet
                 }
             }
         }
-        sent += framesAt(at + "1", {"$01M"});
+        if (c.settings.evenParity)
+            sent += framesAt(at + "1", {"$01M"});
         EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << c.label;
     }
 }
@@ -278,25 +281,28 @@ TEST(SearchConfirm, OnTheManualClockTheWallHidesNoModule)
 
     EXPECT_EQ(s.rows(),
               QList<QStringList>({rowOf("6417", "ASCII", "9600,n,8,1"), rowOf("6417", "ASCII", "9600,n,8,2")}));
-    // The name at 9600,n,8,1 is doubted (1200 left its commands unanswered)
-    // and asked again once the probes are done; n,8,2 answered the same.
+    // Nothing is asked again: the name at 9600,n,8,1 is the module's own
+    // (1200 left its commands unanswered, but a reply at 1200 is no frame at
+    // 9600), and n,8,2 answered the same.
     EXPECT_EQ(s.w.transcript(), framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("1200,n,8,2", {"$01M", "$01P"}) +
                                     framesAt("9600,n,8,1", {"$01M", "$01P"}) +
-                                    framesAt("9600,n,8,2", {"$01M", "$01P"}) + framesAt("9600,n,8,1", {"$01M"}));
+                                    framesAt("9600,n,8,2", {"$01M", "$01P"}));
 }
 
 // The name asked again of a module that answers in 2 ms ends with its
 // answer: the search waits 2 ms, not a whole time-out.  Nobody answers at
-// 1200 baud, so the 6417's name at 9600 is asked again, once the probes are
-// done, on a quiet line: no sooner than five time-outs after the name
-// command, and 3.5 time-outs after the address's last frame.  That is the
-// cost of a doubt at the last setting searched.
+// 9600 parity n, so the 6417's name at parity e is asked again, once the
+// probes are done, on a quiet line: no sooner than five time-outs after the
+// name command, and 3.5 time-outs after the address's last frame.  That is
+// the cost of a doubt at the last setting searched.
 TEST(SearchConfirm, AConfirmationThatIsAnsweredEndsWithItsAnswer)
 {
     MainWindowSim w;
-    w.sim.add("6417", 1, 9600);
-    w.sim.useSettings(T, false, {1200, 9600});
-    w.writeComset(w.sim.host.settings);
+    w.sim.add("6417", 1, 9600).setParity('e');
+    w.sim.useSettings(T, false, {9600});
+    zr::PortSettings ps = w.sim.host.settings;
+    ps.lblParity = {"1", "1", "0"};
+    w.writeComset(ps);
     w.window->activate();
     // The waits after each frame, summed up to the next frame.
     QList<int> waits;
@@ -313,10 +319,10 @@ TEST(SearchConfirm, AConfirmationThatIsAnsweredEndsWithItsAnswer)
     w.search("1", "1");
     zr::SetWaitObserver({});
 
-    EXPECT_EQ(w.row(1), rowOf("6417", "ASCII", "9600,n,8,1"));
-    EXPECT_EQ(w.transcript(), framesAt("1200,n,8,1", {"$01M", "$01P"}) + framesAt("9600,n,8,1", {"$01M", "$01P"}) +
-                                  framesAt("9600,n,8,1", {"$01M"}));
-    // 1200: name, protocol; 9600: the name's window, the protocol's and the
+    EXPECT_EQ(w.row(1), rowOf("6417", "ASCII", "9600,e,8,1"));
+    EXPECT_EQ(w.transcript(), framesAt("9600,n,8,1", {"$01M", "$01P"}) + framesAt("9600,e,8,1", {"$01M", "$01P"}) +
+                                  framesAt("9600,e,8,1", {"$01M"}));
+    // Parity n: name, protocol; e: the name's window, the protocol's and the
     // quiet line, the name asked again and the end steps.
     ASSERT_EQ(waits.size(), 5);
     EXPECT_EQ(waits.mid(0, 3), QList<int>({T, T, T}));

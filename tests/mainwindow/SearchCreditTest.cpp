@@ -519,9 +519,9 @@ TEST(SearchCredit, AModbusModuleAt05IsListedAsModbusAndItsRowOpensIt)
 
 // A Modbus module found at 9600 after 1200 with the Modbus option on, that
 // would lose its reply to $01P sent twice in a row: its protocol frame, heard
-// in its own window once its name is confirmed, is its own, so both rows say
-// "Modbus" without asking the protocol again, and its row opens its dialog
-// with the module listening to ASCII.
+// in its own window, is its own, so both rows say "Modbus" without asking the
+// protocol again, and its row opens its dialog with the module listening to
+// ASCII.
 TEST(SearchCredit, AModbusModuleFoundAtALaterRateIsListedAsModbus)
 {
     CreditSearch s({}, CreditSettings{false, true, {1200, 9600}, false, true});
@@ -535,11 +535,14 @@ TEST(SearchCredit, AModbusModuleFoundAtALaterRateIsListedAsModbus)
     QStringList sent;
     for (const QString format : {"1200,n,8,1", "1200,n,8,2"})
         sent << modbusPreSend(1, format) << format + "|$01M\r" << format + "|$01P\r";
-    for (const QString format : {"9600,n,8,1", "9600,n,8,2"})
-        sent << modbusPreSend(1, format) << format + "|$01M\r" << format + "|$01P\r";
-    // The name at n,8,1 asked again once the probes are done, answered (and
-    // n,8,2 answered the same); no protocol asked again; each row's post-send.
-    sent << modbusPreSend(1, "9600,n,8,1") << "9600,n,8,1|$01M\r" << "9600,n,8,1|~012X041\r"
+    // A reply at 1200 is no frame at 9600: the module is listed at n,8,1
+    // from its own replies, with the post-send.  Its name at n,8,2 may be a
+    // second module's late answer to the n,8,1 name: settled by the answer
+    // there once the probes are done, then its post-send.  No protocol is
+    // asked again.
+    sent << modbusPreSend(1, "9600,n,8,1") << "9600,n,8,1|$01M\r" << "9600,n,8,1|$01P\r"
+         << "9600,n,8,1|~012X041\r";
+    sent << modbusPreSend(1, "9600,n,8,2") << "9600,n,8,2|$01M\r" << "9600,n,8,2|$01P\r"
          << "9600,n,8,2|~012X041\r";
     EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString());
     expectTheRowOpensIt(s, m, "found at 9600");

@@ -1,10 +1,10 @@
 // A doubted name is settled, never guessed: the search asks the name again
 // on a quiet line and lists the module only on an answer within the
-// time-out; an answer lost or read late is asked for again, three asks at
+// time-out; an answer lost or read late is asked for again, two asks at
 // most for one doubt.  A module that answers in time is listed at its
 // setting whatever one lost reply or a busy machine did, a doubt costs what
-// settling it needs and no more, and Stop ends the search within a time-out
-// also while the line is let go quiet.
+// settling it needs and no more, and after a Stop each doubt is settled by
+// one ask, which a second Stop cuts short.
 //
 // The bus runs on its manual clock, moved on by every wait of the program
 // (and, where a case says so, by more: a wait that overran on a busy
@@ -21,6 +21,7 @@
 
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -36,41 +37,11 @@ std::int64_t lineMs(const sim::Bus& bus)
     return std::chrono::duration_cast<std::chrono::milliseconds>(bus.now().time_since_epoch()).count();
 }
 
-struct SearchSetup {
-    int t = 20;  // the time-out, ms
-    QList<int> rates = {9600};
-    QString parities = "n";  // searched, of "neo"
-    bool bothStopBits = true;
-    bool checksumPass = false;
-};
+using SearchSetup = mwtest::ClockedSearchSetup;
 
-// The main window over a bus on the manual clock.  Each wait of the program
-// moves the bus's time on by its length plus what `overrun` gives for it (a
-// busy machine: the wait lasted longer than asked); `atWait` sees each wait
-// as it begins, before the time moves.
-struct DoubtSearch {
-    MainWindowSim w;
-    std::function<void(int ms)> atWait;
-    std::function<int(int ms)> overrun;
-
-    explicit DoubtSearch(const SearchSetup& s)
-    {
-        w.sim.bus.setManualClock(true);
-        zr::SetWaitObserver([this](int ms) {
-            if (atWait)
-                atWait(ms);
-            const int extra = overrun ? overrun(ms) : 0;
-            w.sim.bus.advanceMs(std::max(ms, 0) + extra);
-        });
-        w.sim.useSettings(s.t, s.checksumPass, s.rates);
-        zr::PortSettings ps = w.sim.host.settings;
-        ps.lblParity = {s.parities.contains('n') ? "1" : "0", s.parities.contains('e') ? "1" : "0",
-                        s.parities.contains('o') ? "1" : "0"};
-        ps.lblStopbit = {"1", s.bothStopBits ? "1" : "0"};
-        w.writeComset(ps);
-        w.window->activate();
-    }
-    ~DoubtSearch() { zr::SetWaitObserver({}); }
+// The main window over a bus on the manual clock (see mwtest::ClockedSearch).
+struct DoubtSearch : mwtest::ClockedSearch {
+    using ClockedSearch::ClockedSearch;
 
     void search(int first = 1, int last = 1) { w.search(QString::number(first), QString::number(last)); }
     QList<QStringList> rows() { return w.rows(); }
@@ -143,30 +114,30 @@ struct LostCase {
 class SearchDoubtSettled : public testing::TestWithParam<int> {};
 
 // A 6417 at address 1 answers in time wherever it hears; its name is doubted
-// where it is found after a setting that left a name command unanswered.
-// The reply to the name asked again is lost (or read late), so the name is
-// asked again, up to three asks, and the module is listed on the first answer
-// in time; where all three are lost it is not listed at that probe, and is at
-// its next one.  Both stop bits are searched: the module's first two replies
-// are the probes' own at stop bits 1 and 2, the doubt is settled once the
-// address's probes are done, and the answer at stop bit 1 settles stop bit 2.
+// where it is found after a setting at its rate that left a name command
+// unanswered (a reply at another rate is no frame).  The reply to the name
+// asked again is lost (or read late), so the name is asked again, two asks
+// at most, and the module is listed on the first answer in time; where both
+// are lost it is not listed at that setting, and is at its next one, asked
+// in its own turn.  Both stop bits are searched: the module's first two
+// replies are the probes' own at stop bits 1 and 2, the doubt is settled
+// once the address's probes are done, and the answer at stop bit 1 settles
+// stop bit 2.
 std::vector<LostCase> lostCases(int t)
 {
     std::vector<LostCase> all = {
-        {"found at 9600 after 1200, the answer to the name asked again lost",
-         {1200, 9600}, "n", 'n', {{2}}, "9600,n,8,1", 3, {"9600,n,8,1", "9600,n,8,2"}},
-        {"found at 9600 after 1200, that answer late by 1.5 T",
-         {1200, 9600}, "n", 'n', {{2, 1, 1.5}}, "9600,n,8,1", 3, {"9600,n,8,1", "9600,n,8,2"}},
-        {"found at parity e after n, that answer lost",
+        {"found at parity e after n, the answer to the name asked again lost",
          {9600}, "ne", 'e', {{2}}, "9600,e,8,1", 3, {"9600,e,8,1", "9600,e,8,2"}},
+        {"found at parity e after n, that answer late by 1.5 T",
+         {9600}, "ne", 'e', {{2, 1, 1.5}}, "9600,e,8,1", 3, {"9600,e,8,1", "9600,e,8,2"}},
+        {"found at parity e after 1200 and n, that answer lost",
+         {1200, 9600}, "ne", 'e', {{2}}, "9600,e,8,1", 3, {"9600,e,8,1", "9600,e,8,2"}},
         {"found at n,8,2 after its name lost at n,8,1, the answer to the name asked again lost",
          {9600}, "n", 'n', {{0}, {2}}, "9600,n,8,2", 3, {"9600,n,8,2"}},
-        {"found at 9600 after 1200, that answer late by 3 T",
-         {1200, 9600}, "n", 'n', {{2, 1, 3}}, "9600,n,8,1", 3, {"9600,n,8,1", "9600,n,8,2"}},
-        {"found at 9600 after 1200, two answers lost: the third ask is answered",
-         {1200, 9600}, "n", 'n', {{2, 2}}, "9600,n,8,1", 4, {"9600,n,8,1", "9600,n,8,2"}},
-        {"found at 9600 after 1200, the answers to three asks lost: listed at n,8,2 only",
-         {1200, 9600}, "n", 'n', {{2, 3}}, "9600,n,8,1", 4, {"9600,n,8,2"}},
+        {"found at parity e after n, that answer late by 3 T",
+         {9600}, "ne", 'e', {{2, 1, 3}}, "9600,e,8,1", 3, {"9600,e,8,1", "9600,e,8,2"}},
+        {"found at parity e after n, the answers to both asks lost: listed at e,8,2, asked in its turn",
+         {9600}, "ne", 'e', {{2, 2}}, "9600,e,8,1", 3, {"9600,e,8,2"}},
     };
     // The first two at every time-out; the whole table at 20 and 100 ms.
     if (t > 100)
@@ -203,33 +174,35 @@ TEST_P(SearchDoubtSettled, OneLostAnswerToTheNameAskedAgainHidesNoModule)
 // first wait after the `nth` name command at 9600,n,8,1 lasted two time-outs
 // more than asked, so the reply was read after the time-out.  That neither
 // lists nor drops: the name is asked again, and the module is listed at both
-// stop bits.  Searched at 9600 alone the first name is read late; found at
-// 9600 after 1200 the name asked again is.
+// stop bits.  The probe's own name read late; and that one and the answer to
+// the name asked again.
 TEST_P(SearchDoubtSettled, AFrameReadLateOnABusyMachineIsAskedAgain)
 {
     const int t = GetParam();
     const struct {
         std::string label;
-        QList<int> rates;
-        int nth;         // the name command whose window overran
-        int namesThere;  // "$01M" frames at 9600,n,8,1
+        std::vector<int> nths;  // the name commands whose windows overran
+        int namesThere;         // "$01M" frames at 9600,n,8,1
     } cases[] = {
-        {"the name's own window overran, 9600 alone", {9600}, 1, 2},
-        {"the window of the name asked again overran, 9600 after 1200", {1200, 9600}, 2, 3},
+        {"the name's own window overran", {1}, 2},
+        {"the name's own window and that of the name asked again overran", {1, 2}, 3},
     };
     for (const auto& c : cases) {
-        DoubtSearch s(SearchSetup{t, c.rates});
+        DoubtSearch s(SearchSetup{t, {9600}});
         s.w.sim.add("6417", 1, 9600).setLateReply(t / 2);
-        bool overran = false;
+        std::vector<int> overran;
         s.overrun = [&](int) {
-            if (overran || !s.lastSentIs("9600,n,8,1", "$01M", c.nth))
-                return 0;
-            overran = true;
-            return 2 * t;
+            for (const int nth : c.nths)
+                if (std::find(overran.begin(), overran.end(), nth) == overran.end() &&
+                    s.lastSentIs("9600,n,8,1", "$01M", nth)) {
+                    overran.push_back(nth);
+                    return 2 * t;
+                }
+            return 0;
         };
         s.search();
 
-        EXPECT_TRUE(overran) << c.label << ", T " << t;
+        EXPECT_EQ(overran, c.nths) << c.label << ", T " << t;
         EXPECT_EQ(shown(s.rows()), shown(rowsOf("6417", {"9600,n,8,1", "9600,n,8,2"}))) << c.label << ", T " << t;
         EXPECT_EQ(s.sentAt("9600,n,8,1", "$01M"), c.namesThere) << c.label << ", T " << t;
         EXPECT_TRUE(s.w.messages.boxes.empty()) << c.label << ", T " << t;
@@ -239,11 +212,12 @@ TEST_P(SearchDoubtSettled, AFrameReadLateOnABusyMachineIsAskedAgain)
 // ---- What a doubt costs ----
 
 // A 6417 at 9600 answering at once, searched at 1200 to 19200 with both stop
-// bits: its name at n,8,1 is doubted (four rates left it unanswered before),
-// and settled there once; at n,8,2 nothing since is unanswered, and the name
-// is not asked again.  At most one name command a probe and one more for the
-// one doubted setting; the bus's time within 1.1 of the waits of the probes
-// (a time-out after each name and each protocol command) and the end steps.
+// bits: the replies it gives at 9600 are no frames at the other rates, so
+// its name at n,8,1 is its own; at n,8,2 the name may be a second module's
+// late answer to the one at n,8,1, and the answer in time there settles it
+// without asking again.  One name command a probe; the bus's time within 1.1
+// of the waits of the probes (a time-out after each name and each protocol
+// command) and the end steps.
 TEST_P(SearchDoubtSettled, ADoubtIsPaidOnce)
 {
     const int t = GetParam();
@@ -256,50 +230,69 @@ TEST_P(SearchDoubtSettled, ADoubtIsPaidOnce)
 
     EXPECT_EQ(shown(s.rows()), shown(rowsOf("6417", {"9600,n,8,1", "9600,n,8,2"})));
     const int probes = int(rates.size()) * 2;
-    EXPECT_LE(s.sentAll("$01M"), probes + 1);
-    EXPECT_EQ(s.sentAt("9600,n,8,2", "$01M"), 1) << "confirmed at n,8,1, not doubted at n,8,2";
+    EXPECT_EQ(s.sentAll("$01M"), probes);
     EXPECT_EQ(s.sentAll("$01P"), probes);
     const std::int64_t waits = std::int64_t(probes) * 2 * t + 750;
     EXPECT_LE(took * 10, waits * 11) << "the search took " << took << " ms of the line, its waits " << waits << " ms";
 }
 
-// ---- Stop while the line is let go quiet ----
+// ---- Stop while a doubt is settled ----
 
-// A 6417 at 1200 is listed; nothing answers at 2400; a 6450 at 9600,
-// answering at half the time-out, is doubted there, and Stop search is
-// clicked while the line is let go quiet before the name is asked again (the
-// first wait that begins a time-out or more after the last command, nothing
-// sent since): before the first ask, or before the second where the answer
-// to the first was lost.  The search ends (its end steps begin) within one
-// time-out of the click by the bus's clock, and writes no row after it.
-TEST_P(SearchDoubtSettled, StopWhileTheLineGoesQuietEndsTheSearchWithinATimeOut)
+// A 6417 at 1200 is listed; a 6450 at 9600 and parity e, answering at half
+// the time-out, is doubted at e,8,1 (the name at n,8,1 went unanswered at its
+// rate), and Stop search is clicked while that doubt is settled (the first
+// wait that begins a time-out or more after the last command, nothing sent
+// since):
+//   - in the quiet line before the name is asked again: the doubt is still
+//     settled by one ask, the 6450 is listed, and the search ends with the
+//     ask's answer;
+//   - there, and once more: the second Stop ends the search within one
+//     time-out of it, with no ask and no row after the first click;
+//   - after an ask whose answer was lost: that ask settled the doubt, and the
+//     search ends within one time-out of the click.
+TEST_P(SearchDoubtSettled, StopWhileADoubtIsSettledAsksOnceAndASecondStopEndsIt)
 {
     const int t = GetParam();
-    for (const int nth : {1, 2}) {
-        const std::string label = nth == 1 ? "before the first ask" : "before the second ask";
-        // The last command before that wait: the probe's protocol command,
-        // or the name asked again whose answer was lost.
-        const QString last = nth == 1 ? "$01P" : "$01M";
-        DoubtSearch s(SearchSetup{t, {1200, 2400, 9600}, "n", false});
+    const struct {
+        std::string label;
+        QString last;  // the last command before the clicks, and which one at 9600,e,8,1 it is
+        int nth;
+        int clicks;
+        bool lost;  // the answer to the name asked again is lost
+        int rows;
+        int asks;   // names asked again
+    } cases[] = {
+        {"one Stop before the ask", "$01P", 1, 1, false, 2, 1},
+        {"two Stops before the ask", "$01P", 1, 2, false, 1, 0},
+        {"one Stop after an ask whose answer was lost", "$01M", 2, 1, true, 1, 1},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.label + ", T " + std::to_string(t);
+        DoubtSearch s(SearchSetup{t, {1200, 9600}, "ne", false});
         s.w.sim.add("6417", 1, 1200);
         sim::Module& doubted = s.w.sim.add("6450", 1, 9600);
-        doubted.setLateReply(t / 2);  // the line is let go quiet past the name's window
-        if (nth == 2) {
+        doubted.setParity('e');
+        doubted.setLateReply(t / 2);
+        if (c.lost) {
             sim::ReplyFault lost = sim::ReplyFault::lose("$01M");
             lost.after = 1;
             doubted.addReplyFault(lost);
         }
-        std::optional<std::int64_t> sentAt, clickAt;
+        std::optional<std::int64_t> sentAt, askAt;
+        std::vector<std::int64_t> clicks;
         int rowsAtClick = -1;
         s.atWait = [&](int) {
             const std::int64_t now = lineMs(s.w.sim.bus);
-            if (clickAt || !s.lastSentIs("9600,n,8,1", last, nth))
+            if (!askAt && s.lastSentIs("9600,e,8,1", "$01M", 2))
+                askAt = now;
+            if (int(clicks.size()) >= c.clicks || !s.lastSentIs("9600,e,8,1", c.last, c.nth))
                 return;
             if (!sentAt)
                 sentAt = now;
-            if (now >= *sentAt + t) {
-                clickAt = now;
-                rowsAtClick = int(s.rows().size());
+            if (now >= *sentAt + t && (clicks.empty() || now > clicks.back())) {
+                clicks.push_back(now);
+                if (clicks.size() == 1)
+                    rowsAtClick = int(s.rows().size());
                 QTimer::singleShot(0, s.w.window.get(), [&] { s.w.click("cmdSTOP"); });
             }
         };
@@ -307,13 +300,22 @@ TEST_P(SearchDoubtSettled, StopWhileTheLineGoesQuietEndsTheSearchWithinATimeOut)
         // The end steps' wait of 750 ms follows the end of the search.
         const std::int64_t endedAt = lineMs(s.w.sim.bus) - 750;
 
-        ASSERT_TRUE(clickAt) << label << ", T " << t << ": the line was never let go quiet before the ask";
-        EXPECT_LE(endedAt - *clickAt, t) << label << ", T " << t;
-        EXPECT_EQ(rowsAtClick, 1) << label << ", T " << t;
-        EXPECT_EQ(shown(s.rows()), shown({rowOf(1, "6417", "ASCII", "1200,n,8,1")})) << label << ", T " << t;
-        EXPECT_EQ(s.w.window->rowBuffer(), 1) << label << ", T " << t;
-        EXPECT_FALSE(s.w.window->searching()) << label << ", T " << t;
-        EXPECT_TRUE(s.w.messages.boxes.empty()) << label << ", T " << t;
+        ASSERT_EQ(int(clicks.size()), c.clicks) << label << ": the doubt was never settled";
+        EXPECT_EQ(rowsAtClick, 1) << label;
+        EXPECT_EQ(s.sentAt("9600,e,8,1", "$01M"), 1 + c.asks) << label;
+        if (c.rows == 2) {
+            ASSERT_TRUE(askAt) << label;
+            EXPECT_LE(endedAt - *askAt, t) << label;
+        } else {
+            EXPECT_LE(endedAt - clicks.back(), t) << label;
+        }
+        QList<QStringList> rows = {rowOf(1, "6417", "ASCII", "1200,n,8,1")};
+        if (c.rows == 2)
+            rows << rowOf(1, "6450", "ASCII", "9600,e,8,1");
+        EXPECT_EQ(shown(s.rows()), shown(rows)) << label;
+        EXPECT_EQ(s.w.window->rowBuffer(), c.rows) << label;
+        EXPECT_FALSE(s.w.window->searching()) << label;
+        EXPECT_TRUE(s.w.messages.boxes.empty()) << label;
     }
 }
 

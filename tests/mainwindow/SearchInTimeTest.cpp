@@ -30,10 +30,11 @@ struct Options {
     bool bothStopBits = false;
     bool checksumPass = false;
     bool modbus = false;
+    bool evenParity = false;  // parity e searched after n
 };
 
-// The main window over a bus on the manual clock, searching parity None at
-// `rates` with the time-out `t`.
+// The main window over a bus on the manual clock, searching parity None (and
+// Even) at `rates` with the time-out `t`.
 struct TimedSearch {
     MainWindowSim w;
     simtest::WaitsMoveTheBus clock{w.sim.bus};
@@ -43,13 +44,15 @@ struct TimedSearch {
         w.sim.useSettings(t, o.checksumPass, rates, o.modbus);
         zr::PortSettings ps = w.sim.host.settings;
         ps.lblStopbit = {"1", o.bothStopBits ? "1" : "0"};
+        ps.lblParity = {"1", o.evenParity ? "1" : "0", "0"};
         w.writeComset(ps);
         w.window->activate();
     }
     QList<QStringList> rows() { return w.rows(); }
 };
 
-QStringList timedRowOf(int address, const QString& model, const QString& protocol, int rate, int stop)
+QStringList timedRowOf(int address, const QString& model, const QString& protocol, int rate, int stop,
+                       char parity = 'n')
 {
     const QString aa = zr::hexAddress(address);
     return {QString("%1[%2]").arg(address).arg(QString::number(address, 16).toUpper()),
@@ -57,7 +60,7 @@ QStringList timedRowOf(int address, const QString& model, const QString& protoco
             protocol,
             QString::number(rate),
             "Disable",
-            QString("n,8,%1").arg(stop),
+            QString("%1,8,%2").arg(QChar(parity)).arg(stop),
             zr::ModelDescription("!" + aa + model)};
 }
 
@@ -144,19 +147,16 @@ QStringList timedExpectedFrames(const Options& o)
             if (o.checksumPass)
                 out << at + "|" + zr::AddChecksum("$01M") + "\r" << at + "|" + zr::AddChecksum("$01P") + "\r";
             out << at + "|$01M\r" << at + "|$01P\r";
+            // Listed at n,8,1 from its own replies: the post-send follows.
+            if (o.modbus && rate == 9600 && stop == 1)
+                out << at + "|~012X041\r";
         }
     }
-    // The name at 9600,n,8,1 asked again once the probes are done (n,8,2
-    // answered the same); then each row's post-send.
-    const QString at = "9600,n,8,1";
-    if (o.modbus)
-        out << sim::SimulatedPort::transcriptEntry(at, preSend);
-    out << at + "|$01M\r";
-    if (o.modbus) {
-        out << at + "|~012X041\r";
-        if (o.bothStopBits)
-            out << "9600,n,8,2|~012X041\r";
-    }
+    // The name at n,8,2 may be a second module's late answer to the one at
+    // n,8,1: settled by the answer there once the probes are done; then the
+    // row's post-send.
+    if (o.modbus && o.bothStopBits)
+        out << "9600,n,8,2|~012X041\r";
     return out;
 }
 
@@ -165,10 +165,10 @@ QStringList timedExpectedFrames(const Options& o)
 // A module at 9600 answering anywhere from 0.3 to 0.95 of the time-out is
 // listed at every probe at 9600 (n,8,1, and n,8,2 where both stop bits are
 // searched), as "Modbus" when it is a 6417M in Modbus protocol with the Modbus
-// option on, else a 6411 as "ASCII".  Nobody answers at 1200, so the names at
-// 9600 are doubted; the one at n,8,1 is asked again on a quiet line once the
-// probes are done, and its answer settles n,8,2 too.  One answering 1.1 to 2
-// time-outs late is listed nowhere.
+// option on, else a 6411 as "ASCII".  Nobody answers at 1200, whose
+// commands' late replies would be no frames at 9600: the name at n,8,1 is
+// the module's own, and its answer settles n,8,2 too.  One answering 1.1 to
+// 2 time-outs late is listed nowhere.
 TEST_P(SearchAnsweringLate, IsListedAtEveryProbeWithinTheTimeOutAndNowhereBeyond)
 {
     const int T = GetParam().t;
@@ -233,8 +233,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 namespace {
 
-// A module at 9600 answering at 0.65 of the time-out, but its second name
-// command (the name asked once more) just after the time-out.
+// A module at 9600 and parity e answering at 0.65 of the time-out, but its
+// third name command (the first name asked once more) just after the
+// time-out.
 class SecondNameJustLate : public sim::Module {
 public:
     SecondNameJustLate(const sim::ModuleSetup& setup, int t) : Module(setup), t_(t) {}
@@ -257,40 +258,42 @@ private:
 
 // The answer to a name asked again that comes just after its time-out
 // confirms nothing: the name is asked once more, answered in time, and the
-// module is listed at n,8,1 (and at n,8,2, where it answered the same) with
-// its own protocol.  A 6411 is listed "ASCII", a 6417M in Modbus protocol
-// (Modbus option on) "Modbus", each row with its post-send.
+// module is listed at e,8,1 (and at e,8,2, where it answered the same) with
+// its own protocol.  Its name at e,8,1 is doubted: the name at n,8,1 went
+// unanswered at its rate.  A 6411 is listed "ASCII", a 6417M in Modbus
+// protocol (Modbus option on) "Modbus", each row with its post-send.
 TEST(SearchInTime, ALateAnswerToTheNameAskedAgainConfirmsNothing)
 {
     constexpr int T = 100;
     for (const bool modbus : {false, true}) {
-        TimedSearch s(T, {1200, 9600}, Options{true, false, modbus});
+        TimedSearch s(T, {9600}, Options{true, false, modbus, true});
         const QString model = modbus ? "6417M" : "6411";
-        s.w.sim.bus.add(
-            std::make_unique<SecondNameJustLate>(sim::ModuleSetup{model, 1, 9600, false, modbus ? 1 : 0}, T));
+        s.w.sim.bus
+            .add(std::make_unique<SecondNameJustLate>(sim::ModuleSetup{model, 1, 9600, false, modbus ? 1 : 0}, T))
+            .setParity('e');
         s.w.search("1", "1");
 
         const QString protocol = modbus ? "Modbus" : "ASCII";
-        EXPECT_EQ(s.rows(), QList<QStringList>({timedRowOf(1, model, protocol, 9600, 1),
-                                                timedRowOf(1, model, protocol, 9600, 2)}))
+        EXPECT_EQ(s.rows(), QList<QStringList>({timedRowOf(1, model, protocol, 9600, 1, 'e'),
+                                                timedRowOf(1, model, protocol, 9600, 2, 'e')}))
             << model.toStdString();
         EXPECT_TRUE(s.w.messages.boxes.empty());
-        // The probes; then the name at 9600,n,8,1 asked again twice.
+        // The probes; then the name at 9600,e,8,1 asked again twice.
         QStringList sent;
         const QString preSend =
             sim::SimulatedPort::transcriptEntry("", zr::withCrc(QByteArray::fromHex("01463000"))).mid(1);
-        for (const QString at : {"1200,n,8,1|", "1200,n,8,2|", "9600,n,8,1|", "9600,n,8,2|"}) {
+        for (const QString at : {"9600,n,8,1|", "9600,n,8,2|", "9600,e,8,1|", "9600,e,8,2|"}) {
             if (modbus)
                 sent << at + preSend;
             sent << at + "$01M\r" << at + "$01P\r";
         }
         for (int ask = 0; ask < 2; ++ask) {
             if (modbus)
-                sent << "9600,n,8,1|" + preSend;
-            sent << "9600,n,8,1|$01M\r";
+                sent << "9600,e,8,1|" + preSend;
+            sent << "9600,e,8,1|$01M\r";
         }
         if (modbus)
-            sent << "9600,n,8,1|~012X041\r" << "9600,n,8,2|~012X041\r";
+            sent << "9600,e,8,1|~012X041\r" << "9600,e,8,2|~012X041\r";
         EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << model.toStdString();
     }
 }

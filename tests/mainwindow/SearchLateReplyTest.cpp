@@ -29,7 +29,7 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
         bool bothStopBits;      // the module hears two probes in a row: n,8,1 and n,8,2
         QList<QStringList> rows;  // from row 1 on
         // The name commands asked again on a quiet line once the probes are
-        // done, in vain, three times for each entry ("n,8,1|$01M"; each
+        // done, in vain, twice for each entry ("n,8,1|$01M"; each
         // answer comes after the time-out): the checksum pass's late summed
         // protocol reply lands in the plain pass's name window, and a late
         // reply of the n,8,1 probe in the n,8,2 probe's, where the n,8,1
@@ -79,7 +79,7 @@ TEST(SearchLateReply, AModuleSlowerThanTheTimeOutIsNotListed)
             send("$01P");
         }
         for (const QString& asked : c.askedAgain)
-            for (int i = 0; i < 3; ++i)
+            for (int i = 0; i < 2; ++i)
                 sent << "9600," + asked + "\r";
         EXPECT_EQ(w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << label;
         for (int r = 0; r < c.rows.size(); ++r)

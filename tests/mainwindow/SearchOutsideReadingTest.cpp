@@ -154,9 +154,9 @@ TEST(SearchOutsideReading, LateModulesOfOtherFamiliesAreNotFound)
                     // With its checksum on, the module's reply to the checksum
                     // pass lands in the plain pass's name window: its name is
                     // asked again on a quiet line once the probe is done, in
-                    // vain (each answer comes after the time-out), three times.
+                    // vain (each answer comes after the time-out), twice.
                     if (moduleChecksum && pass)
-                        sent << outsideAsks(7, "1200,n,8,1", c.modbusOption, false, 3);
+                        sent << outsideAsks(7, "1200,n,8,1", c.modbusOption, false, 2);
                     EXPECT_EQ(s.w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << label;
                     EXPECT_EQ(s.rows(), QList<QStringList>{}) << label;
                     EXPECT_EQ(s.w.window->rowBuffer(), 0) << label;
@@ -229,7 +229,7 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
             if (modbusOption && (a == 4 || a == 6 || a == 10))  // found in the plain pass
                 p << "1200,n,8,1|~" + zr::hexAddress(a) + "2X041\r";
             if (a == 1 || a == 9)  // a late summed reply in the plain name window: asked again, in vain
-                p << outsideAsks(a, "1200,n,8,1", modbusOption, false, 3);
+                p << outsideAsks(a, "1200,n,8,1", modbusOption, false, 2);
             sent << p;
         }
         EXPECT_EQ(s.w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << "Modbus option " << modbusOption;
@@ -244,10 +244,10 @@ TEST(SearchOutsideReading, LateModulesAmongPromptOnes)
 }
 
 // Two modules at one address but different rates: the slow one answers late,
-// its reply lands in the next rate's probe, whose row is the prompt module's.
-// A frame there may be the late reply of a command at the first rate, so the
-// prompt module is confirmed by one more exchange on a quiet line once the
-// address's probes are done.
+// its reply comes while the next rate's probe runs, whose row is the prompt
+// module's.  Sent at the first rate, it reaches the port at the next as
+// garbage, never as a frame: the prompt module is listed from its own reply,
+// and nothing is asked again there.
 TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
 {
     for (const bool pass : {false, true}) {
@@ -255,15 +255,12 @@ TEST(SearchOutsideReading, ALateReplyDoesNotReachTheNextRatesRow)
         const OutsideModule prompt{"6480", 3, 0, pass, 0, 2400};
         OutsideSearch s({late, prompt}, 100, pass, {1200, 2400}, false);
         s.w.search("3", "3");
-        // The first name frame at 2400 may be the 1200 module's late reply:
-        // the name is asked again on a quiet line, and the 6480 answers it.
         // (With the checksum pass, the 1200 module's late summed reply in the
-        // plain name window is asked for too, three times in vain: the
-        // module, whose checksum is on, ignores the plain name.)
+        // plain name window is asked for, twice in vain: the module, whose
+        // checksum is on, ignores the plain name.)
         QStringList sent = outsideProbe(3, "1200,n,8,1", pass, false) + outsideProbe(3, "2400,n,8,1", pass, false);
         if (pass)
-            sent << outsideAsks(3, "1200,n,8,1", false, false, 3);
-        sent << outsideAsks(3, "2400,n,8,1", false, pass, 1);
+            sent << outsideAsks(3, "1200,n,8,1", false, false, 2);
         EXPECT_EQ(s.w.transcript().join("\n").toStdString(), sent.join("\n").toStdString()) << "pass " << pass;
         EXPECT_EQ(s.rows(), QList<QStringList>{outsideRowOf(prompt, pass)}) << "pass " << pass;
         EXPECT_EQ(s.w.window->rowBuffer(), 1);
@@ -322,12 +319,12 @@ TEST(SearchOutsideReading, AReplyLaterThanTwoTimeOutsIsNotListed)
         QStringList n82 = outsideProbe(7, rate + ",n,8,2", c.pass, false);
         if (c.bothStopBits)
             sent << n82;
-        // Asked again once the probes are done, three times each (an answer
-        // that comes is after the time-out).
+        // Asked again once the probes are done, twice each (an answer that
+        // comes is after the time-out).
         if (c.askedAgain > 0)
-            sent << QStringList(3, plainName);
+            sent << QStringList(2, plainName);
         if (c.askedAgainAtN82 > 0)
-            sent << QStringList(3, n82[0]);
+            sent << QStringList(2, n82[0]);
         EXPECT_EQ(w.transcript().join("\n").toStdString(), (sent).join("\n").toStdString()) << label;
         EXPECT_EQ(w.row(1), QStringList(7, QString())) << label;
         EXPECT_EQ(w.window->rowBuffer(), 0) << label;

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using zr::AddressLog;
+using zr::SentCommand;
 
 TEST(SearchReplies, TheFramesOfTheProbedAddress)
 {
@@ -57,11 +60,12 @@ using Kind = AddressLog::Kind;
 // listened to, and what came.
 struct Log {
     AddressLog log;
-    Log() { log.begin("03"); }
+    long long bound;  // each command's bound on lateness
+    explicit Log(long long boundMs = AddressLog::NoBound) : bound(boundMs) { log.begin("03"); }
     // Sends a command, waits `ms` and reads `bytes`; its number.
     int exchange(Kind kind, bool checksum, int ms, const QString& bytes = {})
     {
-        const int c = log.sent(kind, checksum);
+        const int c = log.sent(kind, checksum, ms, bound);
         log.waited(ms);
         log.read(bytes);
         return c;
@@ -127,16 +131,18 @@ TEST(SearchReplies, AFrameIsDoubtedOnlyWhereAnEarlierCommandCouldHaveGivenItsFor
     };
     int i = 0;
     for (const Case& c : cases) {
-        Log l;
-        for (const Earlier& e : c.earlier) {
-            const int sent = l.exchange(e.kind, e.checksum, 20, e.answered ? "!03x\r" : "");
-            if (e.answered)
-                l.log.take(l.last(sent), sent);
+        // A command sent longer ago than the bound on lateness of its ask
+        // gives none.
+        for (const long long bound : {AddressLog::NoBound, 1LL}) {
+            Log l(bound);
+            for (const Earlier& e : c.earlier) {
+                const int sent = l.exchange(e.kind, e.checksum, 20, e.answered ? "!03x\r" : "");
+                if (e.answered)
+                    l.log.take(l.last(sent), sent);
+            }
+            const int name = l.exchange(Kind::Name, c.checksum, 20, c.frame);
+            EXPECT_EQ(l.log.doubted(l.last(name), name), c.doubted && bound > 1) << "case " << i << ", bound " << bound;
         }
-        const int name = l.exchange(Kind::Name, c.checksum, 20, c.frame);
-        EXPECT_EQ(l.log.doubted(l.last(name), name, 1LL << 40), c.doubted) << "case " << i;
-        // A command sent longer ago than the bound on lateness gives none.
-        EXPECT_FALSE(l.log.doubted(l.last(name), name, 1)) << "case " << i;
         ++i;
     }
 }
@@ -207,6 +213,98 @@ TEST(SearchReplies, WhenTheAddressWasLastHeard)
         l.log.sent(Kind::Name, false);
         for (const Read& r : c.reads)
             l.more(r.afterMs, r.bytes);
-        EXPECT_EQ(l.log.lastHeard(), c.heard) << c.label;
+        EXPECT_EQ(l.log.lastHeardAt(l.log.rate()), c.heard) << c.label;
+    }
+}
+
+// A reply sent at one baud rate is no frame at another: only the commands at
+// the frame's rate doubt it, this search's and those recalled from the line's
+// record (the last search's, a window's open ask), each within the bound of
+// its own ask and where its form fits.
+TEST(SearchReplies, OnlyACommandAtTheFramesRateWithinItsBoundDoubtsIt)
+{
+    struct Case {
+        std::string label;
+        int rate;                  // of the earlier command; 0: none of this search
+        std::optional<SentCommand> recalled;  // its times from the address's start
+        bool doubted;
+    };
+    const SentCommand window{"03", 9600, "$03M", false, zr::ReplyForm::anyText(), -100, 400, false};
+    SentCommand otherRate = window;
+    otherRate.baud = 1200;
+    SentCommand ended = window;
+    ended.endsMs = 10;
+    SentCommand otherForm = window;
+    otherForm.form = zr::ReplyForm::withAddress("S99.999");
+    const Case cases[] = {
+        {"an unanswered name at 9600", 9600, std::nullopt, true},
+        {"an unanswered name at 1200", 1200, std::nullopt, false},
+        {"a window's name at 9600", 0, window, true},
+        {"a window's name at 1200", 0, otherRate, false},
+        {"a window's name whose bound passed", 0, ended, false},
+        {"a window's reading, another form", 0, otherForm, false},
+    };
+    for (const Case& c : cases) {
+        Log l(200);
+        if (c.recalled)
+            l.log.recall({*c.recalled});
+        if (c.rate != 0) {
+            l.log.atRate(c.rate);
+            l.exchange(Kind::Name, false, 20);
+        }
+        l.log.atRate(9600);
+        const int name = l.exchange(Kind::Name, false, 20, "!036417\r");
+        EXPECT_EQ(l.log.doubted(l.last(name), name), c.doubted) << c.label;
+    }
+}
+
+// Whether the address answered one by one at a rate (nothing there may
+// still answer but what a second module could): every command there
+// answered within its limit by one frame of its form (or a refusal), every
+// frame in a window; and whether some window held a second frame.
+TEST(SearchReplies, OneFrameACommandAtTheRate)
+{
+    struct Step {
+        Kind kind;
+        int rate;
+        QString reply;   // in its window
+        QString after;   // after its limit
+    };
+    struct Case {
+        std::string label;
+        std::vector<Step> steps;
+        bool oneByOne;
+        bool second;
+    };
+    const QString name = "!036417\r";
+    const QString protocol = "!030\r";
+    const Case cases[] = {
+        {"each answered", {{Kind::Name, 9600, name, ""}, {Kind::Protocol, 9600, protocol, ""}}, true, false},
+        {"a refusal answers", {{Kind::Name, 9600, "?03\r", ""}, {Kind::Name, 9600, name, ""}}, true, false},
+        {"unanswered at another rate", {{Kind::Name, 1200, "", ""}, {Kind::Name, 9600, name, ""}}, true, false},
+        {"unanswered", {{Kind::Name, 9600, name, ""}, {Kind::Protocol, 9600, "", ""}}, false, false},
+        {"a frame of another form", {{Kind::Name, 9600, name, ""}, {Kind::Protocol, 9600, name, ""}}, false, false},
+        {"two frames in a window", {{Kind::Name, 9600, name + protocol, ""}}, false, true},
+        {"a frame after the limit", {{Kind::Name, 9600, name, protocol}, {Kind::Name, 9600, name, ""}}, false, false},
+    };
+    for (const Case& c : cases) {
+        Log l(1000);
+        for (const Step& s : c.steps) {
+            l.log.atRate(s.rate);
+            l.exchange(s.kind, false, 20, s.reply);
+            if (!s.after.isEmpty())
+                l.more(5, s.after);
+        }
+        EXPECT_EQ(l.log.answeredOneByOne(9600), c.oneByOne) << c.label;
+        EXPECT_EQ(l.log.secondFrame(9600), c.second) << c.label;
+    }
+    // A command recalled from the line's record that may still answer:
+    // answered there, or not.
+    for (const bool answered : {true, false}) {
+        Log l(1000);
+        l.log.recall({{"03", 9600, "$03M", false, zr::ReplyForm::anyText(), -100, 900, answered}});
+        l.log.atRate(9600);
+        l.exchange(Kind::Name, false, 20, name);
+        EXPECT_EQ(l.log.answeredOneByOne(9600), answered) << "recalled, answered " << answered;
     }
 }

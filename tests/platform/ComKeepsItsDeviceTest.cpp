@@ -19,6 +19,7 @@
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
 #include "tests/support/PtyHost.h"
+#include "tests/support/WindowInput.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -99,11 +100,33 @@ struct Served {
         return dlgtest::pumpUntil([&] { return !host->port().isOpen(); }) && !QFile::exists(link());
     }
 
+    // The 6417 at address 1 on COM1, its dialog opened as the row click
+    // opens it; null (and `error` says why) when the device could not be
+    // served.
+    std::unique_ptr<zr::AioSetupDialog> openAio(QString* error)
+    {
+        if (!pty.start(error))
+            return nullptr;
+        host->port().setPortNumber(1);
+        ptytest::selectAt1(*host, "6417");
+        return dlgtest::openDispatchedOn<zr::AioSetupDialog>(*host);
+    }
+
     ptytest::HangingPty pty;
     NoUartPort* port = nullptr;
     std::unique_ptr<zr::Host> host;
     zr::MessageRecorder boxes;
 };
+
+// Extend Control (or Detect) on the 6417's dialog, its loop stopped by
+// Detect once it has read the channels.
+void stopOnceRead(zr::AioSetupDialog& d, QPushButton* button)
+{
+    auto* detect = dlgtest::child<QPushButton>(d, "cmdStopDetect");
+    const int passes = d.readerPasses();
+    dlgtest::clickLooping(d, button, {{[&] { return d.readerPasses() > passes; }, [&] { detect->click(); }}},
+                          {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, false});
+}
 
 // What one use of the port left: the boxes it added and the frames it sent.
 struct Use {
@@ -283,22 +306,12 @@ TEST(ComKeepsItsDevice, AModuleDialogLeftOpenWorksAgainOnceTheLinkIsBack)
 {
     Served s;
     QString error;
-    ASSERT_TRUE(s.pty.start(&error)) << error.toStdString();
-    s.host->port().setPortNumber(1);
-    ptytest::selectAt1(*s.host, "6417");
-    auto d = dlgtest::openDispatchedOn<zr::AioSetupDialog>(*s.host);
-    ASSERT_TRUE(d);
+    auto d = s.openAio(&error);
+    ASSERT_TRUE(d) << error.toStdString();
     ASSERT_TRUE(s.host->port().isOpen()) << s.said().toStdString();
     auto* detect = dlgtest::child<QPushButton>(*d, "cmdStopDetect");
     ASSERT_TRUE(detect);
-    // Extend Control, stopped once the loop has read the channels.
-    auto stopOnceRead = [&](QPushButton* button) {
-        const int passes = d->readerPasses();
-        dlgtest::clickLooping(*d, button,
-                              {{[&] { return d->readerPasses() > passes; }, [&] { detect->click(); }}},
-                              {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, false});
-    };
-    stopOnceRead(dlgtest::child<QPushButton>(*d, "cmdControl"));
+    stopOnceRead(*d, dlgtest::child<QPushButton>(*d, "cmdControl"));
     ASSERT_EQ(detect->text(), "Detect");
     ASSERT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
 
@@ -319,7 +332,7 @@ TEST(ComKeepsItsDevice, AModuleDialogLeftOpenWorksAgainOnceTheLinkIsBack)
 
     ASSERT_TRUE(s.pty.plugInAgain(&error)) << error.toStdString();
     const qsizetype sentAway = s.port->written.size();
-    stopOnceRead(detect);
+    stopOnceRead(*d, detect);
     EXPECT_EQ(s.boxes.boxes.size(), 1u) << s.said().toStdString();
     // The status, the panel's read-back, then the channels.
     const QStringList sent = s.port->written.mid(sentAway);
@@ -328,6 +341,62 @@ TEST(ComKeepsItsDevice, AModuleDialogLeftOpenWorksAgainOnceTheLinkIsBack)
     EXPECT_TRUE(sent.contains("#010")) << sent.join(' ').toStdString();
     EXPECT_TRUE(s.host->port().isOpen());
     EXPECT_FALSE(dlgtest::textOf(*d, "AI(0)").isEmpty());
+    EXPECT_EQ(s.port->uartsTried, QStringList{});
+}
+
+// The same dialog's Watchdog window, opened while the link is gone and again
+// once it is back: the first tells the loss once and sends nothing, the
+// second reads the module's watchdog (its exchanges open the port as the
+// dialog's own do).
+TEST(ComKeepsItsDevice, TheWatchdogWindowOfADialogLeftOpenWorksAgainOnceTheLinkIsBack)
+{
+    Served s;
+    QString error;
+    auto d = s.openAio(&error);
+    ASSERT_TRUE(d) << error.toStdString();
+    auto* watchdog = dlgtest::child<QPushButton>(*d, "Command1");
+    ASSERT_TRUE(watchdog);
+    // The panel with the Watchdog button.
+    stopOnceRead(*d, dlgtest::child<QPushButton>(*d, "cmdControl"));
+    ASSERT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
+    ASSERT_TRUE(watchdog->isVisible() && watchdog->isEnabled());
+
+    // Each opening: what the window showed, what was told and sent meanwhile.
+    dlgtest::ModalScript modals;
+    QString shown;
+    modals.on("Watchdogform", [&](QDialog& w) {
+        // Its reads end with the time shown, whatever they found.
+        EXPECT_TRUE(dlgtest::pumpUntil([&] { return dlgtest::textOf(w, "lblTime") != "time"; }));
+        shown = dlgtest::textOf(w, "lblStatus") + " " + dlgtest::textOf(w, "lblTime");
+        w.reject();
+    });
+    auto open = [&] {
+        const qsizetype boxes = s.boxes.boxes.size();
+        const qsizetype frames = s.port->written.size();
+        const qsizetype opened = modals.opened.size();
+        shown.clear();
+        wintest::click(watchdog);
+        EXPECT_TRUE(dlgtest::pumpUntil([&] { return modals.opened.size() > opened; }));
+        Use u;
+        for (qsizetype i = boxes; i < qsizetype(s.boxes.boxes.size()); ++i)
+            u.told << s.boxes.boxes[i].text;
+        u.sent = s.port->written.mid(frames);
+        return u;
+    };
+
+    ASSERT_TRUE(s.hangUpWhileIdle());
+    const Use away = open();
+    EXPECT_EQ(away.told, QStringList{dlgtest::kCantFind});
+    EXPECT_EQ(away.sent, QStringList{});
+    EXPECT_EQ(shown, "Status 0");
+
+    ASSERT_TRUE(s.pty.plugInAgain(&error)) << error.toStdString();
+    const Use back = open();
+    EXPECT_EQ(back.told, QStringList{});
+    EXPECT_EQ(back.sent.mid(0, 2), (QStringList{"~010", "~012"})) << back.sent.join(' ').toStdString();
+    EXPECT_EQ(shown, "Clear 0");
+    EXPECT_TRUE(s.host->port().isOpen());
+    EXPECT_FALSE(d->isClosing());
     EXPECT_EQ(s.port->uartsTried, QStringList{});
 }
 

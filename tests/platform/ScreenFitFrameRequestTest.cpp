@@ -11,8 +11,10 @@
 // Elsewhere (offscreen, or a window manager runs) the tests are skipped.
 #include "platform/WindowFrame.h"
 #include "platform/WindowPlace.h"
+#include "tests/support/Guard.h"
 #include "tests/support/PlaceFixtures.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
@@ -30,11 +32,15 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 #endif
 
@@ -244,6 +250,203 @@ private:
     std::thread thread_;
 };
 
+// A busy window manager of the test's own that maps and moves the windows
+// itself, as every real one does (it takes the root window's requests to map
+// and move a window), and has fallen behind: it answers the frame requests
+// only when the test lets it (past the guard, after the program has asked for
+// the window to be mapped), and it does what the program asked of a window
+// (its place, its size) only when it maps it.  It maps a window whose frame
+// was asked once the program has moved it since the answer (a busy manager
+// catches up with the requests on their way before it shows a new window:
+// metacity shows one from its idle time), or a few seconds after.  It keeps
+// where the window stood when it mapped it, and how often the program moved
+// it after that.
+class BusyManager {
+public:
+    explicit BusyManager(QMargins frame) : frame_(frame)
+    {
+        window_ = d_.newWindow();
+        d_.name(window_, window_);
+        d_.name(d_.root(), window_);
+        d_.offer();
+        const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT;
+        xcb_generic_error_t* error = xcb_request_check(
+            d_.get(), xcb_change_window_attributes_checked(d_.get(), d_.root(), XCB_CW_EVENT_MASK, &mask));
+        redirects_ = error == nullptr;
+        std::free(error);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~BusyManager()
+    {
+        stop_ = true;
+        thread_.join();
+        xcb_destroy_window(d_.get(), window_);
+        d_.sync();
+    }
+    BusyManager(const BusyManager&) = delete;
+    BusyManager& operator=(const BusyManager&) = delete;
+
+    // Answers the frame requests it has had.
+    void answer() { answer_ = true; }
+    // Whether it took the requests to map and move windows.
+    bool redirects() const { return redirects_; }
+    // Where the window stood when the manager mapped it (empty until then).
+    QRect mappedAt() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return mappedAt_;
+    }
+    int movesAfterMap() const
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        return movesAfterMap_;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    static constexpr std::chrono::seconds kHold{5};
+
+    // What the program asked of a window the manager has not mapped yet.
+    struct Unmapped {
+        xcb_window_t window = XCB_WINDOW_NONE;
+        std::vector<std::pair<std::uint16_t, std::vector<std::uint32_t>>> requests;  // in their order
+        std::optional<QPoint> place;                 // where the last of them puts it
+        bool frameAsked = false;                     // its frame request is not answered yet
+        bool mapAsked = false;
+        std::optional<Clock::time_point> heldSince;  // its map, held since its answer or request
+    };
+
+    void run()
+    {
+        std::vector<Unmapped> unmapped;
+        std::vector<xcb_window_t> mapped;
+        const auto of = [&unmapped](xcb_window_t w) -> Unmapped& {
+            const auto it = std::find_if(unmapped.begin(), unmapped.end(),
+                                         [w](const Unmapped& u) { return u.window == w; });
+            if (it != unmapped.end())
+                return *it;
+            unmapped.push_back({w, {}, {}, false, false, {}});
+            return unmapped.back();
+        };
+        const auto map = [&](xcb_window_t w) {
+            const auto it = std::find_if(unmapped.begin(), unmapped.end(),
+                                         [w](const Unmapped& u) { return u.window == w; });
+            if (it != unmapped.end()) {
+                for (const auto& [mask, values] : it->requests)
+                    xcb_configure_window(d_.get(), w, mask, values.data());
+                unmapped.erase(it);
+            }
+            xcb_map_window(d_.get(), w);
+            mapped.push_back(w);
+            XcbReply<xcb_get_geometry_reply_t> g(
+                xcb_get_geometry_reply(d_.get(), xcb_get_geometry(d_.get(), w), nullptr));
+            const std::lock_guard<std::mutex> lock(mutex_);
+            if (g)
+                mappedAt_ = QRect(g->x, g->y, g->width, g->height);
+        };
+        pollfd wait{xcb_get_file_descriptor(d_.get()), POLLIN, 0};
+        while (!stop_) {
+            ::poll(&wait, 1, 10);
+            while (xcb_generic_event_t* e = xcb_poll_for_event(d_.get())) {
+                switch (e->response_type & 0x7f) {
+                case XCB_CLIENT_MESSAGE: {
+                    const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
+                    if (m->type == d_.request)
+                        of(m->window).frameAsked = true;
+                    break;
+                }
+                case XCB_MAP_REQUEST: {
+                    const xcb_window_t w = reinterpret_cast<const xcb_map_request_event_t*>(e)->window;
+                    Unmapped& u = of(w);
+                    if (!u.frameAsked) {
+                        map(w);
+                        break;
+                    }
+                    u.mapAsked = true;
+                    u.heldSince = Clock::now();
+                    break;
+                }
+                case XCB_CONFIGURE_REQUEST: {
+                    const auto* r = reinterpret_cast<const xcb_configure_request_event_t*>(e);
+                    auto [mask, values] = placeAndSize(r);
+                    if (!mask)
+                        break;
+                    if (std::find(mapped.begin(), mapped.end(), r->window) != mapped.end()) {
+                        XcbReply<xcb_get_geometry_reply_t> g(
+                            xcb_get_geometry_reply(d_.get(), xcb_get_geometry(d_.get(), r->window), nullptr));
+                        xcb_configure_window(d_.get(), r->window, mask, values.data());
+                        const std::lock_guard<std::mutex> lock(mutex_);
+                        if (g && (((mask & XCB_CONFIG_WINDOW_X) && r->x != g->x) ||
+                                  ((mask & XCB_CONFIG_WINDOW_Y) && r->y != g->y)))
+                            ++movesAfterMap_;
+                        break;
+                    }
+                    Unmapped& u = of(r->window);
+                    const QPoint before = u.place.value_or(QPoint(INT_MIN, INT_MIN));
+                    const QPoint after((mask & XCB_CONFIG_WINDOW_X) ? r->x : before.x(),
+                                       (mask & XCB_CONFIG_WINDOW_Y) ? r->y : before.y());
+                    u.requests.emplace_back(mask, std::move(values));
+                    u.place = after;
+                    if (u.mapAsked && !u.frameAsked && after != before)
+                        map(r->window);
+                    break;
+                }
+                default:
+                    break;
+                }
+                std::free(e);
+            }
+            if (answer_) {
+                for (Unmapped& u : unmapped)
+                    if (u.frameAsked) {
+                        const std::uint32_t v[4] = {std::uint32_t(frame_.left()), std::uint32_t(frame_.right()),
+                                                    std::uint32_t(frame_.top()), std::uint32_t(frame_.bottom())};
+                        xcb_change_property(d_.get(), XCB_PROP_MODE_REPLACE, u.window, d_.extents, XCB_ATOM_CARDINAL,
+                                            32, 4, v);
+                        u.frameAsked = false;
+                        if (u.mapAsked)
+                            u.heldSince = Clock::now();
+                    }
+            }
+            for (const Unmapped& u : unmapped)
+                if (u.mapAsked && Clock::now() - *u.heldSince > kHold) {
+                    map(u.window);
+                    break;
+                }
+            xcb_flush(d_.get());
+        }
+    }
+
+    // The place and size a request asks for, as a request of the manager's.
+    static std::pair<std::uint16_t, std::vector<std::uint32_t>> placeAndSize(const xcb_configure_request_event_t* r)
+    {
+        std::vector<std::uint32_t> values;
+        std::uint16_t mask = 0;
+        const auto take = [&](std::uint16_t bit, std::int32_t value) {
+            if (r->value_mask & bit) {
+                mask |= bit;
+                values.push_back(std::uint32_t(value));
+            }
+        };
+        take(XCB_CONFIG_WINDOW_X, r->x);
+        take(XCB_CONFIG_WINDOW_Y, r->y);
+        take(XCB_CONFIG_WINDOW_WIDTH, r->width);
+        take(XCB_CONFIG_WINDOW_HEIGHT, r->height);
+        return {mask, values};
+    }
+
+    TestDisplay d_;
+    xcb_window_t window_ = XCB_WINDOW_NONE;
+    QMargins frame_;
+    bool redirects_ = false;
+    std::atomic<bool> answer_{false};
+    mutable std::mutex mutex_;
+    QRect mappedAt_;
+    int movesAfterMap_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
 // Skips a test where it shows nothing: not X11, or a window manager runs
 // (whose root window lists the test must not touch).
 #define SKIP_UNLESS_NO_MANAGER()                                                        \
@@ -379,6 +582,38 @@ TEST(FrameRequest, AManagerThatDoesNotAnswerHoldsTheFirstWindowBackForHalfASecon
     // A guard against the two seconds it was: the wait is half a second.
     EXPECT_LT(asked.ms, 1500) << "ms before the first window may show";
     EXPECT_EQ(requests.count(), 1);
+#endif
+}
+
+// The window manager tells the first window's frame only after the program
+// has stopped waiting for it (past the guard of half a second), has placed
+// the window without it and asked for the window to be mapped, and maps the
+// window once it has caught up with the program: the window goes to its
+// place with the frame told before it is on the screen, and shows there,
+// once, never to move.
+TEST(FrameRequest, AFrameToldPastTheGuardButBeforeTheMapPlacesTheWindowBeforeItShows)
+{
+    SKIP_UNLESS_NO_MANAGER();
+#if ZR_TEST_XCB
+    RootCleared cleared;
+    const QMargins frame(3, 24, 5, 7);
+    BusyManager manager(frame);
+    ASSERT_TRUE(manager.redirects()) << "another client maps the windows";
+    zr::ForgetWindowFrames();
+    FirstWindow first;
+    const QRect place = placetest::centredOn(QGuiApplication::primaryScreen()->availableGeometry(),
+                                             first.window.size(), frame);
+    first.window.show();
+    ASSERT_NE(placetest::text(first.window.geometry()), placetest::text(place)) << "placed with its frame";
+    // Whatever the showing left to do is done: from here only the frame told
+    // tells the program of the frame.
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+    manager.answer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first.window, zrtest::kGuardMs));
+    EXPECT_EQ(placetest::text(manager.mappedAt()), placetest::text(place)) << "where the window showed";
+    EXPECT_TRUE(placetest::waitFor([&] { return first.window.geometry() == place; }))
+        << placetest::text(first.window.geometry()).toStdString();
+    EXPECT_EQ(manager.movesAfterMap(), 0) << "moves of the window once it showed";
 #endif
 }
 

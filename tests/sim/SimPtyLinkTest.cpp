@@ -6,8 +6,9 @@
 // bridge, socat), also one made where a killed simulator's link was, is never
 // replaced nor removed, and the demo runs the program on it; the very link an
 // ended simulator left behind is served again, also when its process id
-// belongs to another program since; one that a running simulator serves is
-// not taken over.
+// belongs to another program since or its process is a zombie that its
+// parent has not collected; one that a running simulator serves is not taken
+// over.
 #include "tests/support/Guard.h"
 
 #include <QCoreApplication>
@@ -73,16 +74,19 @@ QString ownTimesNs(const QString& path)
     return ns(st.st_mtim) + " " + ns(st.st_ctim);
 }
 
-// The start of the process `pid` (field 22 of /proc/<pid>/stat).
-QString processStart(qint64 pid)
+// Field `n` of /proc/<pid>/stat (3: the state, 22: the start); empty where
+// there is no such process.
+QString statField(qint64 pid, int n)
 {
     QFile f(QString("/proc/%1/stat").arg(pid));
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray stat = f.readAll();
     const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 1).simplified().split(' ');
-    return fields.size() > 19 ? QString::fromLatin1(fields[19]) : QString();
+    return fields.size() > n - 3 ? QString::fromLatin1(fields[n - 3]) : QString();
 }
+
+QString processStart(qint64 pid) { return statField(pid, 22); }
 
 // A mark's lines as key and value, in their order.
 using MarkLines = QList<std::pair<QString, QString>>;
@@ -187,10 +191,16 @@ public:
     // Until the simulator `p` serves COM1 (its mark names it), or it ended.
     bool servedBy(QProcess& p) const
     {
-        const QString pid = QString("pid %1\n").arg(p.processId());
+        return servedByProcess(p.processId(),
+                               [&p] { return !p.waitForFinished(0) && p.state() != QProcess::NotRunning; });
+    }
+    // Until the simulator of id `pid` serves COM1, or `runs` tells it ended.
+    bool servedByProcess(qint64 pid, const std::function<bool()>& runs) const
+    {
+        const QString line = QString("pid %1\n").arg(pid);
         const QDeadlineTimer guard(zrtest::kGuardMs);
-        while (!(QFileInfo(com1()).isSymLink() && markText().contains(pid))) {
-            if (guard.hasExpired() || p.state() == QProcess::NotRunning)
+        while (!(QFileInfo(com1()).isSymLink() && markText().contains(line))) {
+            if (guard.hasExpired() || !runs())
                 return false;
             QThread::msleep(10);
         }
@@ -199,7 +209,7 @@ public:
     // Ends the simulator `p` by `signal`.
     static bool end(QProcess& p, int signal)
     {
-        return ::kill(pid_t(p.processId()), signal) == 0 && p.waitForFinished(zrtest::kGuardMs);
+        return p.processId() > 0 && ::kill(pid_t(p.processId()), signal) == 0 && p.waitForFinished(zrtest::kGuardMs);
     }
     // The link made as socat's "pty,link=COM1" makes it: whatever is there
     // goes, and a new link to `pts` takes its place.
@@ -219,6 +229,13 @@ public:
                             "before, or is no mark): your %1 is left as it is, and so is that file.")
                         .arg(com1());
         return said;
+    }
+    // What the demo says of the link of a simulator that has ended, `why`.
+    QString demoSaysLeft(const QString& why) const
+    {
+        return QString("demo: %1 is the link a simulator made, and that simulator has ended (%2): the simulator "
+                       "replaces that link and serves the sample bus there again.")
+            .arg(com1(), why);
     }
     // What a simulator started on a COM1 of the user's says (it ends with 1).
     static QString simRefuses(const QString& com1, const QString& target)
@@ -246,6 +263,18 @@ public:
 private:
     QTemporaryDir dir_;
 };
+
+// The next simulator serves the folder's COM1 again and, ended as the demo
+// ends it, takes its link and mark away.
+void expectServedAgain(const ComFolder& f)
+{
+    auto next = f.startSim();
+    ASSERT_TRUE(f.servedBy(*next)) << next->readAll().toStdString();
+    ASSERT_TRUE(ComFolder::end(*next, SIGTERM));
+    EXPECT_EQ(next->exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(f.com1()).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(f.mark()));
+}
 
 // A user's link to a pseudo-terminal, with or without a mark beside it that
 // does not name it: the demo takes it for the user's port, the simulator
@@ -355,12 +384,8 @@ TEST(SimPtyLink, OnlyALinkASimulatorLeftBehindIsServedAgain)
     first->kill();
     ASSERT_TRUE(first->waitForFinished(zrtest::kGuardMs));
     ASSERT_TRUE(QFileInfo(f.com1()).isSymLink());
-    EXPECT_EQ(f.demoSays().toStdString(), QString("demo: %1 is the link a simulator made, and that simulator has "
-                                                  "ended (its process %2 is gone): the simulator replaces that link "
-                                                  "and serves the sample bus there again.")
-                                              .arg(f.com1())
-                                              .arg(firstPid)
-                                              .toStdString());
+    EXPECT_EQ(f.demoSays().toStdString(),
+              f.demoSaysLeft(QString("its process %1 is gone").arg(firstPid)).toStdString());
     auto third = f.startSim();
     ASSERT_TRUE(f.servedBy(*third)) << third->readAll().toStdString();
     third->terminate();
@@ -395,8 +420,9 @@ TEST(SimPtyLink, ALinkMadeWhereAnEndedSimulatorsLinkWasIsTheUsers)
         ASSERT_TRUE(ComFolder::end(*sim, e.signal));
         EXPECT_EQ(QFileInfo(f.com1()).isSymLink(), !e.cleansUp);
         EXPECT_EQ(QFileInfo::exists(f.mark()), !e.cleansUp);
-        if (e.cleansUp)
+        if (e.cleansUp) {
             EXPECT_EQ(sim->exitCode(), 0);
+        }
 
         UsersPty users;
         ASSERT_FALSE(users.slave().isEmpty());
@@ -428,31 +454,41 @@ TEST(SimPtyLink, ALinkMadeWhereAnEndedSimulatorsLinkWasIsTheUsers)
 }
 
 // A killed simulator's very link, whose mark names a process that is not
-// that simulator any more (its id taken by another process since; the same
-// id and start in another boot; the same id, start and boot running another
-// program): it blocks nothing.  The demo says what it found and serves the
-// bus there again, and so does the simulator.
+// that simulator any more (its id taken by another process since, also by
+// another simulator; the same id and start in another boot; the same id,
+// start and boot running another program): it blocks nothing.  The demo says
+// what it found and serves the bus there again, and so does the simulator.
 TEST(SimPtyLink, AMarkWhoseProcessIsNoLongerThatSimulatorBlocksNothing)
 {
     const QString self = QString::number(QCoreApplication::applicationPid());
     const QString selfStart = processStart(QCoreApplication::applicationPid());
     ASSERT_FALSE(selfStart.isEmpty());
+    ComFolder elsewhere;
+    auto otherSim = elsewhere.startSim();
+    ASSERT_TRUE(elsewhere.servedBy(*otherSim)) << otherSim->readAll().toStdString();
+    const QString otherSimPid = QString::number(otherSim->processId());
+    const QString anotherProgram = QString("its process id %1 belongs to another program now").arg(self);
     const struct {
         const char* what;
         std::function<void(MarkLines&)> change;
+        QString why;  // what the demo says of it
     } cases[] = {
-        {"its id is another process's", [&](MarkLines& m) { setValue(m, "pid", self); }},
+        {"its id is another process's", [&](MarkLines& m) { setValue(m, "pid", self); }, anotherProgram},
+        {"its id is another simulator's", [&](MarkLines& m) { setValue(m, "pid", otherSimPid); },
+         QString("its process id %1 belongs to another zr6400-sim now").arg(otherSimPid)},
         {"the same id and start in another boot",
          [&](MarkLines& m) {
              setValue(m, "pid", self);
              setValue(m, "pid-start", selfStart);
              setValue(m, "boot-id", "00000000-0000-0000-0000-000000000000");
-         }},
+         },
+         anotherProgram},
         {"the same id, start and boot, another program",
          [&](MarkLines& m) {
              setValue(m, "pid", self);
              setValue(m, "pid-start", selfStart);
-         }},
+         },
+         anotherProgram},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -464,19 +500,46 @@ TEST(SimPtyLink, AMarkWhoseProcessIsNoLongerThatSimulatorBlocksNothing)
         c.change(m);
         ASSERT_TRUE(writeFile(f.mark(), markText(m)));
 
-        EXPECT_EQ(f.demoSays().toStdString(),
-                  QString("demo: %1 is the link a simulator made, and that simulator has ended (its process id %2 "
-                          "belongs to another program now): the simulator replaces that link and serves the sample "
-                          "bus there again.")
-                      .arg(f.com1(), self)
-                      .toStdString());
-        auto next = f.startSim();
-        ASSERT_TRUE(f.servedBy(*next)) << next->readAll().toStdString();
-        ASSERT_TRUE(ComFolder::end(*next, SIGTERM));
-        EXPECT_EQ(next->exitCode(), 0);
-        EXPECT_FALSE(QFileInfo(f.com1()).isSymLink());
-        EXPECT_FALSE(QFileInfo::exists(f.mark()));
+        EXPECT_EQ(f.demoSays().toStdString(), f.demoSaysLeft(c.why).toStdString());
+        expectServedAgain(f);
     }
+    ASSERT_TRUE(ComFolder::end(*otherSim, SIGTERM));
+}
+
+// A simulator killed while its parent does not collect it (a parent that
+// only sleeps) ends as a zombie: its process entry stays, with its id and
+// start, but its program can no longer be read.  It serves nothing: the
+// demo says so and serves the bus there again, and so does the next
+// simulator.
+TEST(SimPtyLink, ASimulatorKilledWhileItsParentDoesNotCollectItServesNothing)
+{
+    ComFolder f;
+    QProcess parent;
+    parent.start("bash", {"-c", "\"$0\" --bus \"$1\" --dir \"$2\" --com 1 >/dev/null 2>&1 & echo $!; exec sleep 600",
+                          ComFolder::simBin(), f.busFile(), f.path()});
+    ASSERT_TRUE(parent.waitForStarted(zrtest::kGuardMs));
+    const QDeadlineTimer guard(zrtest::kGuardMs);
+    while (!parent.canReadLine() && !guard.hasExpired())
+        parent.waitForReadyRead(100);
+    bool isNumber = false;
+    const qint64 pid = parent.readLine().trimmed().toLongLong(&isNumber);
+    ASSERT_TRUE(isNumber);
+    ASSERT_TRUE(f.servedByProcess(pid, [pid] { return ::kill(pid_t(pid), 0) == 0; }));
+    const QString start = processStart(pid);
+
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    while (statField(pid, 3) != "Z" && !guard.hasExpired())
+        QThread::msleep(10);
+    ASSERT_EQ(statField(pid, 3).toStdString(), "Z") << "the simulator is not a zombie";
+    EXPECT_EQ(processStart(pid), start) << "its entry is another's";
+    ASSERT_TRUE(QFileInfo(f.com1()).isSymLink());
+
+    EXPECT_EQ(f.demoSays().toStdString(),
+              f.demoSaysLeft(QString("its process %1 has ended; its parent has not collected it yet").arg(pid))
+                  .toStdString());
+    expectServedAgain(f);
+    parent.kill();
+    parent.waitForFinished(zrtest::kGuardMs);
 }
 
 }  // namespace

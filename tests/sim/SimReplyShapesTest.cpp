@@ -1,5 +1,6 @@
 // The reply shapes a simulated module may be set to answer in, each beside
 // the first shape, and the bus file's names for them.
+#include "link/Link.h"
 #include "sim/AlarmModule.h"
 #include "sim/BusFile.h"
 #include "sim/DigitalModule.h"
@@ -22,6 +23,7 @@ struct ShapeCase {
 TEST(SimReplyShapes, EachKnobAnswersItsOtherShape)
 {
     const auto none = [](sim::Module&) {};
+    const auto init = [](sim::Module& m) { m.setInit(true); };
     const ShapeCase cases[] = {
         {"6050", &ReplyShapes::ackFromNewAddress, none, {"%010A000600"}, "!01\r", "!0A\r"},
         {"7521", &ReplyShapes::ackFromNewAddress, none, {"$01A0A"}, "!01\r", "!0A\r"},
@@ -41,6 +43,15 @@ TEST(SimReplyShapes, EachKnobAnswersItsOtherShape)
         {"6480", &ReplyShapes::outputWriteGreater, none, {"@01DO01"}, "!01\r", ">\r"},
         {"6412", &ReplyShapes::watchdogTimeTwoDigits, none, {"~013164", "~012"}, "!01641\r", "!0164\r"},
         {"6414", &ReplyShapes::watchdogTimeTwoDigits, none, {"~013164", "~012"}, "!01164\r", "!01164\r"},
+        // A new address, rate and checksum written under INIT: the address at
+        // once, rate and checksum reported as written or as still in force;
+        // after a power-up both shapes report the new ones.
+        {"6050", &ReplyShapes::rateInForce, init, {"%010A000741", "$0A2"}, "!0A000741\r", "!0A000601\r"},
+        {"6412", &ReplyShapes::rateInForce, init, {"%010A08084A", "$0A2"}, "!0A08084A\r", "!0A08060A\r"},
+        {"6433P", &ReplyShapes::rateInForce, init, {"%010A000942", "$0A2"}, "!0A000942\r", "!0A000602\r"},
+        {"6436M", &ReplyShapes::rateInForce, init, {"%010A200740", "$0A2"}, "!0A200740\r", "!0A200600\r"},
+        {"6050", &ReplyShapes::rateInForce, init, {"%010A000741", "$0A2", "power", "$0A2"}, "!0A000741BE\r",
+         "!0A000741BE\r"},
     };
     for (const ShapeCase& c : cases) {
         for (const bool other : {false, true}) {
@@ -53,8 +64,12 @@ TEST(SimReplyShapes, EachKnobAnswersItsOtherShape)
             m->setShapes(shapes);
             c.prepare(*m);
             std::optional<QByteArray> reply;
-            for (const QString& command : c.commands)
-                reply = m->receive(command.toLatin1() + '\r');
+            for (const QString& command : c.commands) {
+                if (command == "power")
+                    m->powerCycle();
+                else
+                    reply = m->receive((m->activeChecksum() ? zr::AddChecksum(command) : command).toLatin1() + '\r');
+            }
             ASSERT_TRUE(reply);
             EXPECT_EQ(QString::fromLatin1(*reply), other ? c.other : c.first);
         }
@@ -64,16 +79,16 @@ TEST(SimReplyShapes, EachKnobAnswersItsOtherShape)
 TEST(SimReplyShapes, TheBusFileNamesTheShapes)
 {
     QString error;
-    const auto entries = sim::parseBusText("6444 1 9600 off ascii shape=newack+proto2+code2+bare+gt+wdt2\n"
+    const auto entries = sim::parseBusText("6444 1 9600 off ascii shape=newack+proto2+code2+bare+gt+wdt2+inforce\n"
                                            "6444 2 9600 off ascii\n",
                                            &error);
     ASSERT_TRUE(entries) << error.toStdString();
     const ReplyShapes& all = (*entries)[0].shapes;
     EXPECT_TRUE(all.ackFromNewAddress && all.protocolTwoChars && all.companyCodeTwoChars && all.digitalStateBare &&
-                all.outputWriteGreater && all.watchdogTimeTwoDigits);
+                all.outputWriteGreater && all.watchdogTimeTwoDigits && all.rateInForce);
     const ReplyShapes& none = (*entries)[1].shapes;
     EXPECT_FALSE(none.ackFromNewAddress || none.protocolTwoChars || none.companyCodeTwoChars ||
-                 none.digitalStateBare || none.outputWriteGreater || none.watchdogTimeTwoDigits);
+                 none.digitalStateBare || none.outputWriteGreater || none.watchdogTimeTwoDigits || none.rateInForce);
     EXPECT_FALSE(sim::parseBusText("6444 1 9600 off ascii shape=gt+other\n", &error));
 }
 

@@ -1,5 +1,6 @@
 #include "tests/support/MainWindowFixtures.h"
 
+#include "platform/Clock.h"
 #include "settings/PortSettingsFile.h"
 
 #include <QAction>
@@ -10,6 +11,7 @@
 #include <QTableView>
 #include <QTest>
 
+#include <algorithm>
 #include <optional>
 
 namespace mwtest {
@@ -48,6 +50,26 @@ void MainWindowSim::writeComsetItem(int item, const QString& text)
     if (f.open(QIODevice::WriteOnly))
         f.write(lines.join('\n'));
 }
+
+ClockedSearch::ClockedSearch(const ClockedSearchSetup& s)
+{
+    w.sim.bus.setManualClock(true);
+    zr::SetWaitObserver([this](int ms) {
+        if (atWait)
+            atWait(ms);
+        const int extra = overrun ? overrun(ms) : 0;
+        w.sim.bus.advanceMs(std::max(ms, 0) + extra);
+    });
+    w.sim.useSettings(s.t, s.checksumPass, s.rates);
+    zr::PortSettings ps = w.sim.host.settings;
+    ps.lblParity = {s.parities.contains('n') ? "1" : "0", s.parities.contains('e') ? "1" : "0",
+                    s.parities.contains('o') ? "1" : "0"};
+    ps.lblStopbit = {"1", s.bothStopBits ? "1" : "0"};
+    w.writeComset(ps);
+    w.window->activate();
+}
+
+ClockedSearch::~ClockedSearch() { zr::SetWaitObserver({}); }
 
 void MainWindowSim::useSettings(int waitMs, bool checksum, const QList<int>& rates, bool modbus)
 {

@@ -13,6 +13,7 @@
 #include <QList>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -59,6 +60,31 @@ struct MainWindowSim {
     // The rows the result grid lists, from row 1 up to the first empty one.
     QList<QStringList> rows();
     QString text(const QString& labelName) const;
+};
+
+// What a search on the bus's manual clock covers: the time-out, the rates,
+// the parities (of "neo"), one or both stop bits, the checksum pass.
+struct ClockedSearchSetup {
+    int t = 20;
+    QList<int> rates = {9600};
+    QString parities = "n";
+    bool bothStopBits = true;
+    bool checksumPass = false;
+};
+
+// The main window over a bus on the manual clock, set up for such a search.
+// Each wait of the program moves the bus's time on by its length plus what
+// `overrun` gives for it (a busy machine: the wait lasted longer than
+// asked); `atWait` sees each wait as it begins, before the time moves.
+struct ClockedSearch {
+    explicit ClockedSearch(const ClockedSearchSetup& s);
+    ~ClockedSearch();
+    ClockedSearch(const ClockedSearch&) = delete;
+    ClockedSearch& operator=(const ClockedSearch&) = delete;
+
+    MainWindowSim w;
+    std::function<void(int ms)> atWait;
+    std::function<int(int ms)> overrun;
 };
 
 // Result rows as text, one a line, for a readable comparison.

@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 namespace {
@@ -195,16 +196,31 @@ TEST_F(TerminalTest, FailedActivationHidesAndKeepsTheLog)
 
     sim.port().close();
     sim.port().setOpenFails(true);
+    // Never on the screen, not even for an instant: a busy window manager
+    // may leave a window there that the program took back at once.
+    QWindow* onScreen = term.windowHandle();
+    ASSERT_NE(onScreen, nullptr);
+    bool shown = false;
+    const QMetaObject::Connection watch = QObject::connect(onScreen, &QWindow::visibleChanged, &term,
+                                                           [&shown](bool visible) { shown = shown || visible; });
     open([&] {
         QCoreApplication::processEvents();
         EXPECT_FALSE(term.isVisible());
     });
+    EXPECT_FALSE(shown) << "the terminal went on the screen";
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].title, "Error!!");
     EXPECT_EQ(boxes.boxes[0].icon, zr::Icon::Warning);
     EXPECT_FALSE(boxes.boxes[0].text.isEmpty());
     EXPECT_FALSE(term.unloaded());
     EXPECT_EQ(term.log(), log);
+
+    // The port opens again: so does the terminal, on the screen.
+    sim.port().setOpenFails(false);
+    open([&] { EXPECT_TRUE(term.windowHandle() && term.windowHandle()->isVisible()); });
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(boxes.boxes.size(), 1u);
+    QObject::disconnect(watch);
 }
 
 TEST_F(TerminalTest, VanishedPortIsReported)

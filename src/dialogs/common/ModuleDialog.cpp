@@ -280,7 +280,7 @@ QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, E
     // A command whose reply is not examined (a reset) leaves what the last
     // examined answer told, and is never asked again for it.
     if (form.examined)
-        answerUnclear_ = false;
+        setAnswerUnclear(false);
     else
         read.again = AskAgain::No;
     const Framing f = framing();
@@ -297,7 +297,7 @@ QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, E
     if (outcome.kind == ExchangeOutcome::Kind::Stopped)
         throw LoopStopped();
     if (form.examined)
-        answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
+        setAnswerUnclear(outcome.kind == ExchangeOutcome::Kind::Unclear);
     return outcome.answer();
 }
 
@@ -344,10 +344,11 @@ void ModuleDialog::lookAtLine()
 
 void ModuleDialog::tellNoAnswer()
 {
-    if (answerUnclear_)
-        Messages::replyUnclear(this);
-    else
-        Messages::cantFindModule(this);
+    switch (noAnswer_) {
+    case NoAnswer::Unclear: Messages::replyUnclear(this); break;
+    case NoAnswer::NotTaken: Messages::settingNotTaken(this); break;
+    case NoAnswer::Silent: Messages::cantFindModule(this); break;
+    }
 }
 
 void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
@@ -708,40 +709,70 @@ QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, c
 
 QString ModuleDialog::readBackAddress(const QString& nn, const QString& written)
 {
-    bool unclear = answerUnclear_;
-    bool heard = false;
-    // TT, CC and FF of this address's whole configuration, nothing when
-    // none came.
-    auto fieldsAt = [&](const QString& aa) -> std::optional<QString> {
-        const QString reply =
-            exchangeUntilCr(protocol::ReadConfiguration(aa), protocol::ConfigurationReply(), 500);
-        unclear = unclear || answerUnclear_;
-        if (!protocol::ConfigurationFormatField(reply))
-            return std::nullopt;
-        heard = true;
-        return mid(reply, 4, 6).toUpper();
+    // TT, CC and FF of a configuration text; FF as a number.
+    struct Fields {
+        QString tt, cc;
+        int ff = -1;
     };
-    const std::optional<QString> atNew = fieldsAt(nn);
-    const std::optional<QString> atOld = closing_ ? std::nullopt : fieldsAt(oldID);
+    auto fieldsOf = [](const QString& text) {
+        bool ok = false;
+        const int ff = mid(text, 5, 2).toInt(&ok, 16);
+        return Fields{mid(text, 1, 2).toUpper(), mid(text, 3, 2).toUpper(), ok ? ff : -1};
+    };
+    const Fields sent = fieldsOf(written);
+    const Fields held = fieldsOf(mid(config(), 4, 6));
+    constexpr int kChecksumBit = 0x40;
+    auto checksumOf = [](const Fields& f) { return f.ff & kChecksumBit; };
+    // This module moved to NN: the type and format written, and a baud rate
+    // and checksum each either as written or still as they were (the module
+    // puts a new one in force at its reset or power-up, and may report the
+    // one in force until then).
+    auto movedHere = [&](const Fields& f) {
+        return f.tt == sent.tt && f.ff >= 0 && (f.ff & ~kChecksumBit) == (sent.ff & ~kChecksumBit)
+               && (f.cc == sent.cc || f.cc == held.cc)
+               && (checksumOf(f) == checksumOf(sent) || (held.ff >= 0 && checksumOf(f) == checksumOf(held)));
+    };
+    return settleNewAddress(nn, [&](const QString& aa) {
+        const QString reply = exchangeUntilCr(protocol::ReadConfiguration(aa), protocol::ConfigurationReply(), 500);
+        if (!protocol::ConfigurationFormatField(reply))
+            return FoundAt::Nothing;
+        const QString fields = mid(reply, 4, 6).toUpper();
+        const bool thisModule = aa == oldID ? fields == mid(config(), 4, 6).toUpper() : movedHere(fieldsOf(fields));
+        return thisModule ? FoundAt::ThisModule : FoundAt::Something;
+    });
+}
+
+QString ModuleDialog::settleNewAddress(const QString& nn, const std::function<FoundAt(const QString& address)>& readAt)
+{
+    bool unclear = answerUnclear();
+    bool heard = false;
+    auto at = [&](const QString& aa) {
+        const FoundAt found = readAt(aa);
+        unclear = unclear || answerUnclear();
+        heard = heard || found != FoundAt::Nothing;
+        return found;
+    };
+    const FoundAt atNew = at(nn);
+    const FoundAt atOld = closing_ ? FoundAt::Nothing : at(oldID);
     if (!closing_) {
-        // Moved: the new address holds what was written, and the old one
-        // is empty.  Another module at the new address holds its own
-        // configuration; and while this one still answers at the old
-        // address it has not moved, whatever the new one answers.
-        if (atNew && *atNew == written.toUpper() && !atOld) {
-            answerUnclear_ = false;
+        // Moved: this module at the new address, and the old one is empty.
+        // While it still answers at the old address it has not moved,
+        // whatever the new one answers (another module may sit there).
+        if (atNew == FoundAt::ThisModule && atOld == FoundAt::Nothing) {
+            setAnswerUnclear(false);
             return "!" + nn;
         }
-        // Not taken: the old address still holds the configuration read at
-        // the activation.
-        if (atOld && *atOld == mid(config(), 4, 6).toUpper()) {
-            answerUnclear_ = false;
-            return "?" + oldID;
+        // Still where it was, as it was: the write was not taken (it was
+        // not heard, or its refusal was lost): no refusal's words, which
+        // would name a cause nobody saw.
+        if (atOld == FoundAt::ThisModule) {
+            noAnswer_ = NoAnswer::NotTaken;
+            return QString();
         }
     }
     // No answer at either address, or answers that do not tell: never a
     // success.
-    answerUnclear_ = unclear || heard;
+    setAnswerUnclear(unclear || heard);
     return QString();
 }
 
@@ -1031,8 +1062,9 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
                 }
             }
         }
-        if (loopStopped())
-            break;
+        // The window events after every pass, a stopped one too: the input
+        // the pass held is taken here, so the stop's own handler (Close
+        // extend, Exit, ...) runs inside the loop, before the loop ends.
         WaitMs(0);
         timersRanAtLineMs_ = host_.port().lineTimeMs();
     }
@@ -1124,6 +1156,11 @@ void ModuleDialog::lookAtHeldInput(QObject* receiver, const QEvent& event)
     if (!button || !button->isEnabled() || button->window() != this ||
         (button != cmdLoopStop && !kEnding.contains(button->objectName())))
         return;
+    // A release ends a press kept in this pass, or one that reached the
+    // button before: made between two passes, or kept by an earlier pass and
+    // given back at its end (pressed in one pass, let go in the next: one
+    // click).
+    const bool pressed = pressedOn_ == button || button->isDown();
     switch (event.type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
@@ -1133,7 +1170,7 @@ void ModuleDialog::lookAtHeldInput(QObject* receiver, const QEvent& event)
     case QEvent::MouseButtonRelease: {
         // A click: pressed and let go on the button.
         const auto& mouse = static_cast<const QMouseEvent&>(event);
-        if (mouse.button() == Qt::LeftButton && pressedOn_ == button &&
+        if (mouse.button() == Qt::LeftButton && pressed &&
             button->rect().contains(mouse.position().toPoint()))
             stopLoop();
         pressedOn_ = nullptr;
@@ -1146,8 +1183,10 @@ void ModuleDialog::lookAtHeldInput(QObject* receiver, const QEvent& event)
         break;
     case QEvent::KeyRelease:
         if (static_cast<const QKeyEvent&>(event).key() == Qt::Key_Space &&
-            !static_cast<const QKeyEvent&>(event).isAutoRepeat() && pressedOn_ == button)
+            !static_cast<const QKeyEvent&>(event).isAutoRepeat() && pressed) {
             stopLoop();
+            pressedOn_ = nullptr;
+        }
         break;
     default:
         break;
@@ -1204,6 +1243,7 @@ void ModuleDialog::OpenWatchdog()
 {
     Watchdogform form(host_, this);
     form.setLblID(oldID);
+    form.setPortOpener([this] { openPort(); });
     if (givesName_ == GivesModelName::Yes)
         form.setMsgName(host_.selected.tosetupname);
     showModal(form);
@@ -1318,7 +1358,7 @@ bool ModuleDialog::writeShown(Framing framing, const QString& command, const std
         portLost();
         return false;
     }
-    answerUnclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
+    setAnswerUnclear(outcome.kind == ExchangeOutcome::Kind::Unclear);
     const QString reply = outcome.answer();
     if (!reply.isEmpty() && !reply.startsWith(u'?'))
         return true;

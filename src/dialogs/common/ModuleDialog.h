@@ -191,12 +191,14 @@ protected:
     // Whether the last exchange's frames could not be told from other
     // commands' replies (its "" is no silence: the module may have taken a
     // write).
-    bool answerUnclear() const { return answerUnclear_; }
+    bool answerUnclear() const { return noAnswer_ == NoAnswer::Unclear; }
     // For a Setting that settles a write's answer by reads of its own: what
     // tellNoAnswer() says.
-    void setAnswerUnclear(bool unclear) { answerUnclear_ = unclear; }
+    void setAnswerUnclear(bool unclear) { noAnswer_ = unclear ? NoAnswer::Unclear : NoAnswer::Silent; }
     // Tells why a write has no answer: "Can't find this module, please
-    // research again!", or that its answer was unclear (answerUnclear()).
+    // research again!", that its answer was unclear (answerUnclear()), or
+    // that the module did not take the setting (settleNewAddress found it
+    // where it was).
     void tellNoAnswer();
     // Sends text + CR without checksum whatever the framing (the Modbus
     // post-send), then reads until CR (500 ms); the reply is not examined.
@@ -368,14 +370,28 @@ protected:
                                bool untilCr);
     // When the answer to a WriteConfiguration with the new address NN was
     // lost, late or unclear, where the module is, from its own answers to
-    // one ReadConfiguration at NN and one at the old address: "!NN" when NN
-    // answers with what was written (`written`: TT, CC and FF) and the old
-    // address no longer answers (it moved: the write was taken); "?AA" when
-    // the old address still answers with the configuration read at the
-    // activation (the write was not taken, as after a refusal); else ""
-    // (answerUnclear() when anything came that could not decide, otherwise
-    // silence).  Another module at NN is never taken for this one.
+    // one ReadConfiguration at NN and one at the old address
+    // (settleNewAddress): moved when NN answers with the type and format
+    // written (`written`: TT, CC and FF) and a baud rate and checksum each
+    // as written or as read at the activation (a module may report the
+    // ones in force until its reset or power-up), and the old address no
+    // longer answers; not taken when the old address still answers with
+    // the configuration read at the activation.  Another module at NN,
+    // holding anything else, is never taken for this one.
     QString readBackAddress(const QString& nn, const QString& written);
+    // What one read at an address found of a module whose write may have
+    // moved it: nothing, this module (at the new address as moved there, at
+    // the old one as it was), or something that does not tell.
+    enum class FoundAt { Nothing, ThisModule, Something };
+    // Where a module is after a write with the new address NN whose answer
+    // was lost, late or unclear, from `readAt` at NN and then at oldID: "!NN"
+    // when this module is at NN and nothing answers at the old address (the
+    // write was taken); otherwise "", and tellNoAnswer() then tells that the
+    // module did not take the setting when it is still at the old address
+    // as it was, else that the answer was unclear when anything came, else
+    // that the module was not found.  Nothing more is read once the dialog
+    // closes.
+    QString settleNewAddress(const QString& nn, const std::function<FoundAt(const QString& address)>& readAt);
     QString composeNN() const;          // selected address, two hex digits
     QString composeCC() const;          // baud code of the selected rate
     QString composeFF() const;          // FF from lblDataformat, bit 6 = checksum choice
@@ -466,9 +482,12 @@ protected:
     // taken but the user's input is held (HeldInput) and given back, in its
     // order, once the pass is over, as if it had come between two passes.
     // A click that ends the loop (Exit, the title bar's close, Close extend,
-    // Stop Detect, the loop-stop control) stops the loop at once: the pass
-    // sends nothing more and ends (LoopStopped, caught by the loop), and the
-    // click's own handler then runs as between two passes.
+    // Stop Detect, the loop-stop control; with the mouse or by Space) stops
+    // the loop at once: the pass sends nothing more and ends (LoopStopped,
+    // caught by the loop), and the click's own handler then runs as between
+    // two passes, before the loop ends (the title bar's close: ExitDialog,
+    // once).  A button pressed in one pass and let go in the next is one
+    // click.
     void setLoopStopName(const QString& objectName);
     void runStatusLoop(const std::function<void()>& pass);
     // Thrown by an exchange of a pass once the loop was stopped; the loop
@@ -732,11 +751,13 @@ private:
     bool loopActive_ = false;
     bool inPass_ = false;
     std::unique_ptr<HeldInput> heldInput_;
-    QPointer<QObject> pressedOn_;  // the loop-ending button a kept press went to
+    QPointer<QObject> pressedOn_;  // the loop-ending button a press kept in this pass went to
     bool postSendOnExit_ = false;
     bool enterRunsSetting_ = true;
     bool protocolAcknowledged_ = false;
-    bool answerUnclear_ = false;
+    // Why the last examined exchange (or a Setting's read-back) has no answer.
+    enum class NoAnswer { Silent, Unclear, NotTaken };
+    NoAnswer noAnswer_ = NoAnswer::Silent;
     bool nameAcknowledged_ = true;
     bool onlyHidden_ = false;
     bool postSendPending_ = false;

@@ -113,6 +113,12 @@ Watchdogform::TimeCheck Watchdogform::checkTime(const QString& typed)
 
 QString Watchdogform::exchange(const QString& text, const ReplyForm& form)
 {
+    if (!host_.port().isOpen()) {
+        if (openPort_)
+            openPort_();
+        else
+            host_.port().open();
+    }
     const auto f = ModuleDialog::framingOf(host_.selected.tosetupchecksum);
     if (f == ModuleDialog::Framing::None) {
         // The read takes place (and waits) also when nothing could be sent.

@@ -5,12 +5,14 @@
 // model).  Created for each showing; each of its buttons ends it, after
 // telling a write the module did not acknowledge.  A port that has gone is
 // reported ("Can't find this module...") and otherwise taken as a module
-// that does not answer.
+// that does not answer; a port found closed is opened again first, as the
+// opener's own exchanges open it.
 #include "link/Reply.h"
 
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 class QLabel;
@@ -32,6 +34,11 @@ public:
     void setMsgName(const QString& name);
     // Written by some output handlers; never read.
     void setMsgID(const QString& name) { msgID_ = name; }
+    // How the opener opens a port found closed before an exchange (its
+    // device went while the windows stood open, and may be back): the
+    // form's exchanges open it so too.  Unset: opened without a wait.  The
+    // opener throws PortError when it cannot be opened.
+    void setPortOpener(std::function<void()> open) { openPort_ = std::move(open); }
 
     // Position of the time in the ReadHostWatchdog reply for a model name:
     // 4 when the model number ends in "412", else 5.
@@ -57,6 +64,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens the port when it is closed (setPortOpener), then one exchange.
+    // Throws PortError.
     QString exchange(const QString& text, const ReplyForm& form);
     void activate();
     void switchWatchdog(const QString& e);
@@ -70,6 +79,7 @@ private:
     bool framingKnown();
 
     Host& host_;
+    std::function<void()> openPort_;
     QString msgName_;
     QString msgID_;
     bool activated_ = false;

@@ -269,26 +269,11 @@ void ZR752N::BasicSetting()
 
 QString ZR752N::readBackConverterAddress(const QString& nn)
 {
-    bool unclear = answerUnclear();
-    bool heard = false;
-    auto answersAt = [&](const QString& aa) {
+    // The converter's ID string tells it at either address.
+    return settleNewAddress(nn, [this](const QString& aa) {
         const QString reply = exchangeUntilCr(protocol::ReadConverterId(aa), ReplyForm::anyText(), 500);
-        unclear = unclear || answerUnclear();
-        heard = heard || reply.startsWith('!');
-        return reply.startsWith('!');
-    };
-    const bool atNew = answersAt(nn);
-    const bool atOld = !isClosing() && answersAt(oldID);
-    if (isClosing())
-        return QString();
-    // Moved: it answers at the new address and no longer at the old one.
-    if (atNew && !atOld)
-        return "!" + nn;
-    // Still at the old address: the write was not taken.
-    if (atOld)
-        return "?" + oldID;
-    setAnswerUnclear(unclear || heard);
-    return QString();
+        return reply.startsWith('!') ? FoundAt::ThisModule : FoundAt::Nothing;
+    });
 }
 
 QString ZR752N::confirmHeard(const QString& nn, bool checksumOn, const QString& settings,

@@ -40,8 +40,8 @@ private:
     // When the answer to its new address NN was lost, late or unclear,
     // where the converter is, from one read of its identification at NN and
     // one at the old address: "!NN" when it answers at NN and no longer at
-    // the old address, "?AA" when it still answers at the old one, else ""
-    // (answerUnclear() when anything came that could not decide).
+    // the old address, else "" (settleNewAddress: tellNoAnswer() then says
+    // why).
     QString readBackConverterAddress(const QString& nn);
     // A write that changes how the converter hears (its checksum, its
     // rate), whose answer was lost, late or unclear: a read of its

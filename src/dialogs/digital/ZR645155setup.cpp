@@ -193,6 +193,7 @@ void ZR645155setup::readLogic(LogicPair& pair)
     if (f == Framing::None)
         return;
     // The value comes only from this module's reply of its whole form.
+    openPort();
     const QString reply = ExchangeReply(host_.port(), host_.lineRecord(), pair.read(oldID),
                                         f == Framing::Checksum, protocol::DiLogicReply(), 500);
     if (const std::optional<int> value = protocol::DiLogicValue(reply)) {

@@ -388,8 +388,8 @@ void AnalogOutputDialog::runPollLoop()
         if (AIstatus->isEnabled())
             pollPass();
         ++pollPasses_;
-        if (!cmdLoopStop->isEnabled() || isClosing())
-            break;
+        // Also after a stopped pass: the input it held, the stop among it,
+        // is taken inside the loop.
         WaitMs(0);
     }
     polling_ = false;

@@ -1,0 +1,41 @@
+#pragma once
+// The user's input as a desktop delivers it: the window system hands each
+// mouse press, key and close request to the top-level window (its QWindow),
+// at a point of that window, and the application passes it on to the widget
+// Qt picks there (the child under the pointer, the widget that took the
+// press for its release, the one with the focus for a key).  Here each event
+// goes the platform's own way (QWindowSystemInterface), queued as the
+// platform's event reader queues what the X server sends, and is taken at
+// the program's next processing of window events.  Nothing is sent straight
+// to a widget.
+#include <QPointF>
+#include <QString>
+#include <Qt>
+
+#include <optional>
+
+class QWidget;
+
+namespace wintest {
+
+// A left press at a point of `control` (its centre unless given), in
+// coordinates of the control.  Each press comes a second after the last by
+// the events' own clock, so that two clicks at one place are never taken
+// for a double click.
+void press(QWidget* control, std::optional<QPointF> at = std::nullopt);
+// The left button let go at a point of `control` (its centre unless given;
+// a point outside it is a release off the control).
+void release(QWidget* control, std::optional<QPointF> at = std::nullopt);
+// A press and a release at the control's centre.
+void click(QWidget* control);
+
+// A key pressed or let go on the window of `anyInWindow`; it reaches the
+// widget that has the window's focus.
+void keyPress(QWidget* anyInWindow, Qt::Key key, const QString& text = {});
+void keyRelease(QWidget* anyInWindow, Qt::Key key, const QString& text = {});
+
+// The title bar's close (the window manager's close button, Alt+F4) on the
+// window of `anyInWindow`.
+void closeRequest(QWidget* anyInWindow);
+
+}  // namespace wintest
