@@ -17,9 +17,8 @@
 //
 // One module of each design with a Setting, through its real dialog,
 // checksum off and on; the converter in a table of its own.
-#include "dialogs/common/ZR752N.h"
+#include "ConverterSettingBench.h"
 #include "link/Link.h"
-#include "sim/Converter.h"
 #include "sim/LineFaults.h"
 #include "tests/support/LineFaultFixtures.h"
 #include "tests/support/ShapeFlows.h"
@@ -382,23 +381,16 @@ TEST(SettingNewAddressAndRateConverter, ItIsToldDoneWhereItAnswersAndATwinAtTheN
                                  .arg(c.what, shapeflow::checksumName(checksum),
                                       baudAtOnce ? "in force at once" : "in force at power-up")
                                  .toStdString());
-                simtest::SimHost sim;
-                zr::MessageRecorder boxes;
-                dlgtest::ModalScript modals;
-                const sim::ModuleSetup setup{"7521", 1, 9600, checksum, 0};
-                const auto key = [&](const QString& text) { return checksum ? zr::AddChecksum(text) : text; };
-                auto scripted = std::make_unique<simtest::Scripted<sim::ConverterModule>>(setup);
-                if (c.stays)
-                    scripted->replies[key("$01A0A")] = std::nullopt;
-                sim::ConverterModule& conv = sim.bus.add(std::move(scripted));
+                convsetting::ConverterBench b(checksum, c.stays);
+                simtest::SimHost& sim = b.sim;
+                const zr::MessageRecorder& boxes = b.boxes;
+                sim::ConverterModule& conv = b.conv;
+                const QStringList& rowBefore = b.rowBefore;
+                const auto key = [&](const QString& text) { return b.key(text); };
                 conv.setBaudInForceAtOnce(baudAtOnce);
                 sim::ConverterModule* twin = nullptr;
                 if (c.twinAtNew)
                     twin = &sim.bus.add(std::make_unique<sim::ConverterModule>(sim::ModuleSetup{"7521", 10, 9600, checksum, 0}));
-                sim.select(conv);
-                sim.host.selected.tosetupchecksum = checksum ? "Enable" : "Disable";
-                sim.host.rows().setCell(1, zr::ResultRows::Checksum, sim.host.selected.tosetupchecksum);
-                const QStringList rowBefore = dlgtest::rowCells(sim.host);
                 const bool checksumAfter = c.newChecksum ? !checksum : checksum;
                 std::optional<foreigntest::LateOnce> late;
                 std::optional<simtest::WaitsMoveTheBus> clock;
@@ -412,14 +404,7 @@ TEST(SettingNewAddressAndRateConverter, ItIsToldDoneWhereItAnswersAndATwinAtTheN
                     conv.addReplyFault(sim::ReplyFault::lose(key(c.fault)));
                 }
 
-                zr::ZR752N dlg(sim.host);
-                dlgtest::runDialog(modals, dlg, [&] {
-                    dlgtest::choose(dlg, "cmbID", "10");
-                    dlgtest::choose(dlg, "cmbBaudrate", "19200");
-                    dlgtest::choose(dlg, "cmbChecksum", checksumAfter ? "Enable" : "Disable");
-                    sim.port().clearTranscript();
-                    dlgtest::click(dlg, "cmdset");
-                });
+                b.set("19200", checksumAfter);
                 EXPECT_EQ(conv.replyFaultsLeft(), 0) << "a command the fault names was never sent";
 
                 // The commands as the program framed them, each with its

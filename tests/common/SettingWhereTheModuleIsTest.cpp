@@ -14,9 +14,8 @@
 // module, which is never taken for this one.  One module of each design with
 // a Setting, through its real dialog, checksum off and on; the converter in
 // a table of its own.
-#include "dialogs/common/ZR752N.h"
+#include "ConverterSettingBench.h"
 #include "link/Link.h"
-#include "sim/Converter.h"
 #include "sim/LineFaults.h"
 #include "tests/support/LineFaultFixtures.h"
 #include "tests/support/ShapeFlows.h"
@@ -547,38 +546,24 @@ TEST(SettingWhereTheConverterIs, ItsAddressAndRateAreDecidedByWhereItAnswers)
     for (const bool checksum : shapeflow::kChecksums) {
         for (const ConverterCase& c : cases) {
             SCOPED_TRACE(QString("%1, %2").arg(c.what, shapeflow::checksumName(checksum)).toStdString());
-            simtest::SimHost sim;
-            zr::MessageRecorder boxes;
-            dlgtest::ModalScript modals;
-            const sim::ModuleSetup setup{"7521", 1, 9600, checksum, 0};
-            const auto key = [&](const QString& text) { return checksum ? zr::AddChecksum(text) : text; };
-            auto scripted = std::make_unique<simtest::Scripted<sim::ConverterModule>>(setup);
-            if (c.stays)
-                scripted->replies[key("$01A0A")] = std::nullopt;
-            sim::ConverterModule& conv = sim.bus.add(std::move(scripted));
+            convsetting::ConverterBench b(checksum, c.stays);
+            simtest::SimHost& sim = b.sim;
+            const zr::MessageRecorder& boxes = b.boxes;
+            sim::ConverterModule& conv = b.conv;
+            const QStringList& rowBefore = b.rowBefore;
+            const auto key = [&](const QString& text) { return b.key(text); };
             sim::ReplyShapes shapes;
             shapes.ackFromNewAddress = c.newAck;
             conv.setShapes(shapes);
             conv.setBaudInForceAtOnce(c.baudAtOnce);
             sim::Module* other = c.otherAtNew ? &sim.bus.add("6050", 10, 9600, checksum) : nullptr;
-            sim.select(conv);
-            sim.host.selected.tosetupchecksum = checksum ? "Enable" : "Disable";
-            sim.host.rows().setCell(1, zr::ResultRows::Checksum, sim.host.selected.tosetupchecksum);
-            const QStringList rowBefore = dlgtest::rowCells(sim.host);
             std::optional<foreigntest::LateOnce> late;
             if (!c.fault.isEmpty() && c.late)
                 late.emplace(sim.bus, conv, key(c.fault), 700);
             else if (!c.fault.isEmpty())
                 conv.addReplyFault(sim::ReplyFault::lose(key(c.fault)));
 
-            zr::ZR752N d(sim.host);
-            dlgtest::runDialog(modals, d, [&] {
-                dlgtest::choose(d, "cmbID", "10");
-                dlgtest::choose(d, "cmbBaudrate", c.rate);
-                dlgtest::choose(d, "cmbChecksum", checksum ? "Enable" : "Disable");
-                sim.port().clearTranscript();
-                dlgtest::click(d, "cmdset");
-            });
+            b.set(c.rate, checksum);
             EXPECT_EQ(conv.replyFaultsLeft(), 0) << "a command the fault names was never sent";
 
             QStringList expected;
