@@ -100,14 +100,31 @@ bool writesByForm(const ReplyForm& form)
                        [](const ReplyForm::Shape& s) { return literalBody(s.body); });
 }
 
-// Whether two forms are one shape of reply (one command of several channels,
-// or commands the module answers alike).
+// Whether two forms are one shape of reply.
 bool sameForm(const ReplyForm& a, const ReplyForm& b)
 {
     return a.checked == b.checked && a.shapes.size() == b.shapes.size() &&
            std::equal(a.shapes.begin(), a.shapes.end(), b.shapes.begin(), [](const auto& x, const auto& y) {
                return x.prefix == y.prefix && x.address == y.address && x.body == y.body;
            });
+}
+
+// Whether two commands are one module's read of several channels: the same
+// text but for one hex digit after the address (the channel's), answered in
+// one shape.  Commands the module merely answers alike ("~AAX3" and "~AAD")
+// are not.
+bool oneReadOfChannels(const QString& a, const ReplyForm& formA, const QString& b, const ReplyForm& formB)
+{
+    if (a.size() != b.size() || !sameForm(formA, formB))
+        return false;
+    const auto hex = [](QChar c) { return c.isDigit() || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); };
+    int differ = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) {
+            if (++differ > 1 || i < 3 || !hex(a[i]) || !hex(b[i]))
+                return false;
+        }
+    return true;
 }
 
 // Whether `data` is a reply of `form` in one of its shapes without an address.
@@ -210,8 +227,12 @@ struct LineRecord::Ask {
     }
     std::int64_t endsMs() const { return sentMs + std::int64_t(LateLimits) * std::max(limitMs, 1); }
     bool weak() const { return !strong && !cut; }
-    // Whether a frame it could have sent makes a reply of `other` doubtful.
-    bool doubts(const ReplyForm& other) const { return doubted && (!silentSince || sameForm(form, other)); }
+    // Whether a frame it could have sent makes the reply to `otherCommand`
+    // (of `other`) doubtful.
+    bool doubts(const QString& otherCommand, const ReplyForm& other) const
+    {
+        return doubted && (!silentSince || oneReadOfChannels(command, form, otherCommand, other));
+    }
 };
 
 struct LineRecord::Line {
@@ -391,10 +412,11 @@ struct LineRecord::Line {
     // Whether an ask of the module at `address` whose line stood silent
     // after it may still send a frame of `form`: then such a reply is read
     // on for a limit.
-    bool silentAskMayShare(const ReplyForm& form, const QString& address) const
+    bool silentAskMayShare(const QString& text, const ReplyForm& form, const QString& address) const
     {
         return std::any_of(asks.begin(), asks.end(), [&](const Ask& a) {
-            return a.silentSince && a.doubted && !a.doubts(form) && a.address == address && a.mayShare(form, address);
+            return a.silentSince && a.doubted && !a.doubts(text, form) && a.address == address &&
+                   a.mayShare(form, address);
         });
     }
     // Looks at what comes until a frame right behind the value last taken
@@ -578,7 +600,7 @@ bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const QString& text, cons
         std::int64_t until = lastHeard + quietMs;
         if (untilNoAskCanAnswer)
             for (const Ask& a : l.asks)
-                if (a.doubts(form) && !a.weak() && !(a.key() == key && (writesByForm(form) || a.writes == l.writes)) &&
+                if (a.doubts(text, form) && !a.weak() && !(a.key() == key && (writesByForm(form) || a.writes == l.writes)) &&
                     a.mayShare(form, address))
                     until = std::max(until, a.endsMs() + 1);
         const std::int64_t left = std::min(until, giveUp) - now;
@@ -629,7 +651,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     const bool readOn = !read.afterWait && (afterDoubt || l.frameCanFollow(form, address));
     // Whether a command whose line stood silent after it may yet answer
     // first: then the module's own reply may come behind it, within a limit.
-    const bool toLimit = !read.afterWait && l.silentAskMayShare(form, address);
+    const bool toLimit = !read.afterWait && l.silentAskMayShare(text, form, address);
     sendCommand(port, text, checksum);
     l.noteSent(text, checksum, form, sent);
 
@@ -661,8 +683,8 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 for (const Ask& a : l.asks) {
                     if (tellsThisAnswer(a) || !a.fits(frame))
                         continue;
-                    std::vector<std::uint64_t>& list = a.doubts(form) ? doubt.others : doubt.silentOthers;
-                    if ((a.doubts(form) || (a.silentSince && a.doubted)) &&
+                    std::vector<std::uint64_t>& list = a.doubts(text, form) ? doubt.others : doubt.silentOthers;
+                    if ((a.doubts(text, form) || (a.silentSince && a.doubted)) &&
                         std::find(list.begin(), list.end(), a.id) == list.end())
                         list.push_back(a.id);
                 }
