@@ -14,7 +14,8 @@
 // The figures: a clean panel pass of a 6417 (9600 and 1200 baud), a 6466
 // and a 6480; an unchanged 6417 Setting; a 6417 with channel 0 unwired,
 // passes 1 to 10 (line time, frames, readings shown); a 6417 switched off
-// while its panel runs, passes 1 to 10; the 6419's unchanged Setting against
+// while its panel runs, passes 1 to 10 (a 6419, 6450H, 6424 and 6444,
+// passes 1 to 5); the 6419's unchanged Setting against
 // a module that leaves ~AAT20 and ~AAI unanswered (and one that answers
 // them); a 6466 DO click 1, 5 and 10 passes after one lost state read (and
 // without the loss); a 6444 whose ReadProtocol and a 6455 whose ~AAX3 goes
@@ -241,13 +242,14 @@ struct PassSeen {
     int shown = 0;    // AI(1)..AI(7) showing a reading once it was over
 };
 
-// Passes 1..n of a 6417 whose channel 0 is unwired (never answers), or that
-// is switched off once its second pass is over (`off`: then the passes
-// counted are those after it).
-std::vector<PassSeen> aiPasses(bool unwired, bool off, int n)
+// Passes 1..n of a 6417 whose channel 0 is unwired (never answers), or of
+// a module that is switched off once its second pass is over (`off`: then
+// the passes counted are those after it); a pass begins with `marker`.
+std::vector<PassSeen> aiPasses(bool unwired, bool off, int n, const QString& model = "6417",
+                               const QByteArray& marker = "#010")
 {
     std::vector<PassSeen> out;
-    Rig r("6417", [&](sim::Module& m) {
+    Rig r(model, [&](sim::Module& m) {
         if (unwired)
             m.addReplyFault(sim::ReplyFault::lose("#010", 0));
     });
@@ -258,13 +260,13 @@ std::vector<PassSeen> aiPasses(bool unwired, bool off, int n)
     std::vector<int> shownAt;
     // Switched off as its third pass begins.
     r.port->sending = [&](const QByteArray& bytes) {
-        if (off && r.module && bytes.startsWith("#010") && r.port->count("#010") == skip) {
+        if (off && r.module && bytes.startsWith(marker) && r.port->count(marker) == skip) {
             r.bus.remove(r.module);
             r.module = nullptr;
         }
     };
     r.loop([&] {
-        const int passes = r.port->count("#010");
+        const int passes = r.port->count(marker);
         while (int(shownAt.size()) < passes) {
             int shown = 0;
             for (int k = 1; k < 8; ++k)
@@ -273,7 +275,7 @@ std::vector<PassSeen> aiPasses(bool unwired, bool off, int n)
         }
         return passes > skip + n;
     });
-    const auto asks = r.port->sent("#010");
+    const auto asks = r.port->sent(marker);
     for (int p = skip; p < skip + n && p + 1 < int(asks.size()); ++p) {
         PassSeen seen;
         seen.ms = msBetween(asks[std::size_t(p)], asks[std::size_t(p + 1)]);
@@ -444,6 +446,17 @@ int main(int argc, char** argv)
     for (std::size_t p = 0; p < off.size(); ++p)
         std::printf("  pass %2zu:                                         %8.1f  %3d frames\n", p + 1, off[p].ms,
                     off[p].frames);
+    // The other loop designs, each read's limit 500 ms.
+    const struct {
+        const char* model;
+        const char* marker;
+    } others[] = {{"6419", "$013"}, {"6450H", "$016"}, {"6424", "$0180"}, {"6444", "$016"}};
+    for (const auto& o : others) {
+        std::printf("%-6s switched off after pass 2, passes 1-5 (ms/frames):", o.model);
+        for (const PassSeen& p : aiPasses(false, true, 5, o.model, o.marker))
+            std::printf(" %.0f/%d", p.ms, p.frames);
+        std::printf("\n");
+    }
 
     int answeredP = 0, ignoredP = 0;
     const double answered = settingOf("6419", [](sim::Module& m) { m.setCompanyCode("8018"); }, &answeredP);

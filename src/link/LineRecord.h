@@ -31,10 +31,10 @@
 // module does not know): a frame it could have sent is doubted for it until
 // that first doubt is settled (a module answers in order, so its reply could
 // only have been that frame or one right behind it).  Once the line stood
-// silent a whole quiet limit after it, it doubts only a reply of its own
-// shape (the next channel's reading): the next read of its module of
-// another shape whose reply it could be goes once, read on for a limit
-// after its first frame (should the late reply come yet, it comes first,
+// silent a whole quiet limit after it, it doubts only the reply to its own
+// read of another channel (the next channel's reading): any other read of
+// its module whose reply it could be goes once, read on for a limit after
+// its first frame (should the late reply come yet, it comes first,
 // and the module's own behind it within a limit).
 //
 // An exchange's reply is

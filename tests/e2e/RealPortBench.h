@@ -24,6 +24,7 @@
 #include "sim/Bus.h"
 #include "sim/Module.h"
 #include "sim/SimulatedPort.h"
+#include "tests/e2e/SeededLineTable.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
 #include "tests/support/PtyHost.h"
@@ -87,17 +88,7 @@ inline QString bits(int mask, int count)
 }
 
 // What a control shows: "1"/"0" for a lamp, else its text.
-inline QString stateOf(QWidget& root, const QString& name)
-{
-    QWidget* w = root.findChild<QWidget*>(name);
-    if (!w)
-        return QStringLiteral("<none>");
-    if (auto* lamp = qobject_cast<zr::AlarmLamp*>(w))
-        return lamp->state() == zr::AlarmLamp::State::On ? QStringLiteral("1") : QStringLiteral("0");
-    if (const QVariant lit = w->property("lit"); lit.isValid())
-        return lit.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    return dlgtest::textOf(root, name);
-}
+using seededline::stateOf;
 
 // What a port wrote: each frame's command text and when it began to go out.
 struct Notes {
