@@ -228,10 +228,14 @@ struct LineRecord::Ask {
     std::int64_t endsMs() const { return sentMs + std::int64_t(LateLimits) * std::max(limitMs, 1); }
     bool weak() const { return !strong && !cut; }
     // Whether a frame it could have sent makes the reply to `otherCommand`
-    // (of `other`) doubtful.
+    // (of `other`) doubtful.  Once the line stood silent after it, only its
+    // own read of another channel and a write's acknowledgement are: a write
+    // is told done only from its own answer, and asking it once more changes
+    // nothing further.
     bool doubts(const QString& otherCommand, const ReplyForm& other) const
     {
-        return doubted && (!silentSince || oneReadOfChannels(command, form, otherCommand, other));
+        return doubted &&
+               (!silentSince || writesByForm(other) || oneReadOfChannels(command, form, otherCommand, other));
     }
 };
 

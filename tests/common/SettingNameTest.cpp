@@ -7,6 +7,8 @@
 
 #include "catalogue/Catalogue.h"
 
+#include <algorithm>
+
 namespace {
 
 using mdtest::frames;
@@ -80,11 +82,14 @@ void checkEveryDesign(const Variant& v)
         // After an unanswered name, the acknowledgement of the next write
         // whose reply is examined (of the form the name's late one has too)
         // is in doubt: that write is asked once more.  The soft INIT's and
-        // the Modbus format's writes are not examined and not repeated; the
-        // doubt they met is settled with them.
+        // the Modbus format's writes are not examined and not repeated, and
+        // tell nothing of whether the name's late reply came.
         QStringList sent = c.sent;
-        if (v.reply == NameReply::Silent && !sent.front().startsWith('~'))
-            sent.prepend(sent.front());
+        if (v.reply == NameReply::Silent) {
+            const auto examined = std::find_if(sent.begin(), sent.end(), [](const QString& f) { return !f.startsWith('~'); });
+            const QString again = *examined;
+            sent.insert(examined, again);
+        }
         EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + sent));
         // The configuration was written and acknowledged: success, then the
         // note when the name was not acknowledged.

@@ -382,65 +382,60 @@ TEST(SettingNewAddressAndRateConverter, ItIsToldDoneWhereItAnswersAndATwinAtTheN
                                       baudAtOnce ? "in force at once" : "in force at power-up")
                                  .toStdString());
                 convsetting::ConverterBench b(checksum, c.stays);
-                simtest::SimHost& sim = b.sim;
-                const zr::MessageRecorder& boxes = b.boxes;
-                sim::ConverterModule& conv = b.conv;
-                const QStringList& rowBefore = b.rowBefore;
-                const auto key = [&](const QString& text) { return b.key(text); };
-                conv.setBaudInForceAtOnce(baudAtOnce);
+                b.conv.setBaudInForceAtOnce(baudAtOnce);
                 sim::ConverterModule* twin = nullptr;
                 if (c.twinAtNew)
-                    twin = &sim.bus.add(std::make_unique<sim::ConverterModule>(sim::ModuleSetup{"7521", 10, 9600, checksum, 0}));
+                    twin = &b.sim.bus.add(std::make_unique<sim::ConverterModule>(sim::ModuleSetup{"7521", 10, 9600, checksum, 0}));
                 const bool checksumAfter = c.newChecksum ? !checksum : checksum;
                 std::optional<foreigntest::LateOnce> late;
                 std::optional<simtest::WaitsMoveTheBus> clock;
                 if (c.fault.isEmpty()) {
                 } else if (c.lateMs >= 2000) {
-                    clock.emplace(sim.bus);
-                    conv.addReplyFault(sim::ReplyFault::nextFirst(key(c.fault), c.lateMs));
+                    clock.emplace(b.sim.bus);
+                    b.conv.addReplyFault(sim::ReplyFault::nextFirst(b.key(c.fault), c.lateMs));
                 } else if (c.lateMs > 0) {
-                    late.emplace(sim.bus, conv, key(c.fault), c.lateMs);
+                    late.emplace(b.sim.bus, b.conv, b.key(c.fault), c.lateMs);
                 } else {
-                    conv.addReplyFault(sim::ReplyFault::lose(key(c.fault)));
+                    b.conv.addReplyFault(sim::ReplyFault::lose(b.key(c.fault)));
                 }
 
                 b.set("19200", checksumAfter);
-                EXPECT_EQ(conv.replyFaultsLeft(), 0) << "a command the fault names was never sent";
+                EXPECT_EQ(b.conv.replyFaultsLeft(), 0) << "a command the fault names was never sent";
 
                 // The commands as the program framed them, each with its
                 // own checksum when it carries one.
                 QStringList commands;
-                for (const QString& e : sim.port().transcript()) {
+                for (const QString& e : b.sim.port().transcript()) {
                     QString f = e.section('|', 1).chopped(1);
                     if (f.size() > 2 && zr::AddChecksum(f.chopped(2)) == f)
                         f.chop(2);
                     commands << f;
                 }
-                const QString shownCommands = shown(sim.port().transcript());
+                const QString shownCommands = shown(b.sim.port().transcript());
                 EXPECT_EQ(commands.count("$01A0A"), 1) << shownCommands.toStdString();
                 EXPECT_LE(commands.filter(QRegularExpression("^\\$0AB0")).size(), 2) << shownCommands.toStdString();
                 for (const QString& read : {QString("$017"), QString("$0A7")})
                     EXPECT_LE(commands.count(read), 2) << shownCommands.toStdString();
-                const QStringList row = dlgtest::rowCells(sim.host);
+                const QStringList row = dlgtest::rowCells(b.sim.host);
                 if (!c.stays) {
-                    EXPECT_EQ(boxes.texts(), QStringList{kSuccess});
+                    EXPECT_EQ(b.boxes.texts(), QStringList{kSuccess});
                     EXPECT_EQ(row.value(0), "10[A]");
                     EXPECT_EQ(row.value(3), "19200");
                     EXPECT_EQ(row.value(4), checksumAfter ? "Enable" : "Disable");
-                    EXPECT_EQ(conv.address(), 10);
-                    EXPECT_EQ(conv.baud(), 19200);
-                    EXPECT_EQ(conv.converterChecksum(), checksumAfter);
+                    EXPECT_EQ(b.conv.address(), 10);
+                    EXPECT_EQ(b.conv.baud(), 19200);
+                    EXPECT_EQ(b.conv.converterChecksum(), checksumAfter);
                     EXPECT_EQ(commands.filter(QRegularExpression("^\\$0AK")).size(), 1) << shownCommands.toStdString();
                 } else {
-                    EXPECT_EQ(boxes.texts().size(), 1);
-                    EXPECT_NE(boxes.texts().value(0), kSuccess);
-                    EXPECT_EQ(row, rowBefore);
-                    EXPECT_EQ(conv.address(), 1);
+                    EXPECT_EQ(b.boxes.texts().size(), 1);
+                    EXPECT_NE(b.boxes.texts().value(0), kSuccess);
+                    EXPECT_EQ(row, b.rowBefore);
+                    EXPECT_EQ(b.conv.address(), 1);
                 }
                 if (twin) {
                     // Only read: no checksum or rate written to it.
                     QStringList heard = twin->handled();
-                    heard.removeAll(key("$0A7"));
+                    heard.removeAll(b.key("$0A7"));
                     EXPECT_TRUE(heard.isEmpty()) << shown(twin->handled()).toStdString();
                     EXPECT_EQ(twin->address(), 10);
                     EXPECT_EQ(twin->baud(), 9600);

@@ -547,43 +547,38 @@ TEST(SettingWhereTheConverterIs, ItsAddressAndRateAreDecidedByWhereItAnswers)
         for (const ConverterCase& c : cases) {
             SCOPED_TRACE(QString("%1, %2").arg(c.what, shapeflow::checksumName(checksum)).toStdString());
             convsetting::ConverterBench b(checksum, c.stays);
-            simtest::SimHost& sim = b.sim;
-            const zr::MessageRecorder& boxes = b.boxes;
-            sim::ConverterModule& conv = b.conv;
-            const QStringList& rowBefore = b.rowBefore;
-            const auto key = [&](const QString& text) { return b.key(text); };
             sim::ReplyShapes shapes;
             shapes.ackFromNewAddress = c.newAck;
-            conv.setShapes(shapes);
-            conv.setBaudInForceAtOnce(c.baudAtOnce);
-            sim::Module* other = c.otherAtNew ? &sim.bus.add("6050", 10, 9600, checksum) : nullptr;
+            b.conv.setShapes(shapes);
+            b.conv.setBaudInForceAtOnce(c.baudAtOnce);
+            sim::Module* other = c.otherAtNew ? &b.sim.bus.add("6050", 10, 9600, checksum) : nullptr;
             std::optional<foreigntest::LateOnce> late;
             if (!c.fault.isEmpty() && c.late)
-                late.emplace(sim.bus, conv, key(c.fault), 700);
+                late.emplace(b.sim.bus, b.conv, b.key(c.fault), 700);
             else if (!c.fault.isEmpty())
-                conv.addReplyFault(sim::ReplyFault::lose(key(c.fault)));
+                b.conv.addReplyFault(sim::ReplyFault::lose(b.key(c.fault)));
 
             b.set(c.rate, checksum);
-            EXPECT_EQ(conv.replyFaultsLeft(), 0) << "a command the fault names was never sent";
+            EXPECT_EQ(b.conv.replyFaultsLeft(), 0) << "a command the fault names was never sent";
 
             QStringList expected;
             for (QString f : c.frames) {
                 f.replace("#", checksum ? "1" : "0");
                 const QString rate = f.section('|', 0, 0);
-                expected << rate + ",n,8,1|" + key(f.section('|', 1)) + "\r";
+                expected << rate + ",n,8,1|" + b.key(f.section('|', 1)) + "\r";
             }
-            EXPECT_EQ(sim.port().transcript(), expected) << show(sim.port().transcript()).toStdString();
-            const QStringList row = dlgtest::rowCells(sim.host);
+            EXPECT_EQ(b.sim.port().transcript(), expected) << show(b.sim.port().transcript()).toStdString();
+            const QStringList row = dlgtest::rowCells(b.sim.host);
             if (c.done) {
-                EXPECT_EQ(boxes.texts(), QStringList{dlgtest::kSuccess});
+                EXPECT_EQ(b.boxes.texts(), QStringList{dlgtest::kSuccess});
                 EXPECT_EQ(row.value(0), "10[A]");
                 EXPECT_EQ(row.value(3), c.rate);
-                EXPECT_EQ(conv.address(), 10);
-                EXPECT_EQ(conv.baud(), QString(c.rate).toInt());
+                EXPECT_EQ(b.conv.address(), 10);
+                EXPECT_EQ(b.conv.baud(), QString(c.rate).toInt());
             } else {
-                EXPECT_EQ(boxes.texts(), QStringList{"The module did not take the setting, please try again!"});
-                EXPECT_EQ(row, rowBefore);
-                EXPECT_EQ(conv.address(), 1);
+                EXPECT_EQ(b.boxes.texts(), QStringList{"The module did not take the setting, please try again!"});
+                EXPECT_EQ(row, b.rowBefore);
+                EXPECT_EQ(b.conv.address(), 1);
             }
             if (other) {
                 // Only read: the 6050 refuses the converter's read.

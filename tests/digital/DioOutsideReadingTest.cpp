@@ -246,11 +246,13 @@ TEST(DioOutsideReading, LogicReadNotAnsweredWritesNothing)
                       },
                       [&] { dlgtest::click(*b.dlg, "cmdextralexit"); }});
             EXPECT_EQ(before, (QStringList{"optDI_on", "optDI_Ledon"}));
-            // After ~01X3 (answered at the opening) went unanswered, ~01D,
-            // whose reply has the form ~01X3's late reply has too, goes once
-            // that reply came or can no longer come: once, and its answer is
-            // shown.
-            EXPECT_EQ(sent, frames({"~01X3", "~01D"}));
+            // After ~01X3 (answered at the opening) went unanswered, ~01D's
+            // reply has the form ~01X3's late reply has too: the line is let
+            // go quiet until that reply can no longer come, ~01D is asked
+            // once more, and that answer is shown.  A refusal, or ~01D
+            // itself unanswered, leaves nothing on its way.
+            EXPECT_EQ(sent, QString(unread) == "~01X3" && reply == Reply::Silent ? frames({"~01X3", "~01D", "~01D"})
+                                                                                 : frames({"~01X3", "~01D"}));
             // The setting that was read shows the module's; the other stays.
             const QStringList expected = QString(unread) == "~01X3" ? QStringList{"optDI_off", "optDI_Ledon"}
                                                                     : QStringList{"optDI_on", "optDI_Ledoff"};
