@@ -16,6 +16,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace dlgtest {
 
 bool pumpUntil(const std::function<bool()>& done, int capMs)
@@ -138,10 +140,17 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
     QTimer timer;
     timer.setInterval(1);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        // The steps are the user's: never in the middle of a wait for the
-        // line, which lets timers run but holds the user's input.
-        if (acting || zr::HeldInput::takingAny())
+        if (acting)
             return;
+        // The steps are the user's: never in the middle of a wait for the
+        // line, which lets timers run but holds the user's input.  The step's
+        // time runs from the end of such a wait, however long a busy machine
+        // made it.
+        if (zr::HeldInput::takingAny()) {
+            if (deadline >= 0)
+                deadline = std::max<qint64>(deadline, zr::tickMs() + script.stepLimitMs);
+            return;
+        }
         if (next >= steps.size()) {
             // The script is done: a loop still running a step limit later
             // did not take its last step's end; stop it so the test goes on.
