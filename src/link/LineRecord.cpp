@@ -229,13 +229,10 @@ struct LineRecord::Ask {
     bool weak() const { return !strong && !cut; }
     // Whether a frame it could have sent makes the reply to `otherCommand`
     // (of `other`) doubtful.  Once the line stood silent after it, only its
-    // own read of another channel and a write's acknowledgement are: a write
-    // is told done only from its own answer, and asking it once more changes
-    // nothing further.
+    // own read of another channel is.
     bool doubts(const QString& otherCommand, const ReplyForm& other) const
     {
-        return doubted &&
-               (!silentSince || writesByForm(other) || oneReadOfChannels(command, form, otherCommand, other));
+        return doubted && (!silentSince || oneReadOfChannels(command, form, otherCommand, other));
     }
 };
 
