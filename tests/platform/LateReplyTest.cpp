@@ -12,6 +12,7 @@
 #include "tests/support/DispatchFixtures.h"
 #include "tests/support/PtyHost.h"
 #include "tests/support/SimFixtures.h"
+#include "tests/support/WindowInput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -222,7 +223,7 @@ TEST(LateReply, WatchdogFormActivationThenOff)
 }
 
 // The emergency options of the 6424H and 6424HM, chosen by keyboard while
-// the Extend panel polls: the arrow key's choice is written by a posted
+// the Extend panel polls, as a pass begins: the arrow key's choice is written by a posted
 // handler, and a late reply lands just before it.  The module takes the
 // choice, the option shows it, and the port stays open.
 TEST(LateReply, EmergencyOptionChosenByKeyboard)
@@ -257,7 +258,13 @@ TEST(LateReply, EmergencyOptionChosenByKeyboard)
                   // the key (Enable stands above Disable).
                   h.port().output("$01M\r");
                   ASSERT_TRUE(watch.readable());
-                  QTest::keyClick(shown, wasOn ? Qt::Key_Down : Qt::Key_Up);
+                  // The key as the keyboard gives it, taken the moment
+                  // before the next pass begins: the choice it posts is
+                  // handled inside that pass.
+                  const Qt::Key key = wasOn ? Qt::Key_Down : Qt::Key_Up;
+                  wintest::keyPress(shown, key);
+                  wintest::keyRelease(shown, key);
+                  wintest::takeNow();
               }},
              {[&] { return written() && !d->isBusy(); },
               [&] { dlgtest::child<QPushButton>(*d, "cmdextralexit")->click(); }}},

@@ -77,4 +77,6 @@ void closeRequest(QWidget* anyInWindow)
         QWindowSystemInterface::handleCloseEvent<Queued>(window);
 }
 
+void takeNow() { QWindowSystemInterface::flushWindowSystemEvents(); }
+
 }  // namespace wintest

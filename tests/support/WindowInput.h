@@ -34,6 +34,11 @@ void click(QWidget* control);
 void keyPress(QWidget* anyInWindow, Qt::Key key, const QString& text = {});
 void keyRelease(QWidget* anyInWindow, Qt::Key key, const QString& text = {});
 
+// The input queued so far taken at once, in the middle of whatever runs now
+// (as the event processing that met it takes it), and nothing else: what it
+// posts waits for the next processing.
+void takeNow();
+
 // The title bar's close (the window manager's close button, Alt+F4) on the
 // window of `anyInWindow`.
 void closeRequest(QWidget* anyInWindow);

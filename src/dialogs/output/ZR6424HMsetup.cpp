@@ -466,6 +466,12 @@ void ZR6424HMsetup::SetEmergencyInput(int input, bool on)
     auto undo = [this, input] { showEmergency(input); };
     // The option the user chose shows once the module has taken it.
     undo();
+    if (isBusy()) {
+        // A pass's exchange runs (the choice was made just as it began):
+        // the choice is written once the exchange ends, the last one made.
+        requestStepWrite(optInputEnable[j], [this, input, on] { SetEmergencyInput(input, on); });
+        return;
+    }
     if (writeShownAlone(protocol::SetEmergencyInput(oldID, input, on), undo)) {
         // The module holds the setting the release wrote, also when the
         // option did not take the release (another button, or let go off it).
