@@ -73,6 +73,8 @@ public:
         port_.output(bytes);
     }
     bool waitForInput(int ms) override { return port_.waitForInput(ms); }
+    // The device's own timing: a pseudo-terminal hands a frame over at once.
+    zr::LineTiming lineTiming() const override { return port_.lineTiming(); }
 
 private:
     zr::DevicePort port_;
