@@ -229,10 +229,15 @@ struct LineRecord::Ask {
     bool weak() const { return !strong && !cut; }
     // Whether a frame it could have sent makes the reply to `otherCommand`
     // (of `other`) doubtful.  Once the line stood silent after it, only its
-    // own read of another channel is.
-    bool doubts(const QString& otherCommand, const ReplyForm& other) const
+    // own read of another channel and a write's acknowledgement are: a write
+    // is told done only from its own answer, and asking it once more changes
+    // nothing further.  A `refusal` tells no write done: should it be this
+    // ask's late one, it came first, and the write's own reply comes behind
+    // it within a limit, which is read for.
+    bool doubts(const QString& otherCommand, const ReplyForm& other, bool refusal = false) const
     {
-        return doubted && (!silentSince || oneReadOfChannels(command, form, otherCommand, other));
+        return doubted && (!silentSince || (writesByForm(other) && !refusal) ||
+                           oneReadOfChannels(command, form, otherCommand, other));
     }
 };
 
@@ -681,11 +686,16 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
             const std::optional<QString> own = tooSoon ? std::nullopt : replyInFrame(frame, address, checksum, form);
             if (own) {
                 ++doubt.frames;
+                const bool refusal = own->startsWith(u'?');
+                bool silentMayHaveSent = false;
                 for (const Ask& a : l.asks) {
                     if (tellsThisAnswer(a) || !a.fits(frame))
                         continue;
-                    std::vector<std::uint64_t>& list = a.doubts(text, form) ? doubt.others : doubt.silentOthers;
-                    if ((a.doubts(text, form) || (a.silentSince && a.doubted)) &&
+                    const bool doubts = a.doubts(text, form, refusal);
+                    silentMayHaveSent =
+                        silentMayHaveSent || (!doubts && a.silentSince && a.doubted && a.address == address);
+                    std::vector<std::uint64_t>& list = doubts ? doubt.others : doubt.silentOthers;
+                    if ((doubts || (a.silentSince && a.doubted)) &&
                         std::find(list.begin(), list.end(), a.id) == list.end())
                         list.push_back(a.id);
                 }
@@ -703,7 +713,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                     stopAt = behindUntil;
                 // Should it be a late reply of the module's, the module
                 // answers this command next, within its limit.
-                if (toLimit)
+                if (toLimit || silentMayHaveSent)
                     stopAt = std::max(stopAt, now + std::max(read.limitMs, 0));
             } else if (Ask* a = l.oldestFitting(frame)) {
                 // Only an open ask can have sent it: its late reply.

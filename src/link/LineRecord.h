@@ -32,8 +32,9 @@
 // that first doubt is settled (a module answers in order, so its reply could
 // only have been that frame or one right behind it).  Once the line stood
 // silent a whole quiet limit after it, it doubts only the reply to its own
-// read of another channel (the next channel's reading): any other command of
-// its module whose reply it could be goes once, read on
+// read of another channel (the next channel's reading) and a write's
+// acknowledgement (asked once more, never told done from another's answer):
+// any other read of its module whose reply it could be goes once, read on
 // for a limit after its first frame (should the late reply come yet, it
 // comes first, and the module's own behind it within a limit).
 //

@@ -7,6 +7,8 @@
 
 #include "catalogue/Catalogue.h"
 
+#include <algorithm>
+
 namespace {
 
 using mdtest::frames;
@@ -77,10 +79,17 @@ void checkEveryDesign(const Variant& v)
         rows.setCell(1, zr::ResultRows::Description, "found by the search");
         dlgtest::setText(*d, "txtname(0)", v.name);
         dlgtest::click(*d, "cmdset");
-        // After an unanswered name, on a line that then stood silent, the
-        // next write goes once: should the name's late reply come yet, it
-        // comes first and the write's own behind it, which is read for.
-        const QStringList sent = c.sent;
+        // After an unanswered name, the acknowledgement of the next write
+        // whose reply is examined (of the form the name's late one has too)
+        // is in doubt: that write is asked once more.  The soft INIT's and
+        // the Modbus format's writes are not examined and not repeated, and
+        // tell nothing of whether the name's late reply came.
+        QStringList sent = c.sent;
+        if (v.reply == NameReply::Silent) {
+            const auto examined = std::find_if(sent.begin(), sent.end(), [](const QString& f) { return !f.startsWith('~'); });
+            const QString again = *examined;
+            sent.insert(examined, again);
+        }
         EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + sent));
         // The configuration was written and acknowledged: success, then the
         // note when the name was not acknowledged.
