@@ -104,13 +104,12 @@ TEST(AlarmLampIndependent, LampShowsTheWriteOnlyAfterTheModuleTookIt)
             }
             EXPECT_EQ(str(after), str(before));
             EXPECT_EQ(str(atMessage), str(before));
-            // After the carrier went unanswered, the other pair's
-            // acknowledgement (of the form the carrier's late one has too) is
-            // asked once more; the carrier's own is the same command's.
-            QStringList second = c.writes;
-            if (r == Reply::Silent && second.size() == 2)
-                second.prepend(second.front());
-            EXPECT_EQ(str(sentSecond), str(frames(second)));
+            // The carrier went unanswered, but the loop's pass since was
+            // answered: a module answers in order, so the carrier's late
+            // acknowledgement can no longer come, and each write goes once.
+            // (A write right behind the unanswered one is asked once more:
+            // AlarmDoLampShown.)
+            EXPECT_EQ(str(sentSecond), str(frames(c.writes)));
             EXPECT_EQ(str(afterSecond), str(lampsOfMask(c.model, written)));
             EXPECT_EQ(s.module.outputs(), written);
             EXPECT_FALSE(d->isClosing());

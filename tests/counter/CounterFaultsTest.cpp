@@ -253,11 +253,13 @@ TEST(CounterReads, WidthAndLevelRepliesAreMeasuredAsRead)
                 if (!enabled(*d, n))
                     disabled << n;
         });
-        // After the unanswered widths, the signal mode's and the inputs'
-        // replies (of the form the widths' late replies have too) are asked
-        // once more.
+        // After the unanswered widths, the signal mode's reply (of the form
+        // the low width's late reply has too, read on a line that stood
+        // silent no whole limit after it) is asked once more.  Once the
+        // module answered it, nothing of the widths can come (a module
+        // answers in order): the inputs' read goes once.
         EXPECT_EQ(loadingOf(b.sim.port().transcript()),
-                  framed(c.width ? kCounterReads : askedTwice(kCounterReads, {"$01B", "@01DI"})));
+                  framed(c.width ? kCounterReads : askedTwice(kCounterReads, {"$01B"})));
         EXPECT_EQ(actionsOf(b.sim.port().transcript()), QStringList{});
         EXPECT_TRUE(b.boxes.boxes.empty());
         QStringList out;

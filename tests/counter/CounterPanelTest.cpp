@@ -204,8 +204,12 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
         QMap<QString, QString> texts;
         QStringList disabled;
         QList<bool> tabs;
-        // The reads asked once more: while a silent read may still answer
-        // (five limits), each read whose reply it could have sent.
+        // The reads asked once more: a silent read's own read of the next
+        // channel, whose reply its late one could be.  A read of another
+        // shape goes once: the line stood silent a limit after the silent
+        // read, so its late reply would come first and this read's own
+        // behind it; and once the module answered a later read, nothing of
+        // the silent one can come (a module answers in order).
         QStringList askedAgain = {};
     } cases[] = {
         {"silent reads", "6480RD", {"$4", "$8", "$50", "@G0", "$0H", "$1L", "@RA"}, {}, {},
@@ -213,7 +217,7 @@ TEST(CounterPanel, UnusableRepliesLeaveControlsAndSendNothing)
          {"chkCountingStatus00", "chkCountingStatus01", "txtHighWidth", "cmdHighLevelWidthSet", "Slider2",
           "txtLowLevel", "cmbLed", "cmdLEDSET"},
          {true, false, true, false},
-         {"~010", "$01A", "$0151", "@01G1", "$0130", "$0131", "~01A", "@01RP", "$010L", "$01B", "@01DI", "$011H"}},
+         {"$0151", "@01G1", "$010L"}},
         {"refused reads", "6480RD", {}, {"$8", "$51", "$31", "$0L", "$1H", "$B", "$A"}, {},
          // A refused read is no value: the list and the boxes show none, and
          // the level slider and the signal-mode boxes are out of reach.

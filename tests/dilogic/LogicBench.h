@@ -3,6 +3,7 @@
 // module (replies scriptable), the message boxes recorded, the watchdog
 // windows routed by the test, and a script run from inside the DI status loop.
 #include "dialogs/digital/ZR645155setup.h"
+#include "platform/HeldInput.h"
 #include "sim/DigitalLogicModule.h"
 #include "tests/digital/DigitalBench.h"
 
@@ -72,11 +73,17 @@ struct LogicBench {
         auto reads = [this] { return int(transcript().filter(stateRead).size()); };
         std::size_t next = 0;
         int mark = -1;
-        const qint64 cap = zr::tickMs() + dlgtest::kGuardMs;  // a broken script must not hang
+        qint64 cap = zr::tickMs() + dlgtest::kGuardMs;  // a broken script must not hang
         QTimer timer;
         QObject::connect(&timer, &QTimer::timeout, [&] {
             if (next >= script.size())
                 return;
+            // The actions are the user's: never in the middle of a wait for
+            // the line, which lets timers run but holds the user's input.
+            if (zr::HeldInput::takingAny()) {
+                cap = std::max<qint64>(cap, zr::tickMs() + dlgtest::kGuardMs);
+                return;
+            }
             if (mark < 0)
                 mark = reads();
             if (zr::tickMs() > cap) {
