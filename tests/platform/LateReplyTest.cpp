@@ -223,9 +223,10 @@ TEST(LateReply, WatchdogFormActivationThenOff)
 }
 
 // The emergency options of the 6424H and 6424HM, chosen by keyboard while
-// the Extend panel polls, as a pass begins: the arrow key's choice is written by a posted
-// handler, and a late reply lands just before it.  The module takes the
-// choice, the option shows it, and the port stays open.
+// the Extend panel polls: the arrow key's choice is written by a posted
+// handler, which may meet the exchange of a pass that begins in between,
+// and a late reply lands just before it.  The module takes the choice, the
+// option shows it, and the port stays open.
 TEST(LateReply, EmergencyOptionChosenByKeyboard)
 {
     for (const QString model : {"6424H", "6424HM"}) {
@@ -258,9 +259,10 @@ TEST(LateReply, EmergencyOptionChosenByKeyboard)
                   // the key (Enable stands above Disable).
                   h.port().output("$01M\r");
                   ASSERT_TRUE(watch.readable());
-                  // The key as the keyboard gives it, taken the moment
-                  // before the next pass begins: the choice it posts is
-                  // handled inside that pass.
+                  // The key as the keyboard gives it, taken at once
+                  // between two steps of the poll: the choice it posts is
+                  // handled at a later processing, in the next step's
+                  // exchange when that begins first.
                   const Qt::Key key = wasOn ? Qt::Key_Down : Qt::Key_Up;
                   wintest::keyPress(shown, key);
                   wintest::keyRelease(shown, key);
