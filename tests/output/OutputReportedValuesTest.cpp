@@ -7,6 +7,7 @@
 #include "OutputBench.h"
 
 #include "tests/support/ReplyFixtures.h"
+#include "tests/support/WindowInput.h"
 
 #include <QWheelEvent>
 
@@ -15,6 +16,21 @@ using namespace outtest;
 namespace {
 
 using Module = simtest::Scripted<sim::OutputModule>;
+
+// An output module that lets the test act when a command reaches it.
+class WatchedOutput : public simtest::Scripted<sim::OutputModule> {
+public:
+    using Scripted::Scripted;
+    std::function<void(const QString&)> onCommand;
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        if (onCommand)
+            onCommand(text);
+        return Scripted::handleCommand(text);
+    }
+};
 
 // The frames of the transcript (settings and CR removed) that begin with one
 // of `prefixes`.
@@ -358,7 +374,8 @@ TEST(OutputReportedValues, HeldKeyRepeatsQueuedBehindAWriteEndInOneWrite)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bench b;
-        Module& m = replytest::addScripted<sim::OutputModule>(b.sim, c.model);
+        auto& m = b.sim.bus.add(std::make_unique<WatchedOutput>(sim::ModuleSetup{c.model, 1, 9600, false, 0}));
+        b.sim.select(m);
         m.setOutput(0, 2.0);
         auto d = openFor(b);
         ASSERT_TRUE(d);
@@ -372,25 +389,26 @@ TEST(OutputReportedValues, HeldKeyRepeatsQueuedBehindAWriteEndInOneWrite)
             s->setFocus();
             stopBefore = stop->text();
             b.sim.port().clearTranscript();
-            // The first press asks for its write; twelve repeats and a click
-            // on Stop Detect wait in the queue behind it.
-            QTest::keyClick(s, Qt::Key_Right);
-            for (int k = 0; k < 12; ++k)
-                QCoreApplication::postEvent(s, new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier,
-                                                             QString(), true));
-            const QPoint centre = stop->rect().center();
-            QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonPress, QPointF(centre),
-                                                              stop->mapToGlobal(QPointF(centre)), Qt::LeftButton,
-                                                              Qt::LeftButton, Qt::NoModifier));
-            QCoreApplication::postEvent(stop, new QMouseEvent(QEvent::MouseButtonRelease, QPointF(centre),
-                                                              stop->mapToGlobal(QPointF(centre)), Qt::LeftButton,
-                                                              Qt::NoButton, Qt::NoModifier));
+            // The first press asks for its write; while the write waits for
+            // its reply, twelve repeats of the held key and a click on Stop
+            // Detect reach the window as the window system hands them over.
+            bool queued = false;
+            m.onCommand = [&](const QString& t) {
+                if (!t.startsWith("#010") || std::exchange(queued, true))
+                    return;
+                for (int k = 0; k < 12; ++k)
+                    wintest::keyPress(s, Qt::Key_Right);
+                wintest::keyRelease(s, Qt::Key_Right);
+                wintest::click(stop);
+            };
+            wintest::keyPress(s, Qt::Key_Right);
             settle(*d);
             sent = reportedFramesStarting(b.sim.port().transcript(), {"#010"});
             stopAfter = stop->text();
             value = s->value();
             shownSend = dlgtest::textOf(*d, "lblSend(0)");
             m.setLateReply(0);
+            m.onCommand = nullptr;
         });
         EXPECT_EQ(sent, (QStringList{c.write(3), c.write(15)}));
         EXPECT_EQ(value, 15);
