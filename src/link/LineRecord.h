@@ -36,7 +36,9 @@
 // acknowledgement (asked once more, never told done from another's answer):
 // any other read of its module whose reply it could be goes once, read on
 // for a limit after its first frame (should the late reply come yet, it
-// comes first, and the module's own behind it within a limit).
+// comes first, and the module's own behind it within a limit).  A refusal in
+// that doubt tells no write done: it is read on the same way and told as the
+// refusal.
 //
 // An exchange's reply is
 //   - certain: a frame of its form that no open ask of another command could
