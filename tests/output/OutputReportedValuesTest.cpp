@@ -17,21 +17,6 @@ namespace {
 
 using Module = simtest::Scripted<sim::OutputModule>;
 
-// An output module that lets the test act when a command reaches it.
-class WatchedOutput : public simtest::Scripted<sim::OutputModule> {
-public:
-    using Scripted::Scripted;
-    std::function<void(const QString&)> onCommand;
-
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        if (onCommand)
-            onCommand(text);
-        return Scripted::handleCommand(text);
-    }
-};
-
 // The frames of the transcript (settings and CR removed) that begin with one
 // of `prefixes`.
 QStringList reportedFramesStarting(const QStringList& transcript, const QStringList& prefixes)
@@ -374,7 +359,7 @@ TEST(OutputReportedValues, HeldKeyRepeatsQueuedBehindAWriteEndInOneWrite)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Bench b;
-        auto& m = b.sim.bus.add(std::make_unique<WatchedOutput>(sim::ModuleSetup{c.model, 1, 9600, false, 0}));
+        auto& m = b.sim.bus.add(std::make_unique<simtest::Watched<Module>>(sim::ModuleSetup{c.model, 1, 9600, false, 0}));
         b.sim.select(m);
         m.setOutput(0, 2.0);
         auto d = openFor(b);

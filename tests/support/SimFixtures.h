@@ -28,6 +28,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -75,6 +76,23 @@ protected:
     {
         if (auto it = replies.find(text); it != replies.end())
             return it->second;
+        return M::handleCommand(text);
+    }
+};
+
+// A module of type M that lets a test act when a command reaches it (before
+// the module answers).
+template <class M>
+class Watched : public M {
+public:
+    using M::M;
+    std::function<void(const QString&)> onCommand;
+
+protected:
+    std::optional<QString> handleCommand(const QString& text) override
+    {
+        if (onCommand)
+            onCommand(text);
         return M::handleCommand(text);
     }
 };
