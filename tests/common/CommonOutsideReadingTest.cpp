@@ -212,8 +212,9 @@ TEST(OutsideWatchdog, OnOffResetAreDoneOnlyWhenAcknowledged)
         EXPECT_EQ(owner.wdtRequest(), c.marksCleared ? "" : "enable");
         EXPECT_EQ(m.watchdog().enabled(), c.watchdogOn);
         EXPECT_EQ(m.watchdog().tenths(), c.tenths);
-        if (QString(c.button) == "cmdReset")
+        if (QString(c.button) == "cmdReset") {
             EXPECT_EQ(sim::HostWatchdog::timedOut(m), !c.marksCleared);
+        }
     }
 }
 
@@ -315,7 +316,7 @@ TEST_F(OutsideConverter, GarbledAddressReplyIsNoSuccess)
 // text): nothing is sent and the user is told why, without the success text.
 TEST_F(OutsideConverter, UnframeableChecksumTellsWhyNothingWasWritten)
 {
-    for (const QString status : {QString(""), QString("ENABLE"), QString("Disable ")}) {
+    for (const QString& status : {QString(""), QString("ENABLE"), QString("Disable ")}) {
         SCOPED_TRACE(status.toStdString());
         boxes.clear();
         for (sim::Module* old : sim.bus.modules())

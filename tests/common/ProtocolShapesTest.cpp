@@ -54,8 +54,9 @@ TEST_P(ProtocolShapes, AProtocolDigitAfterTwoCharactersIsRead)
                 << seen.boxes.value(0).toStdString();
             // The list shows the module's protocol wherever the dialog has one.
             const QString list = seen.controls.value(0);
-            if (list != "cmbProtocol=<none>")
+            if (list != "cmbProtocol=<none>") {
                 EXPECT_EQ(list, QString(digit ? "cmbProtocol=Modbus" : "cmbProtocol=ASCII"));
+            }
         }
     }
 }

@@ -489,8 +489,9 @@ TEST(CounterOutsideReading, SignalModeShowsWhatTheModuleHoldsWhicheverWriteItToo
                 // Told exactly when something was not taken.
                 const bool allTaken = first == Answer::Ack && second == Answer::Ack;
                 EXPECT_EQ(o.boxes.empty(), allTaken);
-                if (first == Answer::Ack)
+                if (first == Answer::Ack) {
                     EXPECT_EQ(m.signalMode(), 1);
+                }
             }
         }
     }

@@ -130,8 +130,9 @@ void checkState(const StateCase& c)
         const Watched first = watchState<Bench>(c, checksum, {});
         EXPECT_EQ(first.lamps, lamps);
         EXPECT_EQ(first.told, QStringList());
-        if (c.outputs > 1)
+        if (c.outputs > 1) {
             EXPECT_EQ(first.outputs, clicked);
+        }
         for (const Shape& s : kStateShapes) {
             SCOPED_TRACE(s.name);
             EXPECT_EQ(watchState<Bench>(c, checksum, s.shapes), first);

@@ -285,8 +285,9 @@ TEST(LineRecord, ADoubtfulReplyIsAskedOnceMoreOnAQuietLine)
             EXPECT_EQ(low.reply, c.reply);
             EXPECT_EQ(line.written, c.sent);
             // Asked once more after the line stood quiet a whole limit.
-            if (line.written.size() == 4)
+            if (line.written.size() == 4) {
                 EXPECT_GE(line.now() - lowSent, kLimit);
+            }
         }
     }
 }
@@ -335,8 +336,9 @@ TEST(LineRecord, ACommandThatNeverAnsweredCostsOneQuietLimit)
             // Lost: its limit, the quiet line, the read of the company code
             // on for a limit after its reply (the module's own may come
             // behind a late one), and the next read at once.
-            if (c.sent.size() == 3 && c.protocolAnswers.front().empty())
+            if (c.sent.size() == 3 && c.protocolAnswers.front().empty()) {
                 EXPECT_EQ(line.now() - start, 3 * kLimit + 5 + 3);
+            }
         }
     }
 }
@@ -555,8 +557,9 @@ TEST(LineRecord, AReadAskedBeforeAWriteIsDoubtedAfterIt)
         ASSERT_EQ(ask(line, record, "$016", state).kind, Kind::Reply);
         const std::int64_t sent = line.now();
         EXPECT_EQ(ask(line, record, "$016", state).kind, Kind::Silence);
-        if (write)
+        if (write) {
             EXPECT_EQ(ask(line, record, "@014C", ack).kind, Kind::Silence);
+        }
         line.waitForInput(int(sent + kLimit * 7 / 2 - 1 - line.now()));
         const ExchangeOutcome read = ask(line, record, "$016", state);
         EXPECT_EQ(read.kind, Kind::Reply);

@@ -172,8 +172,9 @@ TEST(OutputOutsideReading, AnOutputOfUnknownRangeIsNeverDriven)
         EXPECT_EQ(openingWrites, QStringList{});
         EXPECT_EQ(userWrites, QStringList{}) << shownRange.toStdString();
         EXPECT_DOUBLE_EQ(m.output(c.unknownChannel), c.unknownOutput);
-        if (!c.knownSlider.isEmpty())
+        if (!c.knownSlider.isEmpty()) {
             EXPECT_EQ(knownWrites.size(), 1) << "the output of known range still drives";
+        }
     }
 }
 
@@ -299,8 +300,9 @@ TEST(OutputOutsideReading, EmergencyOptionsByKeyboardShowWhatTheModuleHolds)
                     EXPECT_TRUE(f.size() == 8 && f == zr::AddChecksum(f.left(6)))
                         << "framed with its checksum: " << f.toStdString();
                 }
-                if (reply == replytest::Reply::Ack)
+                if (reply == replytest::Reply::Ack) {
                     EXPECT_TRUE(b.boxes.boxes.empty());
+                }
             }
         }
     }
@@ -356,9 +358,10 @@ TEST(OutputOutsideReading, StoreButtonsPauseAfterEveryChannelsStore)
         ASSERT_FALSE(log.isEmpty());
         EXPECT_EQ(log.first(), frames({c.store + "0"}).first());
         for (qsizetype i = 0; i < log.size(); ++i)
-            if (!log[i].startsWith("wait"))
+            if (!log[i].startsWith("wait")) {
                 EXPECT_TRUE(i + 1 < log.size() && (log[i + 1] == "wait 100" || log[i + 1] == log[i]))
                     << log.join(", ").toStdString();
+            }
     }
 }
 
