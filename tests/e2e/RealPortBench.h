@@ -136,6 +136,16 @@ public:
     }
 };
 
+// What the panel showed that it must not, each told once.
+struct Wrong {
+    QStringList seen;
+    void note(const QString& what)
+    {
+        if (!seen.contains(what))
+            seen << what;
+    }
+};
+
 // A user's click on a control, through the window system: a press and a
 // release at its centre, delivered to the window that shows it.
 inline void clickAsUser(QWidget* w)

@@ -30,6 +30,7 @@ using realport::Late;
 using realport::LateBehind;
 using realport::OnPty;
 using realport::OnSim;
+using realport::Wrong;
 using realport::bits;
 using realport::names;
 using realport::showList;
@@ -46,16 +47,6 @@ QString lampsOf(QWidget& d, const QStringList& names)
         out += realport::stateOf(d, n);
     return out;
 }
-
-// What the panel showed that it must not, each told once.
-struct Wrong {
-    QStringList seen;
-    void note(const QString& what)
-    {
-        if (!seen.contains(what))
-            seen << what;
-    }
-};
 
 // The same flow on the simulated port and on a pseudo-terminal: the module
 // goes on the line's bus, then the line starts, then the bench opens its
