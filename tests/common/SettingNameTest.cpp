@@ -13,7 +13,8 @@ namespace {
 
 using mdtest::frames;
 
-const QString kNameNote = "The module did not accept the new name.";
+const QString kNameRefused = "The module did not accept the new name.";
+const QString kNameUnacknowledged = "The module did not acknowledge the new name.";
 const QString kNameInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
 
 // The module answers the first command it gets from now on (the name) with
@@ -92,8 +93,11 @@ void checkEveryDesign(const Variant& v)
         }
         EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + sent));
         // The configuration was written and acknowledged: success, then the
-        // note when the name was not acknowledged.
-        const QStringList texts = taken ? QStringList{dlgtest::kSuccess} : QStringList{dlgtest::kSuccess, kNameNote};
+        // note when the name was refused (not taken) or went unanswered (not
+        // acknowledged: the module may hold it).
+        const QStringList texts =
+            taken ? QStringList{dlgtest::kSuccess}
+                  : QStringList{dlgtest::kSuccess, v.reply == NameReply::Refused ? kNameRefused : kNameUnacknowledged};
         EXPECT_EQ(b.boxes.texts(), texts);
         if (!taken) {
             EXPECT_EQ(b.boxes.boxes[1].title, "Note!");

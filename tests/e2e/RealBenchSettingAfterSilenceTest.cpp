@@ -1,7 +1,8 @@
 // A Setting right after a command the module left unanswered: a 6417 that
 // does not know ReadProtocol (it stays silent to it), and the name's
-// acknowledgement lost once.  The configuration goes out once, is told done
-// only from its own answer, and a refusal is told as the refusal; the frames
+// acknowledgement lost once.  The configuration is told done only from its
+// own answer (asked once more, right behind itself, where that answer could
+// be another command's), and a refusal is told as the refusal; the frames
 // are those the module's answering flow sends.  On a paced line handed over
 // whole frames and character by character, checksum off and on; every time
 // is the line's, on the bus's manual clock.
@@ -20,7 +21,7 @@ using realport::showList;
 const QString kDone = "You successfully changed the configuration settings!";
 const QString kDoneReboot = "You successfully changed the configuration settings! Please reboot the module";
 const QString kInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
-const QString kNameNote = "Note!|The module did not accept the new name.";
+const QString kNameNote = "Note!|The module did not acknowledge the new name.";
 
 struct Told {
     QStringList frames;  // every frame the dialog wrote
@@ -102,8 +103,8 @@ TEST(RealBenchSettingAfterSilence, TheConfigurationIsToldFromItsOwnAnswerAndWrit
                     const Told silent = setting(checksum, h, o.init, o.newRate, sl.unknownProtocol, sl.nameAckLost);
                     // Told as the module answered the configuration itself:
                     // done, or its refusal; never unclear.  Where the name's
-                    // own acknowledgement was lost the dialog may add its
-                    // note on the name behind it.
+                    // own acknowledgement was lost the dialog adds that the
+                    // name was not acknowledged (never that it was refused).
                     QStringList told = silent.boxes;
                     if (sl.nameAckLost && told.size() == 2 && told[1] == kNameNote)
                         told.removeLast();

@@ -165,7 +165,8 @@ inline bool allowedFailure(const QString& box)
          {"The module's answer was unclear, please try again! | Note! | warning",
           "Can't find this module, please research again! | ", "The module has not reported ",
           "Sorry! The module did not ", "Sorry! Please choose ",
-          "Sorry! The converter did not answer ", "The module did not accept the new name. | "})
+          "Sorry! The converter did not answer ", "The module did not accept the new name. | ",
+          "The module did not acknowledge the new name. | "})
         if (box.startsWith(QLatin1String(text)))
             return true;
     return false;
@@ -546,7 +547,7 @@ inline void judge(const Design& design, const Run& clean, const Run& seeded, boo
         // row keeps the old name and description.
         QStringList boxes = seeded.settingBoxes;
         QStringList row = clean.rowAfter;
-        if (boxes.size() == 2 && boxes[1].startsWith(QLatin1String("The module did not accept the new name."))) {
+        if (boxes.size() == 2 && boxes[1].startsWith(QLatin1String("The module did not acknowledge the new name."))) {
             boxes.removeLast();
             for (const int cell : {1, 6})
                 if (cell < row.size())

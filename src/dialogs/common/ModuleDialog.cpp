@@ -617,6 +617,7 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
     cmdexit->setEnabled(false);
     protocolAcknowledged_ = false;
     nameAcknowledged_ = true;
+    nameRefused_ = false;
     return true;
 }
 
@@ -640,7 +641,11 @@ bool ModuleDialog::writeModuleNameUntilCr()
     return nameAcknowledged_;
 }
 
-void ModuleDialog::noteNameReply(const QString& bareReply) { nameAcknowledged_ = bareReply.startsWith('!'); }
+void ModuleDialog::noteNameReply(const QString& bareReply)
+{
+    nameAcknowledged_ = bareReply.startsWith('!');
+    nameRefused_ = bareReply.startsWith('?');
+}
 
 QString ModuleDialog::writeUnexamined(const QString& text)
 {
@@ -653,8 +658,13 @@ QString ModuleDialog::writeUnexamined(const QString& text)
 void ModuleDialog::showSettingSuccess(const QString& text)
 {
     Messages::info(this, QStringLiteral("Note!"), text);
-    if (!nameAcknowledged_)
+    // A refusal says the name was not taken; no answer (or one that could
+    // be another's) says only that it was not acknowledged: the module may
+    // hold it.
+    if (nameRefused_)
         Messages::warning(this, QStringLiteral("Note!"), QStringLiteral("The module did not accept the new name."));
+    else if (!nameAcknowledged_)
+        Messages::warning(this, QStringLiteral("Note!"), QStringLiteral("The module did not acknowledge the new name."));
 }
 
 bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingFields& f, ConfigReading reading,

@@ -340,8 +340,10 @@ protected:
     QString writeUnexamined(const QString& text);
     bool nameAcknowledged() const { return nameAcknowledged_; }
     // The success notice of a Setting ("Note!", information icon), followed,
-    // when the name's write was not acknowledged, by "The module did not
-    // accept the new name." ("Note!", warning icon).
+    // when the module refused the name's write, by "The module did not
+    // accept the new name.", and when it did not acknowledge it otherwise
+    // (no answer, or one in doubt), by a note that the name was not
+    // acknowledged (each "Note!", warning icon).
     void showSettingSuccess(const QString& text);
     // The tail of the sequences with the soft INIT and the RB step: SendT20
     // and SendI, SetProtocol with `protocolDigit` (each read until CR; a
@@ -759,6 +761,7 @@ private:
     enum class NoAnswer { Silent, Unclear, NotTaken };
     NoAnswer noAnswer_ = NoAnswer::Silent;
     bool nameAcknowledged_ = true;
+    bool nameRefused_ = false;
     bool onlyHidden_ = false;
     bool postSendPending_ = false;
     int activationCount_ = 0;
