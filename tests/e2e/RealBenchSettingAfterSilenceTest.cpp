@@ -18,9 +18,9 @@ namespace settingaftersilence {
 using realport::OnSim;
 using realport::showList;
 
-const QString kDone = "You successfully changed the configuration settings!";
-const QString kDoneReboot = "You successfully changed the configuration settings! Please reboot the module";
-const QString kInit = "Sorry! To change the baudrate & data format, You should be INIT to GND first!  ";
+using dlgtest::kConfigInit;
+using dlgtest::kSuccess;
+using dlgtest::kSuccessReboot;
 const QString kNameNote = "Note!|The module did not acknowledge the new name.";
 
 struct Told {
@@ -68,7 +68,7 @@ Told setting(bool checksum, sim::HandOver h, bool init, bool newRate, bool unkno
     return out;
 }
 
-TEST(RealBenchSettingAfterSilence, TheConfigurationIsToldFromItsOwnAnswerAndWrittenAtMostOnceMore)
+void checkSettingsAfterSilence(sim::HandOver h)
 {
     const struct {
         const char* what;
@@ -76,9 +76,9 @@ TEST(RealBenchSettingAfterSilence, TheConfigurationIsToldFromItsOwnAnswerAndWrit
         bool newRate;
         QString told;
     } outcomes[] = {
-        {"the same configuration", false, false, "Note!|" + kDone},
-        {"a new rate, INIT grounded", true, true, "Note!|" + kDoneReboot},
-        {"a new rate refused without INIT", false, true, "Error message!|" + kInit},
+        {"the same configuration", false, false, "Note!|" + kSuccess},
+        {"a new rate, INIT grounded", true, true, "Note!|" + kSuccessReboot},
+        {"a new rate refused without INIT", false, true, "Error message!|" + kConfigInit},
     };
     const struct {
         const char* what;
@@ -89,44 +89,55 @@ TEST(RealBenchSettingAfterSilence, TheConfigurationIsToldFromItsOwnAnswerAndWrit
         {"the name's acknowledgement lost", false, true},
         {"ReadProtocol unknown and the name's acknowledgement lost", true, true},
     };
-    for (const sim::HandOver h : {sim::HandOver::frames(), sim::HandOver::characters()}) {
-        for (const bool checksum : {false, true}) {
-            for (const auto& o : outcomes) {
-                const Told answered = setting(checksum, h, o.init, o.newRate, false, false);
-                ASSERT_EQ(answered.boxes, QStringList{o.told}) << o.what;
-                ASSERT_EQ(answered.frames.filter(QRegularExpression("^%")).size(), 1) << showList(answered.frames).toStdString();
-                ASSERT_TRUE(answered.frames.last().startsWith("%")) << showList(answered.frames).toStdString();
-                for (const auto& sl : silences) {
-                    SCOPED_TRACE(QString("%1; %2; checksum %3; %4")
-                                     .arg(o.what, sl.what, checksum ? "on" : "off", h.name())
-                                     .toStdString());
-                    const Told silent = setting(checksum, h, o.init, o.newRate, sl.unknownProtocol, sl.nameAckLost);
-                    // Told as the module answered the configuration itself:
-                    // done, or its refusal; never unclear.  Where the name's
-                    // own acknowledgement was lost the dialog adds that the
-                    // name was not acknowledged (never that it was refused).
-                    QStringList told = silent.boxes;
-                    if (sl.nameAckLost && told.size() == 2 && told[1] == kNameNote)
+    for (const bool checksum : {false, true}) {
+        for (const auto& o : outcomes) {
+            const Told answered = setting(checksum, h, o.init, o.newRate, false, false);
+            ASSERT_EQ(answered.boxes, QStringList{o.told}) << o.what;
+            ASSERT_EQ(answered.frames.filter(QRegularExpression("^%")).size(), 1) << showList(answered.frames).toStdString();
+            ASSERT_TRUE(answered.frames.last().startsWith("%")) << showList(answered.frames).toStdString();
+            for (const auto& sl : silences) {
+                SCOPED_TRACE(QString("%1; %2; checksum %3; %4")
+                                 .arg(o.what, sl.what, checksum ? "on" : "off", h.name())
+                                 .toStdString());
+                const Told silent = setting(checksum, h, o.init, o.newRate, sl.unknownProtocol, sl.nameAckLost);
+                // Told as the module answered the configuration itself:
+                // done, or its refusal; never unclear.  Where the name's
+                // own acknowledgement was lost a success adds that the name
+                // was not acknowledged (never that it was refused).
+                QStringList told = silent.boxes;
+                if (sl.nameAckLost && answered.boxes.value(0).startsWith("Note!|")) {
+                    EXPECT_EQ(told.value(1), kNameNote);
+                    if (told.size() == 2)
                         told.removeLast();
-                    EXPECT_EQ(told, answered.boxes) << showList(silent.boxes).toStdString();
-                    // The frames of the flow where everything is answered:
-                    // the name once and the configuration once, or twice in
-                    // a row where its answer could be another command's
-                    // (it keeps its address, so written again it changes
-                    // nothing further).
-                    QStringList frames = silent.frames;
-                    const QString config = answered.frames.last();
-                    if (frames.size() == answered.frames.size() + 1 && frames.last() == config &&
-                        frames[frames.size() - 2] == config)
-                        frames.removeLast();
-                    EXPECT_EQ(frames, answered.frames)
-                        << "sent: " << showList(silent.frames).toStdString()
-                        << "\nanswered flow: " << showList(answered.frames).toStdString();
-                    EXPECT_EQ(silent.baud, answered.baud);
                 }
+                EXPECT_EQ(told, answered.boxes) << showList(silent.boxes).toStdString();
+                // The frames of the flow where everything is answered:
+                // the name once and the configuration once, or twice in
+                // a row where its answer could be another command's
+                // (it keeps its address, so written again it changes
+                // nothing further).
+                QStringList frames = silent.frames;
+                const QString config = answered.frames.last();
+                if (frames.size() == answered.frames.size() + 1 && frames.last() == config &&
+                    frames[frames.size() - 2] == config)
+                    frames.removeLast();
+                EXPECT_EQ(frames, answered.frames)
+                    << "sent: " << showList(silent.frames).toStdString()
+                    << "\nanswered flow: " << showList(answered.frames).toStdString();
+                EXPECT_EQ(silent.baud, answered.baud);
             }
         }
     }
+}
+
+TEST(RealBenchSettingAfterSilence, TheConfigurationIsToldFromItsOwnAnswerAndWrittenAtMostOnceMoreOnWholeFrames)
+{
+    checkSettingsAfterSilence(sim::HandOver::frames());
+}
+
+TEST(RealBenchSettingAfterSilence, TheConfigurationIsToldFromItsOwnAnswerAndWrittenAtMostOnceMoreByCharacters)
+{
+    checkSettingsAfterSilence(sim::HandOver::characters());
 }
 
 }  // namespace settingaftersilence
