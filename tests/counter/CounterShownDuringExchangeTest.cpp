@@ -7,19 +7,7 @@ using namespace countertest;
 
 namespace {
 
-class PeekCounter : public FaultyCounter {
-public:
-    using FaultyCounter::FaultyCounter;
-    std::function<void(const QString&)> onCommand;
-
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        if (onCommand)
-            onCommand(text);
-        return FaultyCounter::handleCommand(text);
-    }
-};
+using PeekCounter = simtest::Watched<FaultyCounter>;
 
 TEST(CounterShownDuringExchange, DerivedDisplayWaitsForTheAcknowledgement)
 {

@@ -18,19 +18,7 @@ using namespace alarmtest;
 namespace {
 
 // An excitation module that lets the test act when a command reaches it.
-class Watched : public sim::ExcitationModule {
-public:
-    using sim::ExcitationModule::ExcitationModule;
-    std::function<void(const QString&)> onCommand;
-
-protected:
-    std::optional<QString> handleCommand(const QString& text) override
-    {
-        if (onCommand)
-            onCommand(text);
-        return sim::ExcitationModule::handleCommand(text);
-    }
-};
+using Watched = simtest::Watched<sim::ExcitationModule>;
 
 void postKey(QWidget* w, Qt::Key key)
 {
