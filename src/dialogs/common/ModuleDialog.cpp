@@ -616,8 +616,7 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
         return false;  // the module's checksum state is unknown: nothing can be framed
     cmdexit->setEnabled(false);
     protocolAcknowledged_ = false;
-    nameAcknowledged_ = true;
-    nameRefused_ = false;
+    nameAnswer_ = NameAnswer::Acknowledged;
     return true;
 }
 
@@ -628,7 +627,7 @@ bool ModuleDialog::writeModuleName()
     const QString reply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::ack(), 500);
     Label4->setText(reply);
     noteNameReply(reply);
-    return nameAcknowledged_;
+    return nameAcknowledged();
 }
 
 bool ModuleDialog::writeModuleNameUntilCr()
@@ -638,13 +637,14 @@ bool ModuleDialog::writeModuleNameUntilCr()
     Label4->setText(reply);
     noteNameReply(reply);
     waitMs(200);
-    return nameAcknowledged_;
+    return nameAcknowledged();
 }
 
 void ModuleDialog::noteNameReply(const QString& bareReply)
 {
-    nameAcknowledged_ = bareReply.startsWith('!');
-    nameRefused_ = bareReply.startsWith('?');
+    nameAnswer_ = bareReply.startsWith('!')   ? NameAnswer::Acknowledged
+                  : bareReply.startsWith('?') ? NameAnswer::Refused
+                                              : NameAnswer::None;
 }
 
 QString ModuleDialog::writeUnexamined(const QString& text)
@@ -661,9 +661,9 @@ void ModuleDialog::showSettingSuccess(const QString& text)
     // A refusal says the name was not taken; no answer (or one that could
     // be another's) says only that it was not acknowledged: the module may
     // hold it.
-    if (nameRefused_)
+    if (nameAnswer_ == NameAnswer::Refused)
         Messages::warning(this, QStringLiteral("Note!"), QStringLiteral("The module did not accept the new name."));
-    else if (!nameAcknowledged_)
+    else if (nameAnswer_ == NameAnswer::None)
         Messages::warning(this, QStringLiteral("Note!"), QStringLiteral("The module did not acknowledge the new name."));
 }
 
@@ -937,13 +937,13 @@ void ModuleDialog::rewriteResultRow()
     const int address = std::max(0, cmbID->currentIndex());
     ResultRows& rows = host_.rows();
     rows.setCell(r, ResultRows::Address, ResultRows::addressText(address));
-    if (nameAcknowledged_)
+    if (nameAcknowledged())
         rows.setCell(r, ResultRows::Name, txtname->text());
     rows.setCell(r, ResultRows::Protocol, protocolText());
     rows.setCell(r, ResultRows::Baudrate, cmbBaudrate->currentText());
     rows.setCell(r, ResultRows::Checksum, cmbChecksum->currentText());
     rows.setCell(r, ResultRows::DataFormat, QStringLiteral("n,8,1"));
-    if (nameAcknowledged_)
+    if (nameAcknowledged())
         rows.setCell(r, ResultRows::Description, ModelDescription("!01" + txtname->text()));
 }
 

@@ -338,7 +338,7 @@ protected:
     // CR (500 ms), kept in Label4, then a pause of 200 ms.  Returns the reply
     // without its checksum.  Throws PortError.
     QString writeUnexamined(const QString& text);
-    bool nameAcknowledged() const { return nameAcknowledged_; }
+    bool nameAcknowledged() const { return nameAnswer_ == NameAnswer::Acknowledged; }
     // The success notice of a Setting ("Note!", information icon), followed,
     // when the module refused the name's write, by "The module did not
     // accept the new name.", and when it did not acknowledge it otherwise
@@ -760,8 +760,9 @@ private:
     // Why the last examined exchange (or a Setting's read-back) has no answer.
     enum class NoAnswer { Silent, Unclear, NotTaken };
     NoAnswer noAnswer_ = NoAnswer::Silent;
-    bool nameAcknowledged_ = true;
-    bool nameRefused_ = false;
+    // What the module answered to the name's write in this Setting.
+    enum class NameAnswer { Acknowledged, Refused, None };
+    NameAnswer nameAnswer_ = NameAnswer::Acknowledged;
     bool onlyHidden_ = false;
     bool postSendPending_ = false;
     int activationCount_ = 0;
