@@ -39,45 +39,26 @@ namespace {
 
 // The program's port, with the frames handed to it listed.  It never opens
 // a /dev/ttyS* device: such an opening is counted and refused.
-class NoUartPort : public zr::SerialPort {
+class NoUartPort : public zr::DevicePort {
 public:
-    explicit NoUartPort(const QString& folder) : port_(folder) {}
+    explicit NoUartPort(const QString& folder) : DevicePort(folder) {}
     QStringList written;
     QStringList uartsTried;  // the /dev/ttyS* devices the port would have opened
 
-    const zr::DevicePort& device() const { return port_; }
-    void setPortNumber(int n) override { port_.setPortNumber(n); }
-    int portNumber() const override { return port_.portNumber(); }
-    zr::ComDevice comDevice(int n) const override { return port_.comDevice(n); }
-    void setSettings(const QString& s) override { port_.setSettings(s); }
-    QString settings() const override { return port_.settings(); }
     void open() override
     {
-        if (!port_.isOpen() && port_.device().startsWith("/dev/ttyS")) {
-            uartsTried << port_.device();
-            throw zr::PortError("not opened by the test", zr::PortError::Kind::CannotOpen, port_.portNumber(),
-                                port_.device());
+        if (!isOpen() && device().startsWith("/dev/ttyS")) {
+            uartsTried << device();
+            throw zr::PortError("not opened by the test", zr::PortError::Kind::CannotOpen, portNumber(), device());
         }
-        port_.open();
+        DevicePort::open();
     }
-    void close() override { port_.close(); }
-    bool isOpen() const override { return port_.isOpen(); }
-    void setInputMode(zr::InputMode m) override { port_.setInputMode(m); }
-    zr::InputMode inputMode() const override { return port_.inputMode(); }
-    int inBufferCount() override { return port_.inBufferCount(); }
-    QByteArray input() override { return port_.input(); }
     void output(const QByteArray& bytes) override
     {
-        if (port_.isOpen())
+        if (isOpen())
             written << QString::fromLatin1(bytes).trimmed();
-        port_.output(bytes);
+        DevicePort::output(bytes);
     }
-    bool waitForInput(int ms) override { return port_.waitForInput(ms); }
-    // The device's own timing: a pseudo-terminal hands a frame over at once.
-    zr::LineTiming lineTiming() const override { return port_.lineTiming(); }
-
-private:
-    zr::DevicePort port_;
 };
 
 std::atomic<bool> gKeepStop{false};
@@ -415,19 +396,19 @@ TEST(ComKeepsItsDevice, OkInTheComPortMenuChoosesTheDeviceAfresh)
     w.setProgramFolder(programFolder.path());
     w.show();
     w.activate();  // start-up: the port is chosen, not opened
-    EXPECT_EQ(s.port->device().device(), "/dev/ttyS0");
+    EXPECT_EQ(s.port->device(), "/dev/ttyS0");
 
     QString error;
     ASSERT_TRUE(s.pty.start(&error)) << error.toStdString();
     ASSERT_TRUE(QFile::exists(s.link()));
     w.activate();  // back from another menu's window
-    EXPECT_EQ(s.port->device().device(), "/dev/ttyS0");
+    EXPECT_EQ(s.port->device(), "/dev/ttyS0");
 
     dlgtest::ModalScript modals;
     modals.on("comset", [](QDialog& d) { d.findChild<QPushButton*>("Command1")->click(); });
     w.mnuCOMport_Click();
     EXPECT_EQ(modals.opened, QStringList{"comset"});
-    EXPECT_EQ(s.port->device().device(), s.link());
+    EXPECT_EQ(s.port->device(), s.link());
     EXPECT_TRUE(s.host->port().isOpen()) << s.said().toStdString();
     EXPECT_EQ(s.boxes.boxes.size(), 0u) << s.said().toStdString();
     EXPECT_EQ(s.port->uartsTried, QStringList{});
@@ -571,7 +552,7 @@ TEST(ComKeepsItsDevice, OkOnTheNumberWhoseLinkHasGoneAsksAndNoKeepsTheLinkUntilI
                "link if you keep it: nothing is sent until the link is back.\n\nTake /dev/ttyS0 as COM1 instead?")
                   .toStdString());
     EXPECT_EQ(ok.sent, QStringList{});
-    EXPECT_EQ(g.s.port->device().device().toStdString(), g.s.link().toStdString());
+    EXPECT_EQ(g.s.port->device().toStdString(), g.s.link().toStdString());
     EXPECT_FALSE(g.s.host->port().isOpen());
     QFile ini(QDir(g.programFolder.path()).filePath("comset.ini"));
     ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
@@ -608,7 +589,7 @@ TEST(ComKeepsItsDevice, OkOnTheNumberWhoseLinkHasGoneTakesTheUartOnlyWhenTheUser
     ASSERT_GE(ok.told.size(), 1) << ok.told.join(" | ").toStdString();
     EXPECT_TRUE(ok.told[0].startsWith("Note!: COM1 is the link " + g.s.link())) << ok.told[0].toStdString();
     // The device the user took, opened as the menu's OK opens the port.
-    EXPECT_EQ(g.s.port->device().device().toStdString(), "/dev/ttyS0");
+    EXPECT_EQ(g.s.port->device().toStdString(), "/dev/ttyS0");
     EXPECT_EQ(g.s.port->uartsTried, QStringList{"/dev/ttyS0"});
     EXPECT_EQ(ok.sent, QStringList{});
 }

@@ -19,35 +19,18 @@
 
 namespace ptytest {
 
-// The program's port, with the frames handed to it listed.
-class ListingPort : public zr::SerialPort {
+// The program's port, with the frames handed to it listed: everything else
+// (its device, its line's timing) is the real port's own.
+class ListingPort : public zr::DevicePort {
 public:
-    explicit ListingPort(const QString& folder) : port_(folder) {}
+    explicit ListingPort(const QString& folder) : DevicePort(folder) {}
     QStringList written;
 
-    void setPortNumber(int n) override { port_.setPortNumber(n); }
-    int portNumber() const override { return port_.portNumber(); }
-    zr::ComDevice comDevice(int n) const override { return port_.comDevice(n); }
-    void setSettings(const QString& s) override { port_.setSettings(s); }
-    QString settings() const override { return port_.settings(); }
-    void open() override { port_.open(); }
-    void close() override { port_.close(); }
-    bool isOpen() const override { return port_.isOpen(); }
-    void setInputMode(zr::InputMode m) override { port_.setInputMode(m); }
-    zr::InputMode inputMode() const override { return port_.inputMode(); }
-    int inBufferCount() override { return port_.inBufferCount(); }
-    QByteArray input() override { return port_.input(); }
     void output(const QByteArray& bytes) override
     {
         written << QString::fromLatin1(bytes).trimmed();
-        port_.output(bytes);
+        DevicePort::output(bytes);
     }
-    bool waitForInput(int ms) override { return port_.waitForInput(ms); }
-    // The device's own timing: a pseudo-terminal hands a frame over at once.
-    zr::LineTiming lineTiming() const override { return port_.lineTiming(); }
-
-private:
-    zr::DevicePort port_;
 };
 
 // The row and selection a row click leaves on `host` for `model` at
