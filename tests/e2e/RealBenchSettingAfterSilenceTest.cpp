@@ -62,8 +62,7 @@ Told setting(bool checksum, sim::HandOver h, bool init, bool newRate, bool unkno
     wintest::click(dlgtest::find(d, "cmdset"));
     EXPECT_TRUE(dlgtest::pumpUntil([&] { return !d.isVisible(); })) << "the Setting never ended";
     out.frames = s.bench.notes.bodies();
-    for (const auto& b : s.bench.boxes.boxes)
-        out.boxes << b.title + "|" + b.text;
+    out.boxes = realport::titledTexts(s.bench.boxes);
     out.baud = m.baud();
     return out;
 }

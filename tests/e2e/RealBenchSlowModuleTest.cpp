@@ -105,14 +105,6 @@ Panel do6444()
             realport::names("imgDOled", 8) + realport::names("txtCounter", 4), "imgDOled(3)"};
 }
 
-QStringList boxTexts(const Bench& b)
-{
-    QStringList out;
-    for (const auto& box : b.boxes.boxes)
-        out << box.title + "|" + box.text;
-    return out;
-}
-
 void checkSlow(const Panel& p, bool checksum, sim::HandOver h)
 {
     SCOPED_TRACE(QString("%1, checksum %2, %3").arg(p.model, checksum ? "on" : "off", h.name()).toStdString());
@@ -176,7 +168,7 @@ void checkSlow(const Panel& p, bool checksum, sim::HandOver h)
     }
     std::cout << "[slow module] " << p.model << ", checksum " << (checksum ? "on" : "off") << ", "
               << h.name().toStdString() << ": " << figures.join("; ").toStdString() << "; wrote: " << showList(writes).toStdString()
-              << "; boxes: " << showList(boxTexts(b)).toStdString() << "; shown as pass " << exitAt << " began: " << lastShown.join(",").toStdString()
+              << "; boxes: " << showList(realport::titledTexts(b.boxes)).toStdString() << "; shown as pass " << exitAt << " began: " << lastShown.join(",").toStdString()
               << "\n";
 }
 

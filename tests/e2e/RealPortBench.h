@@ -69,6 +69,15 @@ inline QString bodyOf(const QByteArray& bytes, bool checksum)
 
 inline QString showList(QStringList l) { return l.replaceInStrings("\r", "\\r").join(" ; "); }
 
+// Every message box told, as "title|text".
+inline QStringList titledTexts(const zr::MessageRecorder& boxes)
+{
+    QStringList out;
+    for (const auto& box : boxes.boxes)
+        out << box.title + "|" + box.text;
+    return out;
+}
+
 // The controls `name(0)`..`name(count-1)`.
 inline QStringList names(const QString& name, int count)
 {
