@@ -265,8 +265,9 @@ struct LineRecord::Line {
     bool strangerHeard = false;
     // The writes sent on the line.
     std::uint64_t writes = 0;
-    // The value last taken from a reply without an address, and who is told
-    // when a frame that no ask explains makes it unknown.
+    // The value last taken from a reply without an address, and the one
+    // last taken from a reply with its module's address, and who is told
+    // when a frame that no ask explains makes one unknown.
     struct Taken {
         std::uint64_t id = 0;
         QString address;
@@ -275,8 +276,12 @@ struct LineRecord::Line {
         // Until when a frame right behind its own may still be handed over
         // (a reply not read on).
         std::int64_t behindUntilMs = 0;
+        // Commands sent since (an addressed value): a frame of its form seen
+        // before the next exchange is over came right behind it.
+        int sendsSince = 0;
     };
     std::optional<Taken> lastTaken;
+    std::optional<Taken> lastAddressed;
     std::uint64_t nextTaken = 1;
     const std::function<void(std::uint64_t)>* doubted = nullptr;
     // The last send of each command, for a search (LineRecord::mayAnswer).
@@ -376,14 +381,25 @@ struct LineRecord::Line {
     }
     // A frame that no ask explains: from now on a frame may follow any
     // reply, and the value last taken without an address is unknown when
-    // the frame is of its reply's form.
+    // the frame is of its reply's form; so is the value last taken with its
+    // module's address when the frame is of its form, from its module, and
+    // came right behind it (before the exchange after it was over): the
+    // module's own reply, behind another's frame that was taken for it.
     void stranger(const QString& frame)
     {
         strangerHeard = true;
-        if (!lastTaken || !replyInFrame(frame, lastTaken->address, lastTaken->checksum, lastTaken->form))
+        const auto fits = [&frame](const std::optional<Taken>& t) {
+            return t && replyInFrame(frame, t->address, t->checksum, t->form);
+        };
+        std::optional<Taken>* doubtedValue = nullptr;
+        if (fits(lastTaken))
+            doubtedValue = &lastTaken;
+        else if (fits(lastAddressed) && lastAddressed->sendsSince <= 1)
+            doubtedValue = &lastAddressed;
+        if (!doubtedValue)
             return;
-        const std::uint64_t id = lastTaken->id;
-        lastTaken.reset();
+        const std::uint64_t id = (*doubtedValue)->id;
+        doubtedValue->reset();
         if (doubted && *doubted)
             (*doubted)(id);
     }
@@ -426,16 +442,20 @@ struct LineRecord::Line {
         });
     }
     // Looks at what comes until a frame right behind the value last taken
-    // without a read-on can no longer come.
-    void lookBehindTaken(SerialPort& port)
+    // without a read-on (without an address; `addressedToo`: or with one)
+    // can no longer come.
+    void lookBehindTaken(SerialPort& port, bool addressedToo)
     {
         while (true) {
             const std::int64_t now = port.lineTimeMs();
             lookAt(port);
             prune(now);
-            if (!lastTaken || now >= lastTaken->behindUntilMs)
+            std::int64_t until = lastTaken ? lastTaken->behindUntilMs : 0;
+            if (addressedToo && lastAddressed && lastAddressed->sendsSince == 0)
+                until = std::max(until, lastAddressed->behindUntilMs);
+            if (now >= until)
                 return;
-            port.waitForInput(int(lastTaken->behindUntilMs - now));
+            port.waitForInput(int(until - now));
         }
     }
 };
@@ -543,7 +563,7 @@ bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
     const int commandChars = int(text.size()) + (checksum ? 2 : 0) + 1;
     if (l.lastTaken && !timingTellsFrameBehind(port, commandChars) &&
         mayShareAFrame(l.lastTaken->form, l.lastTaken->address, form, address))
-        l.lookBehindTaken(port);
+        l.lookBehindTaken(port, false);
     return true;
 }
 
@@ -638,7 +658,7 @@ void LineRecord::look(SerialPort& port, const std::function<void(std::uint64_t)>
     const QScopedValueRollback tell(l.doubted, &doubted);
     // A value taken without a read-on: what may come right behind it is
     // waited for, so that nothing starts from another's frame.
-    l.lookBehindTaken(port);
+    l.lookBehindTaken(port, true);
 }
 
 ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, bool checksum, const ReplyForm& form,
@@ -660,6 +680,8 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     const bool toLimit = !read.afterWait && l.silentAskMayShare(text, form, address);
     sendCommand(port, text, checksum);
     l.noteSent(text, checksum, form, sent);
+    if (l.lastAddressed)
+        ++l.lastAddressed->sendsSince;
 
     std::int64_t stopAt = -1;
     bool readingBehind = false;
@@ -670,6 +692,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     bool heard = false;
     // Until when a frame right behind the first may still come.
     std::int64_t behindUntil = 0;
+    // The first frame of the form may be the late reply of a command of its
+    // module that the line stood silent after.
+    bool firstMaySilentAsks = false;
     const auto judge = [&](std::int64_t now) {
         const QString in = fromLine(port.input());
         if (in.isEmpty())
@@ -704,6 +729,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                     continue;
                 }
                 doubt.first = own;
+                firstMaySilentAsks = silentMayHaveSent;
                 stopAt = now;
                 behindUntil = now + readOnMs(port, form);
                 // A frame may follow it: read on while one right behind it
@@ -785,6 +811,11 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     }
     if (doubt.two || !doubt.others.empty())
         return {ExchangeOutcome::Kind::Unclear, QString()};
+    // A value read once in the opening is not taken from a frame that a
+    // command of its module, left silent, may have sent late: no later pass
+    // would mend it.  The command is asked once more.
+    if (doubt.first && firstMaySilentAsks && read.once && !afterDoubt && !doubt.first->startsWith(u'?'))
+        return {ExchangeOutcome::Kind::Unclear, QString()};
     if (doubt.first)
         return taken(l, text, *doubt.first, form, checksum, std::max(behindUntil, stopAt));
     const bool asksOfModule =
@@ -842,10 +873,16 @@ ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& r
     if (reply.startsWith(u'?'))
         return {ExchangeOutcome::Kind::Refusal, reply};
     ExchangeOutcome outcome{ExchangeOutcome::Kind::Reply, reply};
-    // A value (not an acknowledgement) that came without the address.
-    if (form.examined && !writesByForm(form) && withoutAddress(form, reply)) {
+    // A value (not an acknowledgement), without the address or with it.
+    if (form.examined && !writesByForm(form)) {
         outcome.taken = l.nextTaken++;
-        l.lastTaken = Line::Taken{outcome.taken, address, form, checksum, behindUntilMs};
+        const Line::Taken value{outcome.taken, address, form, checksum, behindUntilMs, 0};
+        if (withoutAddress(form, reply)) {
+            l.lastTaken = value;
+        } else {
+            outcome.takenAddressed = true;
+            l.lastAddressed = value;
+        }
     }
     return outcome;
 }
@@ -881,8 +918,12 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
     });
     if (!letGoQuiet(port, l, text, form, read, weakOnly ? readOnMs(port, form) : read.limitMs, true))
         return stopped;
+    // So, for a value read once, do those whose line stood silent after them.
+    const auto among = [](const std::vector<std::uint64_t>& ids, std::uint64_t id) {
+        return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
     for (Ask& a : l.asks)
-        if (a.weak() && std::find(doubt.others.begin(), doubt.others.end(), a.id) != doubt.others.end())
+        if (a.weak() && (among(doubt.others, a.id) || (read.once && among(doubt.silentOthers, a.id))))
             a.doubted = false;
     Doubt again;
     const ExchangeOutcome second = ask(port, l, text, checksum, form, read, again, true);
@@ -891,17 +932,6 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
         return second;
     letGoQuiet(port, l, text, form, read, read.limitMs, false);
     return {ExchangeOutcome::Kind::Unclear, QString()};
-}
-
-QString ExchangeReply(SerialPort& port, LineRecord& record, const QString& text, bool checksum,
-                      const ReplyForm& form, int limitMs, bool afterWait)
-{
-    ExchangeRead read;
-    read.limitMs = limitMs;
-    read.afterWait = afterWait;
-    // A command whose reply is not examined is not asked again for it.
-    read.again = form.examined ? AskAgain::Yes : AskAgain::No;
-    return record.exchange(port, text, checksum, form, read).answer();
 }
 
 }  // namespace zr

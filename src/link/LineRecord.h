@@ -36,9 +36,10 @@
 // acknowledgement (asked once more, never told done from another's answer):
 // any other read of its module whose reply it could be goes once, read on
 // for a limit after its first frame (should the late reply come yet, it
-// comes first, and the module's own behind it within a limit).  A refusal in
-// that doubt tells no write done: it is read on the same way and told as the
-// refusal.
+// comes first, and the module's own behind it within a limit); but a value
+// read once in an opening (ExchangeRead::once), which no later pass mends,
+// is asked once more, and that answer counts.  A refusal in that doubt
+// tells no write done: it is read on the same way and told as the refusal.
 //
 // An exchange's reply is
 //   - certain: a frame of its form that no open ask of another command could
@@ -72,9 +73,13 @@
 // A frame that no ask explains (another device's, noise, a reply later than
 // the bound, the module's own reply behind another device's frame that was
 // taken for it) makes the value last taken on the line from a reply without
-// an address unknown, where the frame is of that reply's form:
-// ExchangeRead::doubted tells the window at once, and it shows and writes
-// nothing from that value until it is read again.
+// an address unknown, where the frame is of that reply's form; and the value
+// last taken from a reply with its module's address, where the frame is of
+// that form, from that module, right behind it (seen before the exchange
+// after it is over: the module's own reply, behind a frame later than the
+// bound that was taken for it).  ExchangeRead::doubted tells the window at
+// once, and it shows and writes nothing from that value until it is read
+// again.
 //
 // An exchange with an interrupt (ExchangeRead::interrupt: a window's loop
 // that the user stops) looks at it in every slice of its waits: before the
@@ -193,10 +198,5 @@ private:
     // The commands searches sent, by port number, the last send of each.
     std::map<int, std::map<QString, SentCommand>> searched_;
 };
-
-// One exchange through `record`: the reply (checksum and CR removed) when it
-// is certain, the refusal "?AA", else "".
-QString ExchangeReply(SerialPort& port, LineRecord& record, const QString& text, bool checksum,
-                      const ReplyForm& form, int limitMs, bool afterWait = false);
 
 }  // namespace zr

@@ -122,11 +122,14 @@ struct ExchangeOutcome {
     };
     Kind kind = Kind::Silence;
     QString reply;  // Reply and Refusal: the frame without checksum and CR
-    // A Reply that came without the module's address (a reading, a digital
-    // state): the number the line's record gave the value, so that a frame
-    // that no ask explains, coming later, can tell that it may have been
-    // another's (ExchangeRead::doubted); 0 for any other outcome.
+    // A Reply that carries a value (a reading, a digital state, a setting):
+    // the number the line's record gave the value, so that a frame that no
+    // ask explains, coming later, can tell that it may have been another's
+    // (ExchangeRead::doubted); 0 for any other outcome.
     std::uint64_t taken = 0;
+    // Whether that value came with the module's address: such a value is
+    // doubted only by a frame of its form from its module right behind it.
+    bool takenAddressed = false;
 
     // The reply or the refusal "?AA", else "".
     QString answer() const { return kind == Kind::Reply || kind == Kind::Refusal ? reply : QString(); }
@@ -146,6 +149,12 @@ struct ExchangeRead {
     // `limitMs` (WaitMs, window events processed) when set.
     bool afterWait = false;
     AskAgain again = AskAgain::Yes;
+    // A value read once in an opening (a setting, the DI logic, a
+    // configuration, a protocol, a company code, an output's setting): its
+    // reply is never taken from a frame that another command of its module,
+    // left silent, may still have sent; the command is asked once more and
+    // that answer counts.  A reading of a loop is read again next pass.
+    bool once = false;
     // When set, it is called in every slice of the exchange's waits for the
     // line (before a send, and while a reply has not begun) in place of a
     // repaint; once it returns true the exchange ends there (Stopped):
@@ -153,9 +162,12 @@ struct ExchangeRead {
     // reply may still come.
     std::function<bool()> interrupt = {};
     // When set, it is called as soon as a frame that no ask explains shows
-    // that the value last taken on the line without an address (the number
-    // of its ExchangeOutcome::taken) may have been another's: that value is
-    // unknown until it is read again.
+    // that a value taken on the line (the number of its
+    // ExchangeOutcome::taken) may have been another's: the last one taken
+    // without an address, by a frame of its form; the last one taken with
+    // its module's address, by a frame of its form from its module right
+    // behind it (the module's own reply came after another's frame).  That
+    // value is unknown until it is read again.
     std::function<void(std::uint64_t taken)> doubted = {};
 };
 

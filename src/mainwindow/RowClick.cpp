@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
+#include "platform/WindowWaitsForLine.h"
 #include "protocol/Common.h"
 #include "settings/Host.h"
 
@@ -31,13 +32,20 @@ namespace {
 
 // The module's reply to ReadCompanyCode (checksum and CR removed), framed by
 // the row's Checksum text; nothing is sent for a text that is neither
-// "Enable" nor "Disable".
-QString companyCodeReply(Host& host, const QString& aa, const QString& checksum)
+// "Enable" nor "Disable".  The window waits for it as a dialog waits for
+// its exchanges; the code is read once, never taken from another command's
+// late reply.
+QString companyCodeReply(QWidget& window, Host& host, const QString& aa, const QString& checksum)
 {
     if (checksum != u"Enable" && checksum != u"Disable")
         return {};
-    return ExchangeReply(host.port(), host.lineRecord(), protocol::ReadCompanyCode(aa), checksum == u"Enable",
-                         protocol::CompanyCodeReply(), 500);
+    WindowWaitsForLine waiting(window, host.port());
+    ExchangeRead read{500};
+    read.once = true;
+    read.interrupt = waiting.interrupt();
+    return host.lineRecord()
+        .exchange(host.port(), protocol::ReadCompanyCode(aa), checksum == u"Enable", protocol::CompanyCodeReply(), read)
+        .answer();
 }
 
 }  // namespace
@@ -123,7 +131,7 @@ void main::data_Click(int row, int col)
         const DispatchEntry entry = dispatchFor(s.tosetupname);
         DialogKind kind = entry.kind;
         if (entry.companyCodeProbe)
-            kind = dialogForCompanyCode(companyCodeReply(host_, aa, s.tosetupchecksum));
+            kind = dialogForCompanyCode(companyCodeReply(*this, host_, aa, s.tosetupchecksum));
         dialog = moduleDialogFor(kind);
     } catch (const std::exception&) {
         Messages::cantFindModule(this);

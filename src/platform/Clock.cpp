@@ -51,6 +51,14 @@ bool WindowTimersDue() { return tickMs() - timersRanAtMs() >= WindowTimersMayWai
 
 void NoteWindowTimersRan() { timersRanAtMs() = tickMs(); }
 
+bool WindowTimersOnLine::due(std::int64_t lineMs)
+{
+    if (!WindowTimersDue() && lineMs - ranAtLineMs_ < WindowTimersMayWaitMs && lineMs >= ranAtLineMs_)
+        return false;
+    ranAtLineMs_ = lineMs;
+    return true;
+}
+
 void SetWaitObserver(std::function<void(int ms)> observer) { waitObserver() = std::move(observer); }
 
 bool WaitsAreObserved() { return bool(waitObserver()); }

@@ -35,6 +35,21 @@ bool WindowTimersDue();
 // They have just had their turn.
 void NoteWindowTimersRan();
 
+// The window's timers as a wait for the line sees them: due once they have
+// waited WindowTimersMayWaitMs by the machine's clock or by the line's (a
+// simulated line's own clock may run ahead of the machine's).
+class WindowTimersOnLine {
+public:
+    // Whether they are to run in this slice of the wait at the line's time
+    // `lineMs`; noted as run when they are.
+    bool due(std::int64_t lineMs);
+    // They have just had their turn, at the line's time `lineMs`.
+    void ran(std::int64_t lineMs) { ranAtLineMs_ = lineMs; }
+
+private:
+    std::int64_t ranAtLineMs_ = 0;
+};
+
 // Lets the windows repaint what changed, and nothing else: only the pending
 // update requests are handled, so no click, key, timer or queued call runs
 // a handler; they wait for the next full event processing.  Called while the

@@ -58,6 +58,11 @@ struct Xcb {
     decltype(&xcb_get_geometry_reply) getGeometryReply = nullptr;
     decltype(&xcb_get_input_focus) getInputFocus = nullptr;
     decltype(&xcb_get_input_focus_reply) getInputFocusReply = nullptr;
+    decltype(&xcb_generate_id) generateId = nullptr;
+    decltype(&xcb_create_window) createWindow = nullptr;
+    decltype(&xcb_destroy_window) destroyWindow = nullptr;
+    decltype(&xcb_get_window_attributes) getWindowAttributes = nullptr;
+    decltype(&xcb_get_window_attributes_reply) getWindowAttributesReply = nullptr;
     // The display the platform is connected to (Xlib's XDisplayString).
     char* (*displayString)(Display*) = nullptr;
 
@@ -92,7 +97,11 @@ private:
                      take(x.sendEvent, "xcb_send_event") && take(x.getGeometry, "xcb_get_geometry") &&
                      take(x.getGeometryReply, "xcb_get_geometry_reply") &&
                      take(x.getInputFocus, "xcb_get_input_focus") &&
-                     take(x.getInputFocusReply, "xcb_get_input_focus_reply");
+                     take(x.getInputFocusReply, "xcb_get_input_focus_reply") &&
+                     take(x.generateId, "xcb_generate_id") && take(x.createWindow, "xcb_create_window") &&
+                     take(x.destroyWindow, "xcb_destroy_window") &&
+                     take(x.getWindowAttributes, "xcb_get_window_attributes") &&
+                     take(x.getWindowAttributesReply, "xcb_get_window_attributes_reply");
         QLibrary x11(QStringLiteral("X11"), 6);
         if (x11.load())
             x.displayString = reinterpret_cast<char* (*)(Display*)>(x11.resolve("XDisplayString"));
@@ -290,78 +299,138 @@ std::optional<QMargins> FrameTold(QWindow* window)
     return marginsOf(x, told.get(), window);
 }
 
-std::optional<QMargins> AskFrameBeforeShow(QWindow* window, bool* late)
+namespace {
+
+// The running window manager that offers the frame request, as a connection
+// of the program's own sees it for a window on `screenOf`'s screen.
+struct FrameManager {
+    xcb_window_t root = XCB_WINDOW_NONE;
+    xcb_atom_t request = XCB_ATOM_NONE;
+    xcb_atom_t extents = XCB_ATOM_NONE;
+};
+
+std::optional<FrameManager> frameManager(const Xcb& x, const OwnConnection& c, xcb_window_t screenOf)
 {
-    if (late)
-        *late = false;
-    if (!window || !platformConnection())
-        return std::nullopt;
-    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
-    const Xcb& x = Xcb::get();
-    const auto id = static_cast<xcb_window_t>(window->winId());
-
-    // Everything the platform has asked of the display so far (the window
-    // itself, its decorations' hints) is done before the window manager is
-    // asked about it.
-    std::free(x.getInputFocusReply(x11->connection(), x.getInputFocus(x11->connection()), nullptr));
-
-    const char* display = x11->display() && x.displayString ? x.displayString(x11->display()) : nullptr;
-    OwnConnection c(x, display);
-    if (!c.usable())
-        return std::nullopt;
-    Reply<xcb_get_geometry_reply_t> geometry(x.getGeometryReply(c.get(), x.getGeometry(c.get(), id), nullptr));
+    Reply<xcb_get_geometry_reply_t> geometry(x.getGeometryReply(c.get(), x.getGeometry(c.get(), screenOf), nullptr));
     if (!geometry)
         return std::nullopt;  // not a window of this display
-    const xcb_window_t root = geometry->root;
+    FrameManager m;
+    m.root = geometry->root;
     const xcb_atom_t check = c.atom("_NET_SUPPORTING_WM_CHECK");
     const xcb_atom_t supported = c.atom("_NET_SUPPORTED");
-    const xcb_atom_t request = c.atom("_NET_REQUEST_FRAME_EXTENTS");
-    const xcb_atom_t extents = c.atom("_NET_FRAME_EXTENTS");
-    if (check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE || request == XCB_ATOM_NONE ||
-        extents == XCB_ATOM_NONE)
+    m.request = c.atom("_NET_REQUEST_FRAME_EXTENTS");
+    m.extents = c.atom("_NET_FRAME_EXTENTS");
+    if (check == XCB_ATOM_NONE || supported == XCB_ATOM_NONE || m.request == XCB_ATOM_NONE ||
+        m.extents == XCB_ATOM_NONE)
         return std::nullopt;
 
     // Only a window manager that runs is asked: the root window names a
     // window of its that exists and names itself.  One that has ended
     // leaves its lists on the root window (icewm and metacity do, and any
     // that crashes), its window gone with it.
-    const xcb_window_t managers = c.namedWindow(root, check);
+    const xcb_window_t managers = c.namedWindow(m.root, check);
     if (managers == XCB_WINDOW_NONE || c.namedWindow(managers, check) != managers)
         return std::nullopt;
 
     // Only a window manager that offers the request is asked.
-    {
-        Reply<xcb_get_property_reply_t> list(x.getPropertyReply(
-            c.get(), x.getProperty(c.get(), 0, root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
-        if (!list || list->format != 32)
-            return std::nullopt;
-        const auto* atoms = static_cast<const xcb_atom_t*>(x.propertyValue(list.get()));
-        const int n = x.propertyValueLength(list.get()) / int(sizeof(xcb_atom_t));
-        if (std::find(atoms, atoms + n, request) == atoms + n)
-            return std::nullopt;
-    }
+    Reply<xcb_get_property_reply_t> list(x.getPropertyReply(
+        c.get(), x.getProperty(c.get(), 0, m.root, supported, XCB_ATOM_ATOM, 0, 4096), nullptr));
+    if (!list || list->format != 32)
+        return std::nullopt;
+    const auto* atoms = static_cast<const xcb_atom_t*>(x.propertyValue(list.get()));
+    const int n = x.propertyValueLength(list.get()) / int(sizeof(xcb_atom_t));
+    if (std::find(atoms, atoms + n, m.request) == atoms + n)
+        return std::nullopt;
+    return m;
+}
 
+// Asks the window manager for the frame of `id` and waits for its answer
+// (a change of `id`'s _NET_FRAME_EXTENTS) within the guard.
+bool askFrameOf(const Xcb& x, const OwnConnection& c, const FrameManager& m, xcb_window_t id)
+{
     const std::uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
     x.changeWindowAttributes(c.get(), id, XCB_CW_EVENT_MASK, &mask);
     xcb_client_message_event_t ask{};
     ask.response_type = XCB_CLIENT_MESSAGE;
     ask.format = 32;
     ask.window = id;
-    ask.type = request;
+    ask.type = m.request;
     // An event is sent as 32 bytes, as large as the message.
     static_assert(sizeof(ask) == 32);
-    x.sendEvent(c.get(), 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+    x.sendEvent(c.get(), 0, m.root, XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
                 reinterpret_cast<const char*>(&ask));
     x.flush(c.get());
-    if (!c.waitPropertyChange(id, extents, QDeadlineTimer(kAnswerGuardMs))) {
+    return c.waitPropertyChange(id, m.extents, QDeadlineTimer(kAnswerGuardMs));
+}
+
+// A connection of its own to the display the program's `window` is on.
+std::unique_ptr<OwnConnection> ownConnectionFor(const QWindow* window)
+{
+    if (!window || !platformConnection())
+        return nullptr;
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    const Xcb& x = Xcb::get();
+    // Everything the platform has asked of the display so far (the window
+    // itself, its decorations' hints, its showing) is done before the window
+    // manager is asked about it.
+    std::free(x.getInputFocusReply(x11->connection(), x.getInputFocus(x11->connection()), nullptr));
+    const char* display = x11->display() && x.displayString ? x.displayString(x11->display()) : nullptr;
+    auto c = std::make_unique<OwnConnection>(x, display);
+    if (!c->usable())
+        return nullptr;
+    return c;
+}
+
+}  // namespace
+
+std::optional<QMargins> AskFrameBeforeShow(QWindow* window, bool* late)
+{
+    if (late)
+        *late = false;
+    const std::unique_ptr<OwnConnection> c = ownConnectionFor(window);
+    if (!c)
+        return std::nullopt;
+    const Xcb& x = Xcb::get();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const std::optional<FrameManager> m = frameManager(x, *c, id);
+    if (!m)
+        return std::nullopt;
+    if (!askFrameOf(x, *c, *m, id)) {
         if (late)
             *late = true;
         return std::nullopt;
     }
-
     Reply<xcb_get_property_reply_t> told(
-        x.getPropertyReply(c.get(), x.getProperty(c.get(), 0, id, extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+        x.getPropertyReply(c->get(), x.getProperty(c->get(), 0, id, m->extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     return marginsOf(x, told.get(), window);
+}
+
+std::optional<bool> ShownByManager(QWindow* window)
+{
+    const std::unique_ptr<OwnConnection> c = ownConnectionFor(window);
+    if (!c)
+        return std::nullopt;
+    const Xcb& x = Xcb::get();
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const std::optional<FrameManager> m = frameManager(x, *c, id);
+    if (!m)
+        return std::nullopt;
+    // The frame of a window of its own, never shown, that nothing else
+    // touches: the window manager answers it once it has dealt with what
+    // reached it before (the program's request to show `window` among it).
+    const xcb_window_t probe = x.generateId(c->get());
+    x.createWindow(c->get(), XCB_COPY_FROM_PARENT, probe, m->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                   XCB_COPY_FROM_PARENT, 0, nullptr);
+    std::optional<bool> shown;
+    if (askFrameOf(x, *c, *m, probe)) {
+        Reply<xcb_get_window_attributes_reply_t> a(
+            x.getWindowAttributesReply(c->get(), x.getWindowAttributes(c->get(), id), nullptr));
+        if (a)
+            shown = a->map_state != XCB_MAP_STATE_UNMAPPED;
+    }
+    x.destroyWindow(c->get(), probe);
+    x.flush(c->get());
+    return shown;
 }
 
 std::optional<quintptr> KeyboardFocusWindow()
@@ -407,6 +476,7 @@ std::optional<QMargins> AskFrameBeforeShow(QWindow*, bool* late)
         *late = false;
     return std::nullopt;
 }
+std::optional<bool> ShownByManager(QWindow*) { return std::nullopt; }
 std::optional<quintptr> KeyboardFocusWindow() { return std::nullopt; }
 bool TellKeyboardFocus(QWindow*) { return false; }
 

@@ -43,6 +43,16 @@ void WatchFrameTold(QWindow* window, QObject* context, std::function<void()> tol
 // next one in time), as against a request that was not sent at all.
 std::optional<QMargins> AskFrameBeforeShow(QWindow* window, bool* late = nullptr);
 
+// Whether the window manager has put `window` on the screen once it has
+// dealt with everything that reached it before this call (the program's
+// request to show the window among it): on X11 it is asked for the frame of
+// a window of the program's own that nothing else touches, which it answers
+// in turn, and the window's state is looked at once the answer has come.
+// Nothing where the platform is not X11, no window manager runs, the one
+// that runs does not offer the request, or it gives no answer within the
+// guard of half a second (the wait as AskFrameBeforeShow's).
+std::optional<bool> ShownByManager(QWindow* window);
+
 // The window that has the keyboard as the window system sees it (on X11 the
 // server's input focus): its id, 0 where none has it; nothing where the
 // platform does not tell.

@@ -197,6 +197,14 @@ protected:
                     if (!window_->isVisible())
                         return;
                     placeWhenShown_ = false;
+                    // Shown before the late answer to its frame request
+                    // came, with another frame: it stands where the window
+                    // manager showed it (see frameToldBeforeShown).
+                    if (askedLate_ && frameKnown()) {
+                        askedLate_ = false;
+                        if (frameMargins() != placedWith_)
+                            opening_ = false;
+                    }
                     // An opening window that the window system reports
                     // elsewhere than it was put: on X11 a report comes late
                     // now and then, and a window manager that is still
@@ -284,6 +292,10 @@ private:
     QRect released_;
     QList<QRect> releasedSuperseded_;
     bool resizeTold_ = false;  // a report's new size, whose move is told next
+    // Its frame was asked before it showed and the answer came past the
+    // guard: it was placed without it, and the window manager may show it
+    // before it sees a move the answer makes (see frameToldBeforeShown).
+    bool askedLate_ = false;
 
     auto* mainWindow() const { return qobject_cast<QMainWindow*>(window_); }
 
@@ -463,6 +475,7 @@ private:
         QPointer<ScreenFit> alive(this);
         showing_ = true;
         opening_ = false;
+        askedLate_ = false;
         // The first window of its kind: the window manager is asked which
         // frame it will give it, so that the window shows at its place with
         // that frame, not with another one (and then hops there once its
@@ -480,6 +493,7 @@ private:
             } else if (!late || ++lateAnswers() >= kLateAnswersInARow) {
                 frameAsked() = FrameAsked::Unanswered;
             }
+            askedLate_ = late;
         }
         fit();
         static_cast<QObject*>(window_)->event(e);
@@ -740,15 +754,27 @@ private:
     // An opening window that still stands where it was put goes to its place
     // with the frame told, before the window manager maps it: one that
     // catches up with the program's requests before it shows a new window
-    // (metacity shows one from its idle time) shows it there, once.
+    // (metacity shows one from its idle time) shows it there, once.  The
+    // late answer to its frame request (past the guard) comes after the
+    // program asked for the window to be shown: a window manager that takes
+    // its requests in turn (openbox, icewm) shows the window before it sees
+    // a move made now, which would make the window hop once it is on the
+    // screen.  So the window goes to its place only where the window manager
+    // has not shown it once it has dealt with that request; else, or where
+    // that cannot be told, it stays where it was shown (kept on the screen).
     void frameToldBeforeShown()
     {
-        const QWindow* h = window_->windowHandle();
+        QWindow* h = window_->windowHandle();
         if (!h || h->isExposed() || !window_->isVisible() || showing_ || !opening_ ||
             window_->geometry().topLeft() != placedAt_)
             return;
-        if (frameMargins() != placedWith_)
-            fit();
+        if (frameMargins() == placedWith_)
+            return;
+        if (std::exchange(askedLate_, false) && ShownByManager(h).value_or(true)) {
+            opening_ = false;
+            return;
+        }
+        fit();
     }
 
     // A window that goes to another screen, or whose screen changes its

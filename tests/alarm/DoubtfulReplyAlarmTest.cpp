@@ -8,7 +8,12 @@
 #include "AlarmBench.h"
 
 #include "sim/LineFaults.h"
+#include "platform/HeldInput.h"
 #include "tests/support/LineFaultFixtures.h"
+
+#include <QTimer>
+
+#include <utility>
 
 using namespace alarmtest;
 
@@ -76,6 +81,60 @@ TEST(DoubtfulReplyAlarm, TheLowLimitIsTheModulesWhateverTheHighLimitsReplyDid)
             EXPECT_FALSE(seen.sent.contains("@01LO+05.000")) << seen.sent.join(' ').toStdString();
             EXPECT_FALSE(seen.told.contains(kAskedTheSign));
         }
+    }
+}
+
+// The output state read (@01DI) takes a frame of its form that no ask
+// explains (another command's reply later than the bound, the event
+// counter's "!01" and five digits, here DO1 on) handed over on its own right
+// before the module's own reply (all outputs off), on a clean line that
+// reads nothing on.  The module's own reply behind it shows the line: the
+// lamps show nothing of the frame taken, and a click on an output right
+// after the pass writes nothing and tells why.
+TEST(DoubtfulReplyAlarm, AStateFrameRightBehindTheOneTakenMakesTheOutputsUnknown)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(foreigntest::checksumName(checksum));
+        Bench b;
+        auto& m = b.sim.bus.add(std::make_unique<simtest::Watched<sim::AlarmModule>>(
+            sim::ModuleSetup{"6412", 1, 9600, checksum, 0}, alarmProfileOf("6412")));
+        b.sim.select(m);
+        m.setOutputs(0);
+        simtest::pace(b.sim.bus, sim::HandOver::frames());
+        m.addReplyFault(sim::ReplyFault::foreignFirst("@01DI", "!0100203"));
+        const simtest::WaitsMoveTheBus clock(b.sim.bus);
+        auto d = openAlarm(b, "6412", true);
+        QStringList sent, told, lamps;
+        bool clicked = false;
+        // The user's click once the pass that read the state is over.
+        std::function<void()> click = [&] {
+            if (zr::HeldInput::takingAny()) {
+                QTimer::singleShot(0, d.get(), click);
+                return;
+            }
+            b.sim.port().clearTranscript();
+            b.boxes.clear();
+            clickOutput(*d, 0);
+            sent = foreigntest::bodiesOf(withoutPolls(b.sim.port().transcript()), checksum);
+            told = b.boxes.texts();
+            lamps = {lampState(*d, "imgDO0"), lampState(*d, "imgDO1")};
+            clicked = true;
+        };
+        bool armed = false;
+        m.onCommand = [&](const QString& command) {
+            if (command == "@01DI" && !std::exchange(armed, true))
+                QTimer::singleShot(0, d.get(), click);
+        };
+        dlgtest::clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                              {{[&] { return clicked; },
+                                [&] { child<QPushButton>(*d, "cmdextralexit")->click(); }}},
+                              {QStringLiteral("cmdAILOOPstop"), dlgtest::kGuardMs, true});
+        m.onCommand = {};
+        EXPECT_EQ(m.replyFaultsLeft(), 0) << "the state was never read";
+        EXPECT_EQ(sent.filter("@01DO"), QStringList{}) << "an output written from the frame taken";
+        EXPECT_EQ(m.outputs(), 0);
+        EXPECT_EQ(lamps, (QStringList{"-", "-"})) << "DO0, DO1";
+        EXPECT_EQ(told, QStringList{"Sorry! The state of the outputs is unknown, nothing was sent!"});
     }
 }
 

@@ -396,8 +396,9 @@ TEST(RealBenchCleanPass, TheNextReadGoesOutAsTheReplyEnds)
 // ---------------------------------------------------------------------------
 // A long run of exchanges keeps the window's timers still for no more than
 // one limit: a module switched off while its panel runs, one answering
-// garbage, and the counter dialog's Extend loading against one answering
-// garbage.
+// garbage, the counter dialog's Extend loading against one answering
+// garbage, and the isolated-input dialog's Extend opening (its DI logic
+// reads follow the row's checksum) against one switched off.
 
 TEST(RealBenchWindowTimers, ALongRunOfExchangesLetsTheTimersRunOncePerLimit)
 {
@@ -413,6 +414,8 @@ TEST(RealBenchWindowTimers, ALongRunOfExchangesLetsTheTimersRunOncePerLimit)
          [](sim::Module& m) { m.setGarbled(true); }, false},
         {{"6480", "cmdAILOOPstop", reads("#01", 2), {"txtIN0", "txtIN1"}, {}}, "answering garbage through the Extend loading",
          [](sim::Module& m) { m.setGarbled(true); }, true},
+        {{"6455", "cmdDILOOPstop", {"$016"}, {}, {}}, "switched off through the Extend opening",
+         [](sim::Module& m) { m.setNoReply(true); }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 %2").arg(c.design.model, c.how).toStdString());

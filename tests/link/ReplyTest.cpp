@@ -588,55 +588,71 @@ TEST(LineRecord, ACommandLeftUnansweredByDesignCostsOneQuietLimit)
     }
 }
 
-// Another module's frame of the shape right before a reply without an
-// address, or right behind it within a frame's hand-over, where a frame can
-// follow (the line carried a frame that nobody asked for): a second frame,
-// the line goes quiet and the state is asked once more.  Behind by more, it
-// is another exchange's business.  On a clean line nothing is read on: the
-// first frame is taken, and the one behind it, which no ask explains, makes
-// that value unknown as soon as it is looked at.
-TEST(LineRecord, AFrameRightBesideAnAddresslessReplyIsASecondFrame)
+// Another module's frame of the shape right before a reply, or right behind
+// it within a frame's hand-over, where a frame can follow (the line carried
+// a frame that nobody asked for): a second frame, the line goes quiet and
+// the state is asked once more.  Behind by more, it is another exchange's
+// business.  On a clean line nothing is read on: the first frame is taken,
+// and the one behind it, which no ask explains, makes that value unknown as
+// soon as it is looked at: a reply without an address, and one with the
+// module's address (the module's own reply behind a frame of its form later
+// than the bound).
+TEST(LineRecord, AFrameRightBesideAReplyIsASecondFrame)
 {
-    const ReplyForm state = ReplyForm::withoutAddress(u'!', "XX");
+    const struct {
+        const char* what;
+        ReplyForm form;
+        QString prefix;  // what the frames begin with
+    } forms[] = {
+        {"without an address", ReplyForm::withoutAddress(u'!', "XX"), "!"},
+        {"with the address", ReplyForm::withAddress("XX"), "!01"},
+    };
     struct Case {
         const char* what;
-        std::vector<TimedLine::Answer> first;
+        std::vector<std::pair<int, QString>> first;  // when, and the frame after the prefix
         QStringList sent;
         QString clean;  // what a clean line takes
     };
     const Case cases[] = {
-        {"just before", {{10, "!02"}, {12, "!44"}}, {"$016", "$016"}, "!02"},
-        {"right behind", {{10, "!44"}, {15, "!02"}}, {"$016", "$016"}, "!44"},
-        {"well behind", {{10, "!44"}, {60, "!02"}}, {"$016"}, "!44"},
+        {"just before", {{10, "02"}, {12, "44"}}, {"$016", "$016"}, "02"},
+        {"right behind", {{10, "44"}, {15, "02"}}, {"$016", "$016"}, "44"},
+        {"well behind", {{10, "44"}, {60, "02"}}, {"$016"}, "44"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const bool checksum : {false, true}) {
-            for (const bool clean : {false, true}) {
-                SCOPED_TRACE(clean ? "clean line" : "a frame nobody asked for came before");
-                TimedLine line;
-                line.checksum = checksum;
-                line.timing = {0, 20, false};  // handed over up to 20 ms after it came
-                LineRecord record;
-                if (!clean) {
-                    line.arriveAt(line.now() + 1, "!05");
-                    line.waitForInput(2);
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.what);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            for (const bool checksum : {false, true}) {
+                for (const bool clean : {false, true}) {
+                    SCOPED_TRACE(clean ? "clean line" : "a frame nobody asked for came before");
+                    TimedLine line;
+                    line.checksum = checksum;
+                    line.timing = {0, 20, false};  // handed over up to 20 ms after it came
+                    LineRecord record;
+                    if (!clean) {
+                        line.arriveAt(line.now() + 1, f.prefix + "05");
+                        line.waitForInput(2);
+                    }
+                    std::vector<TimedLine::Answer> first;
+                    for (const auto& [at, frame] : c.first)
+                        first.push_back({at, f.prefix + frame});
+                    line.answers["$016"] = {first, {{10, f.prefix + "44"}}};
+                    std::vector<std::uint64_t> doubted;
+                    ExchangeRead read{kLimit, false, AskAgain::Yes};
+                    read.doubted = [&](std::uint64_t taken) { doubted.push_back(taken); };
+                    const ExchangeOutcome outcome = record.exchange(line, "$016", checksum, f.form, read);
+                    EXPECT_EQ(outcome.kind, Kind::Reply);
+                    EXPECT_EQ(outcome.reply, f.prefix + (clean ? c.clean : "44"));
+                    EXPECT_EQ(line.written, clean ? QStringList{"$016"} : c.sent);
+                    EXPECT_NE(outcome.taken, 0u);
+                    line.waitForInput(kLimit);
+                    record.look(line, read.doubted);
+                    // The other frame comes after the value was taken: it
+                    // makes it unknown.
+                    const bool after = clean || c.sent.size() == 1;
+                    EXPECT_EQ(doubted,
+                              after ? std::vector<std::uint64_t>{outcome.taken} : std::vector<std::uint64_t>{});
                 }
-                line.answers["$016"] = {c.first, {{10, "!44"}}};
-                std::vector<std::uint64_t> doubted;
-                ExchangeRead read{kLimit, false, AskAgain::Yes};
-                read.doubted = [&](std::uint64_t taken) { doubted.push_back(taken); };
-                const ExchangeOutcome outcome = record.exchange(line, "$016", checksum, state, read);
-                EXPECT_EQ(outcome.kind, Kind::Reply);
-                EXPECT_EQ(outcome.reply, clean ? c.clean : "!44");
-                EXPECT_EQ(line.written, clean ? QStringList{"$016"} : c.sent);
-                EXPECT_NE(outcome.taken, 0u);
-                line.waitForInput(kLimit);
-                record.look(line, read.doubted);
-                // The other frame comes after the value was taken: it
-                // makes it unknown.
-                const bool after = clean || c.sent.size() == 1;
-                EXPECT_EQ(doubted, after ? std::vector<std::uint64_t>{outcome.taken} : std::vector<std::uint64_t>{});
             }
         }
     }

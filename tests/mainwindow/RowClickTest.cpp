@@ -2,6 +2,7 @@
 #include "link/Crc16.h"
 #include "link/Link.h"
 #include "mainwindow/DialogFactory.h"
+#include "platform/Clock.h"
 #include "platform/Modal.h"
 #include "tests/support/MainWindowFixtures.h"
 
@@ -118,6 +119,48 @@ TEST(RowClick, OpensTheDialogOfTheModel)
         EXPECT_FALSE(t.w.sim.port().isOpen()) << c.what;
         EXPECT_TRUE(t.w.messages.boxes.empty()) << c.what;
     }
+}
+
+// The row click's company-code probe waits for a module that does not
+// answer as a dialog's own exchanges wait: the main window's timers never
+// stand still for more than a quarter second of the line's time (a slice of
+// the wait more at most), on the bus's manual clock moved by the program's
+// own waits.
+TEST(RowClick, TheCompanyCodeProbeLetsTheWindowsTimersRun)
+{
+    RowClick t;
+    t.w.sim.add("6418", 5).setNoReply(true);
+    t.setRow(3, {"5[5]", "6418", "ASCII", "9600", "Disable", "n,8,1", "d"});
+    const simtest::WaitsMoveTheBus clock(t.w.sim.bus);
+    const auto lineMs = [&t] { return t.w.sim.port().lineTimeMs(); };
+    // The line's time at each tick of a timer of the window, and when the
+    // probe's wait ended (the dialog shows).  The click's pause before the
+    // probe moves the line's time as it begins: its ticks are at the time
+    // the probe goes out.
+    std::vector<std::int64_t> ticks;
+    std::int64_t endedAt = -1;
+    QTimer timer(t.w.window.get());
+    timer.setInterval(1);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (endedAt < 0)
+            ticks.push_back(lineMs());
+    });
+    timer.start();
+    {
+        zr::ScopedModalHook hook([&](QDialog& d) {
+            endedAt = lineMs();
+            d.close();
+        });
+        t.w.clickCell(3, 1);
+    }
+    EXPECT_EQ(t.w.transcript(), QStringList{"9600,n,8,1|$05IM\r"});
+    ASSERT_FALSE(ticks.empty());
+    ASSERT_GE(endedAt, ticks.front() + 500) << "the probe's limit";
+    std::int64_t still = 0;
+    for (std::size_t i = 1; i < ticks.size(); ++i)
+        still = std::max(still, ticks[i] - ticks[i - 1]);
+    still = std::max(still, endedAt - ticks.back());
+    EXPECT_LE(still, zr::WindowTimersMayWaitMs + 40) << "ms of line time the window's timers stood still";
 }
 
 TEST(RowClick, EmptyCellOpensNothing)

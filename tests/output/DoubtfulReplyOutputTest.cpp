@@ -1,8 +1,10 @@
 // Two replies on their way: output 1's value read answered three to four
 // limits late, and the module answering in order behind it.  Neither late
 // frame is a later output's value: output 3 shows the module's own value,
-// and a key on its slider steps from that, never from output 2's.  Checksum
-// off and on, on the clock of the dialog's own waits.
+// and a key on its slider steps from that, never from output 2's.  An
+// output's value whose reply the panel's opening lost is read again in the
+// poll until it is known: its slider comes back without a new opening.
+// Checksum off and on, on the clock of the dialog's own waits.
 #include "OutputBench.h"
 
 #include "sim/LineFaults.h"
@@ -68,6 +70,67 @@ TEST(DoubtfulReplyOutput, TwoRepliesOnTheirWayAreNotOutputThreesValue)
             EXPECT_FALSE(seen.keyed.contains("#013+06.000")) << seen.keyed.join(' ').toStdString();
             EXPECT_EQ(seen.keyed, QStringList{"#013+10.000"});
         }
+    }
+}
+
+struct OutputZero {
+    bool enabled = false;
+    QString send;
+    QStringList keyed;  // the Right key's writes
+    int valueReads = 0;  // output 0's value reads in the opening and the first pass
+};
+
+// `model` with output 0 at 7 mA, whose value read at the panel's opening
+// goes unanswered.  Extend Control, then, after the poll's first pass, one
+// Right key on output 0's slider.
+OutputZero outputZeroOf(const QString& model, const QString& slider)
+{
+    Bench b;
+    auto& m = addOutput(b, model);
+    m.setOutput(0, 7.0);
+    m.addReplyFault(sim::ReplyFault::lose("$0160"));
+    const simtest::WaitsMoveTheBus clock(b.sim.bus);
+    auto d = openFor(b, true);
+    OutputZero seen;
+    if (!d)
+        return seen;
+    dlgtest::clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                          {{[&] { return d->pollPasses() >= 1; },
+                            [&] {
+                                auto* s = child<QSlider>(*d, slider);
+                                seen.enabled = s->isEnabled();
+                                seen.send = dlgtest::textOf(*d, "lblSend(0)");
+                                seen.valueReads = int(b.sim.port().transcript().filter("|$0160\r").size());
+                                b.sim.port().clearTranscript();
+                                s->setFocus();
+                                QTest::keyClick(s, Qt::Key_Right);
+                                settleWrites(*d);
+                                seen.keyed = foreigntest::bodiesStarting(b.sim.port().transcript(), false, {"#010"});
+                                child<QPushButton>(*d, "cmdextralexit")->click();
+                            }}},
+                          {QStringLiteral("cmdAILOOPstop"), dlgtest::kGuardMs, true});
+    EXPECT_EQ(m.replyFaultsLeft(), 0) << "output 0's value was never read";
+    return seen;
+}
+
+TEST(DoubtfulReplyOutput, AnOutputValueLostAtTheOpeningIsReadAgainInThePoll)
+{
+    const struct {
+        const char* model;
+        const char* slider;
+        const char* send;
+    } cases[] = {
+        {"6422", "Slider1", "07.000"},
+        {"6424", "Slider(0)", "+07.000"},
+        {"6424HM", "Slider(0)", "+07.000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.model);
+        const OutputZero seen = outputZeroOf(c.model, c.slider);
+        EXPECT_TRUE(seen.enabled) << "the slider after the first pass";
+        EXPECT_EQ(seen.send, c.send);
+        EXPECT_EQ(seen.valueReads, 2) << "the opening's read and one more";
+        EXPECT_EQ(seen.keyed.size(), 1) << seen.keyed.join(' ').toStdString();
     }
 }
 

@@ -11,6 +11,7 @@
 // Elsewhere (offscreen, or a window manager runs) the tests are skipped.
 #include "platform/WindowFrame.h"
 #include "platform/WindowPlace.h"
+#include "tests/support/DialogFixtures.h"
 #include "tests/support/Guard.h"
 #include "tests/support/PlaceFixtures.h"
 
@@ -255,15 +256,21 @@ private:
 // and move a window), and has fallen behind: it answers the frame requests
 // only when the test lets it (past the guard, after the program has asked for
 // the window to be mapped), and it does what the program asked of a window
-// (its place, its size) only when it maps it.  It maps a window whose frame
-// was asked once the program has moved it since the answer (a busy manager
-// catches up with the requests on their way before it shows a new window:
-// metacity shows one from its idle time), or a few seconds after.  It keeps
-// where the window stood when it mapped it, and how often the program moved
-// it after that.
+// (its place, its size) only when it maps it.  How it maps a window whose
+// frame was asked:
+//   - OnceCaughtUp: once the program has moved it since the answer (a busy
+//     manager catches up with the requests on their way before it shows a
+//     new window: metacity shows one from its idle time), or a few seconds
+//     after;
+//   - InTurn: it takes what reached it in its order once the test lets it,
+//     each at once (openbox and icewm): the frame request's answer, then the
+//     request to map the window, then what the program asked after.
+// It keeps where the window stood when it mapped it, and how often the
+// program moved it after that.
 class BusyManager {
 public:
-    explicit BusyManager(QMargins frame) : frame_(frame)
+    enum class Maps { OnceCaughtUp, InTurn };
+    explicit BusyManager(QMargins frame, Maps maps = Maps::OnceCaughtUp) : frame_(frame), maps_(maps)
     {
         window_ = d_.newWindow();
         d_.name(window_, window_);
@@ -274,6 +281,7 @@ public:
             d_.get(), xcb_change_window_attributes_checked(d_.get(), d_.root(), XCB_CW_EVENT_MASK, &mask));
         redirects_ = error == nullptr;
         std::free(error);
+        mark_ = d_.atom("ZR_TEST_CAUGHT_UP");
         thread_ = std::thread([this] { run(); });
     }
     ~BusyManager()
@@ -300,6 +308,27 @@ public:
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         return movesAfterMap_;
+    }
+    // The frame requests it has answered.
+    int answers() const { return answers_; }
+    // Returns once it has taken every request the program made until now
+    // (the program's own connection synced, then a mark sent behind them);
+    // false where the guard passed first.
+    bool caughtUp()
+    {
+        zr::KeyboardFocusWindow();  // a round trip of the program's connection
+        const int before = marks_;
+        TestDisplay sender;
+        xcb_client_message_event_t mark{};
+        mark.response_type = XCB_CLIENT_MESSAGE;
+        mark.format = 32;
+        mark.window = sender.root();
+        mark.type = mark_;
+        xcb_send_event(sender.get(), 0, sender.root(),
+                       XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                       reinterpret_cast<const char*>(&mark));
+        sender.sync();
+        return dlgtest::pumpUntil([&] { return marks_ > before; }, zrtest::kGuardMs);
     }
 
 private:
@@ -344,21 +373,37 @@ private:
             if (g)
                 mappedAt_ = QRect(g->x, g->y, g->width, g->height);
         };
+        const auto answerFrame = [&](xcb_window_t w) {
+            const std::uint32_t v[4] = {std::uint32_t(frame_.left()), std::uint32_t(frame_.right()),
+                                        std::uint32_t(frame_.top()), std::uint32_t(frame_.bottom())};
+            xcb_change_property(d_.get(), XCB_PROP_MODE_REPLACE, w, d_.extents, XCB_ATOM_CARDINAL, 32, 4, v);
+            ++answers_;
+        };
+        const bool inTurn = maps_ == Maps::InTurn;
         pollfd wait{xcb_get_file_descriptor(d_.get()), POLLIN, 0};
         while (!stop_) {
+            if (inTurn && !answer_) {
+                // Stalled: what reaches it waits in its order.
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                continue;
+            }
             ::poll(&wait, 1, 10);
             while (xcb_generic_event_t* e = xcb_poll_for_event(d_.get())) {
                 switch (e->response_type & 0x7f) {
                 case XCB_CLIENT_MESSAGE: {
                     const auto* m = reinterpret_cast<const xcb_client_message_event_t*>(e);
-                    if (m->type == d_.request)
+                    if (m->type == mark_)
+                        ++marks_;
+                    else if (m->type == d_.request && inTurn)
+                        answerFrame(m->window);
+                    else if (m->type == d_.request)
                         of(m->window).frameAsked = true;
                     break;
                 }
                 case XCB_MAP_REQUEST: {
                     const xcb_window_t w = reinterpret_cast<const xcb_map_request_event_t*>(e)->window;
                     Unmapped& u = of(w);
-                    if (!u.frameAsked) {
+                    if (!u.frameAsked || inTurn) {
                         map(w);
                         break;
                     }
@@ -399,10 +444,7 @@ private:
             if (answer_) {
                 for (Unmapped& u : unmapped)
                     if (u.frameAsked) {
-                        const std::uint32_t v[4] = {std::uint32_t(frame_.left()), std::uint32_t(frame_.right()),
-                                                    std::uint32_t(frame_.top()), std::uint32_t(frame_.bottom())};
-                        xcb_change_property(d_.get(), XCB_PROP_MODE_REPLACE, u.window, d_.extents, XCB_ATOM_CARDINAL,
-                                            32, 4, v);
+                        answerFrame(u.window);
                         u.frameAsked = false;
                         if (u.mapAsked)
                             u.heldSince = Clock::now();
@@ -438,6 +480,10 @@ private:
     TestDisplay d_;
     xcb_window_t window_ = XCB_WINDOW_NONE;
     QMargins frame_;
+    Maps maps_;
+    xcb_atom_t mark_ = XCB_ATOM_NONE;
+    std::atomic<int> marks_{0};
+    std::atomic<int> answers_{0};
     bool redirects_ = false;
     std::atomic<bool> answer_{false};
     mutable std::mutex mutex_;
@@ -614,6 +660,37 @@ TEST(FrameRequest, AFrameToldPastTheGuardButBeforeTheMapPlacesTheWindowBeforeItS
     EXPECT_TRUE(placetest::waitFor([&] { return first.window.geometry() == place; }))
         << placetest::text(first.window.geometry()).toStdString();
     EXPECT_EQ(manager.movesAfterMap(), 0) << "moves of the window once it showed";
+#endif
+}
+
+// The window manager tells the first window's frame only after the program
+// has stopped waiting for it (past the guard), and then takes what reached
+// it in its order, each at once, as openbox and icewm do: the program's
+// request to show the window comes before any move the answer could make,
+// and the manager shows the window where the program put it.  The window is
+// shown once and never moved after the manager has shown it.
+TEST(FrameRequest, AFrameToldPastTheGuardToAManagerThatShowsInTurnMovesNoWindowItShowed)
+{
+    SKIP_UNLESS_NO_MANAGER();
+#if ZR_TEST_XCB
+    RootCleared cleared;
+    const QMargins frame(3, 24, 5, 7);
+    BusyManager manager(frame, BusyManager::Maps::InTurn);
+    ASSERT_TRUE(manager.redirects()) << "another client maps the windows";
+    zr::ForgetWindowFrames();
+    FirstWindow first;
+    first.window.show();
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
+    manager.answer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&first.window, zrtest::kGuardMs));
+    // The program has heard the answer and acted on it: it asked once more
+    // (whether the window is shown), or moved the window.
+    ASSERT_TRUE(dlgtest::pumpUntil([&] { return manager.answers() >= 2 || manager.movesAfterMap() > 0; },
+                                   zrtest::kGuardMs));
+    ASSERT_TRUE(placetest::waitFor([] { return true; }));
+    ASSERT_TRUE(manager.caughtUp());
+    EXPECT_EQ(manager.movesAfterMap(), 0) << "moves of the window once it showed";
+    EXPECT_EQ(placetest::text(first.window.geometry()), placetest::text(manager.mappedAt())) << "where it showed";
 #endif
 }
 

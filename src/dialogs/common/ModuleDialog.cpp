@@ -275,6 +275,23 @@ QString ModuleDialog::exchangeAfterWait(const QString& text, const ReplyForm& fo
     return exchangeRead(text, form, {ms, true, again});
 }
 
+QString ModuleDialog::readOnceUntilCr(const QString& text, const ReplyForm& form, int limitMs)
+{
+    return exchangeRead(text, form, {limitMs, false, AskAgain::Yes, true});
+}
+
+QString ModuleDialog::readOnceAfterWait(const QString& text, const ReplyForm& form, int ms)
+{
+    return exchangeRead(text, form, {ms, true, AskAgain::Yes, true});
+}
+
+ExchangeOutcome ModuleDialog::exchangeFramed(const QString& text, bool checksum, const ReplyForm& form,
+                                             ExchangeRead read)
+{
+    openPort();
+    return exchangeOnLine(text, checksum, form, std::move(read));
+}
+
 QString ModuleDialog::exchangeRead(const QString& text, const ReplyForm& form, ExchangeRead read)
 {
     // A command whose reply is not examined (a reset) leaves what the last
@@ -308,32 +325,34 @@ ExchangeOutcome ModuleDialog::exchangeOnLine(const QString& text, bool checksum,
     if (!read.interrupt)
         read.interrupt = [this] { return waitInExchange(); };
     const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, checksum, form, read);
+    lastTaken_ = nullptr;
     if (outcome.taken) {
-        addresslessTaken_ = outcome.taken;
-        forgetTaken_ = {};
+        lastTaken_ = outcome.takenAddressed ? &addressed_ : &addressless_;
+        *lastTaken_ = {outcome.taken, {}};
     }
     return outcome;
 }
 
 void ModuleDialog::forgetWhenDoubted(std::function<void()> forget)
 {
-    if (addresslessTaken_)
-        forgetTaken_ = std::move(forget);
+    if (lastTaken_ && lastTaken_->id)
+        lastTaken_->forget = std::move(forget);
 }
 
 void ModuleDialog::valueDoubted(std::uint64_t taken)
 {
-    if (!taken || taken != addresslessTaken_)
-        return;
-    addresslessTaken_ = 0;
-    const std::function<void()> forget = std::exchange(forgetTaken_, {});
-    if (forget)
-        forget();
+    for (TakenValue* value : {&addressless_, &addressed_}) {
+        if (!taken || taken != value->id)
+            continue;
+        const std::function<void()> forget = std::exchange(*value, {}).forget;
+        if (forget)
+            forget();
+    }
 }
 
 void ModuleDialog::lookAtLine()
 {
-    if (!addresslessTaken_ || !host_.port().isOpen())
+    if ((!addressless_.id && !addressed_.id) || !host_.port().isOpen())
         return;
     try {
         host_.lineRecord().look(host_.port(), [this](std::uint64_t taken) { valueDoubted(taken); });
@@ -353,8 +372,7 @@ void ModuleDialog::tellNoAnswer()
 
 void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
 {
-    openPort();
-    ExchangeReply(host_.port(), host_.lineRecord(), text, false, ReplyForm::unchecked(), limitMs);
+    exchangeFramed(text, false, ReplyForm::unchecked(), {limitMs, false, AskAgain::No});
 }
 
 bool ModuleDialog::waitMs(int ms)
@@ -522,7 +540,7 @@ void ModuleDialog::readConfiguration(int ms)
 {
     if (!canSend())
         return;  // nothing read: the decoding fails
-    setConfig(exchangeAfterWait(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), ms));
+    setConfig(readOnceAfterWait(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), ms));
 }
 
 void ModuleDialog::decodeConfiguration()
@@ -1076,7 +1094,7 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
         // the pass held is taken here, so the stop's own handler (Close
         // extend, Exit, ...) runs inside the loop, before the loop ends.
         WaitMs(0);
-        timersRanAtLineMs_ = host_.port().lineTimeMs();
+        timersOnLine_.ran(host_.port().lineTimeMs());
     }
     loopActive_ = false;
 }
@@ -1136,13 +1154,7 @@ bool ModuleDialog::waitInExchange()
 
 bool ModuleDialog::windowTimersDue()
 {
-    // By the machine's clock, or by the line's (a simulated line's own
-    // clock may run ahead of the machine's).
-    const std::int64_t line = host_.port().lineTimeMs();
-    if (!WindowTimersDue() && line - timersRanAtLineMs_ < WindowTimersMayWaitMs && line >= timersRanAtLineMs_)
-        return false;
-    timersRanAtLineMs_ = line;
-    return true;
+    return timersOnLine_.due(host_.port().lineTimeMs());
 }
 
 HeldInput& ModuleDialog::heldInput()
@@ -1438,8 +1450,9 @@ void ModuleDialog::knownWhenUserSets(QComboBox* list)
 void ModuleDialog::forgetReported()
 {
     reported_.clear();
-    addresslessTaken_ = 0;
-    forgetTaken_ = {};
+    addressless_ = {};
+    addressed_ = {};
+    lastTaken_ = nullptr;
 }
 
 QString ModuleDialog::selectedModuleKey() const

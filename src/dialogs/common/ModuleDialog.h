@@ -37,6 +37,7 @@
 // ExchangeScope first.  While one is held, a second scope is refused (the
 // click is ignored) and activations wait until it is released.
 #include "link/Reply.h"
+#include "platform/Clock.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -188,6 +189,18 @@ protected:
     // The same after the fixed wait: WaitMs(ms), then this module's reply
     // among what has arrived.
     QString exchangeAfterWait(const QString& text, const ReplyForm& form, int ms, AskAgain again = AskAgain::Yes);
+    // A value read once in an opening (a setting the window shows and
+    // writes from: a configuration, a protocol, a company code, the DI
+    // logic, an output's setting): as exchangeUntilCr and exchangeAfterWait,
+    // but a reply that a command of the module left silent may have sent
+    // late is not taken; the command is asked once more and that answer
+    // counts (ExchangeRead::once).
+    QString readOnceUntilCr(const QString& text, const ReplyForm& form, int limitMs = 500);
+    QString readOnceAfterWait(const QString& text, const ReplyForm& form, int ms);
+    // One exchange framed as told (`checksum`), not by the window's framing
+    // (a command that follows the row's checksum text): it waits as the
+    // window's other exchanges do.  Throws PortError.
+    ExchangeOutcome exchangeFramed(const QString& text, bool checksum, const ReplyForm& form, ExchangeRead read);
     // Whether the last exchange's frames could not be told from other
     // commands' replies (its "" is no silence: the module may have taken a
     // write).
@@ -203,13 +216,17 @@ protected:
     // Sends text + CR without checksum whatever the framing (the Modbus
     // post-send), then reads until CR (500 ms); the reply is not examined.
     void exchangePlainUntilCr(const QString& text, int limitMs = 500);
-    // A reader that shows a value taken from a reply without the module's
-    // address (a reading, a digital state) tells right after the exchange
-    // how the window forgets it: should a frame that no ask explains show
-    // later that the reply may have been another device's or another
-    // command's, `forget` runs at once (the box without its value, the
-    // lamps unlit, the value unknown for writes) until the next read.
+    // A reader that shows a value of a live state (a reading, a digital
+    // state, lamps) tells right after the exchange how the window forgets
+    // it: should a frame that no ask explains show later that the reply may
+    // have been another device's or another command's (see
+    // ExchangeRead::doubted), `forget` runs at once (the box without its
+    // value, the lamps unlit, the value unknown for writes) until the next
+    // read.
     void forgetWhenDoubted(std::function<void()> forget);
+    // What came on the line since the last exchange, looked at before a
+    // write starts from a value the window shows.
+    void lookAtLine();
 
     // WaitMs that returns false when the dialog started closing meanwhile.
     bool waitMs(int ms);
@@ -723,9 +740,6 @@ private:
     ExchangeOutcome exchangeOnLine(const QString& text, bool checksum, const ReplyForm& form, ExchangeRead read);
     // The record says the value numbered `taken` may have been another's.
     void valueDoubted(std::uint64_t taken);
-    // What came on the line since the last exchange, looked at before a
-    // write starts from a value the window shows.
-    void lookAtLine();
     void buildFrame(BaudCaption baudCaption);
     void runQueuedActivation();
     void NameEnterKey();
@@ -771,9 +785,16 @@ private:
     GivesModelName givesName_ = GivesModelName::No;
     QPointer<QPushButton> extendControl_;  // the Extend Control of beginExtendControl
     QSet<const QObject*> reported_;
-    std::int64_t timersRanAtLineMs_ = 0;   // the line's time when the window's timers last ran
-    std::uint64_t addresslessTaken_ = 0;   // the record's number of the value last taken without an address
-    std::function<void()> forgetTaken_;    // how the window forgets it
+    WindowTimersOnLine timersOnLine_;      // when the window's timers last ran, by the line's time
+    // The values last taken without an address and with one: the record's
+    // number of each, and how the window forgets it.
+    struct TakenValue {
+        std::uint64_t id = 0;
+        std::function<void()> forget;
+    };
+    TakenValue addressless_;
+    TakenValue addressed_;
+    TakenValue* lastTaken_ = nullptr;      // the one the last exchange took
     QString reportedFor_;                  // selectedModuleKey() of the opening the values belong to
     QHash<const QObject*, std::function<void()>> stepWrites_;
     QList<const QObject*> stepOrder_;

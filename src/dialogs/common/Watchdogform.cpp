@@ -6,6 +6,7 @@
 #include "dialogs/common/WatchdogOwnerTable.h"
 #include "link/Link.h"
 #include "platform/Messages.h"
+#include "platform/WindowWaitsForLine.h"
 #include "platform/Twips.h"
 #include "protocol/Common.h"
 #include "protocol/ReplyFields.h"
@@ -125,8 +126,12 @@ QString Watchdogform::exchange(const QString& text, const ReplyForm& form)
         ReadUntil(host_.port(), QStringLiteral("\r"), 500);
         return QString();
     }
+    // The window waits as the dialogs' own exchanges do.
+    WindowWaitsForLine waiting(*this, host_.port());
+    ExchangeRead read{500};
+    read.interrupt = waiting.interrupt();
     const ExchangeOutcome outcome =
-        host_.lineRecord().exchange(host_.port(), text, f == ModuleDialog::Framing::Checksum, form, {500});
+        host_.lineRecord().exchange(host_.port(), text, f == ModuleDialog::Framing::Checksum, form, read);
     unclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
     return outcome.answer();
 }

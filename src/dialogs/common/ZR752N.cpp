@@ -227,8 +227,7 @@ void ZR752N::BasicSetting()
             const QString b = protocol::SetConverterPortBaud(nn, "0", rate);
             const bool rateChanges = rate != lblstatus[2]->text();
             auto writeBaud = [&](AskAgain again) {
-                ExchangeRead read{300, true, again};
-                return host_.lineRecord().exchange(host_.port(), b, chosenOn, ReplyForm::ack(), read).answer();
+                return exchangeFramed(b, chosenOn, ReplyForm::ack(), {300, true, again}).answer();
             };
             Label4->setText(writeBaud(rateChanges ? AskAgain::No : AskAgain::Yes));
             if (Label4->text().isEmpty() && rateChanges && !isClosing())
@@ -282,8 +281,7 @@ QString ZR752N::confirmHeard(const QString& nn, bool checksumOn, const QString& 
     const QString before = host_.port().settings();
     if (settings != before)
         host_.port().setSettings(settings);
-    const QString reply =
-        ExchangeReply(host_.port(), host_.lineRecord(), protocol::ReadConverterId(nn), checksumOn, ReplyForm::anyText(), 500);
+    const QString reply = exchangeFramed(protocol::ReadConverterId(nn), checksumOn, ReplyForm::anyText(), {500}).answer();
     if (settings != before)
         host_.port().setSettings(before);
     if (isClosing())

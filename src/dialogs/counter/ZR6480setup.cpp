@@ -460,13 +460,13 @@ void ZR6480setup::buildLedTab()
 void ZR6480setup::readModule()
 {
     if (canSend())
-        setConfig(exchangeUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 1500));
+        setConfig(readOnceUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 1500));
 }
 
 void ZR6480setup::readAfterDecode()
 {
     // A refusal is an answer too: the list stays, without a protocol.
-    const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
+    const QString reply = readOnceUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
     protocolAnswered_ = !reply.isEmpty();
     lblProtocol->setText(protocolDigit(reply));
 }

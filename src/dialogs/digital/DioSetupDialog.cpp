@@ -259,13 +259,13 @@ void DioSetupDialog::readAfterDecode()
     if (isClosing())
         return;
     // The company code's first two characters: "80" takes the soft INIT.
-    const QString company = exchangeUntilCr(protocol::ReadCompanyCode(oldID), protocol::CompanyCodeReply());
+    const QString company = readOnceUntilCr(protocol::ReadCompanyCode(oldID), protocol::CompanyCodeReply());
     lblName->setText(protocol::ackField(company, 4, QStringLiteral("XX")).value_or(QString()));
 }
 
 void DioSetupDialog::readProtocolDigit()
 {
-    const QString digit = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply()));
+    const QString digit = protocolDigit(readOnceUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply()));
     lblProtocol->setText(digit);
     showProtocolDigit(digit);
 }

@@ -192,10 +192,11 @@ void ZR645155setup::readLogic(LogicPair& pair)
     const Framing f = framingOf(host_.selected.tosetupchecksum);
     if (f == Framing::None)
         return;
-    // The value comes only from this module's reply of its whole form.
-    openPort();
-    const QString reply = ExchangeReply(host_.port(), host_.lineRecord(), pair.read(oldID),
-                                        f == Framing::Checksum, protocol::DiLogicReply(), 500);
+    // The value comes only from this module's reply of its whole form, and
+    // never from another command's late one: it is read once an opening.
+    ExchangeRead read{500};
+    read.once = true;
+    const QString reply = exchangeFramed(pair.read(oldID), f == Framing::Checksum, protocol::DiLogicReply(), read).answer();
     if (const std::optional<int> value = protocol::DiLogicValue(reply)) {
         pair.shown = value;
         showLogic(pair, value);

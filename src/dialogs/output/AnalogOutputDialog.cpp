@@ -385,7 +385,7 @@ void AnalogOutputDialog::runPollLoop()
         return;
     polling_ = true;
     while (cmdLoopStop->isEnabled() && !isClosing()) {
-        if (AIstatus->isEnabled())
+        if (AIstatus->isEnabled() && readUnknownOutputs())
             pollPass();
         ++pollPasses_;
         // Also after a stopped pass: the input it held, the stop among it,
@@ -393,6 +393,17 @@ void AnalogOutputDialog::runPollLoop()
         WaitMs(0);
     }
     polling_ = false;
+}
+
+bool AnalogOutputDialog::readUnknownOutputs()
+{
+    for (int ch = 0; ch < activeChannels() && ch < int(Slider.size()); ++ch) {
+        if (!rangeKnown_[std::size_t(ch)] || isReported(Slider[std::size_t(ch)]))
+            continue;
+        if (!pollStep([this, ch] { readOutputValue(ch); }))
+            return false;
+    }
+    return true;
 }
 
 bool AnalogOutputDialog::pollStep(const std::function<void()>& exchange)

@@ -105,6 +105,10 @@ protected:
     virtual void openExtendPanel() = 0;
     // One poll pass; each command through pollStep().
     virtual void pollPass() = 0;
+    // Reads the setting an output holds and puts its slider there
+    // (loadSlider): at the panel's opening, and once a poll pass while it
+    // is unknown (its reply lost or doubtful), until its slider shows it.
+    virtual void readOutputValue(int channel) = 0;
     // Empties the panel's lists (Close extend, Stop Detect).
     virtual void clearExtendLists();
     // The characters of ReadModuleStatus's fifth place that report the
@@ -198,6 +202,9 @@ protected:
 private:
     void buildExtendPanel();
     void runPollLoop();
+    // The outputs whose range is known and whose setting is not, each read
+    // once more (readOutputValue); false once the poll ends.
+    bool readUnknownOutputs();
     // A mouse press (or the press of a double click) on a slider, before the
     // slider sees it; true when the press was taken here.
     bool pressSlider(QSlider& slider, const QMouseEvent& press);

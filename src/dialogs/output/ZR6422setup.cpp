@@ -62,7 +62,7 @@ void ZR6422setup::readAfterDecode()
 {
     for (int i = 0; i < 2 && !isClosing(); ++i) {
         const QString reply =
-            exchangeUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), protocol::OutputRangeSlewReply(), 500);
+            readOnceUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), protocol::OutputRangeSlewReply(), 500);
         lbl6422type[i]->setText(answeredField(reply, 4, 2));
     }
 }
@@ -103,11 +103,15 @@ void ZR6422setup::openExtendPanel()
     if (formatRead)
         cmbDATAFORMAT->setCurrentIndex(format);
     markReported(cmbDATAFORMAT, formatRead);
-    for (int i = 0; i < 2 && !isClosing(); ++i) {
-        const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)),
-                                              protocol::OutputValueReply(false), 650);
-        loadSlider(i, protocol::OutputValueField(reply, false));
-    }
+    for (int i = 0; i < 2 && !isClosing(); ++i)
+        readOutputValue(i);
+}
+
+void ZR6422setup::readOutputValue(int channel)
+{
+    const QString reply = readOnceUntilCr(protocol::ReadOutputValue(oldID, QString::number(channel)),
+                                          protocol::OutputValueReply(false), 650);
+    loadSlider(channel, protocol::OutputValueField(reply, false));
 }
 
 void ZR6422setup::pollPass() { GetAIOFrom6422(); }

@@ -17,6 +17,7 @@ protected:
     void readAfterDecode() override;
     void openExtendPanel() override;
     void pollPass() override;
+    void readOutputValue(int channel) override;
     void ExtendedSetting() override;
     void settingAccepted() override { closeDialog(); }
     void settingRefused() override { closeDialog(); }

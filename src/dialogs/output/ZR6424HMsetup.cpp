@@ -208,7 +208,7 @@ void ZR6424HMsetup::activationSteps()
         return;
     readConfiguration(configWaitMs());
     if (canSend()) {
-        const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
+        const QString reply = readOnceUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
         const QString digit = protocolDigit(reply);
         if (digit.isEmpty()) {
             // No protocol digit: the Setting still sends the protocol step,
@@ -222,13 +222,13 @@ void ZR6424HMsetup::activationSteps()
         }
         for (int i = 0; i < 4 && !isClosing(); ++i) {
             const QString t =
-                exchangeUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), protocol::OutputTypeCodeReply(), 500);
+                readOnceUntilCr(protocol::ReadOutputType(oldID, QString::number(i)), protocol::OutputTypeCodeReply(), 500);
             lbl6424HMtype[i]->setText(answeredField(t, 4, 2));
             lbl6424HMSlew[i]->setText(answeredField(t, 6, 2));
             if (!pause(100))
                 return;
         }
-        const QString status = exchangeUntilCr(protocol::ReadModuleStatus(oldID), protocol::ModuleStatusReply(), 500);
+        const QString status = readOnceUntilCr(protocol::ReadModuleStatus(oldID), protocol::ModuleStatusReply(), 500);
         const QString byte = answeredField(status, 4, 2);
         lblEmergency->setText(byte);
         const bool statusRead = byte.size() == 2 && isHexText(byte);
@@ -354,20 +354,18 @@ void ZR6424HMsetup::openExtendPanel()
     if (!pause(100))
         return;
     for (int i = 0; i < 4; ++i) {
-        const QString reply = exchangeUntilCr(protocol::ReadOutputValue(oldID, QString::number(i)),
-                                              protocol::OutputValueReply(true), 650);
-        loadSlider(i, protocol::OutputValueField(reply, true));
+        readOutputValue(i);
         if (!pause(100))
             return;
     }
     for (int i = 0; i < 4; ++i) {
-        lblPoweron[i]->setText(answeredField(exchangeUntilCr(protocol::ReadPowerOnOutput(oldID, QString::number(i)),
+        lblPoweron[i]->setText(answeredField(readOnceUntilCr(protocol::ReadPowerOnOutput(oldID, QString::number(i)),
                                                              protocol::OutputValueReply(true), 650),
                                              4, 7));
         if (!pause(100))
             return;
         lblSafe[i]->setText(answeredField(
-            exchangeUntilCr(protocol::ReadSafeOutput(oldID, QString::number(i)), protocol::OutputValueReply(true), 650),
+            readOnceUntilCr(protocol::ReadSafeOutput(oldID, QString::number(i)), protocol::OutputValueReply(true), 650),
             4, 7));
         if (!pause(100))
             return;
@@ -381,6 +379,13 @@ void ZR6424HMsetup::openExtendPanel()
         showEmergency(j);
     }
     setPanelWidth(options().wideWidth);
+}
+
+void ZR6424HMsetup::readOutputValue(int channel)
+{
+    const QString reply = readOnceUntilCr(protocol::ReadOutputValue(oldID, QString::number(channel)),
+                                          protocol::OutputValueReply(true), 650);
+    loadSlider(channel, protocol::OutputValueField(reply, true));
 }
 
 void ZR6424HMsetup::pollPass() { GetAIOFrom6424hm(); }

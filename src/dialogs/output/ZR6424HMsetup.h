@@ -36,6 +36,7 @@ protected:
     void extendStarting() override;
     void openExtendPanel() override;
     void pollPass() override;
+    void readOutputValue(int channel) override;
     void ExtendedSetting() override;
     void CloseExtend() override;
     void clearExtendLists() override {}

@@ -70,7 +70,7 @@ void ZR6424setup::readAfterDecode()
 {
     if (!canSend())
         return;
-    const QString reply = exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
+    const QString reply = readOnceUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500);
     const QString digit = protocolDigit(reply);
     lblProtocol->setText(digit);
     showProtocolDigit(digit);
@@ -121,11 +121,16 @@ void ZR6424setup::openExtendPanel()
     }
     if (!selectIndex(cmbSlew[0], slewCode))
         cmbSlew[0]->setCurrentIndex(-1);
-    for (int i = 0; i < activeChannels() && !isClosing(); ++i) {
-        const QString reply =
-            exchangeUntilCr(protocol::ReadOutputValue(oldID, channelDigit(i)), protocol::OutputValueReply(four), 650);
-        loadSlider(i, protocol::OutputValueField(reply, four));
-    }
+    for (int i = 0; i < activeChannels() && !isClosing(); ++i)
+        readOutputValue(i);
+}
+
+void ZR6424setup::readOutputValue(int channel)
+{
+    const bool four = fourOutputs();
+    const QString reply =
+        readOnceUntilCr(protocol::ReadOutputValue(oldID, channelDigit(channel)), protocol::OutputValueReply(four), 650);
+    loadSlider(channel, protocol::OutputValueField(reply, four));
 }
 
 void ZR6424setup::pollPass()

@@ -24,6 +24,7 @@ protected:
     QString protocolText() const override { return settingProtocolText(); }
     void openExtendPanel() override;
     void pollPass() override;
+    void readOutputValue(int channel) override;
     void ExtendedSetting() override;
     QString channelDigit(int channel) const override;
     QString valueText(int position) const override;

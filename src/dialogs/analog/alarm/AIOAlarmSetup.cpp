@@ -23,6 +23,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace zr {
 
 namespace {
@@ -103,6 +105,12 @@ void AlarmLamp::paint(bool on)
 {
     state_ = on ? State::On : State::Off;
     setPixmap(on ? onPicture() : offPicture());
+}
+
+void AlarmLamp::unpaint()
+{
+    state_ = State::Unpainted;
+    setPixmap(offPicture().copy());
 }
 
 void AlarmLamp::copyFrom(const AlarmLamp& other)
@@ -848,6 +856,17 @@ void AIOAlarmSetup::GetAIOFrom6412()
     const QString state = exchangeUntilCr(protocol::ReadDioAlarmState(oldID), protocol::DioAlarmStateReply());
     if (!state.startsWith(u'!'))
         return;  // nothing usable: lamps and alarm mode stay as they are
+    // The module's own frame of the form right behind the reply shows that
+    // the reply may have been another command's late one: the lamps show
+    // nothing of it, and take no click, until the next read.
+    forgetWhenDoubted([this] {
+        for (AlarmLamp* lamp : imgDO) {
+            lamp->unpaint();
+            lamp->setEnabled(false);
+        }
+        for (AlarmLamp* lamp : {imgDI, imgHighAlarm, imgLowAlarm})
+            lamp->unpaint();
+    });
     alarm::paintOutputs(imgDO, mid(state, 5, 2));
     // The lamps take clicks once all show the module's outputs: a click
     // writes them all.
@@ -1056,12 +1075,22 @@ void AIOAlarmSetup::DoImageClick(int output)
         return;
     if (output < 0 || output >= int(imgDO.size()))
         return;
-    int outputs = 0;
-    for (std::size_t i = 0; i < imgDO.size(); ++i) {
-        if (!imgDO[i]->isEnabled())
-            return;  // the outputs are not known yet: a write would guess the others
-        outputs |= imgDO[i]->isOn() ? 1 << i : 0;
+    // The outputs not known yet: a write would guess the others.
+    const auto known = [this] {
+        return std::all_of(imgDO.begin(), imgDO.end(), [](const AlarmLamp* l) { return l->isEnabled(); });
+    };
+    if (!known())
+        return;
+    // A frame come since the lamps were painted may have made them unknown.
+    lookAtLine();
+    if (!known()) {
+        Messages::error(this, QStringLiteral("Error message!"),
+                        QStringLiteral("Sorry! The state of the outputs is unknown, nothing was sent!"));
+        return;
     }
+    int outputs = 0;
+    for (std::size_t i = 0; i < imgDO.size(); ++i)
+        outputs |= imgDO[i]->isOn() ? 1 << i : 0;
     AlarmLamp* lamp = imgDO[std::size_t(output)];
     const bool on = !lamp->isOn();
     outputs ^= 1 << output;

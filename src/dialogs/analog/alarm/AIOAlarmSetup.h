@@ -70,6 +70,9 @@ public:
     // Counts as unpainted again (what it shows may be another module's
     // output); its picture stays until it is painted.
     void forget() { state_ = State::Unpainted; }
+    // Counts as unpainted and shows the unlit-looking picture again, as
+    // before its first painting (what it showed may not be the module's).
+    void unpaint();
 
     static const QPixmap& onPicture();   // red, 22 x 22
     static const QPixmap& offPicture();  // grey, 22 x 22

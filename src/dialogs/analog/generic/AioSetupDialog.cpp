@@ -219,7 +219,7 @@ void AioSetupDialog::readModule()
         return;
     // "!AA" and the digit (protocol::ProtocolReply).
     lblProtocol->setText(offeredProtocol(
-        ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500))));
+        ModuleDialog::protocolDigit(readOnceUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500))));
 }
 
 void AioSetupDialog::finishActivation()
@@ -437,7 +437,7 @@ void AioSetupDialog::readChannelEnables()
 {
     if (!canSend())
         return;
-    showChannelMask(exchangeUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500), 8);
+    showChannelMask(readOnceUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500), 8);
 }
 
 const QObject* AioSetupDialog::channelEnables() const { return checkAI[0]; }
@@ -499,7 +499,14 @@ void AioSetupDialog::closeExtendPanel() { setPanelWidth(kClosedWidth); }
 
 void AioSetupDialog::statusPass()
 {
-    switch (extendLine()) {
+    // The channel enables the opening could not read (a reply lost or
+    // doubtful) are read again once a pass, until they are known: which
+    // readings show depends on them.
+    const analog::ModelLine line = extendLine();
+    if (line != analog::ModelLine::Line13 && line != analog::ModelLine::None && AIstatus->isEnabled() &&
+        !isReported(channelEnables()))
+        readChannelEnables();
+    switch (line) {
     case analog::ModelLine::Line17: GetAIOFrom6417F(); break;
     case analog::ModelLine::Line18: GetAIOFrom6418P(); break;
     case analog::ModelLine::Line13: GetAIOFrom6413(); break;

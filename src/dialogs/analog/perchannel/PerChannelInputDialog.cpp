@@ -331,7 +331,7 @@ void PerChannelInputDialog::readModule()
 {
     if (!canSend())
         return;  // config keeps what an earlier activation read
-    setConfig(exchangeUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 500));
+    setConfig(readOnceUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 500));
     // Each field holds the module's digit, or nothing when no reply of its
     // form came: its list then keeps its selection.
     if (pcOptions_.thermocouple) {
@@ -340,10 +340,10 @@ void PerChannelInputDialog::readModule()
         lblBurnout->setText(protocol::SwitchField(reply).value_or(QString()));
     }
     lblProtocol->setText(
-        ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500)));
+        ModuleDialog::protocolDigit(readOnceUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500)));
     lblModbusformat->setText(
         protocol::ModbusDataFormatField(
-            exchangeUntilCr(protocol::ReadModbusDataFormat(oldID), protocol::ModbusDataFormatReply(), 500))
+            readOnceUntilCr(protocol::ReadModbusDataFormat(oldID), protocol::ModbusDataFormatReply(), 500))
             .value_or(QString()));
 }
 

@@ -418,12 +418,12 @@ void RtdHSetupDialog::readModule()
     if (!longSequence() || isClosing() || !canSend())
         return;
     lblProtocol->setText(
-        ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500)));
+        ModuleDialog::protocolDigit(readOnceUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500)));
     if (isClosing())
         return;
     const QString format =
         protocol::ModbusDataFormatField(
-            exchangeUntilCr(protocol::ReadModbusDataFormat(oldID), protocol::ModbusDataFormatReply(), 500))
+            readOnceUntilCr(protocol::ReadModbusDataFormat(oldID), protocol::ModbusDataFormatReply(), 500))
             .value_or(QString());
     lblModbusformat->setText(format == QLatin1String("0") || format == QLatin1String("1") ? format : QString());
 }

@@ -230,7 +230,7 @@ void RtdSetupDialog::readAfterDecode()
     if (!canSend())
         return;
     const QString digit =
-        ModuleDialog::protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500));
+        ModuleDialog::protocolDigit(readOnceUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500));
     lblProtocol->setText(digit);
     // No protocol reported: the Setting leaves the protocol alone.  The
     // design selects the list by a "0" or "1" digit.
