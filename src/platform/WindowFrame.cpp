@@ -363,11 +363,18 @@ bool askFrameOf(const Xcb& x, const OwnConnection& c, const FrameManager& m, xcb
     return c.waitPropertyChange(id, m.extents, QDeadlineTimer(kAnswerGuardMs));
 }
 
-// A connection of its own to the display the program's `window` is on.
-std::unique_ptr<OwnConnection> ownConnectionFor(const QWindow* window)
+// A connection of its own to the display the program's `window` is on, and
+// the window manager that may be asked about it there.
+struct Asking {
+    std::unique_ptr<OwnConnection> c;
+    FrameManager manager;
+    xcb_window_t window = XCB_WINDOW_NONE;
+};
+
+std::optional<Asking> askingAbout(const QWindow* window)
 {
     if (!window || !platformConnection())
-        return nullptr;
+        return std::nullopt;
     auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
     const Xcb& x = Xcb::get();
     // Everything the platform has asked of the display so far (the window
@@ -375,10 +382,16 @@ std::unique_ptr<OwnConnection> ownConnectionFor(const QWindow* window)
     // manager is asked about it.
     std::free(x.getInputFocusReply(x11->connection(), x.getInputFocus(x11->connection()), nullptr));
     const char* display = x11->display() && x.displayString ? x.displayString(x11->display()) : nullptr;
-    auto c = std::make_unique<OwnConnection>(x, display);
-    if (!c->usable())
-        return nullptr;
-    return c;
+    Asking a;
+    a.c = std::make_unique<OwnConnection>(x, display);
+    a.window = static_cast<xcb_window_t>(window->winId());
+    if (!a.c->usable())
+        return std::nullopt;
+    const std::optional<FrameManager> m = frameManager(x, *a.c, a.window);
+    if (!m)
+        return std::nullopt;
+    a.manager = *m;
+    return a;
 }
 
 }  // namespace
@@ -387,49 +400,43 @@ std::optional<QMargins> AskFrameBeforeShow(QWindow* window, bool* late)
 {
     if (late)
         *late = false;
-    const std::unique_ptr<OwnConnection> c = ownConnectionFor(window);
-    if (!c)
+    const std::optional<Asking> a = askingAbout(window);
+    if (!a)
         return std::nullopt;
     const Xcb& x = Xcb::get();
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const std::optional<FrameManager> m = frameManager(x, *c, id);
-    if (!m)
-        return std::nullopt;
-    if (!askFrameOf(x, *c, *m, id)) {
+    const OwnConnection& c = *a->c;
+    if (!askFrameOf(x, c, a->manager, a->window)) {
         if (late)
             *late = true;
         return std::nullopt;
     }
-    Reply<xcb_get_property_reply_t> told(
-        x.getPropertyReply(c->get(), x.getProperty(c->get(), 0, id, m->extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
+    Reply<xcb_get_property_reply_t> told(x.getPropertyReply(
+        c.get(), x.getProperty(c.get(), 0, a->window, a->manager.extents, XCB_ATOM_CARDINAL, 0, 4), nullptr));
     return marginsOf(x, told.get(), window);
 }
 
 std::optional<bool> ShownByManager(QWindow* window)
 {
-    const std::unique_ptr<OwnConnection> c = ownConnectionFor(window);
-    if (!c)
+    const std::optional<Asking> a = askingAbout(window);
+    if (!a)
         return std::nullopt;
     const Xcb& x = Xcb::get();
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const std::optional<FrameManager> m = frameManager(x, *c, id);
-    if (!m)
-        return std::nullopt;
+    const OwnConnection& c = *a->c;
     // The frame of a window of its own, never shown, that nothing else
     // touches: the window manager answers it once it has dealt with what
     // reached it before (the program's request to show `window` among it).
-    const xcb_window_t probe = x.generateId(c->get());
-    x.createWindow(c->get(), XCB_COPY_FROM_PARENT, probe, m->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                   XCB_COPY_FROM_PARENT, 0, nullptr);
+    const xcb_window_t probe = x.generateId(c.get());
+    x.createWindow(c.get(), XCB_COPY_FROM_PARENT, probe, a->manager.root, -1, -1, 1, 1, 0,
+                   XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, 0, nullptr);
     std::optional<bool> shown;
-    if (askFrameOf(x, *c, *m, probe)) {
-        Reply<xcb_get_window_attributes_reply_t> a(
-            x.getWindowAttributesReply(c->get(), x.getWindowAttributes(c->get(), id), nullptr));
-        if (a)
-            shown = a->map_state != XCB_MAP_STATE_UNMAPPED;
+    if (askFrameOf(x, c, a->manager, probe)) {
+        Reply<xcb_get_window_attributes_reply_t> attributes(
+            x.getWindowAttributesReply(c.get(), x.getWindowAttributes(c.get(), a->window), nullptr));
+        if (attributes)
+            shown = attributes->map_state != XCB_MAP_STATE_UNMAPPED;
     }
-    x.destroyWindow(c->get(), probe);
-    x.flush(c->get());
+    x.destroyWindow(c.get(), probe);
+    x.flush(c.get());
     return shown;
 }
 

@@ -52,7 +52,9 @@ TEST(DoubtfulReplyLogic, ALostOrLateLedLogicReplyHidesNotTheActiveLevel)
         int activeReads;
     } cases[] = {
         {"a clean line", {}, 1},
-        {"the LED logic's reply lost", {sim::ReplyFault::lose("~0AX3")}, 1},
+        // The LED logic's read left silent: its late reply could still be
+        // the active level's frame, which is asked once more.
+        {"the LED logic's reply lost", {sim::ReplyFault::lose("~0AX3")}, 2},
         {"the LED logic's reply two limits late, the active level's lost",
          {sim::ReplyFault::late("~0AX3", 1100), sim::ReplyFault::lose("~0AD")}, 2},
     };

@@ -239,11 +239,14 @@ TEST(RealBenchModuleSwitchedOff, EachPassCostsItsReadsLimitsAndAtMostOneLimitMor
 
 // ---------------------------------------------------------------------------
 // A read left unanswered on a line that then stood silent, and the next read
-// of a like shape goes out once: the frames of the flow where the module
-// answers.  The 6444 answers ReadProtocol and ReadCompanyCode in their
-// two-character shapes ("!0100", "!0180"), which the forms allow.
+// of a like shape, a value read once in the opening: it is asked once more
+// (the first answer could have been the unanswered read's late reply), and
+// that is all the loss costs: the frames of the flow where the module
+// answers, with that read once more.  The 6444 answers ReadProtocol and
+// ReadCompanyCode in their two-character shapes ("!0100", "!0180"), which
+// the forms allow.
 
-TEST(RealBenchUnansweredRead, TheNextReadOfALikeShapeGoesOutOnce)
+TEST(RealBenchUnansweredRead, TheNextReadOfALikeShapeGoesOutOnceMore)
 {
     sim::ReplyShapes twoChars;
     twoChars.protocolTwoChars = true;
@@ -280,10 +283,11 @@ TEST(RealBenchUnansweredRead, TheNextReadOfALikeShapeGoesOutOnce)
                         frames = frames.mid(0, qsizetype(s.bench.passFrom[1]));
                     return frames;
                 };
-                const QStringList clean = flow(false);
+                QStringList clean = flow(false);
                 const QStringList lost = flow(true);
                 ASSERT_EQ(clean.count(c.next), 1) << showList(clean).toStdString();
-                EXPECT_EQ(lost.count(c.next), 1) << showList(lost).toStdString();
+                EXPECT_EQ(lost.count(c.next), 2) << showList(lost).toStdString();
+                clean.insert(clean.indexOf(c.next), c.next);
                 EXPECT_EQ(lost, clean);
             }
         }

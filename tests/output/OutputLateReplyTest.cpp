@@ -125,7 +125,9 @@ TEST(OutputLateReply, TheReadsAfterALateReplyAreThoseOfAModuleInTime)
         const Panel late = openPanel(checksum, foreigntest::kBeyondEveryLimitMs);
         const Panel prompt = openPanel(checksum, 0);
         EXPECT_EQ(prompt.loading, (QStringList{"~010", "$0160", "$0161", "$0162", "$0163"}));
-        EXPECT_EQ(late.loading, prompt.loading);
+        // Output 0's value, unknown after the opening, is read again as the
+        // poll begins.
+        EXPECT_EQ(late.loading, prompt.loading + QStringList{"$0160"});
         EXPECT_EQ(prompt.sliders, (QList<int>{8, 2}));
         EXPECT_EQ(prompt.sends, (QStringList{"+08.000", "+02.000"}));
         EXPECT_EQ(prompt.writes, QStringList{"#011+03.000"});

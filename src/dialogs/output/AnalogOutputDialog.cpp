@@ -261,6 +261,7 @@ void AnalogOutputDialog::forgetRanges()
 {
     dropStepWrites();
     rangeKnown_.fill(false);
+    valueTold_.fill(false);
     for (QSlider* s : Slider) {
         if (s) {
             markUnknown(s);
@@ -301,6 +302,7 @@ void AnalogOutputDialog::loadSlider(int channel, const std::optional<QString>& v
     }
     markReported(s, inRange);
     s->setEnabled(inRange);
+    valueTold_[std::size_t(channel)] = valueRead.has_value();
     lblSend[channel]->setText(valueRead.value_or(QString()));
 }
 
@@ -398,7 +400,8 @@ void AnalogOutputDialog::runPollLoop()
 bool AnalogOutputDialog::readUnknownOutputs()
 {
     for (int ch = 0; ch < activeChannels() && ch < int(Slider.size()); ++ch) {
-        if (!rangeKnown_[std::size_t(ch)] || isReported(Slider[std::size_t(ch)]))
+        const auto c = std::size_t(ch);
+        if (!rangeKnown_[c] || isReported(Slider[c]) || valueTold_[c])
             continue;
         if (!pollStep([this, ch] { readOutputValue(ch); }))
             return false;

@@ -202,8 +202,9 @@ protected:
 private:
     void buildExtendPanel();
     void runPollLoop();
-    // The outputs whose range is known and whose setting is not, each read
-    // once more (readOutputValue); false once the poll ends.
+    // The outputs whose range is known and whose setting no read has told
+    // (lost, doubtful, unusable; not one the module told outside the range),
+    // each read once more (readOutputValue); false once the poll ends.
     bool readUnknownOutputs();
     // A mouse press (or the press of a double click) on a slider, before the
     // slider sees it; true when the press was taken here.
@@ -218,6 +219,7 @@ private:
     int pollPasses_ = 0;
     std::array<int, 4> sliderShown_{};  // the position each slider shows for the module
     std::array<bool, 4> rangeKnown_{};  // the panel's opening read the output's range
+    std::array<bool, 4> valueTold_{};   // a read of the output's setting brought its value field
 };
 
 }  // namespace zr
