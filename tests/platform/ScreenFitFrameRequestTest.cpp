@@ -309,8 +309,6 @@ public:
         const std::lock_guard<std::mutex> lock(mutex_);
         return movesAfterMap_;
     }
-    // The frame requests it has answered.
-    int answers() const { return answers_; }
     // Returns once it has taken every request the program made until now
     // (the program's own connection synced, then a mark sent behind them);
     // false where the guard passed first.
@@ -377,7 +375,6 @@ private:
             const std::uint32_t v[4] = {std::uint32_t(frame_.left()), std::uint32_t(frame_.right()),
                                         std::uint32_t(frame_.top()), std::uint32_t(frame_.bottom())};
             xcb_change_property(d_.get(), XCB_PROP_MODE_REPLACE, w, d_.extents, XCB_ATOM_CARDINAL, 32, 4, v);
-            ++answers_;
         };
         const bool inTurn = maps_ == Maps::InTurn;
         pollfd wait{xcb_get_file_descriptor(d_.get()), POLLIN, 0};
@@ -483,7 +480,6 @@ private:
     Maps maps_;
     xcb_atom_t mark_ = XCB_ATOM_NONE;
     std::atomic<int> marks_{0};
-    std::atomic<int> answers_{0};
     bool redirects_ = false;
     std::atomic<bool> answer_{false};
     mutable std::mutex mutex_;
@@ -683,11 +679,11 @@ TEST(FrameRequest, AFrameToldPastTheGuardToAManagerThatShowsInTurnMovesNoWindowI
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1000);
     manager.answer();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&first.window, zrtest::kGuardMs));
-    // The program has heard the answer and acted on it: it asked once more
-    // (whether the window is shown), or moved the window.
-    ASSERT_TRUE(dlgtest::pumpUntil([&] { return manager.answers() >= 2 || manager.movesAfterMap() > 0; },
+    ASSERT_TRUE(dlgtest::pumpUntil([&] { return zr::FrameTold(first.window.windowHandle()) == frame; },
                                    zrtest::kGuardMs));
-    ASSERT_TRUE(placetest::waitFor([] { return true; }));
+    // Whatever the program does with the answer, it does now: a move would
+    // reach the manager within the settling.
+    placetest::waitFor([&] { return manager.movesAfterMap() > 0; });
     ASSERT_TRUE(manager.caughtUp());
     EXPECT_EQ(manager.movesAfterMap(), 0) << "moves of the window once it showed";
     EXPECT_EQ(placetest::text(first.window.geometry()), placetest::text(manager.mappedAt())) << "where it showed";
