@@ -1,13 +1,22 @@
 #include "mainwindow/MainWindow.h"
 #include "platform/DevicePort.h"
+#include "platform/Display.h"
 #include "settings/Host.h"
 
 #include <QApplication>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    // Before anything starts: a display the windows cannot reach is told
+    // here, in the program's words.
+    if (const auto why = zr::unreachableDisplay(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
+                                                qgetenv("WAYLAND_DISPLAY"))) {
+        std::fprintf(stderr, "zr6400: %s\n", why->toLocal8Bit().constData());
+        return zr::kNoDisplayExitCode;
+    }
     QApplication app(argc, argv);
     zr::Host host(std::make_unique<zr::DevicePort>());
     zr::main window(host);

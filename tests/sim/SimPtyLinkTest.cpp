@@ -10,6 +10,7 @@
 // parent has not collected; one that a running simulator serves is not taken
 // over.
 #include "tests/support/Guard.h"
+#include "tests/support/SimFixtures.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -174,11 +175,7 @@ public:
     }
 
     // zr6400-sim on this folder's COM1, started.
-    static QString simBin()
-    {
-        const QString bin = qEnvironmentVariable("ZR_SIM_BIN");
-        return bin.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim") : bin;
-    }
+    static QString simBin() { return simtest::simulatorBinary(); }
     std::unique_ptr<QProcess> startSim() const
     {
         const QString bin = simBin();

@@ -104,12 +104,15 @@ QString PtySim::linkPath() const
     return QDir(dir_.path()).filePath(QString("COM%1").arg(com_));
 }
 
+QString simulatorBinary()
+{
+    const QString bin = qEnvironmentVariable("ZR_SIM_BIN");
+    return bin.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim") : bin;
+}
+
 bool PtySim::start()
 {
-    // ZR_SIM_BIN, else the program built beside the test.
-    QString bin = qEnvironmentVariable("ZR_SIM_BIN");
-    if (bin.isEmpty())
-        bin = QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim");
+    const QString bin = simulatorBinary();
     if (!QFileInfo(bin).isExecutable()) {
         error_ = bin + " is not there: build the target zr6400-sim";
         return false;

@@ -144,6 +144,9 @@ private:
     sim::SimulatedPort* port_;
 };
 
+// zr6400-sim: ZR_SIM_BIN, else the program built beside the test.
+QString simulatorBinary();
+
 class PtySim {
 public:
     // `extraArgs`: more arguments for the program ("--paced").
