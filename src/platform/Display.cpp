@@ -1,5 +1,7 @@
 #include "platform/Display.h"
 
+#include <QByteArrayList>
+
 #ifdef ZR_HAVE_XCB
 #include <xcb/xcb.h>
 #endif
