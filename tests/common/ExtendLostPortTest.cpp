@@ -139,7 +139,7 @@ TEST(ExtendLostPort, DetectOnTheOpenPanelKeepsThePanel)
         EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
         EXPECT_FALSE(d->isClosing());
         // Stopped: the next press reads again.
-        EXPECT_EQ(dlgtest::textOf(*d, "cmdStopDetect"), stopped);
+        EXPECT_EQ(dlgtest::textOf(*d, "cmdStopDetect"), QString(stopped));
 
         b.sim.port().setVanished(false);
         dlgtest::click(*d, "cmdextralexit");
@@ -184,7 +184,7 @@ TEST(ExtendLostPort, ALoopThePortEndedIsReadAgainByOnePress)
         EXPECT_GT(wide, narrow);
         EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
         EXPECT_EQ(b.boxes.texts(), QStringList{dlgtest::kCantFind});
-        EXPECT_EQ(dlgtest::textOf(*d, "cmdStopDetect"), c.stopped);
+        EXPECT_EQ(dlgtest::textOf(*d, "cmdStopDetect"), QString(c.stopped));
         EXPECT_FALSE(d->isClosing());
 
         // The device is back: one press reads the module again and polls.
@@ -199,7 +199,7 @@ TEST(ExtendLostPort, ALoopThePortEndedIsReadAgainByOnePress)
                                     dlgtest::click(*d, "cmdextralexit");
                                 }}},
                               {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
-        EXPECT_EQ(caption, c.restarted);
+        EXPECT_EQ(caption, QString(c.restarted));
         EXPECT_TRUE(b.sim.port().transcript().contains("9600,n,8,1|~010\r"));
         EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" | ").toStdString();
         dlgtest::click(*d, "cmdexit");

@@ -56,6 +56,11 @@ TEST(DeniedDevice, TheDeviceIsNamedWithTheWayToTheRightToIt)
         if (setpriv.isEmpty())
             GTEST_SKIP() << "run as root, and no setpriv to run as another user";
         QProcess self;
+        // Its own screen and runtime folder: this run's are root's.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.remove("XDG_RUNTIME_DIR");
+        self.setProcessEnvironment(env);
         self.setProcessChannelMode(QProcess::MergedChannels);
         self.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
                              "--gtest_filter=DeniedDevice.TheDeviceIsNamedWithTheWayToTheRightToIt"});
