@@ -8,6 +8,7 @@
 #include "platform/DevicePort.h"
 #include "settings/PortProblem.h"
 #include "tests/support/Guard.h"
+#include "tests/support/SimFixtures.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,35 +20,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-// A pseudo-terminal of this user's, live while this object lives.
-class OwnPty {
-public:
-    OwnPty()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
-            if (const char* name = ::ptsname(master_))
-                slave_ = QString::fromLocal8Bit(name);
-    }
-    ~OwnPty()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    OwnPty(const OwnPty&) = delete;
-    OwnPty& operator=(const OwnPty&) = delete;
-    QString slave() const { return slave_; }
-
-private:
-    int master_ = -1;
-    QString slave_;
-};
 
 TEST(DeniedDevice, TheDeviceIsNamedWithTheWayToTheRightToIt)
 {
@@ -70,7 +46,7 @@ TEST(DeniedDevice, TheDeviceIsNamedWithTheWayToTheRightToIt)
         EXPECT_TRUE(said.contains("[  PASSED  ] 1 test")) << said.toStdString();
         return;
     }
-    OwnPty pty;
+    simtest::LivePty pty;
     ASSERT_FALSE(pty.slave().isEmpty());
     QTemporaryDir folder;
     ASSERT_TRUE(QFile::link(pty.slave(), folder.filePath("COM1")));

@@ -156,16 +156,10 @@ TEST(SimCommandLine, ASimulatorEndsWithTheScriptThatStartedIt)
     // The script: starts the simulator as the demo does, tells its id, and
     // then only waits.
     QProcess script;
-    script.start("bash", {"-c", "\"$0\" --bus \"$1\" --dir \"$2\" --com 1 --parent $$ >/dev/null 2>&1 & echo $!; "
-                                "exec sleep 600",
-                          simtest::simulatorBinary(), busFile, dir.path()});
-    ASSERT_TRUE(script.waitForStarted(zrtest::kGuardMs));
+    const qint64 sim = simtest::startSimulatorUnderShell(
+        script, {"--bus", busFile, "--dir", dir.path(), "--com", "1", "--parent", "PARENT"});
+    ASSERT_NE(sim, 0);
     const QDeadlineTimer guard(zrtest::kGuardMs);
-    while (!script.canReadLine() && !guard.hasExpired())
-        script.waitForReadyRead(100);
-    bool isNumber = false;
-    const qint64 sim = script.readLine().trimmed().toLongLong(&isNumber);
-    ASSERT_TRUE(isNumber);
     // Serving: its mark names it.
     while (!fileText(mark).contains(QString("pid %1\n").arg(sim)) && !guard.hasExpired())
         QThread::msleep(10);
