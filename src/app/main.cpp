@@ -12,12 +12,15 @@ int main(int argc, char** argv)
 {
     // Before anything starts: a display the windows cannot reach is told
     // here, in the program's words.
-    if (const auto why = zr::unreachableDisplay(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"),
-                                                qgetenv("WAYLAND_DISPLAY"))) {
-        std::fprintf(stderr, "zr6400: %s\n", why->toLocal8Bit().constData());
+    zr::DisplayCheck display =
+        zr::checkDisplay(qgetenv("QT_QPA_PLATFORM"), qgetenv("DISPLAY"), qgetenv("WAYLAND_DISPLAY"));
+    if (display.told) {
+        std::fprintf(stderr, "zr6400: %s\n", display.told->toLocal8Bit().constData());
         return zr::kNoDisplayExitCode;
     }
     QApplication app(argc, argv);
+    // The application has its own connection now.
+    display.held.reset();
     zr::Host host(std::make_unique<zr::DevicePort>());
     zr::main window(host);
     QObject::connect(&window, &zr::main::programEnded, &app, [] { QCoreApplication::exit(0); });

@@ -50,7 +50,10 @@ TEST(UnreachableDisplay, IsToldForTheDisplayTheWindowsWouldUse)
 }
 
 // A display that an X server serves is reachable (a virtual one, where
-// Xvfb is installed).
+// Xvfb is installed), also where the server has no other client and resets
+// each time the last one leaves, as Xvfb does unless told -noreset (and as
+// xvfb-run starts it): the check holds its connection for the application to
+// come, and a check that meets the server resetting tries again.
 TEST(UnreachableDisplay, AServedDisplayIsReachable)
 {
     const QString xvfb = QStandardPaths::findExecutable("Xvfb");
@@ -66,8 +69,20 @@ TEST(UnreachableDisplay, AServedDisplayIsReachable)
     bool isNumber = false;
     const int number = server.readLine().trimmed().toInt(&isNumber);
     ASSERT_TRUE(isNumber) << server.readAllStandardError().toStdString();
-    EXPECT_EQ(zr::unreachableDisplay("", ":" + QByteArray::number(number), ""), std::nullopt);
-    EXPECT_EQ(zr::unreachableDisplay("xcb", ":" + QByteArray::number(number), "wayland-0"), std::nullopt);
+    const QByteArray display = ":" + QByteArray::number(number);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        {
+            const zr::DisplayCheck check = zr::checkDisplay("", display, "");
+            EXPECT_EQ(check.told, std::nullopt);
+            EXPECT_TRUE(check.held);
+            // The held connection keeps the server from resetting under the
+            // connection that comes next.
+            EXPECT_EQ(zr::unreachableDisplay("xcb", display, "wayland-0"), std::nullopt);
+        }
+        // The last client gone, the server resets as the next check comes.
+        EXPECT_EQ(zr::unreachableDisplay("", display, ""), std::nullopt);
+    }
     server.terminate();
     server.waitForFinished(zrtest::kGuardMs);
 }
