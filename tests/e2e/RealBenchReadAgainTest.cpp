@@ -27,6 +27,37 @@ QString where(const QString& model, sim::HandOver h, bool checksum)
     return QString("%1, %2, checksum %3").arg(model, h.name(), checksum ? "on" : "off");
 }
 
+// Runs the panel's loop until `known` holds as a pass begins, then `atKnown`
+// runs and the loop ends `after` passes later (or after six passes without
+// it).  Returns the pass at which it held, -1 for none; `read`, the read
+// asked again, goes out no more from that pass on.
+int passWhereKnown(Bench& b, const realport::Loop& loop, const std::function<bool()>& known,
+                   const std::function<void()>& atKnown, int after, const QString& read)
+{
+    int knownAt = -1;
+    b.atPass = [&](int k) {
+        if (knownAt < 0 && known()) {
+            knownAt = k;
+            atKnown();
+        }
+        if ((knownAt >= 0 && k >= knownAt + after) || k >= 6)
+            b.stopLoop();
+    };
+    const std::size_t from = b.notes.sent.size();
+    b.runLoop(loop);
+    b.atPass = {};
+    const QStringList frames = b.notes.bodies(from);
+    EXPECT_GE(knownAt, 1) << read.toStdString() << " was never known again; frames: " << showList(frames).toStdString();
+    // Asked again in the first pass and, where that is lost too, the
+    // second: known as the third begins at the latest.
+    EXPECT_LE(knownAt, 3) << showList(frames).toStdString();
+    if (knownAt >= 1) {
+        const QStringList afterKnown = b.notes.bodies(b.passFrom[std::size_t(knownAt - 1)]);
+        EXPECT_FALSE(afterKnown.contains(read)) << "read again once known: " << showList(afterKnown).toStdString();
+    }
+    return knownAt;
+}
+
 // ---------------------------------------------------------------------------
 // Output 0 at 7 mA on its 0-20 mA range (the other outputs elsewhere); its
 // value read ($0160) loses its reply at the opening and at the first read
@@ -63,34 +94,22 @@ void checkOutputReadAgain(const OutputCase& c, sim::HandOver h, bool checksum)
         if (slider->isEnabled() && slider->value() != 7 && slider->value() != 8)
             wrong.note(QString("%1 enabled at %2 (%3)").arg(c.slider).arg(slider->value()).arg(when));
     };
-    int enabledAt = -1;
-    int keyedAt = -1;
-    b.atPass = [&](int k) {
-        if (enabledAt < 0 && slider->isEnabled())
-            enabledAt = k;
-        if (enabledAt >= 0 && keyedAt < 0) {
-            keyedAt = k;
+    const std::size_t from = b.notes.sent.size();
+    // The Right key, once the slider is enabled.
+    const int enabledAt = passWhereKnown(
+        b, {"cmdAILOOPstop", "$0180", 12}, [&] { return slider->isEnabled(); },
+        [&] {
             b.soon([&] {
                 slider->setFocus(Qt::TabFocusReason);
                 wintest::keyPress(slider, Qt::Key_Right);
                 wintest::keyRelease(slider, Qt::Key_Right);
             });
-        }
-        // Two passes once the key was given; or enough passes without it.
-        if ((keyedAt >= 0 && k >= keyedAt + 2) || k >= 8)
-            b.stopLoop();
-    };
-    const std::size_t from = b.notes.sent.size();
-    b.runLoop({"cmdAILOOPstop", "$0180", 12});
+        },
+        2, "$0160");
     const QStringList frames = b.notes.bodies(from);
-    ASSERT_GE(enabledAt, 1) << "the slider never came back; frames: " << showList(frames).toStdString();
-    // Read in the first pass (lost) and the second (answered): the slider
-    // is enabled from the third pass at the latest, and the value is not
-    // read again once known.
-    EXPECT_LE(enabledAt, 3) << showList(frames).toStdString();
+    ASSERT_GE(enabledAt, 1);
+    // The opening's read and two more.
     EXPECT_GE(frames.count("$0160"), 3) << showList(frames).toStdString();
-    const QStringList afterKnown = b.notes.bodies(b.passFrom[std::size_t(enabledAt - 1)]);
-    EXPECT_FALSE(afterKnown.contains("$0160")) << "read again once known: " << showList(afterKnown).toStdString();
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString();
     EXPECT_EQ(frames.filter(QRegularExpression("^#010")), QStringList{c.written}) << showList(frames).toStdString();
     EXPECT_DOUBLE_EQ(m.output(0), 8.0);
@@ -136,30 +155,19 @@ void checkEnablesReadAgain(sim::HandOver h, bool checksum)
                 return false;
         return true;
     };
-    int shownAt = -1;
-    QStringList shown, ticked;
-    b.atPass = [&](int k) {
-        if (shownAt < 0 && allShown()) {
-            shownAt = k;
-            for (int i = 0; i < 8; ++i) {
-                shown << dlgtest::textOf(*b.dlg, QString("AI(%1)").arg(i));
-                ticked << realport::stateOf(*b.dlg, QString("checkAI(%1)").arg(i));
-            }
-        }
-        if ((shownAt >= 0 && k >= shownAt + 1) || k >= 6)
-            b.stopLoop();
-    };
+    QStringList ticked;
     const std::size_t from = b.notes.sent.size();
-    b.runLoop({"cmdAILOOPstop", "#010", 8});
+    const int shownAt = passWhereKnown(
+        b, {"cmdAILOOPstop", "#010", 8}, allShown,
+        [&] {
+            for (int i = 0; i < 8; ++i)
+                ticked << realport::stateOf(*b.dlg, QString("checkAI(%1)").arg(i));
+        },
+        1, "$016");
     const QStringList frames = b.notes.bodies(from);
-    ASSERT_GE(shownAt, 1) << "no pass showed every reading; frames: " << showList(frames).toStdString();
-    // Read again in the first pass: every reading shows once the second
-    // pass (at the latest) has ended.
-    EXPECT_LE(shownAt, 3) << showList(frames).toStdString();
+    ASSERT_GE(shownAt, 1);
     EXPECT_EQ(ticked, QStringList(8, "1"));
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString();
-    const QStringList afterKnown = b.notes.bodies(b.passFrom[std::size_t(shownAt - 1)]);
-    EXPECT_FALSE(afterKnown.contains("$016")) << "read again once known: " << showList(afterKnown).toStdString();
     EXPECT_TRUE(frames.filter(QRegularExpression("^\\$015")).isEmpty()) << showList(frames).toStdString();
     EXPECT_EQ(m.maskWrites(), QStringList{});
 }
