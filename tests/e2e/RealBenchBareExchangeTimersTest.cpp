@@ -1,0 +1,110 @@
+// With the module switched off, no exchange keeps the window's timers still
+// for more than a quarter second of the line's time: the 6455's Extend
+// opening (its status, DI LED logic and DI active level reads) and the main
+// window's row click, whose company-code probe chooses the dialog of a 6418.
+// The line's time is the bus's manual clock; the timer is one of the window's
+// (it fires whenever the window's events are processed), and its ticks are
+// counted against the line's time.
+#include "sim/AnalogModule.h"
+#include "tests/e2e/RealPortBench.h"
+#include "tests/support/MainWindowFixtures.h"
+
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace baretimers {
+
+using realport::Bench;
+using realport::Clock;
+using realport::OnSim;
+using realport::showList;
+
+// A quarter second, and a little more for the frame on the line.
+constexpr long long kStillMs = 300;
+
+// The longest line time without a tick from `from` to `to`.
+long long longestStill(const std::vector<Clock::time_point>& ticks, Clock::time_point from, Clock::time_point to)
+{
+    long long most = 0;
+    Clock::time_point last = from;
+    for (const Clock::time_point t : ticks) {
+        if (t < from || t > to)
+            continue;
+        most = std::max(most, realport::msOf(t - last));
+        last = t;
+    }
+    return std::max(most, realport::msOf(to - last));
+}
+
+TEST(RealBenchBareExchanges, TheExtendOpeningOfA6455SwitchedOffLetsTheTimersRun)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(checksum ? "checksum on" : "checksum off");
+        OnSim s(sim::HandOver::frames());
+        auto& m = s.add({"6455", 1, 9600, checksum, 0});
+        Bench& b = s.bench;
+        ASSERT_TRUE(b.open(m));
+        m.setNoReply(true);
+        const Clock::time_point from = s.bus.now();
+        const std::size_t firstFrame = b.notes.sent.size();
+        // Close extend as the first pass begins: the loop ends after it.
+        b.atPass = [&](int k) {
+            if (k == 1)
+                b.soon([&] { realport::clickAsUser(dlgtest::find(*b.dlg, "cmdextralexit")); });
+        };
+        b.runLoop({"cmdDILOOPstop", "$016", 1});
+        ASSERT_FALSE(b.passAt.empty()) << "no pass began: " << showList(b.notes.bodies(firstFrame)).toStdString();
+        const QStringList opening = b.notes.bodies(firstFrame).mid(0, qsizetype(b.passFrom[0] - firstFrame));
+        ASSERT_TRUE(opening.contains("~01X3") && opening.contains("~01D")) << showList(opening).toStdString();
+        const long long still = longestStill(b.ticks, from, b.passAt[0]);
+        EXPECT_LE(still, kStillMs) << "the window's timers stood still " << still
+                                   << " ms of line time in the opening: " << showList(opening).toStdString();
+        const long long inLoop = longestStill(b.ticks, b.passAt[0], s.bus.now());
+        EXPECT_LE(inLoop, kStillMs) << "the window's timers stood still " << inLoop << " ms of line time in the loop";
+    }
+}
+
+TEST(RealBenchBareExchanges, TheRowClicksCompanyCodeProbeOfAModuleSwitchedOffLetsTheTimersRun)
+{
+    for (const bool checksum : {false, true}) {
+        SCOPED_TRACE(checksum ? "checksum on" : "checksum off");
+        mwtest::MainWindowSim w;
+        w.useSettings(20);
+        simtest::pace(w.sim.bus, sim::HandOver::frames());
+        const simtest::WaitsMoveTheBus clock(w.sim.bus);
+        auto& m = w.sim.bus.add(
+            std::make_unique<sim::AnalogModule>(sim::ModuleSetup{"6418", 1, 9600, checksum, 0}));
+        w.sim.select(m);
+        m.setNoReply(true);
+        // Either dialog the probe may choose: the time it opens.
+        std::optional<Clock::time_point> openedAt;
+        dlgtest::ModalScript modals;
+        for (const char* dialog : {"AIOsetup", "ZR6418setup"})
+            modals.on(dialog, [&](QDialog& d) {
+                openedAt = w.sim.bus.now();
+                d.reject();
+            });
+        std::vector<Clock::time_point> ticks;
+        QTimer timer;
+        timer.setInterval(1);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (!openedAt)
+                ticks.push_back(w.sim.bus.now());
+        });
+        timer.start();
+        const qsizetype firstFrame = w.transcript().size();
+        const Clock::time_point from = w.sim.bus.now();
+        w.clickCell(1, 0);
+        timer.stop();
+        const QStringList frames = w.transcript().mid(firstFrame);
+        ASSERT_FALSE(frames.filter("$01IM").isEmpty()) << "no company-code probe: " << showList(frames).toStdString();
+        const Clock::time_point to = openedAt.value_or(w.sim.bus.now());
+        const long long still = longestStill(ticks, from, to);
+        EXPECT_LE(still, kStillMs) << "the window's timers stood still " << still
+                                   << " ms of line time in the row click: " << showList(frames).toStdString();
+    }
+}
+
+}  // namespace baretimers
