@@ -19,24 +19,11 @@ namespace baretimers {
 using realport::Bench;
 using realport::Clock;
 using realport::OnSim;
+using realport::longestStill;
 using realport::showList;
 
 // A quarter second, and a little more for the frame on the line.
 constexpr long long kStillMs = 300;
-
-// The longest line time without a tick from `from` to `to`.
-long long longestStill(const std::vector<Clock::time_point>& ticks, Clock::time_point from, Clock::time_point to)
-{
-    long long most = 0;
-    Clock::time_point last = from;
-    for (const Clock::time_point t : ticks) {
-        if (t < from || t > to)
-            continue;
-        most = std::max(most, realport::msOf(t - last));
-        last = t;
-    }
-    return std::max(most, realport::msOf(to - last));
-}
 
 TEST(RealBenchBareExchanges, TheExtendOpeningOfA6455SwitchedOffLetsTheTimersRun)
 {
@@ -95,12 +82,18 @@ TEST(RealBenchBareExchanges, TheRowClicksCompanyCodeProbeOfAModuleSwitchedOffLet
         });
         timer.start();
         const qsizetype firstFrame = w.transcript().size();
-        const Clock::time_point from = w.sim.bus.now();
         w.clickCell(1, 0);
         timer.stop();
         const QStringList frames = w.transcript().mid(firstFrame);
         ASSERT_FALSE(frames.filter("$01IM").isEmpty()) << "no company-code probe: " << showList(frames).toStdString();
+        // The click's fixed pause before the probe runs the window's event
+        // loop, but the manual clock passes it in one step as it begins: the
+        // line's time counts from the first tick, which the probe's limit
+        // follows whole.
+        ASSERT_FALSE(ticks.empty());
+        const Clock::time_point from = ticks.front();
         const Clock::time_point to = openedAt.value_or(w.sim.bus.now());
+        ASSERT_GE(realport::msOf(to - from), 500) << "the probe's limit";
         const long long still = longestStill(ticks, from, to);
         EXPECT_LE(still, kStillMs) << "the window's timers stood still " << still
                                    << " ms of line time in the row click: " << showList(frames).toStdString();

@@ -155,6 +155,22 @@ struct Wrong {
     }
 };
 
+// The longest line time from `from` to `to` without a tick of `ticks` (the
+// line's time at each tick of a window's timer).
+inline long long longestStill(const std::vector<Clock::time_point>& ticks, Clock::time_point from,
+                              Clock::time_point to)
+{
+    long long most = 0;
+    Clock::time_point last = from;
+    for (const Clock::time_point t : ticks) {
+        if (t < from || t > to)
+            continue;
+        most = std::max(most, msOf(t - last));
+        last = t;
+    }
+    return std::max(most, msOf(to - last));
+}
+
 // A user's click on a control, through the window system: a press and a
 // release at its centre, delivered to the window that shows it.
 inline void clickAsUser(QWidget* w)
@@ -289,12 +305,7 @@ struct Bench {
     // from the last tick to `end`).
     long long longestStill(Clock::time_point end) const
     {
-        long long most = 0;
-        for (std::size_t i = 1; i < ticks.size(); ++i)
-            most = std::max(most, msOf(ticks[i] - ticks[i - 1]));
-        if (!ticks.empty())
-            most = std::max(most, msOf(end - ticks.back()));
-        return most;
+        return ticks.empty() ? 0 : realport::longestStill(ticks, ticks.front(), end);
     }
 
 private:
