@@ -343,6 +343,53 @@ TEST(LineRecord, ACommandThatNeverAnsweredCostsOneQuietLimit)
     }
 }
 
+// A value read once in an opening (ExchangeRead::once: the company code
+// here) after a command of its module was left silent: a frame that command
+// may still have sent is never taken for it; it is asked once more and that
+// answer counts, where a reading of a loop (read again next pass) takes the
+// one frame.  Without a silent command the read goes once.
+TEST(LineRecord, AValueReadOnceIsAskedOnceMoreAfterASilentCommandOfItsModule)
+{
+    using Answers = std::deque<std::vector<TimedLine::Answer>>;
+    const ReplyForm protocol = ReplyForm::withAddress("9") | ReplyForm::withAddress("?9");
+    const ReplyForm company = ReplyForm::withAddress("XX") | ReplyForm::withAddress("XXXX");
+    const Answers companyAnswers{{{5, "!0180"}}, {{5, "!0180"}}};
+    const struct {
+        const char* what;
+        Answers protocolAnswers;
+        Answers companyAnswers;
+        QStringList onceSent;
+        QString loopReply;  // what a reading of a loop takes
+    } cases[] = {
+        {"the protocol answered", {{{5, "!0100"}}}, companyAnswers, {"$01P", "$01IM"}, "!0180"},
+        {"the protocol's reply lost", {{}}, companyAnswers, {"$01P", "$01IM", "$01IM"}, "!0180"},
+        {"the protocol's reply late, in place of the company code's own, which the line lost",
+         {{{2 * kLimit + 3, "!0100"}}}, {{}, {{5, "!0180"}}}, {"$01P", "$01IM", "$01IM"}, "!0100"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const bool checksum : {false, true}) {
+            for (const bool once : {true, false}) {
+                SCOPED_TRACE(once ? "read once" : "a reading of a loop");
+                TimedLine line;
+                line.checksum = checksum;
+                line.timing = {0, 20, false};
+                LineRecord record;
+                line.answers["$01P"] = c.protocolAnswers;
+                line.answers["$01IM"] = c.companyAnswers;
+                record.exchange(line, "$01P", checksum, protocol, {kLimit});
+                ExchangeRead read{kLimit};
+                read.once = once;
+                const ExchangeOutcome code = record.exchange(line, "$01IM", checksum, company, read);
+                EXPECT_EQ(code.kind, Kind::Reply);
+                EXPECT_EQ(code.reply, once ? QString("!0180") : c.loopReply);
+                const QStringList loopSent{"$01P", "$01IM"};
+                EXPECT_EQ(line.written, once ? c.onceSent : loopSent);
+            }
+        }
+    }
+}
+
 // A late reply to an earlier ask of the very same command tells what this
 // ask's would: taken at once.
 TEST(LineRecord, TheSameCommandsLateReplyIsNoDoubt)
