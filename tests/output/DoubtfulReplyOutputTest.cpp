@@ -14,6 +14,31 @@ using namespace outtest;
 
 namespace {
 
+// Extend Control; once the poll has run `passes` passes, `look` at the panel,
+// then one Right key on `slider`, and the panel closed.  The key's writes
+// (checksum removed) that begin with `written`.
+QStringList keyRightAfter(Bench& b, zr::AnalogOutputDialog& d, int passes, const QString& slider, bool checksum,
+                          const QString& written, const std::function<void(QSlider&)>& look)
+{
+    QStringList keyed;
+    // The guard only keeps a broken test from hanging: an opening that waits
+    // out late replies takes what it takes.
+    dlgtest::clickLooping(d, child<QPushButton>(d, "cmdControl"),
+                          {{[&] { return d.pollPasses() >= passes; },
+                            [&] {
+                                auto* s = child<QSlider>(d, slider);
+                                look(*s);
+                                b.sim.port().clearTranscript();
+                                s->setFocus();
+                                QTest::keyClick(s, Qt::Key_Right);
+                                settleWrites(d);
+                                keyed = foreigntest::bodiesStarting(b.sim.port().transcript(), checksum, {written});
+                                child<QPushButton>(d, "cmdextralexit")->click();
+                            }}},
+                          {QStringLiteral("cmdAILOOPstop"), dlgtest::kGuardMs, true});
+    return keyed;
+}
+
 struct OutputThree {
     int slider = -1;
     QString send;
@@ -35,22 +60,10 @@ OutputThree outputThreeOf(bool checksum, int lateMs)
     OutputThree seen;
     if (!d)
         return seen;
-    // The guard only keeps a broken test from hanging: an opening that waits
-    // out late replies takes what it takes.
-    dlgtest::clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                          {{[&] { return d->pollPasses() >= 2; },
-                            [&] {
-                                auto* s = child<QSlider>(*d, "Slider(3)");
-                                seen.slider = s->value();
-                                seen.send = dlgtest::textOf(*d, "lblSend(3)");
-                                b.sim.port().clearTranscript();
-                                s->setFocus();
-                                QTest::keyClick(s, Qt::Key_Right);
-                                settleWrites(*d);
-                                seen.keyed = foreigntest::bodiesStarting(b.sim.port().transcript(), checksum, {"#01"});
-                                child<QPushButton>(*d, "cmdextralexit")->click();
-                            }}},
-                          {QStringLiteral("cmdAILOOPstop"), dlgtest::kGuardMs, true});
+    seen.keyed = keyRightAfter(b, *d, 2, "Slider(3)", checksum, "#01", [&](QSlider& s) {
+        seen.slider = s.value();
+        seen.send = dlgtest::textOf(*d, "lblSend(3)");
+    });
     EXPECT_EQ(m.replyFaultsLeft(), 0) << "output 1's read was never sent";
     EXPECT_DOUBLE_EQ(m.output(2), 5.0);
     return seen;
@@ -94,21 +107,11 @@ OutputZero outputZeroOf(const QString& model, const QString& slider)
     OutputZero seen;
     if (!d)
         return seen;
-    dlgtest::clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
-                          {{[&] { return d->pollPasses() >= 1; },
-                            [&] {
-                                auto* s = child<QSlider>(*d, slider);
-                                seen.enabled = s->isEnabled();
-                                seen.send = dlgtest::textOf(*d, "lblSend(0)");
-                                seen.valueReads = int(b.sim.port().transcript().filter("|$0160\r").size());
-                                b.sim.port().clearTranscript();
-                                s->setFocus();
-                                QTest::keyClick(s, Qt::Key_Right);
-                                settleWrites(*d);
-                                seen.keyed = foreigntest::bodiesStarting(b.sim.port().transcript(), false, {"#010"});
-                                child<QPushButton>(*d, "cmdextralexit")->click();
-                            }}},
-                          {QStringLiteral("cmdAILOOPstop"), dlgtest::kGuardMs, true});
+    seen.keyed = keyRightAfter(b, *d, 1, slider, false, "#010", [&](QSlider& s) {
+        seen.enabled = s.isEnabled();
+        seen.send = dlgtest::textOf(*d, "lblSend(0)");
+        seen.valueReads = int(b.sim.port().transcript().filter("|$0160\r").size());
+    });
     EXPECT_EQ(m.replyFaultsLeft(), 0) << "output 0's value was never read";
     return seen;
 }
