@@ -404,3 +404,70 @@ TEST(DesktopStop, TheTitleBarsCloseInALoopOnAModbusRowDoesWhatExitDoes)
     }
 #endif
 }
+
+// A 6417 whose channel 3 never answers, each pass waiting for it.  The
+// focus on AI:0's channel box (a click on AI:0's reading, then Shift+Tab),
+// the user types Tab, Tab, Space 150 ms apart while a pass waits: the keys
+// act where the focus has moved, so AI:1 is switched off ($015FD), and
+// nothing else is written.
+TEST(DesktopStop, KeysTypedWhileAPassWaitsActWhereTheFocusHasMoved)
+{
+#if ZR_TEST_XCB
+    Screen screen;
+    Keyboard input;
+    SKIP_UNLESS_MANAGED(screen, input);
+    const QString silent = "#013";
+    ServedModule module("6417 1 9600 off ascii lose=#013;always",
+                        {"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1", ""});
+    RealProgram program({}, [&](const QString& folder) { return module.serve(folder); });
+    START_PROGRAM(program, screen);
+    Session s(screen, input, module, "6417", {"cmdControl", "AI(0)", "cmdexit"});
+    ASSERT_TRUE(s.openRows());
+    ASSERT_TRUE(s.openDialog());
+    ASSERT_TRUE(s.startLoop("cmdControl", silent, true));
+    const qsizetype start = module.heard().size();
+    s.click("AI(0)");
+    input.type("Shift_L+Tab");
+    s.atTheSilentRead(silent);
+    for (const char* key : {"Tab", "Tab", "space"}) {
+        input.type(key);
+        QThread::msleep(150);  // the user's typing pace
+    }
+    const QStringList after = s.heardAfter(start, [&] { return module.count("$015FD", start) >= 1; });
+    QStringList writes;
+    for (const QString& c : after)
+        if (c.startsWith("$015"))
+            writes << c;
+    EXPECT_EQ(writes, QStringList{"$015FD"}) << after.join(" ").toStdString();
+    s.click("cmdexit");
+    EXPECT_TRUE(waitUntil([&] { return s.dialog() == XCB_WINDOW_NONE; })) << "Exit left the dialog";
+#endif
+}
+
+// A 6466M on a Modbus row whose state read never answers: a double click on
+// Exit while a pass waits ends the dialog with one post-send ~012X041.
+TEST(DesktopStop, ADoubleClickOnExitInAPassSendsThePostSendOnce)
+{
+#if ZR_TEST_XCB
+    Screen screen;
+    Keyboard input;
+    SKIP_UNLESS_MANAGED(screen, input);
+    const QString silent = "$016";
+    ServedModule module("6466M 1 9600 off modbus lose=$016;always",
+                        {"1[1]", "6466M", "Modbus", "9600", "Disable", "n,8,1", ""});
+    RealProgram program({}, [&](const QString& folder) { return module.serve(folder); });
+    START_PROGRAM(program, screen);
+    Session s(screen, input, module, "6466M", {"cmdControl", "cmdexit"});
+    ASSERT_TRUE(s.openRows());
+    ASSERT_TRUE(s.openDialog());
+    ASSERT_TRUE(s.startLoop("cmdControl", silent, true));
+    const qsizetype from = s.atTheSilentRead(silent);
+    s.click("cmdexit");
+    s.click("cmdexit");
+    const QStringList after = s.heardAfter(
+        from, [&] { return s.dialog() == XCB_WINDOW_NONE && module.count("~012X041", from) >= 1; });
+    EXPECT_EQ(s.dialog(), XCB_WINDOW_NONE) << "the dialog stayed";
+    EXPECT_EQ(after.count("~012X041"), 1) << after.join(" ").toStdString();
+    EXPECT_LE(loopFrames(after), 1) << after.join(" ").toStdString();
+#endif
+}

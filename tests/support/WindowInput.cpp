@@ -23,14 +23,18 @@ QWindow* windowOf(QWidget* w)
     return window;
 }
 
-ulong nextMouseTime()
+ulong& mouseTime()
 {
     static ulong t = 0;
-    t += 1000;
     return t;
 }
 
-void mouse(QWidget* control, std::optional<QPointF> at, QEvent::Type type)
+ulong nextMouseTime(ulong after = 1000)
+{
+    return mouseTime() += after;
+}
+
+void mouse(QWidget* control, std::optional<QPointF> at, QEvent::Type type, ulong after = 1000)
 {
     QWindow* window = windowOf(control);
     if (!window)
@@ -40,16 +44,16 @@ void mouse(QWidget* control, std::optional<QPointF> at, QEvent::Type type)
     const QPointF global = control->mapToGlobal(inControl);
     // The platform speaks in its own pixels.
     const bool pressing = type == QEvent::MouseButtonPress;
-    QWindowSystemInterface::handleMouseEvent<Queued>(window, nextMouseTime(),
+    QWindowSystemInterface::handleMouseEvent<Queued>(window, pressing ? nextMouseTime(after) : nextMouseTime(1),
                                                      QHighDpi::toNativeLocalPosition(local, window),
                                                      QHighDpi::toNativeGlobalPosition(global, window),
                                                      pressing ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, type);
 }
 
-void key(QWidget* anyInWindow, QEvent::Type type, Qt::Key k, const QString& text)
+void key(QWidget* anyInWindow, QEvent::Type type, Qt::Key k, const QString& text, Qt::KeyboardModifiers modifiers)
 {
     if (QWindow* window = windowOf(anyInWindow))
-        QWindowSystemInterface::handleKeyEvent<Queued>(window, type, k, Qt::NoModifier, text);
+        QWindowSystemInterface::handleKeyEvent<Queued>(window, type, k, modifiers, text);
 }
 
 }  // namespace
@@ -64,11 +68,28 @@ void click(QWidget* control)
     release(control);
 }
 
-void keyPress(QWidget* anyInWindow, Qt::Key k, const QString& text) { key(anyInWindow, QEvent::KeyPress, k, text); }
-
-void keyRelease(QWidget* anyInWindow, Qt::Key k, const QString& text)
+void clicks(QWidget* control, int clicks)
 {
-    key(anyInWindow, QEvent::KeyRelease, k, text);
+    for (int i = 0; i < clicks; ++i) {
+        mouse(control, std::nullopt, QEvent::MouseButtonPress, i == 0 ? 1000 : 100);
+        release(control);
+    }
+}
+
+void keyPress(QWidget* anyInWindow, Qt::Key k, const QString& text, Qt::KeyboardModifiers modifiers)
+{
+    key(anyInWindow, QEvent::KeyPress, k, text, modifiers);
+}
+
+void keyRelease(QWidget* anyInWindow, Qt::Key k, const QString& text, Qt::KeyboardModifiers modifiers)
+{
+    key(anyInWindow, QEvent::KeyRelease, k, text, modifiers);
+}
+
+void type(QWidget* anyInWindow, Qt::Key k, const QString& text, Qt::KeyboardModifiers modifiers)
+{
+    keyPress(anyInWindow, k, text, modifiers);
+    keyRelease(anyInWindow, k, text, modifiers);
 }
 
 void closeRequest(QWidget* anyInWindow)

@@ -28,11 +28,19 @@ void press(QWidget* control, std::optional<QPointF> at = std::nullopt);
 void release(QWidget* control, std::optional<QPointF> at = std::nullopt);
 // A press and a release at the control's centre.
 void click(QWidget* control);
+// `clicks` clicks at the control's centre, each press 100 ms after the last
+// by the events' own clock: the second is a double click.
+void clicks(QWidget* control, int clicks);
 
 // A key pressed or let go on the window of `anyInWindow`; it reaches the
 // widget that has the window's focus.
-void keyPress(QWidget* anyInWindow, Qt::Key key, const QString& text = {});
-void keyRelease(QWidget* anyInWindow, Qt::Key key, const QString& text = {});
+void keyPress(QWidget* anyInWindow, Qt::Key key, const QString& text = {},
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void keyRelease(QWidget* anyInWindow, Qt::Key key, const QString& text = {},
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key pressed and let go; Shift+Tab is Qt::Key_Backtab with Shift, as
+// the platform gives it.
+void type(QWidget* anyInWindow, Qt::Key key, const QString& text = {}, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
 // The input queued so far taken at once, in the middle of whatever runs now
 // (as the event processing that met it takes it), and nothing else: what it

@@ -450,7 +450,8 @@ protected:
     // Exit (and the title-bar close): ends the status loop (disables the
     // loop-stop control), hides the dialog, sends the Modbus post-send when
     // enabled and the row is "Modbus" (at once, or as soon as a running
-    // exchange ends), and closes the dialog.
+    // exchange ends), and closes the dialog.  Once per closing: a click, key
+    // or close request that reaches a dialog already exiting does nothing.
     virtual void ExitDialog();
     // Exit of the dialogs with the post-send (digital family and later).
     void setModbusPostSendOnExit(bool on) { postSendOnExit_ = on; }
@@ -747,6 +748,7 @@ private:
     void lookAtHeldInput(QObject* receiver, const QEvent& event);
 
     bool closing_ = false;
+    bool exiting_ = false;  // Exit's steps run
     bool busy_ = false;
     bool activationPending_ = false;
     bool configRead_ = false;
