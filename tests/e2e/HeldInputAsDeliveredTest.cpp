@@ -88,15 +88,16 @@ TEST(HeldInputAsDelivered, KeysInAPassActWhereTheKeysBeforeThemMovedTheFocus)
         QStringList writes;  // the mask and offset writes heard, in order
     };
     std::vector<Key> offsetKeys{kTab};
-    for (const Key& k : typed("+1.25"))
+    for (const Key& k : typed("+0.75"))
         offsetKeys.push_back(k);
-    offsetKeys.insert(offsetKeys.end(), {kTab, kTab, kSpace});
+    offsetKeys.insert(offsetKeys.end(), {kTab, kSpace});
     const Case cases[] = {
         {"Tab, Tab, Space from AI:0's box", &k6417, "#013", "checkAI(0)", {kTab, kTab, kSpace}, {"$015FD"}},
         {"Shift+Tab twice, Space from AI:2's box", &k6417, "#013", "checkAI(2)", {kShiftTab, kShiftTab, kSpace},
          {"$015FD"}},
-        {"an offset typed after a Tab, Space on its set", &k6433, "#012", "cmdOffset(0)", offsetKeys,
-         {"$01D1R+125"}},
+        {"an offset typed after a Tab from the set before, Space on its own set", &k6433, "#012", "cmdOffset(0)",
+         offsetKeys,
+         {"$01D1R+75"}},
     };
     static const QRegularExpression kWrite("^\\$01(5|D\\dR)");
     for (const Case& c : cases) {
@@ -106,7 +107,7 @@ TEST(HeldInputAsDelivered, KeysInAPassActWhereTheKeysBeforeThemMovedTheFocus)
         const QString read = c.kind->read;
         // The keys begin as the second pass sends its unanswered read: they
         // span that pass and the next.
-        closeExtendAfter(b, read, 6, [&b, &c](const QString& text) {
+        closeExtendAfter(b, read, 10, [&b, &c](const QString& text) {
             if (text != c.silent)
                 return false;
             if (b.count(c.silent) == 2) {
@@ -115,13 +116,13 @@ TEST(HeldInputAsDelivered, KeysInAPassActWhereTheKeysBeforeThemMovedTheFocus)
             }
             return true;
         });
-        b.run([&] { return b.count(read) >= 10; });
+        b.run([&] { return b.count(read) >= 14; });
 
         QStringList writes;
         for (const linealarm::Heard& h : b.heard)
             if (kWrite.match(h.command).hasMatch())
                 writes << h.command;
-        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(writes, c.writes) << b.heardFrom(0).toStdString();
         EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
         ASSERT_TRUE(b.returned.seen) << "Extend Control's handler never returned";
     }
@@ -177,32 +178,47 @@ TEST(HeldInputAsDelivered, ExitsStepsRunOnceHoweverManyClicksAndClosesReachIt)
     }
 }
 
-TEST(HeldInputAsDelivered, ALampClickedWhileAnotherLampsWriteWaitsIsWrittenAfterIt)
+// Two lamps clicked 180 ms apart on a 6466 whose DI status loop runs: each
+// click is written, in order, or told.
+TEST(HeldInputAsDelivered, TwoLampClicksDuringAnExchangeAreEachWrittenOrTold)
 {
-    ModalBench b(k6466);
-    ASSERT_NE(b.dlg, nullptr);
-    const QString read = k6466.read;
-    QStringList writes;
-    // The pass's second state read goes unanswered: lamp 0 is clicked as it
-    // goes out, and lamp 1 while the write of lamp 0 waits for the line to
-    // stand quiet after it.
-    b.script = [&](const QString& text) {
-        if (text.startsWith("@01")) {
-            writes << text;
-            if (writes.size() == 2)
-                wintest::click(b.control("cmdextralexit"));
-        }
-        if (text != read || b.count(read) != 2)
-            return false;
-        wintest::click(b.control("imgDOled(0)"));
-        b.port->at(b.now() + 600, [&] { wintest::click(b.control("imgDOled(1)")); });
-        return true;
+    struct Case {
+        const char* name;
+        bool slowWrite;  // the module answers the first lamp's write 400 ms late
+        bool loseRead;   // the state read of a pass goes unanswered
+        int firstAtMs;   // from the third state read's send
+        QStringList writes;
+        int told;  // message boxes
     };
-    b.run([&] { return b.count(read) >= 8; });
+    const Case cases[] = {
+        {"the second while the first one's write waits for its reply", true, false, 0, {"@0101", "@0103"}, 0},
+        {"both in the quiet line after a lost state read", false, true, 600, {"@0101", "@0103"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ModalBench b(k6466);
+        ASSERT_NE(b.dlg, nullptr);
+        const QString read = k6466.read;
+        QStringList writes;
+        b.script = [&](const QString& text) {
+            b.module->setLateReply(c.slowWrite && text.startsWith("@01") && writes.isEmpty() ? 400 : 0);
+            if (text.startsWith("@01")) {
+                writes << text;
+                if (writes.size() == 2)
+                    wintest::click(b.control("cmdextralexit"));
+            }
+            if (text != read || b.count(read) != 3)
+                return false;
+            b.port->at(b.now() + c.firstAtMs, [&] { wintest::click(b.control("imgDOled(0)")); });
+            b.port->at(b.now() + c.firstAtMs + 180, [&] { wintest::click(b.control("imgDOled(1)")); });
+            return c.loseRead;
+        };
+        b.run([&] { return b.count(read) >= 12; });
 
-    EXPECT_EQ(writes, (QStringList{"@0101", "@0103"}));
-    EXPECT_EQ(static_cast<sim::DigitalModule*>(b.module)->outputState(), 0x03);
-    EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
+        EXPECT_EQ(writes, c.writes) << b.heardFrom(0).toStdString();
+        EXPECT_EQ(int(b.boxes.boxes.size()), c.told) << b.boxes.texts().join(" ; ").toStdString();
+        EXPECT_EQ(static_cast<sim::DigitalModule*>(b.module)->outputState(), c.writes.size() == 2 ? 0x03 : 0);
+    }
 }
 
 }  // namespace heldkeys
