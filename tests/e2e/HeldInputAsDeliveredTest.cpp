@@ -178,21 +178,26 @@ TEST(HeldInputAsDelivered, ExitsStepsRunOnceHoweverManyClicksAndClosesReachIt)
     }
 }
 
-// Two lamps clicked 180 ms apart on a 6466 whose DI status loop runs: each
-// click is written, in order, or told.
+// Two lamps clicked 180 ms apart on a 6466 whose DI status loop runs, the
+// first while a pass waits: each click is written, in order, or told.  The
+// second one's press may be held by the first one's write and its release
+// come once the write is over: it still ends that press.
 TEST(HeldInputAsDelivered, TwoLampClicksDuringAnExchangeAreEachWrittenOrTold)
 {
     struct Case {
         const char* name;
         bool slowWrite;  // the module answers the first lamp's write 400 ms late
         bool loseRead;   // the state read of a pass goes unanswered
-        int firstAtMs;   // from the third state read's send
+        int firstAtMs;   // the first click, from the third state read's send
+        int secondDownMs;  // how long after it the second is pressed
+        int secondUpMs;    // and let go
         QStringList writes;
         int told;  // message boxes
     };
     const Case cases[] = {
-        {"the second while the first one's write waits for its reply", true, false, 0, {"@0101", "@0103"}, 0},
-        {"both in the quiet line after a lost state read", false, true, 600, {"@0101", "@0103"}, 0},
+        {"the second pressed while the first one's write waits for its reply, let go as it comes", true, false, 0,
+         180, 330, {"@0101", "@0103"}, 0},
+        {"both in the quiet line after a lost state read", false, true, 600, 180, 180, {"@0101", "@0103"}, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -210,7 +215,8 @@ TEST(HeldInputAsDelivered, TwoLampClicksDuringAnExchangeAreEachWrittenOrTold)
             if (text != read || b.count(read) != 3)
                 return false;
             b.port->at(b.now() + c.firstAtMs, [&] { wintest::click(b.control("imgDOled(0)")); });
-            b.port->at(b.now() + c.firstAtMs + 180, [&] { wintest::click(b.control("imgDOled(1)")); });
+            b.port->at(b.now() + c.firstAtMs + c.secondDownMs, [&] { wintest::press(b.control("imgDOled(1)")); });
+            b.port->at(b.now() + c.firstAtMs + c.secondUpMs, [&] { wintest::release(b.control("imgDOled(1)")); });
             return c.loseRead;
         };
         b.run([&] { return b.count(read) >= 12; });
