@@ -10,7 +10,9 @@
 // - The title bar's close by Alt+F4 and by the window manager's close (the
 //   request its close button makes), and Exit, on a digital and an analog
 //   dialog of a Modbus row: the loop stops, the dialog goes and ~AA2X041
-//   goes out once.
+//   goes out once; so does a double click on Exit.
+// - Tab, Tab, Space typed 150 ms apart while a pass waits act where the
+//   focus has moved: the channel box the Tabs reached is switched.
 //
 // The places of the controls are the program's own: the test builds the
 // same windows, unshown, with the same fonts.  Nothing is measured by the

@@ -483,7 +483,8 @@ protected:
     // While a pass waits for the line (a quiet line after an unanswered
     // command, a read whose reply has not begun), the window events are
     // taken but the user's input is held (HeldInput) and given back, in its
-    // order, once the pass is over, as if it had come between two passes.
+    // order, once the pass is over, as if it had come between two passes
+    // (each key to the widget the keys before it left the focus on).
     // A click that ends the loop (Exit, the title bar's close, Close extend,
     // Stop Detect, the loop-stop control; with the mouse or by Space) stops
     // the loop at once: the pass sends nothing more and ends (LoopStopped,
