@@ -6,13 +6,12 @@
 // so that it reaches the program while the pass waits for its reply.
 //
 // - Close extend, Stop Detect, Space on the focused Stop Detect and Exit,
-//   on an analog input dialog: the pass sends nothing more.
+//   on an analog input dialog: the pass sends nothing more.  Tab, Tab, Space
+//   typed 150 ms apart while a pass waits act where the focus has moved.
 // - The title bar's close by Alt+F4 and by the window manager's close (the
 //   request its close button makes), and Exit, on a digital and an analog
 //   dialog of a Modbus row: the loop stops, the dialog goes and ~AA2X041
 //   goes out once; so does a double click on Exit.
-// - Tab, Tab, Space typed 150 ms apart while a pass waits act where the
-//   focus has moved: the channel box the Tabs reached is switched.
 //
 // The places of the controls are the program's own: the test builds the
 // same windows, unshown, with the same fonts.  Nothing is measured by the
@@ -31,6 +30,7 @@
 #include "tests/support/SimFixtures.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include <gtest/gtest.h>
@@ -300,7 +300,7 @@ TEST(DesktopStop, EachStopOfAnAnalogLoopIsTakenWhileThePassWaits)
                         {"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1", ""});
     RealProgram program({}, [&](const QString& folder) { return module.serve(folder); });
     START_PROGRAM(program, screen);
-    Session s(screen, input, module, "6417", {"cmdControl", "cmdextralexit", "cmdStopDetect", "cmdexit"});
+    Session s(screen, input, module, "6417", {"cmdControl", "cmdextralexit", "cmdStopDetect", "cmdexit", "AI(0)"});
     ASSERT_TRUE(s.openRows());
     ASSERT_TRUE(s.openDialog());
 
@@ -328,8 +328,22 @@ TEST(DesktopStop, EachStopOfAnAnalogLoopIsTakenWhileThePassWaits)
     after = s.heardAfter(from);
     EXPECT_LE(loopFrames(after), 1) << "Space on Stop Detect: " << after.join(" ").toStdString();
 
-    // Exit: the dialog goes.
+    // Tab, Tab, Space typed 150 ms apart while a pass waits, the focus on
+    // AI:0's channel box (a click on AI:0's reading, then Shift+Tab): the
+    // keys act where the focus has moved, switching AI:1 off, and the loop
+    // goes on.
     ASSERT_TRUE(s.startLoop("cmdStopDetect", silent, false));
+    s.click("AI(0)");
+    input.type("Shift_L+Tab");
+    from = s.atTheSilentRead(silent);
+    for (const char* key : {"Tab", "Tab", "space"}) {
+        input.type(key);
+        QThread::msleep(150);  // the user's typing pace
+    }
+    after = s.heardAfter(from, [&] { return module.count("$015FD", from) >= 1; });
+    EXPECT_EQ(after.filter(QRegularExpression("^\\$015")), QStringList{"$015FD"}) << after.join(" ").toStdString();
+
+    // Exit: the dialog goes.
     from = s.atTheSilentRead(silent);
     s.click("cmdexit");
     after = s.heardAfter(from, [&] { return s.dialog() == XCB_WINDOW_NONE; });
@@ -340,9 +354,9 @@ TEST(DesktopStop, EachStopOfAnAnalogLoopIsTakenWhileThePassWaits)
 
 // A dialog on a Modbus row whose pass waits for a read that goes
 // unanswered: a 6466M (its state) and a 6417HM (channel 3).  The title
-// bar's close by Alt+F4 and by the window manager's close, and Exit, made
-// while the pass waits: the dialog goes, the loop sends nothing more and the
-// post-send ~012X041 goes out once.  The digital dialog has no close box: a
+// bar's close by Alt+F4 and by the window manager's close, Exit and a
+// double click on Exit, made while the pass waits: the dialog goes, the loop
+// sends nothing more and the post-send ~012X041 goes out once.  The digital dialog has no close box: a
 // window manager that keeps to that (icewm, metacity) offers no close for
 // it, and those rows are left out there; openbox closes it all the same.
 TEST(DesktopStop, TheTitleBarsCloseInALoopOnAModbusRowDoesWhatExitDoes)
@@ -360,9 +374,11 @@ TEST(DesktopStop, TheTitleBarsCloseInALoopOnAModbusRowDoesWhatExitDoes)
         {"6466M", "6466M 1 9600 off modbus lose=$016;always", "$016"},
         {"6417HM", "6417HM 1 9600 off modbus lose=#013;always", "#013"},
     };
-    enum class Way { AltF4, ManagersClose, Exit };
-    const std::pair<Way, const char*> ways[] = {
-        {Way::AltF4, "Alt+F4"}, {Way::ManagersClose, "the window manager's close"}, {Way::Exit, "Exit"}};
+    enum class Way { AltF4, ManagersClose, Exit, ExitDoubleClick };
+    const std::pair<Way, const char*> ways[] = {{Way::AltF4, "Alt+F4"},
+                                                {Way::ManagersClose, "the window manager's close"},
+                                                {Way::Exit, "Exit"},
+                                                {Way::ExitDoubleClick, "a double click on Exit"}};
     for (const Dialog& dlg : dialogs) {
         ServedModule module(dlg.busLine, {"1[1]", dlg.model, "Modbus", "9600", "Disable", "n,8,1", ""});
         RealProgram program({}, [&](const QString& folder) { return module.serve(folder); });
@@ -372,7 +388,8 @@ TEST(DesktopStop, TheTitleBarsCloseInALoopOnAModbusRowDoesWhatExitDoes)
         for (const auto& [way, what] : ways) {
             SCOPED_TRACE(QString("%1, %2").arg(dlg.model, what).toStdString());
             ASSERT_TRUE(s.openDialog());
-            if (way != Way::Exit && !screen.offersClose(s.dialog())) {
+            const bool byTitleBar = way == Way::AltF4 || way == Way::ManagersClose;
+            if (byTitleBar && !screen.offersClose(s.dialog())) {
                 std::fprintf(stderr, "%s: this window manager offers no close for the %s dialog\n", what, dlg.model);
                 s.click("cmdexit");
                 ASSERT_TRUE(waitUntil([&] { return s.dialog() == XCB_WINDOW_NONE; }));
@@ -386,6 +403,10 @@ TEST(DesktopStop, TheTitleBarsCloseInALoopOnAModbusRowDoesWhatExitDoes)
             case Way::AltF4: input.type("Alt_L+F4"); break;
             case Way::ManagersClose: screen.closeByManager(s.dialog()); break;
             case Way::Exit: s.click("cmdexit"); break;
+            case Way::ExitDoubleClick:
+                s.click("cmdexit");
+                s.click("cmdexit");
+                break;
             }
             // The post-send waits for the line to stand quiet after the
             // read the stop cut short.
@@ -404,72 +425,5 @@ TEST(DesktopStop, TheTitleBarsCloseInALoopOnAModbusRowDoesWhatExitDoes)
                 screen.giveKeyboard(kMain);
         }
     }
-#endif
-}
-
-// A 6417 whose channel 3 never answers, each pass waiting for it.  The
-// focus on AI:0's channel box (a click on AI:0's reading, then Shift+Tab),
-// the user types Tab, Tab, Space 150 ms apart while a pass waits: the keys
-// act where the focus has moved, so AI:1 is switched off ($015FD), and
-// nothing else is written.
-TEST(DesktopStop, KeysTypedWhileAPassWaitsActWhereTheFocusHasMoved)
-{
-#if ZR_TEST_XCB
-    Screen screen;
-    Keyboard input;
-    SKIP_UNLESS_MANAGED(screen, input);
-    const QString silent = "#013";
-    ServedModule module("6417 1 9600 off ascii lose=#013;always",
-                        {"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1", ""});
-    RealProgram program({}, [&](const QString& folder) { return module.serve(folder); });
-    START_PROGRAM(program, screen);
-    Session s(screen, input, module, "6417", {"cmdControl", "AI(0)", "cmdexit"});
-    ASSERT_TRUE(s.openRows());
-    ASSERT_TRUE(s.openDialog());
-    ASSERT_TRUE(s.startLoop("cmdControl", silent, true));
-    const qsizetype start = module.heard().size();
-    s.click("AI(0)");
-    input.type("Shift_L+Tab");
-    s.atTheSilentRead(silent);
-    for (const char* key : {"Tab", "Tab", "space"}) {
-        input.type(key);
-        QThread::msleep(150);  // the user's typing pace
-    }
-    const QStringList after = s.heardAfter(start, [&] { return module.count("$015FD", start) >= 1; });
-    QStringList writes;
-    for (const QString& c : after)
-        if (c.startsWith("$015"))
-            writes << c;
-    EXPECT_EQ(writes, QStringList{"$015FD"}) << after.join(" ").toStdString();
-    s.click("cmdexit");
-    EXPECT_TRUE(waitUntil([&] { return s.dialog() == XCB_WINDOW_NONE; })) << "Exit left the dialog";
-#endif
-}
-
-// A 6466M on a Modbus row whose state read never answers: a double click on
-// Exit while a pass waits ends the dialog with one post-send ~012X041.
-TEST(DesktopStop, ADoubleClickOnExitInAPassSendsThePostSendOnce)
-{
-#if ZR_TEST_XCB
-    Screen screen;
-    Keyboard input;
-    SKIP_UNLESS_MANAGED(screen, input);
-    const QString silent = "$016";
-    ServedModule module("6466M 1 9600 off modbus lose=$016;always",
-                        {"1[1]", "6466M", "Modbus", "9600", "Disable", "n,8,1", ""});
-    RealProgram program({}, [&](const QString& folder) { return module.serve(folder); });
-    START_PROGRAM(program, screen);
-    Session s(screen, input, module, "6466M", {"cmdControl", "cmdexit"});
-    ASSERT_TRUE(s.openRows());
-    ASSERT_TRUE(s.openDialog());
-    ASSERT_TRUE(s.startLoop("cmdControl", silent, true));
-    const qsizetype from = s.atTheSilentRead(silent);
-    s.click("cmdexit");
-    s.click("cmdexit");
-    const QStringList after = s.heardAfter(
-        from, [&] { return s.dialog() == XCB_WINDOW_NONE && module.count("~012X041", from) >= 1; });
-    EXPECT_EQ(s.dialog(), XCB_WINDOW_NONE) << "the dialog stayed";
-    EXPECT_EQ(after.count("~012X041"), 1) << after.join(" ").toStdString();
-    EXPECT_LE(loopFrames(after), 1) << after.join(" ").toStdString();
 #endif
 }
