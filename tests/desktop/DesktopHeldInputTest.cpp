@@ -5,8 +5,8 @@
 //
 // - Tab, Tab, Space from AI:0's channel box, at typing pace, switches AI:1
 //   off: the module is sent the channel mask FD.
-// - A double click on Exit of a dialog on a Modbus row sends the post-send
-//   ~012X041 once.
+// - A double click on Exit of a dialog on a Modbus row, at a few moments of
+//   the pass's wait, sends the post-send ~012X041 once.
 //
 // Nothing is measured by the wall's clock: the keys and clicks come at a
 // user's pace, and the test then counts the frames the simulator heard.
@@ -52,7 +52,7 @@ TEST(DesktopHeldInput, TabTabSpaceInAPassSwitchesTheSecondChannelOff)
     }
     const QRegularExpression maskWrite("^\\$015");
     const QStringList after = s.heardAfter(from, [&] { return !module.heard().mid(from).filter(maskWrite).isEmpty(); });
-    EXPECT_EQ(after.filter(maskWrite), QStringList{"$015FD"}) << after.join(" ").toStdString();
+    EXPECT_EQ(after.filter(maskWrite).join(' ').toStdString(), "$015FD") << after.join(' ').toStdString();
 
     s.click("cmdexit");
     EXPECT_TRUE(waitUntil([&] { return s.dialog() == XCB_WINDOW_NONE; })) << "Exit left the dialog";
@@ -72,19 +72,31 @@ TEST(DesktopHeldInput, ADoubleClickOnExitInAPassSendsThePostSendOnce)
     START_PROGRAM(program, screen);
     Session s(screen, input, module, "6466M", {"cmdControl", "cmdexit"});
     ASSERT_TRUE(s.openRows());
-    ASSERT_TRUE(s.openDialog());
-    ASSERT_TRUE(s.startLoop("cmdControl", silent, true));
-
-    const qsizetype from = s.atTheSilentRead(silent);
-    const QPoint exit = s.at("cmdexit");
-    input.click(exit);
-    QThread::msleep(120);
-    input.click(exit);
-    const QStringList after = s.heardAfter(from, [&] {
-        return s.dialog() == XCB_WINDOW_NONE && module.count("~012X041", from) >= 1;
-    });
-    EXPECT_EQ(s.dialog(), XCB_WINDOW_NONE) << "the dialog stayed";
-    EXPECT_EQ(after.count("~012X041"), 1) << after.join(" ").toStdString();
-    EXPECT_LE(loopFrames(after), 1) << after.join(" ").toStdString();
+    // The double click, its clicks 40 or 120 ms apart, as the pass's
+    // silent read goes out and a while later within its wait.
+    const std::pair<int, int> clicks[] = {{0, 40}, {0, 120}, {300, 40}, {300, 120}};
+    for (const auto& [afterMs, apartMs] : clicks) {
+        SCOPED_TRACE(QString("%1 ms after the silent read, %2 ms apart").arg(afterMs).arg(apartMs).toStdString());
+        ASSERT_TRUE(s.openDialog());
+        ASSERT_TRUE(s.startLoop("cmdControl", silent, true));
+        const qsizetype from = s.atTheSilentRead(silent);
+        QThread::msleep(afterMs);
+        const QPoint exit = s.at("cmdexit");
+        input.click(exit);
+        QThread::msleep(apartMs);
+        input.click(exit);
+        const QStringList after = s.heardAfter(from, [&] {
+            return s.dialog() == XCB_WINDOW_NONE && module.count("~012X041", from) >= 1;
+        });
+        EXPECT_EQ(s.dialog(), XCB_WINDOW_NONE) << "the dialog stayed";
+        EXPECT_EQ(after.count("~012X041"), 1) << after.join(' ').toStdString();
+        EXPECT_LE(loopFrames(after), 1) << after.join(' ').toStdString();
+        if (s.dialog() != XCB_WINDOW_NONE) {
+            s.click("cmdexit");
+            waitUntil([&] { return s.dialog() == XCB_WINDOW_NONE; });
+        }
+        if (!waitUntil([&] { return screen.hasKeyboard(kMain); }, 3000))
+            screen.giveKeyboard(kMain);
+    }
 #endif
 }

@@ -83,6 +83,15 @@ struct Bench : linealarm::AlarmBus {
         return int(heardSince(from).count(command));
     }
     qsizetype heardSoFar() const { return module->handled().size(); }
+    // How often `command` went out on the line from the `from`-th frame
+    // written on (a module that no longer listens need not have heard it).
+    int sentSince(std::size_t from, const QString& command) const
+    {
+        int n = 0;
+        for (std::size_t i = from; i < port->sent.size(); ++i)
+            n += port->sent[i].entry.endsWith("|" + command + "\r");
+        return n;
+    }
 };
 
 // What became of the dialog.
@@ -184,6 +193,7 @@ struct Typing {
     qint64 firstAt = -1;
     qsizetype heardAtFirst = -1;  // the commands heard when the first key was made
     qsizetype heardAtLast = -1;   // ... and the last
+    std::size_t sentAtLast = 0;   // the frames written when the last key was made
 };
 
 // Types `keys` on the window of `d`, the first at line time `from`, each
@@ -201,8 +211,10 @@ void typeAt(Bench& b, QPointer<zr::ModuleDialog> d, qint64 from, int apartMs, co
                 t.heardAtFirst = b.heardSoFar();
             }
             ++t.made;
-            if (last)
+            if (last) {
                 t.heardAtLast = b.heardSoFar();
+                t.sentAtLast = b.port->written();
+            }
             wintest::type(d, key.key, key.text, key.modifiers);
         });
     }
@@ -452,6 +464,7 @@ const char* controlOf(Stop s)
 // What a run saw of the loop and the dialog once the input was made.
 struct Stopped {
     qsizetype heardAtInput = -1;
+    std::size_t sentAtInput = 0;  // the frames written when the input was made
     int wideAtInput = -1;
     bool controlEnabledAtEnd = false;
     int widthAtEnd = -1;
@@ -485,6 +498,7 @@ void runStopped(Bench& b, const Kind& kind, Life& life, Stopped& s, const char* 
                     if (!d)
                         return;
                     s.heardAtInput = b.heardSoFar();
+                    s.sentAtInput = b.port->written();
                     s.wideAtInput = d->width();
                     input(*d);
                 });
@@ -541,7 +555,7 @@ void expectExitedOnce(const Bench& b, const Kind& kind, const Life& life, const 
 {
     expectNoPassAfter(b, kind, s.heardAtInput);
     const QStringList after = b.heardSince(s.heardAtInput);
-    EXPECT_EQ(after.count("~012X041"), kind.modbusRow ? 1 : 0) << after.join(" ").toStdString();
+    EXPECT_EQ(b.sentSince(s.sentAtInput, "~012X041"), kind.modbusRow ? 1 : 0) << after.join(" ").toStdString();
     EXPECT_EQ(life.hides, 1);
     EXPECT_EQ(life.finished, 1);
     EXPECT_TRUE(s.closingAtEnd);
@@ -601,6 +615,7 @@ TEST(HeldInputAsDelivered, AStopReachedByTabThenSpaceActsByTheEndOfItsPass)
                 break;
             case Stop::Exit:
                 s.heardAtInput = t.heardAtLast;
+                s.sentAtInput = t.sentAtLast;
                 expectExitedOnce(b, *ts.kind, life, s);
                 break;
             }
@@ -696,7 +711,7 @@ TEST(HeldInputAsDelivered, ClicksOnCloseExtendCloseThePanelOnce)
             EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
             // The dialog was left by the bench's own Exit, once.
             EXPECT_EQ(life.hides, 1);
-            EXPECT_EQ(b.heardSince(s.heardAtInput).count("~012X041"), kind->modbusRow ? 1 : 0);
+            EXPECT_EQ(b.sentSince(s.sentAtInput, "~012X041"), kind->modbusRow ? 1 : 0);
         }
     }
 }
