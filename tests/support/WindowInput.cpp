@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace wintest {
 
 namespace {
@@ -23,18 +25,16 @@ QWindow* windowOf(QWidget* w)
     return window;
 }
 
-ulong& mouseTime()
+// The events' own clock: each press or release a second after the last
+// unless told otherwise.
+ulong nextMouseTime(ulong afterMs = 1000)
 {
     static ulong t = 0;
+    t += afterMs;
     return t;
 }
 
-ulong nextMouseTime(ulong after = 1000)
-{
-    return mouseTime() += after;
-}
-
-void mouse(QWidget* control, std::optional<QPointF> at, QEvent::Type type, ulong after = 1000)
+void mouse(QWidget* control, std::optional<QPointF> at, QEvent::Type type, ulong afterMs = 1000)
 {
     QWindow* window = windowOf(control);
     if (!window)
@@ -44,7 +44,7 @@ void mouse(QWidget* control, std::optional<QPointF> at, QEvent::Type type, ulong
     const QPointF global = control->mapToGlobal(inControl);
     // The platform speaks in its own pixels.
     const bool pressing = type == QEvent::MouseButtonPress;
-    QWindowSystemInterface::handleMouseEvent<Queued>(window, pressing ? nextMouseTime(after) : nextMouseTime(1),
+    QWindowSystemInterface::handleMouseEvent<Queued>(window, nextMouseTime(afterMs),
                                                      QHighDpi::toNativeLocalPosition(local, window),
                                                      QHighDpi::toNativeGlobalPosition(global, window),
                                                      pressing ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, type);
@@ -68,11 +68,13 @@ void click(QWidget* control)
     release(control);
 }
 
-void clicks(QWidget* control, int clicks)
+void clicks(QWidget* control, int count, int apartMs)
 {
-    for (int i = 0; i < clicks; ++i) {
-        mouse(control, std::nullopt, QEvent::MouseButtonPress, i == 0 ? 1000 : 100);
-        release(control);
+    // Each release 10 ms after its press.
+    const int held = std::min(10, apartMs / 2);
+    for (int i = 0; i < count; ++i) {
+        mouse(control, std::nullopt, QEvent::MouseButtonPress, i == 0 ? 1000 : ulong(apartMs - held));
+        mouse(control, std::nullopt, QEvent::MouseButtonRelease, ulong(held));
     }
 }
 
@@ -91,6 +93,31 @@ void type(QWidget* anyInWindow, Qt::Key k, const QString& text, Qt::KeyboardModi
     keyPress(anyInWindow, k, text, modifiers);
     keyRelease(anyInWindow, k, text, modifiers);
 }
+
+std::vector<Key> keysOf(const QString& line)
+{
+    std::vector<Key> keys;
+    for (const QString& word : line.split(' ', Qt::SkipEmptyParts)) {
+        if (word == "Tab") {
+            keys.push_back({Qt::Key_Tab, "\t"});
+        } else if (word == "S-Tab") {
+            keys.push_back({Qt::Key_Backtab, {}, Qt::ShiftModifier});
+        } else if (word == "Space") {
+            keys.push_back({Qt::Key_Space, " "});
+        } else {
+            for (const QChar c : word) {
+                const Qt::Key k = c == '+'   ? Qt::Key_Plus
+                                  : c == '-' ? Qt::Key_Minus
+                                  : c == '.' ? Qt::Key_Period
+                                             : Qt::Key(c.toUpper().unicode());
+                keys.push_back({k, QString(c)});
+            }
+        }
+    }
+    return keys;
+}
+
+void type(QWidget* anyInWindow, const Key& key) { type(anyInWindow, key.key, key.text, key.modifiers); }
 
 void closeRequest(QWidget* anyInWindow)
 {
