@@ -317,7 +317,7 @@ struct Entry {
     const char* typed;
     const char* written;  // the one write the keys make
     const char* box;      // the text box that shows the typed value
-    const char* shown;    // ... and what it shows
+    const char* shown;    // ... and what it shows (a limit's Set shows it as sent)
     const char* told;     // the message the write shows ("" none); it closes the dialog
 };
 
@@ -334,9 +334,9 @@ const Entry kEntries[] = {
     {"Shift+Tab back to the offset, typed, Tab, Space", "6415", "#013", kRtdReads, "", "cmdOffset(0)",
      "S-Tab +0.50 Tab Space", "$01D0R+50", "txtOffset(0)", "+0.50", ""},
     {"Shift+Tab back to the high limit, typed, Tab, Space", "6412", "@01RE", kAlarmReads, "Alarm",
-     "cmdHighalarmSet", "S-Tab 3 Tab Space", "@01HI+03.000", "txtHighAlarm", "3", kChanged},
+     "cmdHighalarmSet", "S-Tab 3 Tab Space", "@01HI+03.000", "txtHighAlarm", "03.000", kChanged},
     {"Tab, Tab to the low limit, typed, Tab, Space", "6412", "@01RE", kAlarmReads, "Alarm", "cmdHighalarmSet",
-     "Tab Tab 2 Tab Space", "@01LO-02.000", "txtLowAlarm", "2", kChanged},
+     "Tab Tab 2 Tab Space", "@01LO-02.000", "txtLowAlarm", "02.000", kChanged},
 };
 
 TEST(HeldInputAsDelivered, TextAfterATabLandsInTheBoxItReachedAndSpaceOnASetButtonPressesIt)
