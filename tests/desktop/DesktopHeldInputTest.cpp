@@ -85,18 +85,7 @@ TEST(DesktopHeldInput, ADoubleClickOnExitInAPassSendsThePostSendOnce)
         input.click(exit);
         QThread::msleep(apartMs);
         input.click(exit);
-        const QStringList after = s.heardAfter(from, [&] {
-            return s.dialog() == XCB_WINDOW_NONE && module.count("~012X041", from) >= 1;
-        });
-        EXPECT_EQ(s.dialog(), XCB_WINDOW_NONE) << "the dialog stayed";
-        EXPECT_EQ(after.count("~012X041"), 1) << after.join(' ').toStdString();
-        EXPECT_LE(loopFrames(after), 1) << after.join(' ').toStdString();
-        if (s.dialog() != XCB_WINDOW_NONE) {
-            s.click("cmdexit");
-            waitUntil([&] { return s.dialog() == XCB_WINDOW_NONE; });
-        }
-        if (!waitUntil([&] { return screen.hasKeyboard(kMain); }, 3000))
-            screen.giveKeyboard(kMain);
+        s.expectExitedOnce(from);
     }
 #endif
 }

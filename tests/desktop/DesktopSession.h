@@ -115,6 +115,15 @@ inline Places placesFor(const QString& model, const QStringList& controls)
     return p;
 }
 
+// The frames of the loop in a list of commands (all but the post-send).
+inline int loopFrames(const QStringList& heard)
+{
+    int n = 0;
+    for (const QString& c : heard)
+        n += c != "~012X041";
+    return n;
+}
+
 // One run of the real program against a served module: opens the result
 // file, clicks the module's row and drives its dialog.
 class Session {
@@ -236,6 +245,27 @@ public:
         return module_.heard().mid(from);
     }
 
+    // A stop made since the `from`-th command heard that ends a dialog of a
+    // Modbus row: the dialog goes, the post-send ~012X041 goes out once and
+    // at most one frame of the loop after the stop.  A dialog that stayed
+    // is left by Exit, and the keyboard goes back to the main window, for
+    // the next run.
+    void expectExitedOnce(qsizetype from)
+    {
+        const QStringList after = heardAfter(from, [&] {
+            return dialog() == XCB_WINDOW_NONE && module_.count("~012X041", from) >= 1;
+        });
+        EXPECT_EQ(dialog(), XCB_WINDOW_NONE) << "the dialog stayed";
+        EXPECT_EQ(after.count("~012X041"), 1) << after.join(' ').toStdString();
+        EXPECT_LE(loopFrames(after), 1) << after.join(' ').toStdString();
+        if (dialog() != XCB_WINDOW_NONE) {
+            click("cmdexit");
+            waitUntil([&] { return dialog() == XCB_WINDOW_NONE; });
+        }
+        if (!waitUntil([&] { return screen_.hasKeyboard(kMain); }, 3000))
+            screen_.giveKeyboard(kMain);
+    }
+
 private:
     Screen& screen_;
     Keyboard& input_;
@@ -243,15 +273,6 @@ private:
     QString title_;
     Places places_;
 };
-
-// The frames of the loop in a list of commands (all but the post-send).
-inline int loopFrames(const QStringList& heard)
-{
-    int n = 0;
-    for (const QString& c : heard)
-        n += c != "~012X041";
-    return n;
-}
 
 #define SKIP_UNLESS_MANAGED(screen, keys)                                                 \
     do {                                                                                  \
