@@ -71,12 +71,17 @@ TEST(DesktopStop, EachStopOfAnAnalogLoopIsTakenWhileThePassWaits)
     EXPECT_LE(loopFrames(after), 1) << "Space on Stop Detect: " << after.join(" ").toStdString();
 
     // Tab, Tab, Space typed 150 ms apart while a pass waits, the focus on
-    // AI:0's channel box (a click on AI:0's reading, then Shift+Tab): the
-    // keys act where the focus has moved, switching AI:1 off, and the loop
-    // goes on.
+    // AI:0's channel box (a click on AI:0's reading, then Shift+Tab, each
+    // taken a pass or two later): the keys act where the focus has moved,
+    // switching AI:1 off, and the loop goes on.
     ASSERT_TRUE(s.startLoop("cmdStopDetect", silent, false));
+    s.atTheSilentRead(silent);
     s.click("AI(0)");
+    s.atTheSilentRead(silent);
+    s.atTheSilentRead(silent);
     input.type("Shift_L+Tab");
+    s.atTheSilentRead(silent);
+    s.atTheSilentRead(silent);
     from = s.atTheSilentRead(silent);
     for (const char* key : {"Tab", "Tab", "space"}) {
         input.type(key);
