@@ -13,6 +13,7 @@
 #include <Qt>
 
 #include <optional>
+#include <vector>
 
 class QWidget;
 
@@ -28,11 +29,33 @@ void press(QWidget* control, std::optional<QPointF> at = std::nullopt);
 void release(QWidget* control, std::optional<QPointF> at = std::nullopt);
 // A press and a release at the control's centre.
 void click(QWidget* control);
+// `count` clicks at the control's centre, each pressed `apartMs` after the
+// last by the events' own clock: within the desktop's double-click interval
+// the second is a double click (and the third a press again), as a user's
+// quick clicks come.
+void clicks(QWidget* control, int count, int apartMs);
 
 // A key pressed or let go on the window of `anyInWindow`; it reaches the
-// widget that has the window's focus.
-void keyPress(QWidget* anyInWindow, Qt::Key key, const QString& text = {});
-void keyRelease(QWidget* anyInWindow, Qt::Key key, const QString& text = {});
+// widget that has the window's focus.  Shift+Tab is Qt::Key_Backtab with
+// the Shift modifier, as the platform reports it.
+void keyPress(QWidget* anyInWindow, Qt::Key key, const QString& text = {},
+              Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+void keyRelease(QWidget* anyInWindow, Qt::Key key, const QString& text = {},
+                Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+// A key pressed and let go.
+void type(QWidget* anyInWindow, Qt::Key key, const QString& text = {},
+          Qt::KeyboardModifiers modifiers = Qt::NoModifier);
+
+// A key of a typed line.
+struct Key {
+    Qt::Key key;
+    QString text;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+};
+// The keys of a typed line: "Tab", "S-Tab" (Shift+Tab), "Space", and any
+// other word typed character by character ("+0.25").
+std::vector<Key> keysOf(const QString& line);
+void type(QWidget* anyInWindow, const Key& key);
 
 // The input queued so far taken at once, in the middle of whatever runs now
 // (as the event processing that met it takes it), and nothing else: what it

@@ -970,6 +970,9 @@ void ModuleDialog::rewriteResultRow()
 
 void ModuleDialog::ExitDialog()
 {
+    if (closing_ || exiting_)
+        return;
+    const QScopedValueRollback exiting(exiting_, true);
     stopLoop();
     hide();
     if (postSendOnExit_) {

@@ -467,7 +467,8 @@ protected:
     // Exit (and the title-bar close): ends the status loop (disables the
     // loop-stop control), hides the dialog, sends the Modbus post-send when
     // enabled and the row is "Modbus" (at once, or as soon as a running
-    // exchange ends), and closes the dialog.
+    // exchange ends), and closes the dialog.  Once per closing: a click, key
+    // or close request that reaches a dialog already exiting does nothing.
     virtual void ExitDialog();
     // Exit of the dialogs with the post-send (digital family and later).
     void setModbusPostSendOnExit(bool on) { postSendOnExit_ = on; }
@@ -499,7 +500,8 @@ protected:
     // While a pass waits for the line (a quiet line after an unanswered
     // command, a read whose reply has not begun), the window events are
     // taken but the user's input is held (HeldInput) and given back, in its
-    // order, once the pass is over, as if it had come between two passes.
+    // order, once the pass is over, as if it had come between two passes
+    // (each key to the widget the keys before it left the focus on).
     // A click that ends the loop (Exit, the title bar's close, Close extend,
     // Stop Detect, the loop-stop control; with the mouse or by Space) stops
     // the loop at once: the pass sends nothing more and ends (LoopStopped,
@@ -765,6 +767,7 @@ private:
     void lookAtHeldInput(QObject* receiver, const QEvent& event);
 
     bool closing_ = false;
+    bool exiting_ = false;  // Exit's steps run
     bool busy_ = false;
     bool activationPending_ = false;
     bool configRead_ = false;

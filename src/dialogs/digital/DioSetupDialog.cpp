@@ -392,6 +392,8 @@ void DioSetupDialog::ExtendControl()
         ExchangeScope scope(*this);
         if (!scope)
             return;
+        // Clicks left from an earlier showing of the panel are no part of this one.
+        lampClicks_.clear();
         beginExtendControl(cmdControl, DI);
         setPanelWidth(wideWidthTwips());
         try {
@@ -552,8 +554,24 @@ bool DioSetupDialog::requireOutputsReported() { return requireReported({liveOutp
 
 void DioSetupDialog::DoLampClick(int i)
 {
-    if (isClosing() || isBusy() || i < 0 || i >= LampRow::Size)
+    if (isClosing() || i < 0 || i >= LampRow::Size)
         return;
+    if (isBusy() || !lampClicks_.isEmpty()) {
+        lampClicks_.append(i);
+        requestStepWrite(imgDOled.lamp(0), [this] { writeQueuedLampClicks(); });
+        return;
+    }
+    writeLampClick(i);
+}
+
+void DioSetupDialog::writeQueuedLampClicks()
+{
+    while (!lampClicks_.isEmpty() && !isBusy() && !isClosing())
+        writeLampClick(lampClicks_.takeFirst());
+}
+
+void DioSetupDialog::writeLampClick(int i)
+{
     if (tabDIStatus->currentIndex() != 0)
         tabDIStatus->setCurrentIndex(0);
     // The word is built from the outputs the module last reported: before

@@ -109,8 +109,12 @@ protected:
     // A click on output lamp i: the watchdog question while WDT reads
     // "enable" and the activation it asks for, then the output write with
     // lamp i switched; the lamp shows the new output once the module has
-    // acknowledged the write.
+    // acknowledged the write.  A click while an exchange runs (a write under
+    // way) is written once it has ended, after the clicks before it, in
+    // their order; none is dropped.
     void DoLampClick(int i);
+    void writeLampClick(int i);
+    void writeQueuedLampClicks();
     void DoTabClick(int tab);
     void DiTabClick(int tab);
     // Sends one fixed command by the checksum rule and reads its
@@ -139,6 +143,8 @@ protected:
     // true once a state read has reported them, else the user is told and
     // nothing is sent.
     bool requireOutputsReported();
+
+    QList<int> lampClicks_;  // lamp clicks waiting for an exchange to end
 
     // ---- Controls.
     QWidget* extendPanel = nullptr;       // holds the Extend panel's controls
