@@ -95,11 +95,21 @@ void checkEveryDesign(const Variant& v)
         rows.setCell(1, zr::ResultRows::Description, "found by the search");
         dlgtest::setText(*d, "txtname(0)", v.name);
         dlgtest::click(*d, "cmdset");
-        // After an unanswered name the name the module holds is read (its
-        // answer, in time, also ends the wait for the name's late one).
+        // After an unanswered name, the acknowledgement of the next write
+        // whose reply is examined (of the form the name's late one has too)
+        // is in doubt: that write is asked once more.  The soft INIT's and
+        // the Modbus format's writes are not examined and not repeated, and
+        // tell nothing of whether the name's late reply came.  Once the
+        // configuration was taken, the name the module holds is read, before
+        // the reset.
         QStringList sent = c.sent;
-        if (silent)
-            sent.prepend("$01M");
+        if (silent) {
+            const auto examined = std::find_if(sent.begin(), sent.end(), [](const QString& f) { return !f.startsWith('~'); });
+            const QString again = *examined;
+            sent.insert(examined, again);
+            const auto configuration = std::find_if(sent.begin(), sent.end(), [](const QString& f) { return f.startsWith('%'); });
+            sent.insert(configuration + 1, "$01M");
+        }
         EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + sent));
         // The configuration was written and acknowledged: success, then the
         // note when the name was refused (not taken) or went unanswered (not

@@ -6,7 +6,7 @@
 //    its power-up: told done with the reboot note, the row at the new rate,
 //    the reset (where the design sends one) once.  Reported as it was, the
 //    rate tells nothing: the same configuration goes once more and its
-//    answer counts.
+//    answer counts; without one the answer is unclear, never done.
 //  - SetProtocol's acknowledgement lost or late never stops the Setting:
 //    the protocol the module reports decides the row; where it reports none,
 //    the success is followed by "The module did not confirm the new
@@ -15,6 +15,7 @@
 //    reboot for it, and its Modbus row is reached by the next row click.
 //
 // One module of each Setting's design, through its real dialog.
+#include "ConverterSettingBench.h"
 #include "link/Crc16.h"
 #include "sim/LineFaults.h"
 #include "tests/support/LineFaultFixtures.h"
@@ -169,7 +170,7 @@ TEST_P(SettingReadBack, ANewRateTheModuleTookIsToldDoneHoweverItsAcknowledgement
 INSTANTIATE_TEST_SUITE_P(EveryDesign, SettingReadBack, ::testing::ValuesIn(kDesigns),
                          [](const ::testing::TestParamInfo<Design>& info) { return std::string(info.param.model); });
 
-TEST(SettingReadBackRate, ARateReportedAsItWasAndUnansweredWrittenAgainIsNotConfirmedAndTheRowKeepsIt)
+TEST(SettingReadBackRate, ARateReportedAsItWasAndUnansweredWrittenAgainIsUnclearNeverDone)
 {
     // The module keeps the new rate for its power-up and reports the one in
     // force; the acknowledgement of every configuration is lost.
@@ -184,12 +185,30 @@ TEST(SettingReadBackRate, ARateReportedAsItWasAndUnansweredWrittenAgainIsNotConf
     f.module->addReplyFault(sim::ReplyFault::lose("%01*", 2));
     f.setting();
     EXPECT_EQ(f.commands(), (QStringList{"~01O6050", "%0101000700", "$012", "%0101000700"}));
-    EXPECT_EQ(f.seen().boxes, (QStringList{box(dlgtest::kSuccess, "Note! | information"),
-                                           box("The module did not confirm the new baud rate.", "Note! | warning")}));
-    // What is sure: the rate it answers at now.
-    const QStringList row = dlgtest::rowCells(f.sim.host);
-    EXPECT_EQ(row.value(3), rowBefore.value(3));
-    EXPECT_EQ(row.value(3), "9600");
+    EXPECT_EQ(f.seen().boxes, QStringList{box("The module's answer was unclear, please try again!", "Note! | warning")});
+    EXPECT_EQ(dlgtest::rowCells(f.sim.host), rowBefore);
+}
+
+TEST(SettingReadBackRate, TheConverterAtItsAddressIsToldDoneWhereItAnswersAtTheNewRate)
+{
+    for (const bool checksum : shapeflow::kChecksums) {
+        for (const bool atOnce : {false, true}) {
+            for (const Ack a : {Ack::Lost, Ack::Late, Ack::VeryLate}) {
+                SCOPED_TRACE(QString("%1, the new rate in force %2, the rate's %3")
+                                 .arg(shapeflow::checksumName(checksum), atOnce ? "at once" : "at power-up", ackName(a))
+                                 .toStdString());
+                convsetting::ConverterBench b(checksum, false);
+                b.conv.setBaudInForceAtOnce(atOnce);
+                AckFault fault(b.sim, b.conv, b.key("$01B019200"), a);
+                b.set("19200", checksum, "1");
+                EXPECT_EQ(b.boxes.texts(), QStringList{dlgtest::kSuccess});
+                const QStringList row = dlgtest::rowCells(b.sim.host);
+                EXPECT_EQ(row.value(0), "1[1]");
+                EXPECT_EQ(row.value(3), "19200");
+                EXPECT_EQ(b.conv.baud(), 19200);
+            }
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

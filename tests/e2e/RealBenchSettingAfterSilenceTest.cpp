@@ -104,16 +104,15 @@ void checkSettingsAfterSilence(sim::HandOver h)
                 // acknowledgement was lost reads back as written: no note.
                 EXPECT_EQ(silent.boxes, answered.boxes) << showList(silent.boxes).toStdString();
                 // The frames of the flow where everything is answered:
-                // the name once (then read where its acknowledgement was
-                // lost) and the configuration once, or twice in a row
-                // where its answer could be another command's (it keeps
-                // its address, so written again it changes nothing
-                // further).
+                // the name once (read back once the configuration was
+                // taken, where its acknowledgement was lost) and the
+                // configuration once, or twice in a row where its answer
+                // could be another command's (it keeps its address, so
+                // written again it changes nothing further).
                 QStringList frames = silent.frames;
-                if (sl.nameAckLost) {
-                    const qsizetype name = frames.indexOf(QRegularExpression("^~01O"));
-                    EXPECT_EQ(frames.value(name + 1), "$01M") << showList(silent.frames).toStdString();
-                    frames.removeAt(name + 1);
+                if (sl.nameAckLost && answered.boxes.value(0).startsWith("Note!|")) {
+                    EXPECT_EQ(frames.value(frames.size() - 1), "$01M") << showList(silent.frames).toStdString();
+                    frames.removeLast();
                 }
                 const QString config = answered.frames.last();
                 if (frames.size() == answered.frames.size() + 1 && frames.last() == config &&

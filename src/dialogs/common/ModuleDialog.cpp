@@ -660,8 +660,7 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
     protocolAnswer_ = ProtocolReply::Unanswered;
     protocolWritten_.clear();
     nameAnswer_ = NameAnswer::Acknowledged;
-    rateUnconfirmed_ = false;
-    checksumUnconfirmed_ = false;
+    nameCommand_.clear();
     return true;
 }
 
@@ -669,20 +668,20 @@ bool ModuleDialog::writeModuleName()
 {
     // Its reply never stops the Setting; a name written twice is the same
     // name, so a doubtful answer is asked once more.
-    const QString text = protocol::SetModuleName(oldID, txtname->text());
-    const QString reply = exchangeAfterWait(text, ReplyForm::ack(), 500);
+    nameCommand_ = protocol::SetModuleName(oldID, txtname->text());
+    const QString reply = exchangeAfterWait(nameCommand_, ReplyForm::ack(), 500);
     Label4->setText(reply);
-    noteNameReply(reply.isEmpty() ? confirmName(text) : reply);
+    noteNameReply(reply);
     return nameAcknowledged();
 }
 
 bool ModuleDialog::writeModuleNameUntilCr()
 {
     // As writeModuleName: a doubtful answer is asked once more.
-    const QString text = protocol::SetModuleName(oldID, txtname->text());
-    const QString reply = exchangeUntilCr(text, ReplyForm::ack(), 500);
+    nameCommand_ = protocol::SetModuleName(oldID, txtname->text());
+    const QString reply = exchangeUntilCr(nameCommand_, ReplyForm::ack(), 500);
     Label4->setText(reply);
-    noteNameReply(reply.isEmpty() ? confirmName(text) : reply);
+    noteNameReply(reply);
     waitMs(200);
     return nameAcknowledged();
 }
@@ -695,14 +694,32 @@ QString ModuleDialog::lateAnswer(const QString& text)
     return host_.lineRecord().lateReply(host_.port(), text);
 }
 
-QString ModuleDialog::confirmName(const QString& text)
+void ModuleDialog::confirmEarlierWrites(const QString& aa)
 {
-    const QString late = lateAnswer(text);
-    if (!late.isEmpty() || closing_)
-        return late;
-    // Lost or unclear, its answer is the name the module reports.
-    const QString held = exchangeUntilCr(protocol::ReadModuleName(oldID), ReplyForm::anyText(), 500);
-    return held == "!" + oldID + txtname->text() ? "!" + oldID : QString();
+    // Lost, late or unclear, the answer of the name's write is its late
+    // one, else the name the module reports.
+    if (nameAnswer_ == NameAnswer::None && !nameCommand_.isEmpty() && !closing_) {
+        QString answer = lateAnswer(nameCommand_);
+        if (answer.isEmpty() && !closing_) {
+            // ~AAO and the name: the module reports that name.
+            const QString held = exchangeUntilCr(protocol::ReadModuleName(aa), ReplyForm::anyText(), 500);
+            if (held == "!" + aa + nameCommand_.mid(4))
+                answer = held;
+        }
+        noteNameReply(answer);
+    }
+    // So is SetProtocol's: its late answer (a late refusal is told), else
+    // the protocol the module reports.
+    if (protocolAnswer_ == ProtocolReply::Unanswered && !protocolWritten_.isEmpty() && !closing_) {
+        QString answer = lateAnswer(protocol::SetProtocol(oldID, protocolWritten_));
+        if (answer.isEmpty() && !closing_) {
+            const QString held = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(aa), protocol::ProtocolReply(), 500));
+            if (!held.isEmpty() && held == protocolWritten_)
+                answer = "!" + aa;
+        }
+        if (!closing_)
+            judgeProtocolReply(answer);
+    }
 }
 
 void ModuleDialog::noteNameReply(const QString& bareReply)
@@ -731,17 +748,13 @@ void ModuleDialog::showSettingSuccess(const QString& text)
         Messages::warning(this, note, QStringLiteral("The module did not accept the new name."));
     else if (nameAnswer_ == NameAnswer::None)
         Messages::warning(this, note, QStringLiteral("The module did not acknowledge the new name."));
-    // A change neither acknowledged nor read back: the row keeps what it
+    // A protocol neither acknowledged nor read back: the row keeps what it
     // said (a refused protocol has told its refusal).
     const int row = resultRow();
     const QString rowProtocol = row < 0 ? host_.selected.tosetupProtocol : host_.rows().cell(row, ResultRows::Protocol);
     const QString written = protocolName(protocolWritten_);
     if (protocolAnswer_ == ProtocolReply::Unanswered && !written.isEmpty() && written != rowProtocol)
         Messages::warning(this, note, QStringLiteral("The module did not confirm the new protocol."));
-    if (rateUnconfirmed_)
-        Messages::warning(this, note, QStringLiteral("The module did not confirm the new baud rate."));
-    if (checksumUnconfirmed_)
-        Messages::warning(this, note, QStringLiteral("The module did not confirm the new checksum."));
 }
 
 bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingFields& f, ConfigReading reading,
@@ -794,6 +807,14 @@ QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, c
         reply = settleConfiguration(text, nn, tt + cc + ff, [&] { return askedOnce ? write() : QString(); });
     }
     Label4->setText(reply);
+    // The module took it, and is at NN: what the writes before it did that
+    // they did not tell is read there, before any reset.  Its answer stays
+    // the one the Setting judges.
+    if (reply.startsWith('!')) {
+        const NoAnswer told = noAnswer_;
+        confirmEarlierWrites(nn);
+        noAnswer_ = told;
+    }
     return reply;
 }
 
@@ -837,16 +858,14 @@ QString ModuleDialog::settleConfiguration(const QString& text, const QString& nn
         }
         // Only a new rate or checksum, reported as they were: taken and
         // kept for the power-up, or not taken.  Written again (the same
-        // configuration changes nothing further), its answer tells.
+        // configuration changes nothing further), its answer tells;
+        // without one it stays unclear.
         const QString again = writeAgain();
         if (!again.isEmpty() || closing_)
             return again;
-        rateUnconfirmed_ = sent.cc != held.cc;
-        checksumUnconfirmed_ = sent.checksum() != held.checksum();
-        setAnswerUnclear(false);
-        return done;
     }
-    // Another configuration: it tells nothing of this write.
+    // Another configuration, or the old one that tells nothing of this
+    // write: never a success.
     setAnswerUnclear(true);
     return QString();
 }
@@ -917,19 +936,9 @@ QString ModuleDialog::composeFF() const
 
 QString ModuleDialog::typeCode() const { return mid(config(), 4, 2); }
 
-QString ModuleDialog::settledBaudText() const
-{
-    return rateUnconfirmed_ ? lblstatus[2]->text() : cmbBaudrate->currentText();
-}
-
-QString ModuleDialog::settledChecksumText() const
-{
-    return checksumUnconfirmed_ ? lblstatus[3]->text() : cmbChecksum->currentText();
-}
-
 bool ModuleDialog::lineSettingsChanged() const
 {
-    return settledChecksumText() != lblstatus[3]->text() || settledBaudText() != lblstatus[2]->text();
+    return cmbChecksum->currentText() != lblstatus[3]->text() || cmbBaudrate->currentText() != lblstatus[2]->text();
 }
 
 QString ModuleDialog::successText(bool pendingChange) const
@@ -968,23 +977,9 @@ ModuleDialog::ProtocolReply ModuleDialog::writeProtocol(const QString& digit, bo
     QString reply = untilCr ? exchangeUntilCr(text, ReplyForm::ack(), 500) : exchangeAfterWait(text, ReplyForm::ack(), 500);
     Label4->setText(reply);
     protocolWritten_ = digit;
-    if (closing_) {
-        protocolAnswer_ = ProtocolReply::Unanswered;
-        return protocolAnswer_;
-    }
-    if (reply.isEmpty())
-        reply = confirmProtocol(text, digit);
+    // Unanswered, it is settled once the configuration was taken
+    // (confirmEarlierWrites).
     return judgeProtocolReply(reply);
-}
-
-QString ModuleDialog::confirmProtocol(const QString& text, const QString& digit)
-{
-    const QString late = lateAnswer(text);
-    if (!late.isEmpty() || closing_)
-        return late;
-    // Lost or unclear, its answer is the protocol the module reports.
-    const QString held = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(oldID), protocol::ProtocolReply(), 500));
-    return !held.isEmpty() && held == digit ? "!" + oldID : QString();
 }
 
 void ModuleDialog::showProtocolDigit(const QString& digit)
@@ -1088,8 +1083,8 @@ void ModuleDialog::rewriteResultRow()
     if (nameAcknowledged())
         rows.setCell(r, ResultRows::Name, txtname->text());
     rows.setCell(r, ResultRows::Protocol, protocolText());
-    rows.setCell(r, ResultRows::Baudrate, settledBaudText());
-    rows.setCell(r, ResultRows::Checksum, settledChecksumText());
+    rows.setCell(r, ResultRows::Baudrate, cmbBaudrate->currentText());
+    rows.setCell(r, ResultRows::Checksum, cmbChecksum->currentText());
     rows.setCell(r, ResultRows::DataFormat, QStringLiteral("n,8,1"));
     if (nameAcknowledged())
         rows.setCell(r, ResultRows::Description, ModelDescription("!01" + txtname->text()));

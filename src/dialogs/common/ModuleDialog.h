@@ -324,9 +324,10 @@ protected:
     // SetModuleName with the name box's text (fixed wait 500 ms), its reply
     // kept in Label4.  The reply is never judged and shows nothing: the
     // Setting goes on whatever it is.  Returns (and notes, see noteNameReply)
-    // whether the module took it: it acknowledged it, in time or late within
-    // the line's bound, or, its answer lost or unclear, it reports the name
-    // as written (ReadModuleName).  Throws PortError.
+    // whether the module acknowledged it; an answer lost, late or unclear is
+    // settled once the configuration was taken (writeConfiguration: a late
+    // acknowledgement, or the name read back as written, takes it).
+    // Throws PortError.
     bool writeModuleName();
     // SetModuleName in the long sequences: read until CR (500 ms), kept in
     // Label4, then a pause of 200 ms.  Examined as writeModuleName's (a
@@ -351,11 +352,10 @@ protected:
     // when the module refused the name's write, by "The module did not
     // accept the new name.", and when it did not acknowledge it otherwise
     // (no answer, or one in doubt, and the name not read back as written),
-    // by a note that the name was not acknowledged; then by a note for each
-    // change the module did not confirm: a new protocol neither
-    // acknowledged nor read back, a new baud rate or checksum it reports as
-    // it was where nothing else tells the configuration was taken (each
-    // "Note!", warning icon).
+    // by a note that the name was not acknowledged; then, when the user
+    // chose another protocol and the module neither acknowledged it nor
+    // reported it (writeProtocol), by "The module did not confirm the new
+    // protocol." (each "Note!", warning icon).
     void showSettingSuccess(const QString& text);
     // The tail of the sequences with the soft INIT and the RB step: SendT20
     // and SendI, SetProtocol with `protocolDigit` (each read until CR;
@@ -379,8 +379,10 @@ protected:
     // in ggg and the reply in Label4.  Returns the reply, not judged.  An
     // answer lost, late or unclear is settled from the module (see
     // settleConfiguration): the reply is then "!" and the address where the
-    // module holds what was written, or "" (tellNoAnswer() says why).
-    // Throws PortError.
+    // module holds what was written, or "" (tellNoAnswer() says why).  Once
+    // it was taken, the name and protocol writes before it that went
+    // without an answer are settled at the new address
+    // (confirmEarlierWrites).  Throws PortError.
     QString writeConfiguration(const QString& nn, const QString& cc, const QString& ff);
     // The same with a TT of the dialog's own; `untilCr`: the reply is read
     // until CR (500 ms) instead of after the fixed wait.
@@ -408,9 +410,8 @@ protected:
     // Where only a new rate or checksum was written and it reports the old
     // ones, nothing tells whether it took them: the same write, harmless
     // twice, goes once more (`writeAgain`, only after a write that went
-    // unanswered once) and its answer counts; unanswered again, the
-    // configuration counts as held, the new rate and checksum as not
-    // confirmed (showSettingSuccess tells, the row keeps the old ones).
+    // unanswered once) and its answer counts; without one, the answer stays
+    // unclear (never a success).
     QString settleConfiguration(const QString& text, const QString& nn, const QString& written,
                                 const std::function<QString()>& writeAgain);
     // What one read at an address found of a module whose write may have
@@ -430,11 +431,7 @@ protected:
     QString composeCC() const;          // baud code of the selected rate
     QString composeFF() const;          // FF from lblDataformat, bit 6 = checksum choice
     QString typeCode() const;           // characters 4 and 5 of config
-    // The baud rate and checksum texts the module holds after this Setting:
-    // the chosen ones, or the row's where the module did not confirm them.
-    QString settledBaudText() const;
-    QString settledChecksumText() const;
-    // Whether this Setting gave the module a new baud rate or checksum,
+    // Whether the Setting gives the module a new baud rate or checksum,
     // which it takes at its next power-up: the reboot note.
     bool lineSettingsChanged() const;
     // The success text: with " Please reboot the module" when the Setting
@@ -457,10 +454,11 @@ protected:
     enum class ProtocolReply { Acknowledged, Refused, Unanswered };
     ProtocolReply judgeProtocolReply(const QString& reply);
     // SetProtocol with `digit` (read until CR, or after the fixed wait of
-    // 500 ms), its reply in Label4.  An answer lost, late or unclear is
-    // settled from the module: its late answer within the line's bound,
-    // else ReadProtocol: the digit written reads as acknowledged.  Then
-    // judged by judgeProtocolReply.  Throws PortError.
+    // 500 ms), its reply in Label4, judged by judgeProtocolReply.  An answer
+    // lost, late or unclear is settled once the configuration was taken
+    // (writeConfiguration): its late answer within the line's bound, else
+    // ReadProtocol: the digit written reads as acknowledged.  Throws
+    // PortError.
     ProtocolReply writeProtocol(const QString& digit, bool untilCr);
     // The protocol step of the Settings with a protocol list: when the list
     // is enabled, writeProtocol with its index (fixed wait 500 ms).  False
@@ -762,13 +760,12 @@ protected:
     int resultRow() const;
 
 private:
-    // What the module answered to the name's write (`text`) whose answer
-    // was lost or unclear: its late answer, else "!AA" where it reports the
-    // name as written, else "".
-    QString confirmName(const QString& text);
-    // The same for SetProtocol (`text`) with `digit`: its late answer, else
-    // "!AA" where ReadProtocol reports the digit written, else "".
-    QString confirmProtocol(const QString& text, const QString& digit);
+    // Once the module took the configuration and is at `aa`: the name's
+    // write and SetProtocol whose answers were lost, late or unclear are
+    // settled by their late answers within the line's bound, else by what
+    // the module reports there (ReadModuleName, ReadProtocol): as written,
+    // acknowledged.  A Setting that failed reads nothing more.
+    void confirmEarlierWrites(const QString& aa);
     // The one exchange behind exchangeUntilCr and exchangeAfterWait.
     QString exchangeRead(const QString& text, const ReplyForm& form, ExchangeRead read);
     // An exchange through the line's record, noting the value it took
@@ -813,16 +810,13 @@ private:
     // digit written ("" when the Setting wrote none).
     ProtocolReply protocolAnswer_ = ProtocolReply::Unanswered;
     QString protocolWritten_;
-    // The new baud rate and checksum this Setting wrote that the module
-    // did not confirm (settleConfiguration).
-    bool rateUnconfirmed_ = false;
-    bool checksumUnconfirmed_ = false;
     // Why the last examined exchange (or a Setting's read-back) has no answer.
     enum class NoAnswer { Silent, Unclear, NotTaken };
     NoAnswer noAnswer_ = NoAnswer::Silent;
     // What the module answered to the name's write in this Setting.
     enum class NameAnswer { Acknowledged, Refused, None };
     NameAnswer nameAnswer_ = NameAnswer::Acknowledged;
+    QString nameCommand_;  // the name's write in this Setting
     bool onlyHidden_ = false;
     bool postSendPending_ = false;
     int activationCount_ = 0;
