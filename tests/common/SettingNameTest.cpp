@@ -107,8 +107,9 @@ void checkEveryDesign(const Variant& v)
             const auto examined = std::find_if(sent.begin(), sent.end(), [](const QString& f) { return !f.startsWith('~'); });
             const QString again = *examined;
             sent.insert(examined, again);
-            const auto configuration = std::find_if(sent.begin(), sent.end(), [](const QString& f) { return f.startsWith('%'); });
-            sent.insert(configuration + 1, "$01M");
+            const auto configuration =
+                std::find_if(sent.rbegin(), sent.rend(), [](const QString& f) { return f.startsWith('%'); });
+            sent.insert(configuration.base(), "$01M");
         }
         EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + sent));
         // The configuration was written and acknowledged: success, then the

@@ -287,6 +287,19 @@ ProtocolRun modbus(const ProtocolDesign& d, bool checksum, Ack a, bool unreadabl
     return r;
 }
 
+// SetProtocol's acknowledgement, until it came, may be any later write's of
+// its form: the configuration, keeping its address, is then asked once more
+// right behind itself.  Never more.
+void expectConfigurationOnceOrRightBehindItself(const QStringList& commands)
+{
+    const QStringList configurations = commands.filter(QRegularExpression("^%01"));
+    ASSERT_FALSE(configurations.isEmpty()) << shown(commands).toStdString();
+    EXPECT_LE(configurations.size(), 2) << shown(commands).toStdString();
+    const qsizetype first = commands.indexOf(configurations.first());
+    EXPECT_EQ(commands.lastIndexOf(configurations.first()), first + configurations.size() - 1)
+        << shown(commands).toStdString();
+}
+
 class SettingReadBackProtocol : public ::testing::TestWithParam<ProtocolDesign> {};
 
 TEST_P(SettingReadBackProtocol, ALostOrLateAnswerGoesOnAndTheRowNamesTheProtocolTheModuleReports)
@@ -304,25 +317,20 @@ TEST_P(SettingReadBackProtocol, ALostOrLateAnswerGoesOnAndTheRowNamesTheProtocol
             // Never stopped there: the configuration and the reset follow.
             EXPECT_EQ(run.seen.boxes, base.seen.boxes);
             EXPECT_EQ(run.seen.row, base.seen.row);
-            EXPECT_EQ(run.commands.filter(QRegularExpression("^%01")).size(), 1) << shown(run.commands).toStdString();
+            expectConfigurationOnceOrRightBehindItself(run.commands);
             if (d.reset[0]) {
                 EXPECT_EQ(run.commands.last(), QString(d.reset)) << shown(run.commands).toStdString();
             }
         }
         // Lost, and the module no longer answers ReadProtocol: the Setting
-        // is done, the protocol not confirmed, the row keeps "ASCII".
+        // is done (with no reboot for a protocol it may not hold), the
+        // protocol not confirmed, the row keeps "ASCII".
         const ProtocolRun unsure = modbus(d, checksum, Ack::Lost, true);
-        EXPECT_EQ(unsure.seen.boxes,
-                  (QStringList{box(d.done, "Note! | information"), box(kProtocolNote, "Note! | warning")}));
+        EXPECT_EQ(unsure.seen.boxes, (QStringList{box(dlgtest::kSuccess, "Note! | information"),
+                                                  box(kProtocolNote, "Note! | warning")}));
         EXPECT_EQ(unsure.seen.row.value(2), "ASCII");
         EXPECT_EQ(unsure.seen.row.mid(3), base.seen.row.mid(3));
-        // SetProtocol's acknowledgement may still come, in the form of the
-        // configuration's: that one, keeping its address, is asked once
-        // more right behind itself.
-        const QStringList configurations = unsure.commands.filter(QRegularExpression("^%01"));
-        EXPECT_EQ(configurations.size(), 2) << shown(unsure.commands).toStdString();
-        EXPECT_EQ(unsure.commands.indexOf(configurations.value(0)) + 1, unsure.commands.lastIndexOf(configurations.value(1)))
-            << shown(unsure.commands).toStdString();
+        expectConfigurationOnceOrRightBehindItself(unsure.commands);
     }
 }
 

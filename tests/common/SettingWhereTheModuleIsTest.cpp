@@ -246,9 +246,9 @@ TEST_P(SettingWhereTheModuleIs, AModuleThatTookTheNewAddressIsToldDoneAndResetTh
         // In time: done, the row at 10, the reset there, nothing more to 01.
         ASSERT_FALSE(base.seen.boxes.isEmpty());
         const bool digital = QString(d.model).startsWith("6444");
-        // The digital design's new protocol waits for the next power-up.
-        EXPECT_EQ(base.seen.boxes.first(),
-                  (digital ? dlgtest::kSuccess + " Please reboot the module" : dlgtest::kSuccess) + " | Note! | information");
+        // The digital design's new protocol: the reset that ends its soft
+        // INIT puts it in force, no reboot asked for it.
+        EXPECT_EQ(base.seen.boxes.first(), dlgtest::kSuccess + " | Note! | information");
         EXPECT_EQ(base.seen.row.value(0), "10[A]");
         if (digital) {
             EXPECT_EQ(base.seen.row.value(2), "Modbus");

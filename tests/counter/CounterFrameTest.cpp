@@ -135,7 +135,7 @@ TEST(CounterFrame, SettingIsReportedByTheModulesAnswer)
     const struct {
         const char* label;
         bool init;
-        QStringList quiet;
+        QStringList quiet;                // commands left unanswered from the Setting on
         QString address, baud, checksum;  // chosen in the panel
         QString written;                  // the WriteConfiguration frame
         QStringList readBack;             // what is read after an unanswered configuration
@@ -150,7 +150,7 @@ TEST(CounterFrame, SettingIsReportedByTheModulesAnswer)
          {"1[1]", "6480D", "ASCII", "9600", "Enable", "n,8,1", kDescription}},
         {"refused", false, {}, "1", "19200", "Disable", "%0101510704", {},
          {{"Error message!", kInitText, zr::Icon::Error}}, {}},
-        {"unanswered", false, {"%*", "$012"}, "1", "9600", "Disable", "%0101510604", {"$012"}, {kCantFindBox}, {}},
+        {"unanswered", false, {"%*", "$2"}, "1", "9600", "Disable", "%0101510604", {"$012"}, {kCantFindBox}, {}},
         {"unanswered, it holds what was written", false, {"%*"}, "1", "9600", "Disable", "%0101510604", {"$012"},
          {{"Note!", kSuccess, zr::Icon::Information}},
          {"1[1]", "6480D", "ASCII", "9600", "Disable", "n,8,1", kDescription}},
@@ -162,8 +162,8 @@ TEST(CounterFrame, SettingIsReportedByTheModulesAnswer)
         m.setTypeCode("51");
         m.setDataFormat(0x04);
         m.setInit(c.init);
-        m.quiet = c.quiet;
         auto d = openCounter(b);
+        m.quiet = c.quiet;  // from the Setting on
         dlgtest::choose(*d, "cmbID", c.address);
         dlgtest::choose(*d, "cmbBaudrate", c.baud);
         dlgtest::choose(*d, "cmbChecksum", c.checksum);
