@@ -1155,7 +1155,10 @@ void ModuleDialog::startLoopFlag() { cmdLoopStop->setEnabled(true); }
 
 void ModuleDialog::portLost()
 {
+    const bool looping = cmdLoopStop->isEnabled();
     stopLoop();
+    if (looping && !closing_)
+        loopEndedByLostPort();
     Messages::cantFindModule(this);
 }
 
@@ -1186,6 +1189,8 @@ void ModuleDialog::endExtendControlLost(QWidget* readerFlag, const std::function
         if (extendControl_)
             extendControl_->setEnabled(true);
         closePanel();
+    } else {
+        loopEndedByLostPort();
     }
     // The window is usable again before the message speaks of it.
     Messages::cantFindModule(this);
