@@ -23,6 +23,7 @@
 #include "tests/support/ShapeFlows.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <optional>
 
@@ -168,8 +169,9 @@ struct Conditions {
 
 QString conditionsName(const Conditions& s)
 {
-    QStringList parts{shapeflow::checksumName(s.checksum), s.newAddress ? "to address 10" : "address kept",
-                      ackName(s.ack)};
+    QStringList parts{shapeflow::checksumName(s.checksum), s.newAddress ? "to address 10" : "address kept"};
+    if (s.module == ModuleDoes::TakesIt)
+        parts << ackName(s.ack);
     if (s.inForce)
         parts << "reports the rate in force";
     if (s.module == ModuleDoes::NeverHearsIt)
@@ -232,14 +234,18 @@ SettingRun runSetting(const Design& d, Change change, const Conditions& s)
     f.sim.port().clearTranscript();
     f.boxes.clear();
     r.rowBefore = dlgtest::rowCells(f.sim.host);
+    // A module that never hears the change, or falls silent after it, loses
+    // its acknowledgement on its own.
     const QString command = carrier(change);
     if (s.module == ModuleDoes::NeverHearsIt)
         neverHear(*f.module, command);
     else if (s.module == ModuleDoes::FallsSilent)
         fallSilentAfter(*f.module, command);
-    const AckOnTheLine ack(f.sim.bus, *f.module, command, s.ack, 500);
+    const AckOnTheLine ack(f.sim.bus, *f.module, command, s.module == ModuleDoes::TakesIt ? s.ack : Ack::InTime, 500);
     f.setting();
-    if (s.module != ModuleDoes::NeverHearsIt) {
+    if (s.module == ModuleDoes::NeverHearsIt) {
+        EXPECT_FALSE(f.module->handled().filter(QRegularExpression("^%01")).isEmpty()) << "the change was never sent";
+    } else {
         EXPECT_EQ(f.module->replyFaultsLeft(), 0) << "the change was never sent";
     }
     r.seen = f.seen();
@@ -270,7 +276,7 @@ void expectSameWrites(const QStringList& got, const QStringList& inTime, bool ne
 {
     const QString seen = "got: " + shown(got) + "\nin time: " + shown(inTime);
     EXPECT_TRUE(foreigntest::keepsInOrder(got, inTime)) << seen.toStdString();
-    for (const QString& w : got) {
+    for (const QString& w : QSet<QString>(got.begin(), got.end())) {
         EXPECT_TRUE(inTime.contains(w)) << w.toStdString() << " is no write of the Setting; " << seen.toStdString();
         const bool once = isReset(w) || (newAddress && w.startsWith("%01"));
         if (once) {
@@ -377,7 +383,6 @@ TEST_P(SettingNotTakenOrNotFound, AModuleThatNeverHeardItsRateIsToldNotTakenAndO
         for (const Outcome& o : outcomes) {
             Conditions s;
             s.checksum = checksum;
-            s.ack = Ack::Lost;
             s.module = o.module;
             s.inForce = o.inForce;
             SCOPED_TRACE(QString("%1 %2, %3").arg(d.model, changeName(o.change), conditionsName(s)).toStdString());
