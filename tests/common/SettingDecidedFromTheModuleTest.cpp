@@ -17,6 +17,7 @@
 // One module of each design with a Setting through its real dialog, checksum
 // off and on; the converter in a table of its own.
 #include "ConverterSettingBench.h"
+#include "SettingAckFixtures.h"
 #include "link/Link.h"
 #include "sim/LineFaults.h"
 #include "tests/support/LineFaultFixtures.h"
@@ -32,13 +33,15 @@ namespace decidedtest {
 using shapeflow::Flow;
 using shapeflow::Seen;
 
-QString shown(QStringList l) { return l.replaceInStrings("\r", "\\r").join(" ; "); }
-
 using dlgtest::kCantFind;
 using dlgtest::kSuccess;
 using dlgtest::kSuccessReboot;
-const QString kRebootBelow = kSuccess + QStringLiteral("\r\rPlease reboot the module.");
-const QString kRebootBelowNl = kSuccess + QStringLiteral("\n\nPlease reboot the module.");
+using settingack::Ack;
+using settingack::AckOnTheLine;
+using settingack::ackName;
+using settingack::kRebootBelow;
+using settingack::kRebootBelowNl;
+using settingack::shown;
 const QString kNotTaken = QStringLiteral("The module did not take the setting, please try again!");
 const QString kRateUnconfirmed = QStringLiteral("The module did not confirm the new baud rate.");
 
@@ -59,64 +62,8 @@ const char* changeName(Change c)
     return "";
 }
 
-enum class Ack { InTime, Lost, Late, VeryLate };
-
-const char* ackName(Ack a)
-{
-    switch (a) {
-    case Ack::InTime: return "acknowledged in time";
-    case Ack::Lost: return "acknowledgement lost";
-    case Ack::Late: return "acknowledgement 1.4 limits late";
-    case Ack::VeryLate: return "acknowledgement 4 limits late, the answers after it in time";
-    }
-    return "";
-}
-
 // What the module makes of the command that carries the change.
 enum class ModuleDoes { TakesIt, NeverHearsIt, FallsSilent };
-
-// Makes the module's reply to `command` come as `ack` says.  The late ones
-// count on the bus's clock, which moves with the dialog's own waits.
-struct AckOnTheLine {
-    std::optional<simtest::WaitsMoveTheBus> clock;
-
-    AckOnTheLine(sim::Bus& bus, sim::Module& m, const QString& command, Ack ack, int limitMs)
-    {
-        switch (ack) {
-        case Ack::InTime: break;
-        case Ack::Lost: m.addReplyFault(sim::ReplyFault::lose(command)); break;
-        case Ack::Late:
-            clock.emplace(bus);
-            m.addReplyFault(sim::ReplyFault::late(command, limitMs * 14 / 10));
-            break;
-        case Ack::VeryLate:
-            clock.emplace(bus);
-            m.addReplyFault(sim::ReplyFault::nextFirst(command, limitMs * 4));
-            break;
-        }
-    }
-};
-
-// The module hears `command` never: it stays as it was and says nothing,
-// however often the command comes.
-void neverHear(sim::Module& m, const QString& command)
-{
-    const int address = m.address();
-    const int baud = m.baud();
-    const int format = m.dataFormat();
-    const QString type = m.typeCode();
-    m.setReplyRewrite([&m, command, address, baud, format, type](const QString& text,
-                                                                 const QString&) -> std::optional<QString> {
-        if (sim::namesCommand(command, text)) {
-            m.setAddress(address);
-            m.setBaud(baud);
-            m.setDataFormat(format);
-            m.setTypeCode(type);
-        }
-        return std::nullopt;
-    });
-    m.addReplyFault(sim::ReplyFault::lose(command, 0));
-}
 
 // The module acts on `command`, its reply is lost, and from then on it hears
 // nothing and says nothing (switched off, its cable pulled).
@@ -238,7 +185,7 @@ SettingRun runSetting(const Design& d, Change change, const Conditions& s)
     // its acknowledgement on its own.
     const QString command = carrier(change);
     if (s.module == ModuleDoes::NeverHearsIt)
-        neverHear(*f.module, command);
+        settingack::neverHear(*f.module, command, 0);
     else if (s.module == ModuleDoes::FallsSilent)
         fallSilentAfter(*f.module, command);
     const AckOnTheLine ack(f.sim.bus, *f.module, command, s.module == ModuleDoes::TakesIt ? s.ack : Ack::InTime, 500);
@@ -293,12 +240,8 @@ void expectWritesFramedAsInForce(const QStringList& transcript, bool checksum)
 {
     for (const QString& e : transcript) {
         const QString command = shapetest::commandOf(e, checksum);
-        if (kRead.match(command).hasMatch())
-            continue;
-        EXPECT_TRUE(e.startsWith("9600,n,8,1|")) << e.toStdString();
-        const QString frame = e.section('|', 1).chopped(1);
-        const bool carriesChecksum = frame.size() > 2 && zr::AddChecksum(frame.chopped(2)) == frame;
-        EXPECT_EQ(carriesChecksum, checksum) << e.toStdString();
+        if (!kRead.match(command).hasMatch())
+            settingack::expectFramedAsInForce(e, checksum);
     }
 }
 
