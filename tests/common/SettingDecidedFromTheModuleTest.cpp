@@ -100,10 +100,14 @@ struct Design {
 struct Param {
     Design design;
     Change change;
+    bool checksum;  // the module's checksum at the start
 };
 
 void PrintTo(const Design& d, std::ostream* os) { *os << d.model; }
-void PrintTo(const Param& p, std::ostream* os) { *os << p.design.model << " " << changeName(p.change); }
+void PrintTo(const Param& p, std::ostream* os)
+{
+    *os << p.design.model << " " << changeName(p.change) << ", " << shapeflow::checksumName(p.checksum);
+}
 
 // One run of the Setting.
 struct Conditions {
@@ -251,54 +255,53 @@ TEST_P(SettingDecidedFromTheModule, AModuleThatTookTheChangeIsToldDoneAndItsRowN
 {
     const Design& d = GetParam().design;
     const Change change = GetParam().change;
+    const bool checksum = GetParam().checksum;
     const bool rateOrChecksum = change == Change::Rate || change == Change::Checksum;
-    for (const bool checksum : shapeflow::kChecksums) {
-        for (const bool newAddress : {false, true}) {
-            Conditions s;
-            s.checksum = checksum;
-            s.newAddress = newAddress;
-            SCOPED_TRACE(QString("%1 %2, %3").arg(d.model, changeName(change), conditionsName(s)).toStdString());
-            const SettingRun base = runSetting(d, change, s);
+    for (const bool newAddress : {false, true}) {
+        Conditions s;
+        s.checksum = checksum;
+        s.newAddress = newAddress;
+        SCOPED_TRACE(QString("%1 %2, %3").arg(d.model, changeName(change), conditionsName(s)).toStdString());
+        const SettingRun base = runSetting(d, change, s);
 
-            // In time: the design's success text, asking for a reboot where
-            // the rate or checksum waits for the module's power-up; the row
-            // names the module as it now is.
-            if (rateOrChecksum)
-                EXPECT_EQ(base.seen.boxes, QStringList{doneBox(d.doneWithReboot)});
-            else if (change == Change::Name || d.protocol == Protocol::AfterReset)
-                EXPECT_EQ(base.seen.boxes, QStringList{doneBox(kSuccess)});
-            else
-                EXPECT_TRUE(base.seen.boxes.size() == 1 && base.seen.boxes.first().startsWith(kSuccess))
-                    << shown(base.seen.boxes).toStdString();
-            const QStringList row = base.seen.row;
-            EXPECT_EQ(row.value(0), newAddress ? "10[A]" : "1[1]");
-            EXPECT_EQ(row.value(1), change == Change::Name ? "oven" : d.model);
-            EXPECT_EQ(row.value(2), change == Change::Protocol ? "Modbus" : "ASCII");
-            EXPECT_EQ(row.value(3), change == Change::Rate ? "19200" : "9600");
-            EXPECT_EQ(row.value(4), (change == Change::Checksum) != checksum ? "Enable" : "Disable");
-            EXPECT_EQ(base.address, newAddress ? 10 : 1);
-            const QStringList writes = writesOf(base.commands);
-            const QString where = newAddress ? "0A" : "01";
-            const QStringList resets = writes.filter(QRegularExpression("RS$|RB$"));
-            EXPECT_EQ(resets, d.reset[0] ? QStringList{QString(d.reset).arg(where)} : QStringList{})
-                << shown(base.commands).toStdString();
-            EXPECT_EQ(writes.filter(QRegularExpression("^%01")).size(), 1) << shown(base.commands).toStdString();
-            expectWritesFramedAsInForce(base.seen.frames, checksum);
+        // In time: the design's success text, asking for a reboot where
+        // the rate or checksum waits for the module's power-up; the row
+        // names the module as it now is.
+        if (rateOrChecksum)
+            EXPECT_EQ(base.seen.boxes, QStringList{doneBox(d.doneWithReboot)});
+        else if (change == Change::Name || d.protocol == Protocol::AfterReset)
+            EXPECT_EQ(base.seen.boxes, QStringList{doneBox(kSuccess)});
+        else
+            EXPECT_TRUE(base.seen.boxes.size() == 1 && base.seen.boxes.first().startsWith(kSuccess))
+                << shown(base.seen.boxes).toStdString();
+        const QStringList row = base.seen.row;
+        EXPECT_EQ(row.value(0), newAddress ? "10[A]" : "1[1]");
+        EXPECT_EQ(row.value(1), change == Change::Name ? "oven" : d.model);
+        EXPECT_EQ(row.value(2), change == Change::Protocol ? "Modbus" : "ASCII");
+        EXPECT_EQ(row.value(3), change == Change::Rate ? "19200" : "9600");
+        EXPECT_EQ(row.value(4), (change == Change::Checksum) != checksum ? "Enable" : "Disable");
+        EXPECT_EQ(base.address, newAddress ? 10 : 1);
+        const QStringList writes = writesOf(base.commands);
+        const QString where = newAddress ? "0A" : "01";
+        const QStringList resets = writes.filter(QRegularExpression("RS$|RB$"));
+        EXPECT_EQ(resets, d.reset[0] ? QStringList{QString(d.reset).arg(where)} : QStringList{})
+            << shown(base.commands).toStdString();
+        EXPECT_EQ(writes.filter(QRegularExpression("^%01")).size(), 1) << shown(base.commands).toStdString();
+        expectWritesFramedAsInForce(base.seen.frames, checksum);
 
-            for (const Ack a : {Ack::Lost, Ack::Late, Ack::VeryLate}) {
-                for (const bool inForce : {false, true}) {
-                    if (inForce && !rateOrChecksum)
-                        continue;
-                    s.ack = a;
-                    s.inForce = inForce;
-                    SCOPED_TRACE(conditionsName(s).toStdString());
-                    const SettingRun run = runSetting(d, change, s);
-                    EXPECT_EQ(run.seen.boxes, base.seen.boxes);
-                    EXPECT_EQ(run.seen.row, base.seen.row);
-                    EXPECT_EQ(run.address, base.address);
-                    expectSameWrites(writesOf(run.commands), writes, newAddress);
-                    expectWritesFramedAsInForce(run.seen.frames, checksum);
-                }
+        for (const Ack a : {Ack::Lost, Ack::Late, Ack::VeryLate}) {
+            for (const bool inForce : {false, true}) {
+                if (inForce && !rateOrChecksum)
+                    continue;
+                s.ack = a;
+                s.inForce = inForce;
+                SCOPED_TRACE(conditionsName(s).toStdString());
+                const SettingRun run = runSetting(d, change, s);
+                EXPECT_EQ(run.seen.boxes, base.seen.boxes);
+                EXPECT_EQ(run.seen.row, base.seen.row);
+                EXPECT_EQ(run.address, base.address);
+                expectSameWrites(writesOf(run.commands), writes, newAddress);
+                expectWritesFramedAsInForce(run.seen.frames, checksum);
             }
         }
     }
@@ -370,13 +373,15 @@ std::vector<Param> everyDesignAndChange()
     for (const Design& d : kDesigns)
         for (const Change c : {Change::Rate, Change::Checksum, Change::Protocol, Change::Name})
             if (c != Change::Protocol || d.protocol != Protocol::None)
-                out.push_back({d, c});
+                for (const bool checksum : shapeflow::kChecksums)
+                    out.push_back({d, c, checksum});
     return out;
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDesign, SettingDecidedFromTheModule, ::testing::ValuesIn(everyDesignAndChange()),
                          [](const ::testing::TestParamInfo<Param>& info) {
-                             return std::string(info.param.design.model) + "_" + changeName(info.param.change);
+                             return std::string(info.param.design.model) + "_" + changeName(info.param.change) +
+                                    (info.param.checksum ? "_ChecksumOn" : "_ChecksumOff");
                          });
 
 INSTANTIATE_TEST_SUITE_P(EveryDesign, SettingNotTakenOrNotFound, ::testing::ValuesIn(kDesigns),
@@ -469,46 +474,47 @@ ConverterRun runConverter(const ConverterCase& c)
     return r;
 }
 
-TEST(SettingDecidedFromTheModuleConverter, ItIsToldDoneWhereItAnswersAndARateItCannotConfirmIsToldSo)
+class SettingDecidedFromTheModuleConverter : public ::testing::TestWithParam<Change> {};
+
+TEST_P(SettingDecidedFromTheModuleConverter, ItIsToldDoneWhereItAnswersAndARateItCannotConfirmIsToldSo)
 {
-    for (const Change change : {Change::Rate, Change::Checksum, Change::Name}) {
-        for (const bool checksum : shapeflow::kChecksums) {
-            for (const bool newAddress : {false, true}) {
-                for (const Ack a : {Ack::InTime, Ack::Lost, Ack::Late, Ack::VeryLate}) {
-                    for (const bool atOnce : {false, true}) {
-                        if (atOnce && change != Change::Rate)
-                            continue;
-                        const ConverterCase c{change, newAddress, a, checksum, atOnce};
-                        SCOPED_TRACE(converterCaseName(c).toStdString());
-                        const ConverterRun r = runConverter(c);
-                        const bool checksumAfter = change == Change::Checksum ? !checksum : checksum;
-                        // Only a rate still waiting for the power-up, whose
-                        // own answer never came, is not confirmed.
-                        const bool unconfirmed = change == Change::Rate && !atOnce && a == Ack::Lost;
-                        QStringList told{doneBox(kSuccess)};
-                        if (unconfirmed)
-                            told << noteBox(kRateUnconfirmed);
-                        EXPECT_EQ(r.boxes, told);
-                        EXPECT_EQ(r.row.value(0), newAddress ? "10[A]" : "1[1]");
-                        EXPECT_EQ(r.row.value(1), change == Change::Name ? "oven" : "7521");
-                        EXPECT_EQ(r.row.value(2), "ASCII");
-                        EXPECT_EQ(r.row.value(3), change == Change::Rate && !unconfirmed ? "19200" : "9600");
-                        EXPECT_EQ(r.row.value(4), checksumAfter ? "Enable" : "Disable");
-                        EXPECT_EQ(r.address, newAddress ? 10 : 1);
-                        EXPECT_EQ(r.checksum, checksumAfter);
-                        EXPECT_EQ(r.baud, change == Change::Rate ? 19200 : 9600);
-                        // Each command at least once and at most twice; a
-                        // new address once.
-                        const QString nn = newAddress ? "0A" : "01";
-                        const QString sent = shown(r.commands);
-                        const int addressCommands = int(r.commands.filter(QRegularExpression("^\\$01A")).size());
-                        EXPECT_GE(addressCommands, 1) << sent.toStdString();
-                        EXPECT_LE(addressCommands, newAddress ? 1 : 2) << sent.toStdString();
-                        for (const QString& w : {"$" + nn + "K", "$" + nn + "B0"}) {
-                            const int n = int(r.commands.filter(QRegularExpression("^" + QRegularExpression::escape(w))).size());
-                            EXPECT_GE(n, 1) << w.toStdString() << " in " << sent.toStdString();
-                            EXPECT_LE(n, 2) << w.toStdString() << " in " << sent.toStdString();
-                        }
+    const Change change = GetParam();
+    for (const bool checksum : shapeflow::kChecksums) {
+        for (const bool newAddress : {false, true}) {
+            for (const Ack a : {Ack::InTime, Ack::Lost, Ack::Late, Ack::VeryLate}) {
+                for (const bool atOnce : {false, true}) {
+                    if (atOnce && change != Change::Rate)
+                        continue;
+                    const ConverterCase c{change, newAddress, a, checksum, atOnce};
+                    SCOPED_TRACE(converterCaseName(c).toStdString());
+                    const ConverterRun r = runConverter(c);
+                    const bool checksumAfter = change == Change::Checksum ? !checksum : checksum;
+                    // Only a rate still waiting for the power-up, whose
+                    // own answer never came, is not confirmed.
+                    const bool unconfirmed = change == Change::Rate && !atOnce && a == Ack::Lost;
+                    QStringList told{doneBox(kSuccess)};
+                    if (unconfirmed)
+                        told << noteBox(kRateUnconfirmed);
+                    EXPECT_EQ(r.boxes, told);
+                    EXPECT_EQ(r.row.value(0), newAddress ? "10[A]" : "1[1]");
+                    EXPECT_EQ(r.row.value(1), change == Change::Name ? "oven" : "7521");
+                    EXPECT_EQ(r.row.value(2), "ASCII");
+                    EXPECT_EQ(r.row.value(3), change == Change::Rate && !unconfirmed ? "19200" : "9600");
+                    EXPECT_EQ(r.row.value(4), checksumAfter ? "Enable" : "Disable");
+                    EXPECT_EQ(r.address, newAddress ? 10 : 1);
+                    EXPECT_EQ(r.checksum, checksumAfter);
+                    EXPECT_EQ(r.baud, change == Change::Rate ? 19200 : 9600);
+                    // Each command at least once and at most twice; a
+                    // new address once.
+                    const QString nn = newAddress ? "0A" : "01";
+                    const QString sent = shown(r.commands);
+                    const int addressCommands = int(r.commands.filter(QRegularExpression("^\\$01A")).size());
+                    EXPECT_GE(addressCommands, 1) << sent.toStdString();
+                    EXPECT_LE(addressCommands, newAddress ? 1 : 2) << sent.toStdString();
+                    for (const QString& w : {"$" + nn + "K", "$" + nn + "B0"}) {
+                        const int n = int(r.commands.filter(QRegularExpression("^" + QRegularExpression::escape(w))).size());
+                        EXPECT_GE(n, 1) << w.toStdString() << " in " << sent.toStdString();
+                        EXPECT_LE(n, 2) << w.toStdString() << " in " << sent.toStdString();
                     }
                 }
             }
@@ -516,7 +522,11 @@ TEST(SettingDecidedFromTheModuleConverter, ItIsToldDoneWhereItAnswersAndARateItC
     }
 }
 
-TEST(SettingDecidedFromTheModuleConverter, AConverterSilentAfterItsAddressCommandIsNotFoundAndItsRowStays)
+INSTANTIATE_TEST_SUITE_P(EveryChange, SettingDecidedFromTheModuleConverter,
+                         ::testing::Values(Change::Rate, Change::Checksum, Change::Name),
+                         [](const ::testing::TestParamInfo<Change>& info) { return std::string(changeName(info.param)); });
+
+TEST(SettingDecidedFromTheModuleConverterSilent, AConverterSilentAfterItsAddressCommandIsNotFoundAndItsRowStays)
 {
     for (const bool checksum : shapeflow::kChecksums) {
         for (const bool newAddress : {false, true}) {
