@@ -62,6 +62,8 @@ const char* changeName(Change c)
     return "";
 }
 
+void PrintTo(Change c, std::ostream* os) { *os << changeName(c); }
+
 // What the module makes of the command that carries the change.
 enum class ModuleDoes { TakesIt, NeverHearsIt, FallsSilent };
 
