@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "sim/Converter.h"
 #include "tests/support/DialogFixtures.h"
+#include "tests/support/DispatchFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QString>

@@ -43,7 +43,6 @@ using settingack::kRebootBelow;
 using settingack::kRebootBelowNl;
 using settingack::shown;
 const QString kNotTaken = QStringLiteral("The module did not take the setting, please try again!");
-const QString kRateUnconfirmed = QStringLiteral("The module did not confirm the new baud rate.");
 
 QString box(const QString& text, const char* titleAndIcon) { return text + " | " + titleAndIcon; }
 QString doneBox(const QString& text) { return box(text, "Note! | information"); }
@@ -393,9 +392,8 @@ INSTANTIATE_TEST_SUITE_P(EveryDesign, SettingNotTakenOrNotFound, ::testing::Valu
 // The converter: its address, checksum and rate commands, each acknowledged
 // on its own.  Its checksum is in force at once and its rate at its next
 // power-up (or at once, as some converters take it); the name goes into the
-// row alone.  The rate cannot be read back: where its acknowledgement was
-// lost and the converter still answers at the old rate, the user is told
-// that it was not confirmed, and the row keeps the rate it answers at.
+// row alone.  Whatever became of an acknowledgement, a converter that took
+// the change is told done and its row names it.
 
 struct ConverterCase {
     Change change = Change::Rate;
@@ -491,17 +489,14 @@ TEST_P(SettingDecidedFromTheModuleConverter, ItIsToldDoneWhereItAnswersAndARateI
                     SCOPED_TRACE(converterCaseName(c).toStdString());
                     const ConverterRun r = runConverter(c);
                     const bool checksumAfter = change == Change::Checksum ? !checksum : checksum;
-                    // Only a rate still waiting for the power-up, whose
-                    // own answer never came, is not confirmed.
-                    const bool unconfirmed = change == Change::Rate && !atOnce && a == Ack::Lost;
-                    QStringList told{doneBox(kSuccess)};
-                    if (unconfirmed)
-                        told << noteBox(kRateUnconfirmed);
-                    EXPECT_EQ(r.boxes, told);
+                    // A rate still waiting for the power-up, its answer
+                    // lost, is written once more at the rate the converter
+                    // still hears: that answer confirms it.
+                    EXPECT_EQ(r.boxes, QStringList{doneBox(kSuccess)});
                     EXPECT_EQ(r.row.value(0), newAddress ? "10[A]" : "1[1]");
                     EXPECT_EQ(r.row.value(1), change == Change::Name ? "oven" : "7521");
                     EXPECT_EQ(r.row.value(2), "ASCII");
-                    EXPECT_EQ(r.row.value(3), change == Change::Rate && !unconfirmed ? "19200" : "9600");
+                    EXPECT_EQ(r.row.value(3), change == Change::Rate ? "19200" : "9600");
                     EXPECT_EQ(r.row.value(4), checksumAfter ? "Enable" : "Disable");
                     EXPECT_EQ(r.address, newAddress ? 10 : 1);
                     EXPECT_EQ(r.checksum, checksumAfter);

@@ -6,7 +6,7 @@
 //    its power-up: told done with the reboot note, the row at the new rate,
 //    the reset (where the design sends one) once.  Reported as it was, the
 //    rate tells nothing: the same configuration goes once more and its
-//    answer counts; without one the answer is unclear, never done.
+//    answer counts; unanswered again, it was not taken, never done.
 //  - SetProtocol's acknowledgement lost or late never stops the Setting:
 //    the protocol the module reports decides the row; where it reports none,
 //    the success is followed by "The module did not confirm the new
@@ -16,6 +16,7 @@
 //
 // One module of each Setting's design, through its real dialog.
 #include "ConverterSettingBench.h"
+#include "SettingAckFixtures.h"
 #include "link/Crc16.h"
 #include "sim/LineFaults.h"
 #include "tests/support/LineFaultFixtures.h"
@@ -33,45 +34,22 @@ namespace readbacktest {
 using shapeflow::Flow;
 using shapeflow::Seen;
 
-QString shown(QStringList l) { return l.replaceInStrings("\r", "\\r").join(" ; "); }
+using settingack::Ack;
+using settingack::ackName;
+using settingack::kRebootBelow;
+using settingack::kRebootBelowNl;
+using settingack::shown;
+
 QString box(const QString& text, const char* titleAndIcon) { return text + " | " + titleAndIcon; }
 
-const QString kRebootBelow = dlgtest::kSuccess + QStringLiteral("\r\rPlease reboot the module.");
-const QString kRebootBelowNl = dlgtest::kSuccess + QStringLiteral("\n\nPlease reboot the module.");
 const QString kProtocolNote = QStringLiteral("The module did not confirm the new protocol.");
 
-enum class Ack { InTime, Lost, Late, VeryLate };
-
-const char* ackName(Ack a)
-{
-    switch (a) {
-    case Ack::InTime: return "answered in time";
-    case Ack::Lost: return "answer lost";
-    case Ack::Late: return "answer 1.4 limits late, the answers after it no sooner";
-    case Ack::VeryLate: return "answer 4 limits late, the answers after it in time";
-    }
-    return "";
-}
-
-// The reply to `command` as `a` says, for as long as it lives: late on the
-// bus's clock, which moves with the dialog's own waits.
-class AckFault {
-public:
+// The reply to `command` as `a` says, on a module at the dialogs' limit.
+struct AckFault : settingack::AckOnTheLine {
     AckFault(simtest::SimHost& sim, sim::Module& m, const QString& command, Ack a)
+        : settingack::AckOnTheLine(sim.bus, m, command, a, 500)
     {
-        if (a == Ack::Lost) {
-            m.addReplyFault(sim::ReplyFault::lose(command));
-        } else if (a == Ack::Late) {
-            late_.emplace(sim.bus, m, command, 700);
-        } else if (a == Ack::VeryLate) {
-            clock_.emplace(sim.bus);
-            m.addReplyFault(sim::ReplyFault::nextFirst(command, 2000));
-        }
     }
-
-private:
-    std::optional<foreigntest::LateOnce> late_;
-    std::optional<simtest::WaitsMoveTheBus> clock_;
 };
 
 // One design's Setting.
@@ -170,7 +148,7 @@ TEST_P(SettingReadBack, ANewRateTheModuleTookIsToldDoneHoweverItsAcknowledgement
 INSTANTIATE_TEST_SUITE_P(EveryDesign, SettingReadBack, ::testing::ValuesIn(kDesigns),
                          [](const ::testing::TestParamInfo<Design>& info) { return std::string(info.param.model); });
 
-TEST(SettingReadBackRate, ARateReportedAsItWasAndUnansweredWrittenAgainIsUnclearNeverDone)
+TEST(SettingReadBackRate, ARateReportedAsItWasAndUnansweredWrittenAgainIsNotTakenNeverDone)
 {
     // The module keeps the new rate for its power-up and reports the one in
     // force; the acknowledgement of every configuration is lost.
@@ -185,7 +163,7 @@ TEST(SettingReadBackRate, ARateReportedAsItWasAndUnansweredWrittenAgainIsUnclear
     f.module->addReplyFault(sim::ReplyFault::lose("%01*", 2));
     f.setting();
     EXPECT_EQ(f.commands(), (QStringList{"~01O6050", "%0101000700", "$012", "%0101000700"}));
-    EXPECT_EQ(f.seen().boxes, QStringList{box("The module's answer was unclear, please try again!", "Note! | warning")});
+    EXPECT_EQ(f.seen().boxes, QStringList{box("The module did not take the setting, please try again!", "Note! | warning")});
     EXPECT_EQ(dlgtest::rowCells(f.sim.host), rowBefore);
 }
 

@@ -858,11 +858,18 @@ QString ModuleDialog::settleConfiguration(const QString& text, const QString& nn
         }
         // Only a new rate or checksum, reported as they were: taken and
         // kept for the power-up, or not taken.  Written again (the same
-        // configuration changes nothing further), its answer tells;
-        // without one it stays unclear.
+        // configuration changes nothing further), its answer tells.  Left
+        // unanswered once more by a module that answers its reads and
+        // reports the old configuration: not taken.  Not written again
+        // (its answer was unclear twice), or answered in doubt: unclear.
+        const bool askedAgain = !unclear;  // as writeAgain decides
         const QString again = writeAgain();
         if (!again.isEmpty() || closing_)
             return again;
+        if (askedAgain && !answerUnclear()) {
+            noAnswer_ = NoAnswer::NotTaken;
+            return QString();
+        }
     }
     // Another configuration, or the old one that tells nothing of this
     // write: never a success.

@@ -410,8 +410,8 @@ protected:
     // Where only a new rate or checksum was written and it reports the old
     // ones, nothing tells whether it took them: the same write, harmless
     // twice, goes once more (`writeAgain`, only after a write that went
-    // unanswered once) and its answer counts; without one, the answer stays
-    // unclear (never a success).
+    // unanswered once) and its answer counts; left unanswered again, not
+    // taken; answered in doubt, unclear (never a success).
     QString settleConfiguration(const QString& text, const QString& nn, const QString& written,
                                 const std::function<QString()>& writeAgain);
     // What one read at an address found of a module whose write may have
