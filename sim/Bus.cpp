@@ -163,6 +163,7 @@ void Bus::write(const QByteArray& data, const zr::LineSettings& line)
             if (!reply) {
                 if (timing && timing->lost)
                     record({m->address(), timing->command, {}, true, false, 0, {}});
+                m->replyGone();
                 continue;
             }
             // The module answers at its rate once it has handled the frame
@@ -172,6 +173,7 @@ void Bus::write(const QByteArray& data, const zr::LineSettings& line)
             sentAt.baud = m->activeBaud();
             sentAt.parity = m->parity();
             schedule(*m, std::move(*reply), timing, now, ct, sentAt);
+            m->replyGone();
         }
     }
 }

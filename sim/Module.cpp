@@ -88,6 +88,12 @@ void Module::powerCycle()
     softInitArmed_ = false;
 }
 
+void Module::replyGone()
+{
+    if (std::exchange(resetDue_, false))
+        powerCycle();
+}
+
 std::optional<int> Module::replyDelayMs() const
 {
     if (lateMs_ > 0)
@@ -242,8 +248,10 @@ std::optional<QString> Module::handleCommand(const QString& text)
             return ack() + (shapes_.protocolTwoChars ? "0" : "") + QString::number(protocol_);
         if (b.size() == 2 && b[0] == 'P')
             return setProtocolCommand(b.mid(1));
-        if (b == "RS")
+        if (b == "RS") {
+            resetDue_ = shapes_.resetInForce;
             return ack();
+        }
         if (b == "IM")
             return ack() + (shapes_.companyCodeTwoChars ? companyCode_.left(2) : companyCode_);
     } else if (prefix == '%') {
@@ -265,8 +273,10 @@ std::optional<QString> Module::handleCommand(const QString& text)
             softInitArmed_ = false;
             return ack();
         }
-        if (b == "RB")
+        if (b == "RB") {
+            resetDue_ = shapes_.resetInForce;
             return ack();
+        }
         if (b == "2X041") {
             asciiOpen_ = false;
             return ack();

@@ -72,6 +72,10 @@ struct ReplyShapes {
     // (those of the last power-up) where a new rate or checksum is written
     // but waits for the next power-up; off: the ones just written.
     bool rateInForce = false;
+    // A reset ($AARS, ~AARB) puts the stored baud rate, checksum and
+    // protocol in force as a power-up does, once its reply has gone; off:
+    // they wait for the next power-up.
+    bool resetInForce = false;
 };
 
 struct ModuleSetup {
@@ -204,6 +208,10 @@ public:
     // One frame from the PC; the reply's bytes (checksum and CR included), or
     // nullopt for no reply.
     std::optional<QByteArray> receive(const QByteArray& frame);
+    // The bus has taken the reply to the last frame (or its silence): a
+    // reset that puts the stored settings in force (resetInForce) does so
+    // now.
+    void replyGone();
     // Every command text this module handled (checksum and CR removed).
     const QStringList& handled() const { return handled_; }
     void clearHandled() { handled_.clear(); }
@@ -270,6 +278,7 @@ private:
     bool init_ = false;
     bool softInit_ = false;
     bool softInitArmed_ = false;
+    bool resetDue_ = false;
 
     bool noReply_ = false;
     int lateMs_ = 0;

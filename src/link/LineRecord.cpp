@@ -286,10 +286,14 @@ struct LineRecord::Line {
     const std::function<void(std::uint64_t)>* doubted = nullptr;
     // The last send of each command, for a search (LineRecord::mayAnswer).
     std::vector<SentCommand> sent;
+    // The late replies that ended asks, by the ask's key, where no other
+    // open ask could have sent the frame (LineRecord::lateReply).
+    QHash<QString, QString> lateReplies;
 
     void noteSent(const QString& text, bool checksum, const ReplyForm& form, std::int64_t atMs)
     {
         const QString address = text.mid(1, 2);
+        lateReplies.remove(keyOf(address, text));
         std::erase_if(sent, [&](const SentCommand& c) { return c.command == text; });
         sent.push_back({address, 0, text, checksum, form, atMs, 0, false});
     }
@@ -403,11 +407,22 @@ struct LineRecord::Line {
         if (doubted && *doubted)
             (*doubted)(id);
     }
+    // `frame` is the late reply of `a`, the oldest open ask that may have
+    // sent it: the ask ends, and where no other open ask could have sent it
+    // the reply is kept as that command's.
+    void lateReplyOf(const Ask& a, const QString& frame)
+    {
+        const bool alone = std::count_if(asks.begin(), asks.end(), [&](const Ask& o) { return o.fits(frame); }) == 1;
+        const std::optional<QString> data = replyInFrame(frame, a.address, a.checksum, a.form);
+        if (alone && data)
+            lateReplies.insert(a.key(), *data);
+        end(a.id, true);
+    }
     // A whole frame outside a read: an open ask's late reply, or a stranger.
     void heard(const QString& frame)
     {
         if (Ask* a = oldestFitting(frame))
-            end(a->id, true);
+            lateReplyOf(*a, frame);
         else
             stranger(frame);
     }
@@ -652,6 +667,12 @@ void LineRecord::settle(SerialPort& port)
         waitQuiet(port, l, ExchangeRead{});
 }
 
+QString LineRecord::lateReply(SerialPort& port, const QString& text)
+{
+    settle(port);
+    return line(port).lateReplies.value(keyOf(text.mid(1, 2), text));
+}
+
 void LineRecord::look(SerialPort& port, const std::function<void(std::uint64_t)>& doubted)
 {
     Line& l = line(port);
@@ -743,7 +764,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                     stopAt = std::max(stopAt, now + std::max(read.limitMs, 0));
             } else if (Ask* a = l.oldestFitting(frame)) {
                 // Only an open ask can have sent it: its late reply.
-                l.end(a->id, true);
+                l.lateReplyOf(*a, frame);
             } else if (!tooSoon && mayBeModulesFrame(frame, address)) {
                 mayBeGarbled << frame;
             } else {

@@ -156,6 +156,14 @@ public:
     // and the port's hand-over at most).
     void look(SerialPort& port, const std::function<void(std::uint64_t)>& doubted);
 
+    // The late reply (checksum removed) of the last send of `text` on the
+    // port's line: a frame that came after its limit, within its bound, that
+    // only that ask can have sent; "" when none came.  What has arrived is
+    // looked at first, and a quiet wait that is due runs (the late reply
+    // comes then, if it comes in time for the next send).  A write's late
+    // acknowledgement counts as its acknowledgement.
+    QString lateReply(SerialPort& port, const QString& text);
+
     // A window opened on the line: which commands answered in the last
     // opening, and which frames came that nobody asked for, tell nothing of
     // this one.

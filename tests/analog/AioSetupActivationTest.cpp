@@ -119,8 +119,10 @@ TEST(AioSetupSetting, RefusedOrUnansweredLeavesTheRow)
         child<QLineEdit>(*d, "txtname(0)")->setText("pump");
         b.sim.port().clearTranscript();
         child<QPushButton>(*d, "cmdset")->click();
-        // The name's reply does not stop the Setting.
-        EXPECT_EQ(b.sim.port().transcript(), frames({"~01Opump", "%0101080700"}));
+        // The name's reply does not stop the Setting.  A configuration left
+        // unanswered is read back at the address, where nothing answers.
+        const QStringList sent{"~01Opump", "%0101080700"};
+        EXPECT_EQ(b.sim.port().transcript(), frames(c.silent ? sent + QStringList{"$012"} : sent));
         EXPECT_EQ(b.boxes.texts(), QStringList{c.text});
         EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Baudrate), "9600");
         EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Name), "6417");

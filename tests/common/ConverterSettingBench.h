@@ -8,6 +8,7 @@
 #include "platform/Messages.h"
 #include "sim/Converter.h"
 #include "tests/support/DialogFixtures.h"
+#include "tests/support/DispatchFixtures.h"
 #include "tests/support/SimFixtures.h"
 
 #include <QString>
@@ -37,13 +38,13 @@ struct ConverterBench {
     // The command as the converter hears it (with its checksum when on).
     QString key(const QString& text) const { return checksum ? zr::AddChecksum(text) : text; }
 
-    // The Setting to address 10 at `rate` with the checksum `checksumAfter`,
-    // the transcript cleared just before the click.
-    void set(const QString& rate, bool checksumAfter)
+    // The Setting to address 10 (or `address`) at `rate` with the checksum
+    // `checksumAfter`, the transcript cleared just before the click.
+    void set(const QString& rate, bool checksumAfter, const QString& address = QStringLiteral("10"))
     {
         zr::ZR752N d(sim.host);
         dlgtest::runDialog(modals, d, [&] {
-            dlgtest::choose(d, "cmbID", "10");
+            dlgtest::choose(d, "cmbID", address);
             dlgtest::choose(d, "cmbBaudrate", rate);
             dlgtest::choose(d, "cmbChecksum", checksumAfter ? "Enable" : "Disable");
             sim.port().clearTranscript();

@@ -200,24 +200,42 @@ const QString kUnclear = QStringLiteral("The module's answer was unclear, please
 
 // Every acknowledgement of WriteConfiguration comes with a second frame of
 // its form in the same read: the write that keeps the address is asked once
-// more, doubtful again, and told as unclear, never as done.
-TEST(DoubtfulReplySetting, AnAcknowledgementDoubtfulTwiceIsToldUnclearNeverDone)
+// more, doubtful again, and then decided by the configuration the module
+// reports: done where it holds what was written, else told as unclear,
+// never as done.
+TEST(DoubtfulReplySetting, AnAcknowledgementDoubtfulTwiceIsDecidedByWhatTheModuleHolds)
 {
     for (const char* model : {"6050", "6417", "6412"}) {
         for (const bool checksum : shapeflow::kChecksums) {
-            SCOPED_TRACE(QString("%1, %2").arg(model, shapeflow::checksumName(checksum)).toStdString());
-            Flow f(model, checksum, {});
-            ASSERT_TRUE(f.open());
-            f.sim.port().clearTranscript();
-            f.boxes.clear();
-            const QStringList rowBefore = dlgtest::rowCells(f.sim.host);
-            f.module->addReplyFault(sim::ReplyFault::foreignFirst("%01*", "!01", 0));
-            f.setting();
-            const Seen seen = f.seen();
-            EXPECT_EQ(seen.boxes, QStringList{kUnclear});
-            EXPECT_EQ(seen.row, rowBefore);
-            const QStringList commands = shapeflow::commandsOf(seen.frames, checksum);
-            EXPECT_EQ(commands.filter(QRegularExpression("^%01")).size(), 2) << doubtShow(commands).toStdString();
+            for (const bool holdsIt : {true, false}) {
+                SCOPED_TRACE(QString("%1, %2, %3")
+                                 .arg(model, shapeflow::checksumName(checksum),
+                                      holdsIt ? "reports what was written" : "reports another type")
+                                 .toStdString());
+                Flow f(model, checksum, {});
+                ASSERT_TRUE(f.open());
+                f.sim.port().clearTranscript();
+                f.boxes.clear();
+                const QStringList rowBefore = dlgtest::rowCells(f.sim.host);
+                f.module->addReplyFault(sim::ReplyFault::foreignFirst("%01*", "!01", 0));
+                if (!holdsIt)
+                    f.module->setReplyRewrite([](const QString& command, const QString& reply) -> std::optional<QString> {
+                        if (command == "$012")
+                            return reply.left(3) + "FF" + reply.mid(5);
+                        return std::nullopt;
+                    });
+                f.setting();
+                const Seen seen = f.seen();
+                const QStringList commands = shapeflow::commandsOf(seen.frames, checksum);
+                EXPECT_EQ(commands.filter(QRegularExpression("^%01")).size(), 2) << doubtShow(commands).toStdString();
+                EXPECT_EQ(commands.count("$012"), 1) << doubtShow(commands).toStdString();
+                if (holdsIt) {
+                    EXPECT_EQ(seen.boxes, QStringList{"You successfully changed the configuration settings! | Note! | information"});
+                } else {
+                    EXPECT_EQ(seen.boxes, QStringList{kUnclear});
+                    EXPECT_EQ(seen.row, rowBefore);
+                }
+            }
         }
     }
 }

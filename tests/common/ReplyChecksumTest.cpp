@@ -141,7 +141,10 @@ void PrintTo(const SettingOutcome& o, std::ostream* os)
 
 // Opens the dialog the row click opens for a module of `model` whose
 // checksum is on, lets the line change the reply to the WriteConfiguration
-// by `ack`, and presses the Setting with the new name "pump".
+// by `ack`, and presses the Setting with the new name "pump".  The
+// configuration the module holds is never heard from then on, so that the
+// acknowledgement alone can tell the Setting done (a configuration read
+// back as written would tell it, whatever became of its acknowledgement).
 SettingOutcome settingWith(const QString& model, const Rewrite& ack)
 {
     mdtest::Bench b;
@@ -151,7 +154,9 @@ SettingOutcome settingWith(const QString& model, const Rewrite& ack)
     if (!d)
         return {};
     b.boxes.clear();
-    foreigntest::lineFaults(m).rewrite["%01*"] = ack;
+    foreigntest::LineFaults& line = foreigntest::lineFaults(m);
+    line.rewrite["%01*"] = ack;
+    line.rewrite["$012"] = foreigntest::losingAll();
     dlgtest::setText(*d, "txtname(0)", "pump");
     dlgtest::click(*d, "cmdset");
     return {foreigntest::bodiesOf(b.sim.port().transcript(), true), replytest::boxTexts(b.boxes),

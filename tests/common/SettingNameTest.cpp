@@ -1,13 +1,15 @@
 // The name in the Setting of every module dialog: the module's reply to the
 // name never stops the Setting (a name it did not take is noted after the
 // success, and the result row keeps the Name and Description it had), and an
-// empty name goes out as it is and clears the row's name.
+// empty name goes out as it is and clears the row's name.  A name whose
+// acknowledgement went missing is read back: as written, it is taken.
 #include "ModuleDialogBench.h"
 #include "tests/support/DispatchFixtures.h"
 
 #include "catalogue/Catalogue.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -53,7 +55,9 @@ const DialogCase kDialogs[] = {
     {"6424H", {"~01T20", "~01I", "$01P0", "%0101300600", "$01RS"}},
 };
 
-enum class NameReply { Acknowledged, Refused, Silent };
+// The module's answer to the name: acknowledged, refused, or none, the name
+// taken or not.
+enum class NameReply { Acknowledged, Refused, Silent, SilentNotTaken };
 
 struct Variant {
     QString name;
@@ -63,16 +67,27 @@ struct Variant {
 // The Setting of every design with the name of `v`.
 void checkEveryDesign(const Variant& v)
 {
-    const bool taken = v.reply == NameReply::Acknowledged;
+    const bool taken = v.reply == NameReply::Acknowledged || v.reply == NameReply::Silent;
+    const bool silent = v.reply == NameReply::Silent || v.reply == NameReply::SilentNotTaken;
     for (const DialogCase& c : kDialogs) {
         SCOPED_TRACE(c.model);
         mdtest::Bench b;
         auto d = b.open(c.model);
         ASSERT_TRUE(d);
-        if (v.reply == NameReply::Refused)
+        if (v.reply == NameReply::Refused) {
             answerFirstWith(*b.module, "?01\r");
-        else if (v.reply == NameReply::Silent)
+        } else if (silent) {
             answerFirstWith(*b.module, {});
+            if (v.reply == NameReply::SilentNotTaken) {
+                sim::Module& m = *b.module;
+                const QString before = m.name();
+                m.setReplyRewrite([&m, before](const QString& command, const QString&) -> std::optional<QString> {
+                    if (command.startsWith("~01O"))
+                        m.setName(before);
+                    return std::nullopt;
+                });
+            }
+        }
         // The row as the search wrote it, with cells the rewrite replaces.
         zr::ResultRows& rows = b.sim.host.rows();
         rows.setCell(1, zr::ResultRows::Address, "x");
@@ -84,12 +99,17 @@ void checkEveryDesign(const Variant& v)
         // whose reply is examined (of the form the name's late one has too)
         // is in doubt: that write is asked once more.  The soft INIT's and
         // the Modbus format's writes are not examined and not repeated, and
-        // tell nothing of whether the name's late reply came.
+        // tell nothing of whether the name's late reply came.  Once the
+        // configuration was taken, the name the module holds is read, before
+        // the reset.
         QStringList sent = c.sent;
-        if (v.reply == NameReply::Silent) {
+        if (silent) {
             const auto examined = std::find_if(sent.begin(), sent.end(), [](const QString& f) { return !f.startsWith('~'); });
             const QString again = *examined;
             sent.insert(examined, again);
+            const auto configuration =
+                std::find_if(sent.rbegin(), sent.rend(), [](const QString& f) { return f.startsWith('%'); });
+            sent.insert(configuration.base(), "$01M");
         }
         EXPECT_EQ(b.sim.port().transcript(), frames(QStringList{"~01O" + v.name} + sent));
         // The configuration was written and acknowledged: success, then the
@@ -119,7 +139,12 @@ TEST(SettingName, AcknowledgedNameGivesNoNote) { checkEveryDesign({"oven", NameR
 
 TEST(SettingName, RefusedNameDoesNotStopTheSetting) { checkEveryDesign({"oven", NameReply::Refused}); }
 
-TEST(SettingName, UnansweredNameDoesNotStopTheSetting) { checkEveryDesign({"oven", NameReply::Silent}); }
+TEST(SettingName, UnansweredNameReadBackAsWrittenIsTaken) { checkEveryDesign({"oven", NameReply::Silent}); }
+
+TEST(SettingName, UnansweredNameNotTakenDoesNotStopTheSetting)
+{
+    checkEveryDesign({"oven", NameReply::SilentNotTaken});
+}
 
 TEST(SettingName, EmptyNameIsSentAndClearsTheName) { checkEveryDesign({"", NameReply::Acknowledged}); }
 

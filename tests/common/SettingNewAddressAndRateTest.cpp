@@ -18,6 +18,7 @@
 // One module of each design with a Setting, through its real dialog,
 // checksum off and on; the converter in a table of its own.
 #include "ConverterSettingBench.h"
+#include "SettingAckFixtures.h"
 #include "link/Link.h"
 #include "sim/LineFaults.h"
 #include "tests/support/LineFaultFixtures.h"
@@ -32,14 +33,16 @@ namespace newratetest {
 using shapeflow::Flow;
 using shapeflow::Seen;
 
-QString shown(QStringList l) { return l.replaceInStrings("\r", "\\r").join(" ; "); }
+using settingack::Ack;
+using settingack::ackName;
+using settingack::shown;
 
 using dlgtest::kCantFind;
 using dlgtest::kConfigInit;
 using dlgtest::kSuccess;
 using dlgtest::kSuccessReboot;
-const QString kRebootBelow = kSuccess + QStringLiteral("\r\rPlease reboot the module.");
-const QString kRebootBelowNl = kSuccess + QStringLiteral("\n\nPlease reboot the module.");
+using settingack::kRebootBelow;
+using settingack::kRebootBelowNl;
 
 // ---------------------------------------------------------------------------
 // The module dialogs
@@ -54,19 +57,6 @@ struct Design {
 };
 
 void PrintTo(const Design& d, std::ostream* os) { *os << d.model; }
-
-enum class Ack { InTime, Lost, Late, VeryLate };
-
-const char* ackName(Ack a)
-{
-    switch (a) {
-    case Ack::InTime: return "acknowledged in time";
-    case Ack::Lost: return "acknowledgement lost";
-    case Ack::Late: return "acknowledgement 1.4 limits late";
-    case Ack::VeryLate: return "acknowledgement 4 limits late, the answers after it in time";
-    }
-    return "";
-}
 
 // What the module and the line do with the Setting.
 struct Conditions {
@@ -107,39 +97,12 @@ struct SettingRun {
     QStringList twinHeard;  // what the module at address 10 handled
 };
 
-// The configuration never reaches the module: it stays as it was and says
-// nothing (its reply lost on top of the undone write).
-void neverHear(sim::Module& m, const QString& command)
-{
-    const int address = m.address();
-    const int baud = m.baud();
-    const int format = m.dataFormat();
-    const QString type = m.typeCode();
-    const char parity = m.parity();
-    m.setReplyRewrite([&m, command, address, baud, format, type, parity](const QString& text,
-                                                                       const QString&) -> std::optional<QString> {
-        if (sim::namesCommand(command, text)) {
-            m.setAddress(address);
-            m.setBaud(baud);
-            m.setDataFormat(format);
-            m.setTypeCode(type);
-            m.setParity(parity);
-        }
-        return std::nullopt;
-    });
-    m.addReplyFault(sim::ReplyFault::lose(command));
-}
-
 // Every frame goes at the rate and in the framing in force at the module
 // until its next power-up: 9600 baud, its checksum as at the start.
 void expectFramedAsInForce(const QStringList& transcript, bool checksum)
 {
-    for (const QString& e : transcript) {
-        EXPECT_TRUE(e.startsWith("9600,n,8,1|")) << e.toStdString();
-        const QString frame = e.section('|', 1).chopped(1);
-        const bool carriesChecksum = frame.size() > 2 && zr::AddChecksum(frame.chopped(2)) == frame;
-        EXPECT_EQ(carriesChecksum, checksum) << e.toStdString();
-    }
+    for (const QString& e : transcript)
+        settingack::expectFramedAsInForce(e, checksum);
 }
 
 // The Setting of address 10 (and with a new rate: 19200 baud, checksum
@@ -179,18 +142,8 @@ SettingRun runSetting(const Design& d, const Conditions& s)
         twin->clearHandled();
     r.rowBefore = dlgtest::rowCells(f.sim.host);
     if (s.neverHears)
-        neverHear(*f.module, "%01*");
-    // Late on the bus's clock, which moves with the dialog's own waits.
-    std::optional<foreigntest::LateOnce> late;
-    std::optional<simtest::WaitsMoveTheBus> clock;
-    if (s.ack == Ack::Lost) {
-        f.module->addReplyFault(sim::ReplyFault::lose("%01*"));
-    } else if (s.ack == Ack::Late) {
-        late.emplace(f.sim.bus, *f.module, "%01*", 700);
-    } else if (s.ack == Ack::VeryLate) {
-        clock.emplace(f.sim.bus);
-        f.module->addReplyFault(sim::ReplyFault::nextFirst("%01*", 2000));
-    }
+        settingack::neverHear(*f.module, "%01*");
+    const settingack::AckOnTheLine ack(f.sim.bus, *f.module, "%01*", s.ack, 500);
     f.setting();
     EXPECT_EQ(f.module->replyFaultsLeft(), 0) << "the configuration was never sent";
     r.seen = f.seen();

@@ -246,9 +246,9 @@ TEST_P(SettingWhereTheModuleIs, AModuleThatTookTheNewAddressIsToldDoneAndResetTh
         // In time: done, the row at 10, the reset there, nothing more to 01.
         ASSERT_FALSE(base.seen.boxes.isEmpty());
         const bool digital = QString(d.model).startsWith("6444");
-        // The digital design's new protocol waits for the next power-up.
-        EXPECT_EQ(base.seen.boxes.first(),
-                  (digital ? dlgtest::kSuccess + " Please reboot the module" : dlgtest::kSuccess) + " | Note! | information");
+        // The digital design's new protocol: the reset that ends its soft
+        // INIT puts it in force, no reboot asked for it.
+        EXPECT_EQ(base.seen.boxes.first(), dlgtest::kSuccess + " | Note! | information");
         EXPECT_EQ(base.seen.row.value(0), "10[A]");
         if (digital) {
             EXPECT_EQ(base.seen.row.value(2), "Modbus");
@@ -266,9 +266,10 @@ TEST_P(SettingWhereTheModuleIs, AModuleThatTookTheNewAddressIsToldDoneAndResetTh
             EXPECT_EQ(run.address, 10);
             EXPECT_EQ(run.seen.boxes, base.seen.boxes);
             EXPECT_EQ(run.seen.row, base.seen.row);
-            // Without its answer, one read at each address finds the module.
+            // Without its answer, one read at each address finds the module;
+            // a late answer within the line's bound is the answer.
             const QStringList reads =
-                a == Answer::FromNewAddress ? QStringList{} : QStringList{"$0A2", "$012"};
+                a == Answer::Lost ? QStringList{"$0A2", "$012"} : QStringList{};
             EXPECT_EQ(run.commands, withReadsAfterConfiguration(base.commands, reads))
                 << "got: " << show(run.commands).toStdString() << "\nin time: " << show(base.commands).toStdString();
         }
@@ -302,9 +303,10 @@ TEST_P(SettingWhereTheModuleIs, AModuleThatStayedIsToldSoAndAnotherAtTheNewAddre
                 const SettingRun run = runSetting(d, checksum, false, v.answer, v.lossBefore, otherAtNew);
                 EXPECT_EQ(run.address, 1);
                 EXPECT_EQ(run.baud, 9600);
-                // The refusal's words only where its "?" came; lost or late,
-                // the module was found where it was.
-                EXPECT_EQ(run.seen.boxes, v.answer == Answer::Prompt ? base.seen.boxes : QStringList{kNotTakenBox});
+                // The refusal's words only where its "?" came, in time or
+                // late within the line's bound; lost, the module was found
+                // where it was.
+                EXPECT_EQ(run.seen.boxes, v.answer == Answer::Lost ? QStringList{kNotTakenBox} : base.seen.boxes);
                 EXPECT_EQ(run.seen.row, run.rowBefore);
                 // At most one read at each address; nothing else to 10, the
                 // configuration written once.
@@ -313,7 +315,8 @@ TEST_P(SettingWhereTheModuleIs, AModuleThatStayedIsToldSoAndAnotherAtTheNewAddre
                 EXPECT_LE(run.commands.count("$012"), 1) << show(run.commands).toStdString();
                 EXPECT_EQ(run.commands.filter(QRegularExpression("^%01")).size(), 1) << show(run.commands).toStdString();
                 if (!v.lossBefore) {
-                    EXPECT_EQ(run.commands, withReadsAfterConfiguration(base.commands, {"$0A2", "$012"}))
+                    const QStringList reads = v.answer == Answer::Lost ? QStringList{"$0A2", "$012"} : QStringList{};
+                    EXPECT_EQ(run.commands, withReadsAfterConfiguration(base.commands, reads))
                         << "got: " << show(run.commands).toStdString()
                         << "\nin time: " << show(base.commands).toStdString();
                 } else {
@@ -362,8 +365,10 @@ TEST_P(SettingWhereTheModuleIs, AModuleMovedToANewAddressAndRateIsToldDoneThereW
                 EXPECT_EQ(run.baud, 19200);
                 EXPECT_EQ(run.seen.boxes, base.seen.boxes);
                 EXPECT_EQ(run.seen.row, base.seen.row);
-                // Without its answer, one read at each address finds the module.
-                const bool answered = a == Answer::Prompt || a == Answer::FromNewAddress;
+                // Without its answer, one read at each address finds the
+                // module; an answer 1.4 limits late came in the line's bound
+                // before the next send, and is the answer.
+                const bool answered = a == Answer::Prompt || a == Answer::FromNewAddress || a == Answer::Late;
                 const QStringList reads = answered ? QStringList{} : QStringList{"$0A2", "$012"};
                 EXPECT_EQ(run.commands, withReadsAfterConfiguration(base.commands, reads))
                     << "got: " << show(run.commands).toStdString() << "\nin time: " << show(base.commands).toStdString();

@@ -135,21 +135,25 @@ TEST(CounterFrame, SettingIsReportedByTheModulesAnswer)
     const struct {
         const char* label;
         bool init;
-        QStringList quiet;
+        QStringList quiet;                // commands left unanswered from the Setting on
         QString address, baud, checksum;  // chosen in the panel
         QString written;                  // the WriteConfiguration frame
+        QStringList readBack;             // what is read after an unanswered configuration
         std::vector<Box> boxes;
         QStringList row;  // empty: unchanged
     } cases[] = {
-        {"accepted", false, {}, "5", "9600", "Disable", "%0105510604",
+        {"accepted", false, {}, "5", "9600", "Disable", "%0105510604", {},
          {{"Note!", kSuccess, zr::Icon::Information}},
          {"5[5]", "6480D", "ASCII", "9600", "Disable", "n,8,1", kDescription}},
-        {"accepted, reboot", true, {}, "1", "9600", "Enable", "%0101510644",
+        {"accepted, reboot", true, {}, "1", "9600", "Enable", "%0101510644", {},
          {{"Note!", dlgtest::kSuccessReboot, zr::Icon::Information}},
          {"1[1]", "6480D", "ASCII", "9600", "Enable", "n,8,1", kDescription}},
-        {"refused", false, {}, "1", "19200", "Disable", "%0101510704",
+        {"refused", false, {}, "1", "19200", "Disable", "%0101510704", {},
          {{"Error message!", kInitText, zr::Icon::Error}}, {}},
-        {"unanswered", false, {"%*"}, "1", "9600", "Disable", "%0101510604", {kCantFindBox}, {}},
+        {"unanswered", false, {"%*", "$2"}, "1", "9600", "Disable", "%0101510604", {"$012"}, {kCantFindBox}, {}},
+        {"unanswered, it holds what was written", false, {"%*"}, "1", "9600", "Disable", "%0101510604", {"$012"},
+         {{"Note!", kSuccess, zr::Icon::Information}},
+         {"1[1]", "6480D", "ASCII", "9600", "Disable", "n,8,1", kDescription}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -158,13 +162,13 @@ TEST(CounterFrame, SettingIsReportedByTheModulesAnswer)
         m.setTypeCode("51");
         m.setDataFormat(0x04);
         m.setInit(c.init);
-        m.quiet = c.quiet;
         auto d = openCounter(b);
+        m.quiet = c.quiet;  // from the Setting on
         dlgtest::choose(*d, "cmbID", c.address);
         dlgtest::choose(*d, "cmbBaudrate", c.baud);
         dlgtest::choose(*d, "cmbChecksum", c.checksum);
         dlgtest::click(*d, "cmdset");
-        EXPECT_EQ(b.sim.port().transcript(), framed({"~01O6480D", c.written}));
+        EXPECT_EQ(b.sim.port().transcript(), framed(QStringList{"~01O6480D", c.written} + c.readBack));
         EXPECT_EQ(boxesOf(b), c.boxes);
         EXPECT_EQ(dlgtest::rowCells(b.sim.host), c.row.isEmpty() ? selectedRow : c.row);
         if (c.label != std::string("unanswered")) {

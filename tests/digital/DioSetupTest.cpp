@@ -139,12 +139,17 @@ TEST(DioSetup, SettingWritesByCompanyCodeAndJudgesEachReply)
          [](Bench&) {},
          {"~01O6444M", "~01T20", "~01I", "%0101400600", "$01RS"}, {kSuccess},
          untouched},
+        // SetProtocol unanswered stops nothing: the configuration goes
+        // out (once more right behind itself: its answer could be
+        // SetProtocol's late one), then the protocol the module reports
+        // tells, before the reset.
         {"soft INIT with checksum, protocol unanswered", "8050", false, true, {},
          [](Bench& b) { static_cast<ScriptedDigital*>(b.sim.bus.module(1))->replies["$01P0"] = std::nullopt; },
-         {"~01O6444M", "~01T20", "~01I", "$01P0", "$01RS"}, {kCantFind}, {}},
+         {"~01O6444M", "~01T20", "~01I", "$01P0", "%0101400640", "%0101400640", "$01P", "$01RS"}, {kSuccess},
+         {"1[1]", "6444M", "ASCII", "9600", "Enable", "n,8,1"}},
         {"module gone", "0000", false, false, {},
          [](Bench& b) { b.sim.bus.module(1)->setNoReply(true); },
-         {"~01O6444M", "$01P0"}, {kCantFind}, {}},
+         {"~01O6444M", "$01P0", "%0101400600", "$012"}, {kCantFind}, {}},
         {"name with a control character", "0000", false, false, {},
          [](Bench& b) { dlgtest::setText(*b.dlg, "txtname(0)", "A\rB"); },
          {}, {"Sorry! The module's name may hold printable ASCII characters only!"}, {}, false},

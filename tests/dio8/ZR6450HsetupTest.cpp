@@ -151,7 +151,7 @@ TEST(ZR6450Hsetup, SettingAlwaysWrapsTheWritesInTheSoftInit)
          {"1[1]", "6450H", "ASCII", "9600", "Disable", "n,8,1"}},
         {"module gone", "6450H", false, 0x00, "8000", {},
          [](Bench& b) { b.sim.bus.module(1)->setNoReply(true); },
-         {"~01O6450H", "~01T20", "~01I", "$01P0", "$01RS"}, {kCantFind}, {}},
+         {"~01O6450H", "~01T20", "~01I", "$01P0", "%0101400600", "$012", "$01RS"}, {kCantFind}, {}},
     };
     for (const SettingCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -534,14 +534,16 @@ TEST(LineRecordCost, AModuleThatLeavesTheSoftInitUnansweredCostsNoSecondSend)
 }
 
 // A module that answers every command just past its limit (1.05 limits):
-// a Setting with a new address is told the module cannot be found, never
-// that its answer was unclear, in about two seconds (with its read-back at
-// both addresses); with the address kept the configuration goes out once.
-TEST(LineRecordCost, AModuleAnsweringJustPastTheLimitIsNotFoundNotUnclear)
+// the configuration's acknowledgement comes within the line's bound, in the
+// quiet wait before the next send, and is its acknowledgement: the Setting
+// is told done, never unclear, with no read-back, in about a second and a
+// half; the configuration goes out once.
+TEST(LineRecordCost, AModuleAnsweringJustPastTheLimitIsToldDoneFromItsLateAcknowledgement)
 {
     for (const bool newAddress : {true, false}) {
         SCOPED_TRACE(newAddress ? "new address" : "address kept");
-        shapeflow::Flow f("6417", false, {});
+        // A new rate needs INIT grounded.
+        shapeflow::Flow f("6417", false, {}, [](sim::Module& m) { m.setInit(true); });
         const simtest::WaitsMoveTheBus clock(f.sim.bus);
         ASSERT_TRUE(f.open());
         if (newAddress)
@@ -560,12 +562,12 @@ TEST(LineRecordCost, AModuleAnsweringJustPastTheLimitIsNotFoundNotUnclear)
         for (const QString& b : seen.boxes)
             EXPECT_FALSE(b.startsWith("The module's answer was unclear"))
                 << b.toStdString() << " after " << ms << " ms: " << showList(seen.frames).toStdString();
-        if (newAddress) {
-            ASSERT_EQ(seen.boxes.size(), 1) << showList(seen.boxes).toStdString();
-            EXPECT_TRUE(seen.boxes[0].startsWith("Can't find this module")) << seen.boxes[0].toStdString();
-            // The silent configuration is read back once at each address.
-            EXPECT_LE(ms, 1500 + 2 * kLimitMs) << showList(seen.frames).toStdString();
-        }
+        ASSERT_EQ(seen.boxes.size(), 1) << showList(seen.boxes).toStdString();
+        EXPECT_TRUE(seen.boxes[0].startsWith("You successfully changed the configuration settings!"))
+            << seen.boxes[0].toStdString();
+        EXPECT_EQ(commands.filter(QRegularExpression("^\\$..2$")).size(), 0) << showList(commands).toStdString();
+        EXPECT_EQ(f.module->address(), newAddress ? 10 : 1);
+        EXPECT_LE(ms, 1500 + kLimitMs) << showList(seen.frames).toStdString();
     }
 }
 

@@ -1,9 +1,10 @@
 // A Setting right after a command the module left unanswered: a 6417 that
 // does not know ReadProtocol (it stays silent to it), and the name's
-// acknowledgement lost once.  The configuration is told done only from its
-// own answer (asked once more, right behind itself, where that answer could
-// be another command's), and a refusal is told as the refusal; the frames
-// are those the module's answering flow sends.  On a paced line handed over
+// acknowledgement lost once (the module took the name: read back, it is
+// taken).  The configuration is told done only from its own answer (asked
+// once more, right behind itself, where that answer could be another
+// command's), and a refusal is told as the refusal; the frames are those
+// the module's answering flow sends, and the name's read.  On a paced line handed over
 // whole frames and character by character, checksum off and on; every time
 // is the line's, on the bus's manual clock.
 #include "sim/AnalogModule.h"
@@ -21,7 +22,6 @@ using realport::showList;
 using dlgtest::kConfigInit;
 using dlgtest::kSuccess;
 using dlgtest::kSuccessReboot;
-const QString kNameNote = "Note!|The module did not acknowledge the new name.";
 
 struct Told {
     QStringList frames;  // every frame the dialog wrote
@@ -100,22 +100,20 @@ void checkSettingsAfterSilence(sim::HandOver h)
                                  .toStdString());
                 const Told silent = setting(checksum, h, o.init, o.newRate, sl.unknownProtocol, sl.nameAckLost);
                 // Told as the module answered the configuration itself:
-                // done, or its refusal; never unclear.  Where the name's
-                // own acknowledgement was lost a success adds that the name
-                // was not acknowledged (never that it was refused).
-                QStringList told = silent.boxes;
-                if (sl.nameAckLost && answered.boxes.value(0).startsWith("Note!|")) {
-                    EXPECT_EQ(told.value(1), kNameNote);
-                    if (told.size() == 2)
-                        told.removeLast();
-                }
-                EXPECT_EQ(told, answered.boxes) << showList(silent.boxes).toStdString();
+                // done, or its refusal; never unclear.  The name whose
+                // acknowledgement was lost reads back as written: no note.
+                EXPECT_EQ(silent.boxes, answered.boxes) << showList(silent.boxes).toStdString();
                 // The frames of the flow where everything is answered:
-                // the name once and the configuration once, or twice in
-                // a row where its answer could be another command's
-                // (it keeps its address, so written again it changes
-                // nothing further).
+                // the name once (read back once the configuration was
+                // taken, where its acknowledgement was lost) and the
+                // configuration once, or twice in a row where its answer
+                // could be another command's (it keeps its address, so
+                // written again it changes nothing further).
                 QStringList frames = silent.frames;
+                if (sl.nameAckLost && answered.boxes.value(0).startsWith("Note!|")) {
+                    EXPECT_EQ(frames.value(frames.size() - 1), "$01M") << showList(silent.frames).toStdString();
+                    frames.removeLast();
+                }
                 const QString config = answered.frames.last();
                 if (frames.size() == answered.frames.size() + 1 && frames.last() == config &&
                     frames[frames.size() - 2] == config)

@@ -46,6 +46,48 @@ int hexDigit(const QString& c)
     return c.toInt(nullptr, 16);
 }
 
+// TT, CC and FF of a configuration (the six characters after "!AA" of a
+// ReadConfiguration reply, or those a WriteConfiguration wrote).
+struct ConfigFields {
+    static constexpr int kChecksumBit = 0x40;
+    QString tt, cc;
+    int ff = -1;
+
+    static ConfigFields of(const QString& ttccff)
+    {
+        bool ok = false;
+        const int ff = mid(ttccff, 5, 2).toInt(&ok, 16);
+        return {mid(ttccff, 1, 2).toUpper(), mid(ttccff, 3, 2).toUpper(), ok ? ff : -1};
+    }
+    int checksum() const { return ff & kChecksumBit; }
+    // What a module reports at once after a write: TT and the format but
+    // for the checksum.
+    bool sameAtOnce(const ConfigFields& o) const
+    {
+        return tt == o.tt && ff >= 0 && o.ff >= 0 && (ff & ~kChecksumBit) == (o.ff & ~kChecksumBit);
+    }
+    bool operator==(const ConfigFields& o) const { return sameAtOnce(o) && cc == o.cc && checksum() == o.checksum(); }
+    // Whether this, read from a module after `sent` was written over `held`,
+    // holds what was written: TT and the format as written, a baud rate and
+    // checksum each as written or still as they were (the module puts a new
+    // one in force at its reset or power-up, and may report the one in
+    // force until then).
+    bool holdsWritten(const ConfigFields& sent, const ConfigFields& held) const
+    {
+        return sameAtOnce(sent) && (cc == sent.cc || cc == held.cc)
+               && (checksum() == sent.checksum() || (held.ff >= 0 && checksum() == held.checksum()));
+    }
+};
+
+QString protocolName(const QString& digit)
+{
+    if (digit == QLatin1String("0"))
+        return QStringLiteral("ASCII");
+    if (digit == QLatin1String("1"))
+        return QStringLiteral("Modbus");
+    return QString();
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -633,8 +675,10 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
     if (!canSend())
         return false;  // the module's checksum state is unknown: nothing can be framed
     cmdexit->setEnabled(false);
-    protocolAcknowledged_ = false;
+    protocolAnswer_ = ProtocolReply::Unanswered;
+    protocolWritten_.clear();
     nameAnswer_ = NameAnswer::Acknowledged;
+    nameCommand_.clear();
     return true;
 }
 
@@ -642,7 +686,8 @@ bool ModuleDialog::writeModuleName()
 {
     // Its reply never stops the Setting; a name written twice is the same
     // name, so a doubtful answer is asked once more.
-    const QString reply = exchangeAfterWait(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::ack(), 500);
+    nameCommand_ = protocol::SetModuleName(oldID, txtname->text());
+    const QString reply = exchangeAfterWait(nameCommand_, ReplyForm::ack(), 500);
     Label4->setText(reply);
     noteNameReply(reply);
     return nameAcknowledged();
@@ -651,11 +696,48 @@ bool ModuleDialog::writeModuleName()
 bool ModuleDialog::writeModuleNameUntilCr()
 {
     // As writeModuleName: a doubtful answer is asked once more.
-    const QString reply = exchangeUntilCr(protocol::SetModuleName(oldID, txtname->text()), ReplyForm::ack(), 500);
+    nameCommand_ = protocol::SetModuleName(oldID, txtname->text());
+    const QString reply = exchangeUntilCr(nameCommand_, ReplyForm::ack(), 500);
     Label4->setText(reply);
     noteNameReply(reply);
     waitMs(200);
     return nameAcknowledged();
+}
+
+QString ModuleDialog::lateAnswer(const QString& text)
+{
+    if (framing() == Framing::None || closing_)
+        return QString();
+    openPort();
+    return host_.lineRecord().lateReply(host_.port(), text);
+}
+
+void ModuleDialog::confirmEarlierWrites(const QString& aa)
+{
+    // Lost, late or unclear, the answer of the name's write is its late
+    // one, else the name the module reports.
+    if (nameAnswer_ == NameAnswer::None && !nameCommand_.isEmpty() && !closing_) {
+        QString answer = lateAnswer(nameCommand_);
+        if (answer.isEmpty() && !closing_) {
+            // ~AAO and the name: the module reports that name.
+            const QString held = exchangeUntilCr(protocol::ReadModuleName(aa), ReplyForm::anyText(), 500);
+            if (held == "!" + aa + nameCommand_.mid(4))
+                answer = held;
+        }
+        noteNameReply(answer);
+    }
+    // So is SetProtocol's: its late answer (a late refusal is told), else
+    // the protocol the module reports.
+    if (protocolAnswer_ == ProtocolReply::Unanswered && !protocolWritten_.isEmpty() && !closing_) {
+        QString answer = lateAnswer(protocol::SetProtocol(oldID, protocolWritten_));
+        if (answer.isEmpty() && !closing_) {
+            const QString held = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(aa), protocol::ProtocolReply(), 500));
+            if (!held.isEmpty() && held == protocolWritten_)
+                answer = "!" + aa;
+        }
+        if (!closing_)
+            judgeProtocolReply(answer);
+    }
 }
 
 void ModuleDialog::noteNameReply(const QString& bareReply)
@@ -676,13 +758,21 @@ QString ModuleDialog::writeUnexamined(const QString& text)
 void ModuleDialog::showSettingSuccess(const QString& text)
 {
     Messages::info(this, QStringLiteral("Note!"), text);
+    const QString note = QStringLiteral("Note!");
     // A refusal says the name was not taken; no answer (or one that could
     // be another's) says only that it was not acknowledged: the module may
     // hold it.
     if (nameAnswer_ == NameAnswer::Refused)
-        Messages::warning(this, QStringLiteral("Note!"), QStringLiteral("The module did not accept the new name."));
+        Messages::warning(this, note, QStringLiteral("The module did not accept the new name."));
     else if (nameAnswer_ == NameAnswer::None)
-        Messages::warning(this, QStringLiteral("Note!"), QStringLiteral("The module did not acknowledge the new name."));
+        Messages::warning(this, note, QStringLiteral("The module did not acknowledge the new name."));
+    // A protocol neither acknowledged nor read back: the row keeps what it
+    // said (a refused protocol has told its refusal).
+    const int row = resultRow();
+    const QString rowProtocol = row < 0 ? host_.selected.tosetupProtocol : host_.rows().cell(row, ResultRows::Protocol);
+    const QString written = protocolName(protocolWritten_);
+    if (protocolAnswer_ == ProtocolReply::Unanswered && !written.isEmpty() && written != rowProtocol)
+        Messages::warning(this, note, QStringLiteral("The module did not confirm the new protocol."));
 }
 
 bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingFields& f, ConfigReading reading,
@@ -692,12 +782,9 @@ bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingField
     Label4->setText(exchangeUntilCr(protocol::SendT20(oldID), ReplyForm::unexaminedAck(), 500));
     Label4->setText(exchangeUntilCr(protocol::SendI(oldID), ReplyForm::unexaminedAck(), 500));
     if (!protocolDigit.isEmpty()) {
-        const QString protocolReply =
-            exchangeUntilCr(protocol::SetProtocol(oldID, protocolDigit), ReplyForm::ack(), 500);
-        Label4->setText(protocolReply);
+        writeProtocol(protocolDigit, true);  // refused or unanswered: the configuration still goes out
         if (closing_)
             return false;
-        judgeProtocolReply(protocolReply);  // refused or unanswered: the configuration still goes out
     }
     if (!waitMs(200))
         return false;
@@ -726,46 +813,101 @@ QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, c
     // Written twice, a configuration that keeps the address is the same;
     // one with a new address has moved the module, and is not repeated.
     const AskAgain again = nn == oldID ? AskAgain::Yes : AskAgain::No;
-    QString reply = untilCr ? exchangeUntilCr(text, ack, 500, again) : exchangeAfterWait(text, ack, 500, again);
-    // Lost, late or unclear, the answer to a new address leaves the module
-    // at either address: its own answers there tell which.
-    if (reply.isEmpty() && nn != oldID && !closing_)
-        reply = readBackAddress(nn, tt + cc + ff);
+    auto write = [&] { return untilCr ? exchangeUntilCr(text, ack, 500, again) : exchangeAfterWait(text, ack, 500, again); };
+    QString reply = write();
+    // Lost, late or unclear, the answer leaves the module holding the new
+    // configuration or the old, at either address where the address
+    // changes: its own answers tell which.
+    if (reply.isEmpty() && !closing_) {
+        // Asked once and left unanswered, it may go once more; asked twice
+        // already (its answer unclear), not a third time.
+        const bool askedOnce = !answerUnclear();
+        reply = settleConfiguration(text, nn, tt + cc + ff, [&] { return askedOnce ? write() : QString(); });
+    }
     Label4->setText(reply);
+    // The module took it, and is at NN: what the writes before it did that
+    // they did not tell is read there, before any reset.  Its answer stays
+    // the one the Setting judges.
+    if (reply.startsWith('!')) {
+        const NoAnswer told = noAnswer_;
+        confirmEarlierWrites(nn);
+        noAnswer_ = told;
+    }
     return reply;
+}
+
+QString ModuleDialog::settleConfiguration(const QString& text, const QString& nn, const QString& written,
+                                          const std::function<QString()>& writeAgain)
+{
+    const bool unclear = answerUnclear();
+    const QString late = lateAnswer(text);
+    if (!late.isEmpty()) {
+        setAnswerUnclear(false);
+        return late;
+    }
+    if (closing_)
+        return QString();
+    setAnswerUnclear(unclear);
+    if (nn != oldID)
+        return readBackAddress(nn, written);
+    const QString reply = exchangeUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 500);
+    if (closing_)
+        return QString();
+    if (!protocol::ConfigurationFormatField(reply)) {
+        setAnswerUnclear(unclear || answerUnclear() || !reply.isEmpty());
+        return QString();
+    }
+    const ConfigFields got = ConfigFields::of(mid(reply, 4, 6));
+    const ConfigFields sent = ConfigFields::of(written);
+    const ConfigFields held = ConfigFields::of(mid(config(), 4, 6));
+    const QString done = "!" + oldID;
+    // What was written, or what was written but a rate or checksum still
+    // reported as it was: only a module that took the write reports it.
+    if (got == sent || (got.holdsWritten(sent, held) && !(got == held))) {
+        setAnswerUnclear(false);
+        return done;
+    }
+    if (got == held) {
+        // The old configuration, where the write changed what a module
+        // reports at once: not taken.
+        if (!sent.sameAtOnce(held)) {
+            noAnswer_ = NoAnswer::NotTaken;
+            return QString();
+        }
+        // Only a new rate or checksum, reported as they were: taken and
+        // kept for the power-up, or not taken.  Written again (the same
+        // configuration changes nothing further), its answer tells.  Left
+        // unanswered once more by a module that answers its reads and
+        // reports the old configuration: not taken.  Not written again
+        // (its answer was unclear twice), or answered in doubt: unclear.
+        const bool askedAgain = !unclear;  // as writeAgain decides
+        const QString again = writeAgain();
+        if (!again.isEmpty() || closing_)
+            return again;
+        if (askedAgain && !answerUnclear()) {
+            noAnswer_ = NoAnswer::NotTaken;
+            return QString();
+        }
+    }
+    // Another configuration, or the old one that tells nothing of this
+    // write: never a success.
+    setAnswerUnclear(true);
+    return QString();
 }
 
 QString ModuleDialog::readBackAddress(const QString& nn, const QString& written)
 {
-    // TT, CC and FF of a configuration text; FF as a number.
-    struct Fields {
-        QString tt, cc;
-        int ff = -1;
-    };
-    auto fieldsOf = [](const QString& text) {
-        bool ok = false;
-        const int ff = mid(text, 5, 2).toInt(&ok, 16);
-        return Fields{mid(text, 1, 2).toUpper(), mid(text, 3, 2).toUpper(), ok ? ff : -1};
-    };
-    const Fields sent = fieldsOf(written);
-    const Fields held = fieldsOf(mid(config(), 4, 6));
-    constexpr int kChecksumBit = 0x40;
-    auto checksumOf = [](const Fields& f) { return f.ff & kChecksumBit; };
-    // This module moved to NN: the type and format written, and a baud rate
-    // and checksum each either as written or still as they were (the module
-    // puts a new one in force at its reset or power-up, and may report the
-    // one in force until then).
-    auto movedHere = [&](const Fields& f) {
-        return f.tt == sent.tt && f.ff >= 0 && (f.ff & ~kChecksumBit) == (sent.ff & ~kChecksumBit)
-               && (f.cc == sent.cc || f.cc == held.cc)
-               && (checksumOf(f) == checksumOf(sent) || (held.ff >= 0 && checksumOf(f) == checksumOf(held)));
-    };
+    const ConfigFields sent = ConfigFields::of(written);
+    const ConfigFields held = ConfigFields::of(mid(config(), 4, 6));
     return settleNewAddress(nn, [&](const QString& aa) {
         const QString reply = exchangeUntilCr(protocol::ReadConfiguration(aa), protocol::ConfigurationReply(), 500);
         if (!protocol::ConfigurationFormatField(reply))
             return FoundAt::Nothing;
         const QString fields = mid(reply, 4, 6).toUpper();
-        const bool thisModule = aa == oldID ? fields == mid(config(), 4, 6).toUpper() : movedHere(fieldsOf(fields));
+        // At NN this module holds what was written; at the old address it
+        // is as it was.
+        const bool thisModule = aa == oldID ? fields == mid(config(), 4, 6).toUpper()
+                                            : ConfigFields::of(fields).holdsWritten(sent, held);
         return thisModule ? FoundAt::ThisModule : FoundAt::Something;
     });
 }
@@ -819,10 +961,14 @@ QString ModuleDialog::composeFF() const
 
 QString ModuleDialog::typeCode() const { return mid(config(), 4, 2); }
 
+bool ModuleDialog::lineSettingsChanged() const
+{
+    return cmbChecksum->currentText() != lblstatus[3]->text() || cmbBaudrate->currentText() != lblstatus[2]->text();
+}
+
 QString ModuleDialog::successText(bool pendingChange) const
 {
-    const bool reboot = pendingChange || cmbChecksum->currentText() != lblstatus[3]->text()
-                        || cmbBaudrate->currentText() != lblstatus[2]->text();
+    const bool reboot = pendingChange || lineSettingsChanged();
     return reboot ? QStringLiteral("You successfully changed the configuration settings! Please reboot the module")
                   : QStringLiteral("You successfully changed the configuration settings!");
 }
@@ -839,14 +985,26 @@ QString ModuleDialog::protocolRefusedText()
 
 ModuleDialog::ProtocolReply ModuleDialog::judgeProtocolReply(const QString& reply)
 {
-    protocolAcknowledged_ = reply.startsWith('!');
-    if (protocolAcknowledged_)
-        return ProtocolReply::Acknowledged;
-    if (reply.startsWith('?')) {
+    if (reply.startsWith('!'))
+        protocolAnswer_ = ProtocolReply::Acknowledged;
+    else if (reply.startsWith('?'))
+        protocolAnswer_ = ProtocolReply::Refused;
+    else
+        protocolAnswer_ = ProtocolReply::Unanswered;
+    if (protocolAnswer_ == ProtocolReply::Refused)
         Messages::error(this, QStringLiteral("Error message!"), protocolRefusedText());
-        return ProtocolReply::Refused;
-    }
-    return ProtocolReply::Unanswered;
+    return protocolAnswer_;
+}
+
+ModuleDialog::ProtocolReply ModuleDialog::writeProtocol(const QString& digit, bool untilCr)
+{
+    const QString text = protocol::SetProtocol(oldID, digit);
+    QString reply = untilCr ? exchangeUntilCr(text, ReplyForm::ack(), 500) : exchangeAfterWait(text, ReplyForm::ack(), 500);
+    Label4->setText(reply);
+    protocolWritten_ = digit;
+    // Unanswered, it is settled once the configuration was taken
+    // (confirmEarlierWrites).
+    return judgeProtocolReply(reply);
 }
 
 void ModuleDialog::showProtocolDigit(const QString& digit)
@@ -861,23 +1019,15 @@ bool ModuleDialog::writeProtocolStep()
 {
     if (!cmbProtocol->isEnabled())
         return !closing_;
-    const QString reply =
-        exchangeAfterWait(protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), ReplyForm::ack(), 500);
-    Label4->setText(reply);
-    if (closing_)
-        return false;
-    // A refused protocol is reported and the configuration still written.
-    if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
-        tellNoAnswer();
-        return false;
-    }
-    return true;
+    // Refused or unanswered, the configuration is still written.
+    writeProtocol(QString::number(cmbProtocol->currentIndex()), false);
+    return !closing_;
 }
 
 QString ModuleDialog::settingProtocolText() const
 {
     const int row = resultRow();
-    if (protocolAcknowledged_ || row < 0)
+    if (protocolAcknowledged() || row < 0)
         return ModuleDialog::protocolText();
     return host_.rows().cell(row, ResultRows::Protocol);
 }

@@ -341,7 +341,10 @@ protected:
     // SetModuleName with the name box's text (fixed wait 500 ms), its reply
     // kept in Label4.  The reply is never judged and shows nothing: the
     // Setting goes on whatever it is.  Returns (and notes, see noteNameReply)
-    // whether the module acknowledged it.  Throws PortError.
+    // whether the module acknowledged it; an answer lost, late or unclear is
+    // settled once the configuration was taken (writeConfiguration: a late
+    // acknowledgement, or the name read back as written, takes it).
+    // Throws PortError.
     bool writeModuleName();
     // SetModuleName in the long sequences: read until CR (500 ms), kept in
     // Label4, then a pause of 200 ms.  Examined as writeModuleName's (a
@@ -351,6 +354,12 @@ protected:
     // For Settings that read the name's reply their own way: notes whether
     // the reply (checksum removed) acknowledges the name.
     void noteNameReply(const QString& bareReply);
+    // The answer of a write of the Setting (`text`) that went unanswered
+    // within its limit, or whose answer was unclear: its late answer where
+    // one came within the line's bound that only it can have sent (a late
+    // acknowledgement is the acknowledgement), else "".  The line is let go
+    // quiet first, as before the next send.
+    QString lateAnswer(const QString& text);
     // A write of the long sequences whose reply is never examined: read until
     // CR (500 ms), kept in Label4, then a pause of 200 ms.  Returns the reply
     // without its checksum.  Throws PortError.
@@ -359,13 +368,17 @@ protected:
     // The success notice of a Setting ("Note!", information icon), followed,
     // when the module refused the name's write, by "The module did not
     // accept the new name.", and when it did not acknowledge it otherwise
-    // (no answer, or one in doubt), by a note that the name was not
-    // acknowledged (each "Note!", warning icon).
+    // (no answer, or one in doubt, and the name not read back as written),
+    // by a note that the name was not acknowledged; then, when the user
+    // chose another protocol and the module neither acknowledged it nor
+    // reported it (writeProtocol), by "The module did not confirm the new
+    // protocol." (each "Note!", warning icon).
     void showSettingSuccess(const QString& text);
     // The tail of the sequences with the soft INIT and the RB step: SendT20
-    // and SendI, SetProtocol with `protocolDigit` (each read until CR; a
-    // refused protocol is reported and passed, an unanswered one passed; an
-    // empty digit, a protocol the module did not report, leaves it out),
+    // and SendI, SetProtocol with `protocolDigit` (each read until CR;
+    // writeProtocol: a refused protocol is reported and passed, an
+    // unanswered one settled and passed; an empty digit, a protocol the
+    // module did not report, leaves it out),
     // 200 ms, WriteConfiguration with TT `tt` (read until CR, or after the
     // fixed 500 ms wait), `pauseMs`, and ~NNRB to the new address only when
     // the module acknowledged the configuration.  Every reply but RB's lands
@@ -380,8 +393,13 @@ protected:
                       int pauseMs);
     // WriteConfiguration with the new address NN, baud code CC and FF and the
     // type code read at activation (fixed wait 500 ms); the command is kept
-    // in ggg and the reply in Label4.  Returns the reply, not judged.
-    // Throws PortError.
+    // in ggg and the reply in Label4.  Returns the reply, not judged.  An
+    // answer lost, late or unclear is settled from the module (see
+    // settleConfiguration): the reply is then "!" and the address where the
+    // module holds what was written, or "" (tellNoAnswer() says why).  Once
+    // it was taken, the name and protocol writes before it that went
+    // without an answer are settled at the new address
+    // (confirmEarlierWrites).  Throws PortError.
     QString writeConfiguration(const QString& nn, const QString& cc, const QString& ff);
     // The same with a TT of the dialog's own; `untilCr`: the reply is read
     // until CR (500 ms) instead of after the fixed wait.
@@ -398,6 +416,21 @@ protected:
     // the configuration read at the activation.  Another module at NN,
     // holding anything else, is never taken for this one.
     QString readBackAddress(const QString& nn, const QString& written);
+    // After a WriteConfiguration (`text`, its fields `written`: TT, CC and
+    // FF) whose answer was lost, late or unclear: its late answer within the
+    // line's bound; else, with a new address, readBackAddress; else one
+    // ReadConfiguration at the address: done where the module holds what
+    // was written (a rate and checksum each as written, or as they were
+    // where the rest tells the write was taken: a module may report the
+    // ones in force until its reset or power-up), not taken where it holds
+    // the old configuration and the write changed what it reports at once.
+    // Where only a new rate or checksum was written and it reports the old
+    // ones, nothing tells whether it took them: the same write, harmless
+    // twice, goes once more (`writeAgain`, only after a write that went
+    // unanswered once) and its answer counts; left unanswered again, not
+    // taken; answered in doubt, unclear (never a success).
+    QString settleConfiguration(const QString& text, const QString& nn, const QString& written,
+                                const std::function<QString()>& writeAgain);
     // What one read at an address found of a module whose write may have
     // moved it: nothing, this module (at the new address as moved there, at
     // the old one as it was), or something that does not tell.
@@ -415,10 +448,14 @@ protected:
     QString composeCC() const;          // baud code of the selected rate
     QString composeFF() const;          // FF from lblDataformat, bit 6 = checksum choice
     QString typeCode() const;           // characters 4 and 5 of config
-    // The success text: with " Please reboot the module" when the chosen
-    // baud rate or checksum differs from the module's present one, or when
-    // `pendingChange` (another change the module takes at its next
-    // power-up, such as a new protocol).
+    // Whether the Setting gives the module a new baud rate or checksum,
+    // which it takes at its next power-up: the reboot note.
+    bool lineSettingsChanged() const;
+    // The success text: with " Please reboot the module" when the Setting
+    // gave the module a new baud rate or checksum (lineSettingsChanged), or
+    // when `pendingChange` (another change the module takes at its next
+    // power-up, such as a new protocol no reset of the Setting put in
+    // force).
     QString successText(bool pendingChange = false) const;
     // Judges a write's reply: "!..." accepted; "?..." refused (shows
     // refusedText under "Error message!", error icon); anything else (no
@@ -429,22 +466,29 @@ protected:
 
     // The protocol step of a Setting: judges the reply to SetProtocol.
     // "!..." acknowledged; "?..." refused (shows protocolRefusedText() under
-    // "Error message!", error icon); anything else unanswered, nothing shown
-    // (the caller decides what follows).
+    // "Error message!", error icon); anything else unanswered, nothing shown.
+    // The Setting goes on in every case.
     enum class ProtocolReply { Acknowledged, Refused, Unanswered };
     ProtocolReply judgeProtocolReply(const QString& reply);
+    // SetProtocol with `digit` (read until CR, or after the fixed wait of
+    // 500 ms), its reply in Label4, judged by judgeProtocolReply.  An answer
+    // lost, late or unclear is settled once the configuration was taken
+    // (writeConfiguration): its late answer within the line's bound, else
+    // ReadProtocol: the digit written reads as acknowledged.  Throws
+    // PortError.
+    ProtocolReply writeProtocol(const QString& digit, bool untilCr);
     // The protocol step of the Settings with a protocol list: when the list
-    // is enabled, SetProtocol with its index (fixed wait 500 ms, the reply in
-    // Label4), judged by judgeProtocolReply; a module that does not answer
-    // gets "Can't find this module...".  False when the Setting stops there
-    // (no answer, or the dialog closed).  Throws PortError.
+    // is enabled, writeProtocol with its index (fixed wait 500 ms).  False
+    // only when the dialog closed meanwhile: whatever the module answered,
+    // the configuration follows.  Throws PortError.
     bool writeProtocolStep();
     // Shows a protocol digit read at activation in the protocol list: "0"
     // selects "ASCII", "1" "Modbus"; no digit disables the list (the Setting
     // then leaves the protocol alone); any other text leaves the list as it is.
     void showProtocolDigit(const QString& digit);
-    // Whether the module acknowledged SetProtocol in the present Setting.
-    bool protocolAcknowledged() const { return protocolAcknowledged_; }
+    // Whether the module took SetProtocol in the present Setting: it
+    // acknowledged it, or reported the protocol written (writeProtocol).
+    bool protocolAcknowledged() const { return protocolAnswer_ == ProtocolReply::Acknowledged; }
     // The Protocol column's text for the dialogs whose Setting has a
     // protocol step: the protocol list's text once the module acknowledged
     // SetProtocol, else the text the row shows (the module kept its protocol).
@@ -739,6 +783,12 @@ protected:
     int resultRow() const;
 
 private:
+    // Once the module took the configuration and is at `aa`: the name's
+    // write and SetProtocol whose answers were lost, late or unclear are
+    // settled by their late answers within the line's bound, else by what
+    // the module reports there (ReadModuleName, ReadProtocol): as written,
+    // acknowledged.  A Setting that failed reads nothing more.
+    void confirmEarlierWrites(const QString& aa);
     // The one exchange behind exchangeUntilCr and exchangeAfterWait.
     QString exchangeRead(const QString& text, const ReplyForm& form, ExchangeRead read);
     // An exchange through the line's record, noting the value it took
@@ -777,13 +827,17 @@ private:
     QPointer<QObject> pressedOn_;  // the loop-ending button a press kept in this pass went to
     bool postSendOnExit_ = false;
     bool enterRunsSetting_ = true;
-    bool protocolAcknowledged_ = false;
+    // What the module answered to SetProtocol in this Setting, and the
+    // digit written ("" when the Setting wrote none).
+    ProtocolReply protocolAnswer_ = ProtocolReply::Unanswered;
+    QString protocolWritten_;
     // Why the last examined exchange (or a Setting's read-back) has no answer.
     enum class NoAnswer { Silent, Unclear, NotTaken };
     NoAnswer noAnswer_ = NoAnswer::Silent;
     // What the module answered to the name's write in this Setting.
     enum class NameAnswer { Acknowledged, Refused, None };
     NameAnswer nameAnswer_ = NameAnswer::Acknowledged;
+    QString nameCommand_;  // the name's write in this Setting
     bool onlyHidden_ = false;
     bool postSendPending_ = false;
     int activationCount_ = 0;

@@ -202,10 +202,10 @@ void ZR752N::BasicSetting()
     try {
         // A new address moves the converter: that write is not repeated, and
         // an answer lost, late or unclear is settled by where it answers.
-        Label4->setText(exchangeAfterWait(protocol::SetConverterAddress(oldID, nn), protocol::SetConverterAddressAck(nn),
-                                          300, nn == oldID ? AskAgain::Yes : AskAgain::No));
-        if (Label4->text().isEmpty() && nn != oldID && !isClosing())
-            Label4->setText(readBackConverterAddress(nn));
+        const QString a = protocol::SetConverterAddress(oldID, nn);
+        Label4->setText(exchangeAfterWait(a, protocol::SetConverterAddressAck(nn), 300, nn == oldID ? AskAgain::Yes : AskAgain::No));
+        if (Label4->text().isEmpty() && !isClosing())
+            Label4->setText(nn != oldID ? readBackConverterAddress(nn) : confirmAddressKept(a));
         ack = ackOf(Label4->text());
         if (ack == Ack::Acknowledged && !isClosing()) {
             ++taken;
@@ -273,6 +273,17 @@ QString ZR752N::readBackConverterAddress(const QString& nn)
         const QString reply = exchangeUntilCr(protocol::ReadConverterId(aa), ReplyForm::anyText(), 500);
         return reply.startsWith('!') ? FoundAt::ThisModule : FoundAt::Nothing;
     });
+}
+
+QString ZR752N::confirmAddressKept(const QString& text)
+{
+    // Its late answer within the line's bound is its answer; else a
+    // converter that answers at the address it was to keep holds it.
+    const QString late = lateAnswer(text);
+    if (!late.isEmpty() || isClosing())
+        return late;
+    const QString reply = exchangeUntilCr(protocol::ReadConverterId(oldID), ReplyForm::anyText(), 500);
+    return reply.startsWith('!') ? "!" + oldID : QString();
 }
 
 QString ZR752N::confirmHeard(const QString& nn, bool checksumOn, const QString& settings,

@@ -43,6 +43,10 @@ private:
     // the old address, else "" (settleNewAddress: tellNoAnswer() then says
     // why).
     QString readBackConverterAddress(const QString& nn);
+    // The same for the address command that keeps the address (`text`):
+    // its late answer within the line's bound, else "!AA" where the
+    // converter answers a read of its identification there, else "".
+    QString confirmAddressKept(const QString& text);
     // A write that changes how the converter hears (its checksum, its
     // rate), whose answer was lost, late or unclear: a read of its
     // identification at NN as the write made it hear (`checksumOn`, the

@@ -289,6 +289,7 @@ void DioSetupDialog::BasicSetting()
         return Label4->text();
     };
     bool accepted = false;
+    bool resetSent = false;
     try {
         writeModuleName();  // its reply never stops the Setting
         if (isClosing())
@@ -298,21 +299,12 @@ void DioSetupDialog::BasicSetting()
             softInitStep(protocol::SendT20(oldID), ReplyForm::unexaminedAck());
             softInitStep(protocol::SendI(oldID), ReplyForm::unexaminedAck());
         }
-        // No protocol command without a chosen protocol: "$AAP-1" is no command.
+        // No protocol command without a chosen protocol: "$AAP-1" is no
+        // command.  Refused or unanswered, the configuration still goes out.
         if ((softInit || cmbProtocol->isEnabled()) && protocolIndex >= 0) {
-            const QString text = protocol::SetProtocol(oldID, QString::number(protocolIndex));
-            const QString reply = softInit ? softInitStep(text, ReplyForm::ack()) : exchangeAfterWait(text, ReplyForm::ack(), 500);
-            Label4->setText(reply);
+            writeProtocol(QString::number(protocolIndex), softInit);
             if (isClosing())
                 return;
-            if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
-                // The module went silent: write nothing more, but end the soft INIT.
-                tellNoAnswer();
-                if (softInit)
-                    exchangeUntilCr(protocol::SendRS(oldID), ReplyForm::unexaminedAck());
-                closeDialog();
-                return;
-            }
         }
 
         const QString reply = writeConfiguration(nn, cc, ff);
@@ -322,7 +314,8 @@ void DioSetupDialog::BasicSetting()
         // The reset goes where the module is: at its new address once it
         // took the configuration (it no longer answers at the old one),
         // else still at the old one.
-        if (sendsRsAfterConfiguration(softInit))
+        resetSent = sendsRsAfterConfiguration(softInit);
+        if (resetSent)
             exchangeUntilCr(protocol::SendRS(reply.startsWith('!') ? nn : oldID), ReplyForm::unexaminedAck());
         if (isClosing())
             return;
@@ -335,9 +328,10 @@ void DioSetupDialog::BasicSetting()
     if (isClosing())
         return;
     if (accepted) {
-        // A new protocol comes in force at the module's next power-up.
-        const bool protocolPending = protocolAcknowledged() && protocolIndex >= 0 && !lblProtocol->text().isEmpty()
-                                     && QString::number(protocolIndex) != lblProtocol->text();
+        // A new protocol comes in force at the module's reset: the
+        // Setting's own, else its next power-up.
+        const bool protocolPending = !resetSent && protocolAcknowledged() && protocolIndex >= 0
+                                     && !lblProtocol->text().isEmpty() && QString::number(protocolIndex) != lblProtocol->text();
         showSettingSuccess(successText(protocolPending));
         hide();
         rewriteResultRow();

@@ -277,17 +277,10 @@ void ZR6424HMsetup::BasicSetting()
             if (plain && !pause(200))
                 return;
         }
-        {
-            const QString reply = exchangeUntilCr(
-                protocol::SetProtocol(oldID, QString::number(cmbProtocol->currentIndex())), ReplyForm::ack(), 500);
-            Label4->setText(reply);
-            if (judgeProtocolReply(reply) == ProtocolReply::Unanswered) {
-                tellNoAnswer();
-                return closeDialog();
-            }
-            if (plain && !pause(200))
-                return;
-        }
+        // Refused or unanswered, the configuration and the reset still go out.
+        writeProtocol(QString::number(cmbProtocol->currentIndex()), true);
+        if (isClosing() || (plain && !pause(200)))
+            return;
         const QString reply = writeConfiguration(nn, cc, ff);
         if (!pause(200))
             return;
@@ -302,15 +295,11 @@ void ZR6424HMsetup::BasicSetting()
     if (isClosing())
         return;
     if (accepted) {
-        // A new protocol, like a new rate or checksum, comes in force at the
-        // module's next power-up.
-        const QString protocolBefore = lblProtocolStatus->text();
-        const bool reboot = cmbChecksum->currentText() != lblstatus[3]->text()
-                            || cmbBaudrate->currentText() != lblstatus[2]->text()
-                            || (protocolAcknowledged() && !protocolBefore.isEmpty()
-                                && cmbProtocol->currentText() != protocolBefore);
-        showSettingSuccess(reboot ? QStringLiteral("You successfully changed the configuration settings!\r\rPlease reboot the module.")
-                                  : QStringLiteral("You successfully changed the configuration settings!"));
+        // A new rate or checksum comes in force at the module's next
+        // power-up; a new protocol at the reset the Setting sent.
+        showSettingSuccess(lineSettingsChanged()
+                               ? QStringLiteral("You successfully changed the configuration settings!\r\rPlease reboot the module.")
+                               : QStringLiteral("You successfully changed the configuration settings!"));
         hide();
         rewriteResultRow();
     }

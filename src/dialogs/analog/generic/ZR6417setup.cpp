@@ -32,8 +32,7 @@ void ZR6417setup::afterReadBack(analog::ModelLine)
 
 QString ZR6417setup::rebootText() const
 {
-    bool reboot = cmbBaudrate->currentText() != lblstatus[2]->text()
-                  || cmbChecksum->currentText() != lblstatus[3]->text();
+    bool reboot = lineSettingsChanged();
     if (protocolAcknowledged()) {
         // Without a protocol read at activation there is nothing to compare
         // with: the module is asked to reboot to be safe.

@@ -438,11 +438,10 @@ QString PerChannelInputDialog::settingFF() const
 
 QString PerChannelInputDialog::rebootText() const
 {
-    // A protocol left out of the sequence is no change.
+    // A protocol left out of the sequence, or not taken, is no change.
     const QString protocol = writtenChoice(cmbProtocol);
-    const bool reboot = cmbBaudrate->currentText() != lblstatus[2]->text()
-                        || cmbChecksum->currentText() != lblstatus[3]->text()
-                        || (!protocol.isEmpty() && protocol != lblProtocol->text());
+    const bool reboot = lineSettingsChanged()
+                        || (protocolAcknowledged() && !protocol.isEmpty() && protocol != lblProtocol->text());
     return reboot ? kSuccess + "\r\rPlease reboot the module." : kSuccess;
 }
 

@@ -487,9 +487,7 @@ bool RtdHSetupDialog::settingInputAccepted()
 
 QString RtdHSetupDialog::longSuccessText() const
 {
-    const bool reboot =
-        cmbBaudrate->currentText() != lblstatus[2]->text() || cmbChecksum->currentText() != lblstatus[3]->text();
-    return reboot ? kSuccess + QStringLiteral("\r\rPlease reboot the module.") : kSuccess;
+    return lineSettingsChanged() ? kSuccess + QStringLiteral("\r\rPlease reboot the module.") : kSuccess;
 }
 
 void RtdHSetupDialog::BasicSetting()
