@@ -49,9 +49,13 @@ void SimulatedPort::setSettings(const QString& settings)
     zr::LineSettings s;
     if (!zr::LineSettings::parse(settings, &s))
         throw zr::PortError("Invalid property value");
-    // What came at the old settings was read at them.
-    if (open_)
+    // What came at the old settings was read at them: what the port has
+    // handed over, and what it holds yet, handed over at its own time.
+    if (open_ && !(s == lineSettings())) {
         pull();
+        bus_.receiverChanged(lineSettings());
+        pull();
+    }
     settings_ = settings;
 }
 
@@ -118,7 +122,7 @@ zr::LineTiming SimulatedPort::lineTiming() const
     // The line's characters at their rate; the hand-over's own latency.
     zr::LineTiming t = SerialPort::lineTiming();
     const sim::HandOver h = bus_.handOver();
-    t.handOverMs = h.kind == sim::HandOver::Kind::Chunks ? h.latencyMs : 0;
+    t.handOverUs = h.kind == sim::HandOver::Kind::Chunks ? std::int64_t(h.latencyMs) * 1000 : 0;
     return t;
 }
 

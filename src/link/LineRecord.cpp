@@ -66,9 +66,9 @@ int longestFrame(const ReplyForm& form)
 std::int64_t readOnMs(const SerialPort& port, const ReplyForm& form)
 {
     const LineTiming t = port.lineTiming();
-    if (t.charUs <= 0 && t.handOverMs <= 0)
+    if (t.charUs <= 0 && t.handOverUs <= 0)
         return 0;  // a line that brings each frame at once
-    return (std::int64_t(longestFrame(form)) * t.charUs + 999) / 1000 + t.handOverMs + 1;
+    return (std::int64_t(longestFrame(form)) * t.charUs + t.handOverUs + 999) / 1000 + 1;
 }
 
 // Whether a frame of `frameChars` characters (CR included) that was read at
@@ -89,7 +89,7 @@ bool cameTooSoon(const SerialPort& port, std::int64_t sentMs, int commandChars, 
 bool timingTellsFrameBehind(const SerialPort& port, int commandChars)
 {
     const LineTiming t = port.lineTiming();
-    return t.paced && t.charUs > 0 && std::int64_t(t.handOverMs + 1) * 1000 <= commandChars * t.charUs;
+    return t.paced && t.charUs > 0 && t.handOverUs + 1000 <= commandChars * t.charUs;
 }
 
 // Whether a command answered by `form` writes: its answer carries no value

@@ -49,7 +49,8 @@ void ReopenBound::reopened(std::int64_t nowMs)
     reopenedAt_ = nowMs;
 }
 
-DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::make_unique<QSerialPort>())
+DevicePort::DevicePort(QString folder, QString sysRoot)
+    : folder_(std::move(folder)), sysRoot_(std::move(sysRoot)), port_(std::make_unique<QSerialPort>())
 {
     QObject::connect(port_.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
 #ifdef Q_OS_WIN
@@ -142,9 +143,8 @@ ComDevice DevicePort::comDevice(int n) const
 LineTiming DevicePort::lineTiming() const
 {
     LineTiming t = SerialPort::lineTiming();
-    const QString path = QFileInfo(device()).canonicalFilePath();
-    if (path.startsWith(QLatin1String("/dev/pts/")) || path == QLatin1String("/dev/ptmx"))
-        t.paced = false;
+    t.handOverUs = found_.handOverUs(t.charUs);
+    t.paced = found_.paced();
     return t;
 }
 
@@ -218,6 +218,8 @@ void DevicePort::open()
     if (device_.isEmpty())
         device_ = deviceName(number_, folder_);
     port_->setPortName(device_);
+    // What the device is tells how it hands over what it receives.
+    found_ = sysRoot_.isEmpty() ? findPortDevice(device_) : findPortDevice(device_, sysRoot_);
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError e = port_->error();
         const PortError::Kind kind = e == QSerialPort::DeviceNotFoundError ? PortError::Kind::Absent

@@ -1,6 +1,7 @@
 #include "platform/SerialPort.h"
 
 #include "platform/Clock.h"
+#include "platform/PortDevice.h"
 
 #include <QStringList>
 
@@ -48,7 +49,7 @@ LineTiming SerialPort::lineTiming() const
 {
     const LineSettings s = lineSettings();
     const int bits = 1 + s.dataBits + (s.parity == 'n' ? 0 : 1) + s.stopBits;
-    return {std::int64_t(bits) * 1'000'000 / std::max(s.baud, 1), 16, true};
+    return {std::int64_t(bits) * 1'000'000 / std::max(s.baud, 1), std::int64_t(UnknownHandOverMs) * 1000, true};
 }
 
 }  // namespace zr

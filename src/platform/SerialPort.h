@@ -64,9 +64,10 @@ struct LineTiming {
     // data, parity and stop bits at the baud rate); 0 where frames arrive
     // at once (a simulated line that does not pace them).
     std::int64_t charUs = 0;
-    // How long the port may hold what came before it hands it over (a USB
-    // adapter's latency timer: 1 to 16 ms on common ones).
-    int handOverMs = 0;
+    // How long the port may hold what came before it hands it over, in
+    // microseconds (a USB adapter's latency timer: 1 to 16 ms on common
+    // ones; a UART's receive FIFO: about four characters' time).
+    std::int64_t handOverUs = 0;
     // Whether a device's frame reaches the port no sooner than it can cross
     // the line at `charUs` a character (a serial line; not a pseudo-terminal,
     // which hands over what the other end writes at once).
@@ -139,7 +140,7 @@ public:
     virtual std::int64_t lineTimeMs() const;
     // How the line carries characters and the port hands them over: by
     // default the line's settings and the longest latency of common
-    // adapters.
+    // adapters (what a port tells where it cannot find what its device is).
     virtual LineTiming lineTiming() const;
 };
 
