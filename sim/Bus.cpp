@@ -402,13 +402,15 @@ void Bus::shiftTimes(Clock::duration by)
     tickOrigin_ += by;
 }
 
-void Bus::advanceMs(int ms)
+void Bus::advanceMs(int ms) { advance(std::chrono::milliseconds(ms)); }
+
+void Bus::advance(Clock::duration by)
 {
     if (manual_) {
-        manualNow_ += std::chrono::milliseconds(ms);
+        manualNow_ += by;
         return;
     }
-    shiftTimes(-std::chrono::milliseconds(ms));
+    shiftTimes(-by);
 }
 
 void Bus::setManualClock(bool on)

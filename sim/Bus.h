@@ -133,6 +133,8 @@ public:
     // way falls due that much sooner (a late reply can be waited for without
     // waiting its delay).
     void advanceMs(int ms);
+    // The same by any span.
+    void advance(Clock::duration by);
     // Tests: the bus's time stands still but for advanceMs() and the waits
     // of a SimulatedPort on it, so that how late a reply comes is counted
     // against the program's own waits, not against how fast the machine runs

@@ -115,12 +115,18 @@ std::int64_t SimulatedPort::lineTimeMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(bus_.now().time_since_epoch()).count();
 }
 
+std::int64_t SimulatedPort::lineTimeUs() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(bus_.now().time_since_epoch()).count();
+}
+
 zr::LineTiming SimulatedPort::lineTiming() const
 {
     if (!bus_.paced())
-        return {0, 0, false};
+        return {0, 0, false, 1};
     // The line's characters at their rate; the hand-over's own latency.
     zr::LineTiming t = SerialPort::lineTiming();
+    t.clockUs = 1;
     const sim::HandOver h = bus_.handOver();
     t.handOverUs = h.kind == sim::HandOver::Kind::Chunks ? std::int64_t(h.latencyMs) * 1000 : 0;
     return t;
@@ -138,8 +144,7 @@ bool SimulatedPort::waitForInput(int ms)
         const std::optional<Bus::Clock::time_point> next = bus_.nextDue();
         const auto wait = std::chrono::milliseconds(std::max(ms, 0));
         if (next && *next <= bus_.now() + wait) {
-            const auto ahead = std::chrono::ceil<std::chrono::milliseconds>(*next - bus_.now());
-            bus_.advanceMs(int(std::max<std::int64_t>(ahead.count(), 0)));
+            bus_.advance(std::max<Bus::Clock::duration>(*next - bus_.now(), Bus::Clock::duration::zero()));
         } else {
             std::this_thread::sleep_for(wait);
             bus_.advanceMs(int(wait.count()));

@@ -39,10 +39,12 @@ public:
     QByteArray input() override;
     void output(const QByteArray& bytes) override;
     // Sleeps until the next reply falls due or `ms` have passed (no busy loop);
-    // on a bus with the manual clock the bus's time moves on instead.
+    // on a bus with the manual clock the bus's time moves on instead, to the
+    // moment the next reply falls due when that comes first.
     bool waitForInput(int ms) override;
     // The bus's time (its manual clock when that is on).
     std::int64_t lineTimeMs() const override;
+    std::int64_t lineTimeUs() const override;
     // Paced, the line's own timing and exactly the hand-over's latency
     // (none where characters or whole frames are handed over as they come
     // in; a chunk's latency timer); otherwise frames come at once.

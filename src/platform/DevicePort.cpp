@@ -145,8 +145,13 @@ LineTiming DevicePort::lineTiming() const
     LineTiming t = SerialPort::lineTiming();
     t.handOverUs = found_.handOverUs(t.charUs);
     t.paced = found_.paced();
+    // The clock gives microseconds, but a read is timed when the program
+    // takes it, which the machine may delay: a millisecond's margin.
+    t.clockUs = 1000;
     return t;
 }
+
+std::int64_t DevicePort::lineTimeUs() const { return tickUs(); }
 
 QString DevicePort::device() const
 {

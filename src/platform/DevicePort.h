@@ -101,6 +101,8 @@ public:
     // once, whatever the settings; a UART's FIFO time-out follows the rate
     // in force.
     LineTiming lineTiming() const override;
+    // The machine's monotonic clock to the microsecond.
+    std::int64_t lineTimeUs() const override;
     // What the device opened last is, as found when it opened.
     PortDevice portDevice() const { return found_; }
 

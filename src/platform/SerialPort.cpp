@@ -11,6 +11,8 @@ namespace zr {
 
 std::int64_t SerialPort::lineTimeMs() const { return tickMs(); }
 
+std::int64_t SerialPort::lineTimeUs() const { return lineTimeMs() * 1000; }
+
 bool LineSettings::parse(const QString& text, LineSettings* out)
 {
     const QStringList f = text.split(',');
