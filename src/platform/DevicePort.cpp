@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
 #include <QSerialPort>
@@ -33,6 +34,18 @@ namespace zr {
 namespace {
 // The machine's UART that COM n is without a link of its name.
 [[maybe_unused]] QString uartName(int n) { return QString("/dev/ttyS%1").arg(n - 1); }
+
+// Why a device that the serial layer reports as not permitted did not open:
+// this user may not open it (its permissions), or it is in use (another
+// program holds it or its lock), which the serial layer reports alike.
+PortError::Kind notPermittedKind([[maybe_unused]] const QString& device)
+{
+#ifdef Q_OS_UNIX
+    if (::access(QFile::encodeName(device).constData(), R_OK | W_OK) != 0 && (errno == EACCES || errno == EPERM))
+        return PortError::Kind::Denied;
+#endif
+    return PortError::Kind::InUse;
+}
 }  // namespace
 
 bool ReopenBound::mayReopen(std::int64_t nowMs)
@@ -228,7 +241,7 @@ void DevicePort::open()
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError e = port_->error();
         const PortError::Kind kind = e == QSerialPort::DeviceNotFoundError ? PortError::Kind::Absent
-                                     : e == QSerialPort::PermissionError   ? PortError::Kind::InUse
+                                     : e == QSerialPort::PermissionError   ? notPermittedKind(device_)
                                                                            : PortError::Kind::CannotOpen;
         throw PortError(QString("Port COM%1 cannot be opened (%2): serial port error %3")
                             .arg(number_)

@@ -23,7 +23,8 @@ public:
         Refused,     // a request the port does not take (already open, malformed settings)
         NoPort,      // no COM number chosen: a number outside 1..16 was refused
         Absent,      // the device cannot be opened: it is not there
-        InUse,       // the device cannot be opened: in use, or not permitted
+        InUse,       // the device cannot be opened: in use (by another program)
+        Denied,      // the device cannot be opened: this user may not open it
         CannotOpen,  // the device cannot be opened, for another reason
         Closed,      // the port was used while closed
         Gone,        // the device went while the port was open

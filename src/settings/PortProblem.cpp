@@ -3,6 +3,8 @@
 #include "settings/PortSettingsFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace zr {
 
@@ -10,14 +12,47 @@ namespace {
 
 QString comName(const PortError& e) { return e.com() > 0 ? QString("COM%1").arg(e.com()) : QString("The port"); }
 
-// The device by its path (/dev/ttyS4, the COM1 link in the program's
-// folder); nothing where it is the COM name itself (Windows).
+// The device a link leads to (through every link on the way), or the
+// device itself; as named where its link leads nowhere now.
+QString deviceBehind(const QString& device)
+{
+    const QFileInfo info(device);
+    if (!info.isSymLink())
+        return device;
+    const QString end = info.canonicalFilePath();
+    return end.isEmpty() ? info.symLinkTarget() : end;
+}
+
+// The device by its path (/dev/ttyS4; for the COM1 link in the program's
+// folder, the device it leads to and the link); nothing where it is the COM
+// name itself (Windows).
 QString deviceOf(const PortError& e)
 {
     const QString device = QDir::toNativeSeparators(e.device());
     if (device.isEmpty() || device.compare(comName(e), Qt::CaseInsensitive) == 0)
         return {};
-    return QString(" (%1)").arg(device);
+    const QString behind = QDir::toNativeSeparators(deviceBehind(e.device()));
+    if (behind == device)
+        return QString(" (%1)").arg(device);
+    return QString(" (%1, through the link %2)").arg(behind, device);
+}
+
+// What lets this user open a device it may not: on Linux, the group that
+// may read and write it (dialout for the serial ports on Debian), which a
+// user joins by a command and a new login.
+QString rightToOpen(const PortError& e)
+{
+#ifdef Q_OS_LINUX
+    const QFileInfo device(deviceBehind(e.device()));
+    const QString group = device.group();
+    if (!group.isEmpty() && device.permission(QFile::ReadGroup | QFile::WriteGroup))
+        return QString("Add your user to the group %1, which may use it (sudo usermod -aG %1 $USER), then log out "
+                       "and in again: the group counts from the next login. Or ")
+            .arg(group);
+#else
+    Q_UNUSED(e);
+#endif
+    return QString("Ask for the right to use it, or ");
 }
 
 // Whether an item's text begins with a number, as its numeric value reads
@@ -70,9 +105,12 @@ QString PortProblemText(const std::exception& e, const PortSettings& mirror, Por
         return QString("%1 cannot be opened: its device%2 is not there. Plug in its adapter, or %3")
             .arg(comName(*p), deviceOf(*p), choose);
     case PortError::Kind::InUse:
-        return QString("%1 cannot be opened: its device%2 is in use by another program, or you may not use "
-                       "it. Close the other program, or %3")
+        return QString("%1 cannot be opened: its device%2 is in use by another program. Close the other program, "
+                       "or %3")
             .arg(comName(*p), deviceOf(*p), choose);
+    case PortError::Kind::Denied:
+        return QString("%1 cannot be opened: you may not use its device%2. %3%4")
+            .arg(comName(*p), deviceOf(*p), rightToOpen(*p), choose);
     case PortError::Kind::CannotOpen:
         return QString("%1 cannot be opened%2. Check its device, or %3").arg(comName(*p), deviceOf(*p), choose);
     case PortError::Kind::Gone:

@@ -110,7 +110,9 @@ TEST(ExtendLostPort, DialogIsLeftAsCloseExtendLeavesItAndWorksOnceThePortIsBack)
 // Close extend ends it as ever.
 TEST(ExtendLostPort, DetectOnTheOpenPanelKeepsThePanel)
 {
-    for (const char* model : {"6417", "6480D", "6422"}) {
+    const std::pair<const char*, const char*> kModels[] = {{"6417", "Detect"}, {"6480D", "Detect"},
+                                                           {"6422", "Start Detect"}};
+    for (const auto& [model, stopped] : kModels) {
         SCOPED_TRACE(model);
         mdtest::Bench b;
         auto d = b.open(model);
@@ -136,12 +138,70 @@ TEST(ExtendLostPort, DetectOnTheOpenPanelKeepsThePanel)
         EXPECT_FALSE(d->isBusy());
         EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
         EXPECT_FALSE(d->isClosing());
+        // Stopped: the next press reads again.
+        EXPECT_EQ(dlgtest::textOf(*d, "cmdStopDetect"), QString(stopped));
 
         b.sim.port().setVanished(false);
         dlgtest::click(*d, "cmdextralexit");
         EXPECT_TRUE(dlgtest::isEnabled(*d, "cmdset"));
         EXPECT_TRUE(dlgtest::isEnabled(*d, "cmdControl"));
         EXPECT_LT(d->width(), wide);
+        dlgtest::click(*d, "cmdexit");
+        EXPECT_TRUE(d->isClosing());
+    }
+}
+
+// A running loop whose port goes: the user is told once, the loop ends with
+// the panel open, and its button reads as after Stop Detect, so that once
+// the port is back one press reads the module again (and the button reads
+// as a running loop's).
+TEST(ExtendLostPort, ALoopThePortEndedIsReadAgainByOnePress)
+{
+    struct Loop {
+        const char* model;
+        const char* stopped;    // the caption once the loop has ended
+        const char* restarted;  // the caption once the press has started it again
+    };
+    const Loop kLoops[] = {
+        {"6417", "Detect", "Stop"},  {"6417HM", "Detect", "Stop"}, {"6415", "Detect", "Stop"},
+        {"6415H", "Detect", "Stop"}, {"6412", "Detect", "Stop"},   {"6416", "Detect", "Stop"},
+        {"6480D", "Detect", "Stop"}, {"6424", "Detect", "Stop"},   {"6422", "Start Detect", "Stop Detect"},
+        {"6424HM", "Start Detect", "Stop Detect"},
+    };
+    for (const Loop& c : kLoops) {
+        SCOPED_TRACE(c.model);
+        mdtest::Bench b;
+        auto d = b.open(c.model);
+        ASSERT_TRUE(d);
+        const int narrow = d->width();
+        auto looping = [&] { return !d->isBusy() && dlgtest::isEnabled(*d, "cmdAILOOPstop") && d->width() > narrow; };
+
+        // The device goes while the loop runs: its next pass finds it gone.
+        dlgtest::clickLooping(*d, dlgtest::child<QPushButton>(*d, "cmdControl"),
+                              {{looping, [&] { b.sim.port().setVanished(true); }}},
+                              {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
+        const int wide = d->width();
+        EXPECT_GT(wide, narrow);
+        EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
+        EXPECT_EQ(b.boxes.texts(), QStringList{dlgtest::kCantFind});
+        EXPECT_EQ(dlgtest::textOf(*d, "cmdStopDetect"), QString(c.stopped));
+        EXPECT_FALSE(d->isClosing());
+
+        // The device is back: one press reads the module again and polls.
+        b.sim.port().setVanished(false);
+        b.sim.port().clearTranscript();
+        b.boxes.clear();
+        QString caption;
+        dlgtest::clickLooping(*d, dlgtest::child<QPushButton>(*d, "cmdStopDetect"),
+                              {{looping,
+                                [&] {
+                                    caption = dlgtest::textOf(*d, "cmdStopDetect");
+                                    dlgtest::click(*d, "cmdextralexit");
+                                }}},
+                              {QStringLiteral("cmdAILOOPstop"), zrtest::kGuardMs, true});
+        EXPECT_EQ(caption, QString(c.restarted));
+        EXPECT_TRUE(b.sim.port().transcript().contains("9600,n,8,1|~010\r"));
+        EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" | ").toStdString();
         dlgtest::click(*d, "cmdexit");
         EXPECT_TRUE(d->isClosing());
     }

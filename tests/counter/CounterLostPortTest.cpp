@@ -74,7 +74,8 @@ TEST(CounterLostPort, StopDetectOnAVanishedPortThenEverySetIsReported)
     const Outcome reload = outcomeOf(b, [&] { dlgtest::click(*d, "cmdStopDetect"); });
     EXPECT_EQ(reload.sent, QStringList{});  // nothing reaches the line
     EXPECT_EQ(reload.boxes, std::vector<Box>{kCantFindBox});
-    EXPECT_EQ(text(*d, "cmdStopDetect"), "Stop");
+    // Nothing reads: the button reads as after a stop, and one press tries again.
+    EXPECT_EQ(text(*d, "cmdStopDetect"), "Detect");
     EXPECT_EQ(d->width(), zr::twips(zr::ZR6480setup::kExtendWidth) - 3);  // the panel stays wide
     EXPECT_EQ(text(*d, "lblSingnalModeBuffer"), "signal mode buffer");      // its loading never ended
     EXPECT_FALSE(d->isBusy());
@@ -136,6 +137,7 @@ TEST(CounterLostPort, PortLostInTheMiddleOfTheReadingThenEveryControlIsReported)
     EXPECT_EQ(boxesOf(b), std::vector<Box>{kCantFindBox});
     EXPECT_EQ(text(*d, "cmbAlarmMode"), "1");
     EXPECT_EQ(text(*d, "lblSingnalModeBuffer"), "signal mode buffer");
+    EXPECT_EQ(text(*d, "cmdStopDetect"), "Detect");  // nothing reads: one press tries again
 
     // Every control that writes, with the values the reading left.
     const std::vector<Press> presses = {
@@ -179,11 +181,10 @@ TEST(CounterLostPort, PortLostInTheMiddleOfTheReadingThenEveryControlIsReported)
     EXPECT_FALSE(ticked(*d, "chkCounterSingnalMode01"));
     EXPECT_TRUE(ticked(*d, "chkCounterSingnalMode00"));
 
-    // Stop Detect twice on the port that came back: the panel reads the
+    // One press of Detect on the port that came back: the panel reads the
     // module again and polls; the dialog is whole.
     b.sim.port().setVanished(false);
     m.vanishAt.clear();
-    dlgtest::click(*d, "cmdStopDetect");
     EXPECT_EQ(text(*d, "cmdStopDetect"), "Detect");
     b.sim.port().clearTranscript();
     b.boxes.clear();

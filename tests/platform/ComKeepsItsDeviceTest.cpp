@@ -305,13 +305,9 @@ TEST(ComKeepsItsDevice, AModuleDialogLeftOpenWorksAgainOnceTheLinkIsBack)
     EXPECT_EQ(s.boxes.boxes[0].text, dlgtest::kCantFind);
     EXPECT_EQ(s.port->written.mid(sentBefore), QStringList{});
     EXPECT_FALSE(d->isClosing());
-    // The caption turns at each click, as the design's does: the Detect that
-    // found the module gone left "Stop", which a click turns back, sending
-    // nothing.
-    ASSERT_EQ(detect->text(), "Stop");
-    detect->click();
+    // The Detect that found the module gone reads "Detect" again: nothing
+    // reads, and the next press tries again.
     ASSERT_EQ(detect->text(), "Detect");
-    EXPECT_EQ(s.port->written.mid(sentBefore), QStringList{});
 
     ASSERT_TRUE(s.pty.plugInAgain(&error)) << error.toStdString();
     const qsizetype sentAway = s.port->written.size();

@@ -6,6 +6,8 @@
 #include "settings/PortSettingsFile.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -82,6 +84,69 @@ TEST(PortProblemText, FromTheTerminalTheComPortMenuIsReachedOnceTheTerminalIsClo
         }
     }
     EXPECT_GE(pointing, 6);
+}
+
+// A device behind a COM link is named by the device the link leads to, and
+// by the link; one this user may not open says how to get the right to it
+// (on Linux: the group that may use it, the command and a new login).
+TEST(PortProblemText, NamesTheDeviceBehindTheLinkAndHowToGetTheRightToIt)
+{
+    QTemporaryDir dir;
+    struct Device {
+        const char* name;
+        QFile::Permissions permissions;
+    };
+    // A device its group may use (as the serial ports are on Debian), and
+    // one only its owner may.
+    for (const Device& d : {Device{"ttyUSB0", QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::WriteGroup},
+                            Device{"ttyACM0", QFile::ReadOwner | QFile::WriteOwner}}) {
+        QFile f(dir.filePath(d.name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        ASSERT_TRUE(f.setPermissions(d.permissions));
+    }
+    ASSERT_TRUE(QFile::link(dir.filePath("ttyUSB0"), dir.filePath("COM1")));
+    ASSERT_TRUE(QFile::link(dir.filePath("ttyACM0"), dir.filePath("COM2")));
+    ASSERT_TRUE(QFile::link(dir.filePath("COM1"), dir.filePath("COM3")));  // a link to a link
+    const QString usb = QDir::toNativeSeparators(dir.filePath("ttyUSB0"));
+    const QString acm = QDir::toNativeSeparators(dir.filePath("ttyACM0"));
+    auto link = [&](const char* name) { return QDir::toNativeSeparators(dir.filePath(name)); };
+    const QString group = QFileInfo(usb).group();
+    ASSERT_FALSE(group.isEmpty());
+#ifdef Q_OS_LINUX
+    const QString joinGroup = "Add your user to the group " + group + ", which may use it (sudo usermod -aG " + group +
+                              " $USER), then log out and in again: the group counts from the next login. Or choose "
+                              "another port in the \"COM port\" menu.";
+#else
+    const QString joinGroup = "Ask for the right to use it, or choose another port in the \"COM port\" menu.";
+#endif
+    struct Case {
+        const char* what;
+        PortError error;
+        QString told;
+    };
+    const Case cases[] = {
+        {"may not use a device its group may", PortError("", PortError::Kind::Denied, 1, dir.filePath("COM1")),
+         "COM1 cannot be opened: you may not use its device (" + usb + ", through the link " + link("COM1") + "). " +
+             joinGroup},
+        {"may not use a device only its owner may", PortError("", PortError::Kind::Denied, 2, dir.filePath("COM2")),
+         "COM2 cannot be opened: you may not use its device (" + acm + ", through the link " + link("COM2") +
+             "). Ask for the right to use it, or choose another port in the \"COM port\" menu."},
+        {"a link to a link", PortError("", PortError::Kind::Denied, 3, dir.filePath("COM3")),
+         "COM3 cannot be opened: you may not use its device (" + usb + ", through the link " + link("COM3") + "). " +
+             joinGroup},
+        {"in use", PortError("", PortError::Kind::InUse, 1, dir.filePath("COM1")),
+         "COM1 cannot be opened: its device (" + usb + ", through the link " + link("COM1") +
+             ") is in use by another program. Close the other program, or choose another port in the \"COM port\" "
+             "menu."},
+        {"the UART, in use", PortError("", PortError::Kind::InUse, 5, "/dev/ttyS4"),
+         "COM5 cannot be opened: its device (/dev/ttyS4) is in use by another program. Close the other program, or "
+         "choose another port in the \"COM port\" menu."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(zr::PortProblemText(c.error, zr::PortSettings{}).toStdString(), c.told.toStdString());
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 // parent has not collected; one that a running simulator serves is not taken
 // over.
 #include "tests/support/Guard.h"
+#include "tests/support/SimFixtures.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -32,30 +33,9 @@
 
 namespace {
 
-// A pseudo-terminal of the user's own, live while this object lives (as a
-// socat or a network serial bridge holds one).
-class UsersPty {
-public:
-    UsersPty()
-    {
-        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
-            if (const char* name = ::ptsname(master_))
-                slave_ = QString::fromLocal8Bit(name);
-    }
-    ~UsersPty()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    UsersPty(const UsersPty&) = delete;
-    UsersPty& operator=(const UsersPty&) = delete;
-    QString slave() const { return slave_; }
-
-private:
-    int master_ = -1;
-    QString slave_;
-};
+// A pseudo-terminal of the user's own (as a socat or a network serial
+// bridge holds one).
+using UsersPty = simtest::LivePty;
 
 // The name's own inode (a link's, not its target's); 0 for nothing.
 unsigned long long ownInode(const QString& path)
@@ -174,11 +154,7 @@ public:
     }
 
     // zr6400-sim on this folder's COM1, started.
-    static QString simBin()
-    {
-        const QString bin = qEnvironmentVariable("ZR_SIM_BIN");
-        return bin.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim") : bin;
-    }
+    static QString simBin() { return simtest::simulatorBinary(); }
     std::unique_ptr<QProcess> startSim() const
     {
         const QString bin = simBin();
@@ -515,15 +491,9 @@ TEST(SimPtyLink, ASimulatorKilledWhileItsParentDoesNotCollectItServesNothing)
 {
     ComFolder f;
     QProcess parent;
-    parent.start("bash", {"-c", "\"$0\" --bus \"$1\" --dir \"$2\" --com 1 >/dev/null 2>&1 & echo $!; exec sleep 600",
-                          ComFolder::simBin(), f.busFile(), f.path()});
-    ASSERT_TRUE(parent.waitForStarted(zrtest::kGuardMs));
+    const qint64 pid = simtest::startSimulatorUnderShell(parent, {"--bus", f.busFile(), "--dir", f.path(), "--com", "1"});
+    ASSERT_NE(pid, 0);
     const QDeadlineTimer guard(zrtest::kGuardMs);
-    while (!parent.canReadLine() && !guard.hasExpired())
-        parent.waitForReadyRead(100);
-    bool isNumber = false;
-    const qint64 pid = parent.readLine().trimmed().toLongLong(&isNumber);
-    ASSERT_TRUE(isNumber);
     ASSERT_TRUE(f.servedByProcess(pid, [pid] { return ::kill(pid_t(pid), 0) == 0; }));
     const QString start = processStart(pid);
 

@@ -11,6 +11,10 @@
 #include <QThread>
 
 #include <array>
+#include <cstdlib>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace simtest {
 
@@ -104,12 +108,44 @@ QString PtySim::linkPath() const
     return QDir(dir_.path()).filePath(QString("COM%1").arg(com_));
 }
 
+QString simulatorBinary()
+{
+    const QString bin = qEnvironmentVariable("ZR_SIM_BIN");
+    return bin.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim") : bin;
+}
+
+qint64 startSimulatorUnderShell(QProcess& shell, const QStringList& args)
+{
+    shell.start("bash", QStringList{"-c", "args=(); for a in \"$@\"; do [ \"$a\" = PARENT ] && a=$$; args+=(\"$a\"); done; "
+                                          "\"$0\" \"${args[@]}\" >/dev/null 2>&1 & echo $!; exec sleep 600",
+                                    simulatorBinary()} + args);
+    if (!shell.waitForStarted(zrtest::kGuardMs))
+        return 0;
+    const QDeadlineTimer guard(zrtest::kGuardMs);
+    while (!shell.canReadLine() && !guard.hasExpired())
+        shell.waitForReadyRead(100);
+    bool isNumber = false;
+    const qint64 pid = shell.readLine().trimmed().toLongLong(&isNumber);
+    return isNumber ? pid : 0;
+}
+
+LivePty::LivePty()
+{
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ >= 0 && ::grantpt(master_) == 0 && ::unlockpt(master_) == 0)
+        if (const char* name = ::ptsname(master_))
+            slave_ = QString::fromLocal8Bit(name);
+}
+
+LivePty::~LivePty()
+{
+    if (master_ >= 0)
+        ::close(master_);
+}
+
 bool PtySim::start()
 {
-    // ZR_SIM_BIN, else the program built beside the test.
-    QString bin = qEnvironmentVariable("ZR_SIM_BIN");
-    if (bin.isEmpty())
-        bin = QDir(QCoreApplication::applicationDirPath()).filePath("zr6400-sim");
+    const QString bin = simulatorBinary();
     if (!QFileInfo(bin).isExecutable()) {
         error_ = bin + " is not there: build the target zr6400-sim";
         return false;

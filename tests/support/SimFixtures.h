@@ -144,6 +144,30 @@ private:
     sim::SimulatedPort* port_;
 };
 
+// zr6400-sim: ZR_SIM_BIN, else the program built beside the test.
+QString simulatorBinary();
+
+// Starts, under `shell` (a shell that then only waits, as a script that
+// started it would, and never collects it), zr6400-sim with `args`, where
+// "PARENT" stands for the shell's process id.  Returns the simulator's
+// process id, or 0.
+qint64 startSimulatorUnderShell(QProcess& shell, const QStringList& args);
+
+// A pseudo-terminal of this process's own, live while the object lives (as
+// socat or a network serial bridge holds one); its slave is the device.
+class LivePty {
+public:
+    LivePty();
+    ~LivePty();
+    LivePty(const LivePty&) = delete;
+    LivePty& operator=(const LivePty&) = delete;
+    QString slave() const { return slave_; }
+
+private:
+    int master_ = -1;
+    QString slave_;
+};
+
 class PtySim {
 public:
     // `extraArgs`: more arguments for the program ("--paced").

@@ -1012,7 +1012,10 @@ void ModuleDialog::startLoopFlag() { cmdLoopStop->setEnabled(true); }
 
 void ModuleDialog::portLost()
 {
+    const bool looping = cmdLoopStop->isEnabled();
     stopLoop();
+    if (looping && !closing_)
+        loopEndedByLostPort();
     Messages::cantFindModule(this);
 }
 
@@ -1043,6 +1046,8 @@ void ModuleDialog::endExtendControlLost(QWidget* readerFlag, const std::function
         if (extendControl_)
             extendControl_->setEnabled(true);
         closePanel();
+    } else {
+        loopEndedByLostPort();
     }
     // The window is usable again before the message speaks of it.
     Messages::cantFindModule(this);

@@ -520,6 +520,10 @@ protected:
     // next pass would only find the same) and the user is told, once.  Call
     // it from the handler's catch of PortError.
     void portLost();
+    // A loop (or the opening of its panel) that the port's loss ended with
+    // the panel open: the loop's own button reads as after a stop, so that
+    // one press reads the module again.
+    virtual void loopEndedByLostPort() {}
 
     // The start and end of an Extend Control that runs a status loop.  The
     // start disables the Setting and `extendControl`, raises the loop flag

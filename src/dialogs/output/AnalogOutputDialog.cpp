@@ -432,7 +432,7 @@ void AnalogOutputDialog::StopDetect()
     const bool running = options_.startDetect ? caption == QLatin1String("Stop Detect")
                                               : (caption == QLatin1String("Stop Detect") || caption == QLatin1String("Stop"));
     if (running) {
-        cmdStopDetect->setText(options_.startDetect ? QStringLiteral("Start Detect") : QStringLiteral("Detect"));
+        cmdStopDetect->setText(stoppedCaption());
         stopLoop();
         AIstatus->setEnabled(false);
         return;
@@ -443,6 +443,13 @@ void AnalogOutputDialog::StopDetect()
     const QScopedValueRollback redetecting(redetecting_, true);
     ExtendControl();
 }
+
+QString AnalogOutputDialog::stoppedCaption() const
+{
+    return options_.startDetect ? QStringLiteral("Start Detect") : QStringLiteral("Detect");
+}
+
+void AnalogOutputDialog::loopEndedByLostPort() { cmdStopDetect->setText(stoppedCaption()); }
 
 void AnalogOutputDialog::CloseExtend()
 {

@@ -78,6 +78,10 @@ protected:
     void ExtendControl();
     virtual void StopDetect();
     virtual void CloseExtend();
+    // A poll the port's loss ended: Stop Detect reads as after a stop.
+    void loopEndedByLostPort() override;
+    // Stop Detect's caption while the poll is stopped.
+    QString stoppedCaption() const;
     virtual void ExtendedSetting() = 0;
     // A move of the user's (a drag once, when it is let go): asks for the
     // write of the value shown (writeOutput).  An output whose range or value

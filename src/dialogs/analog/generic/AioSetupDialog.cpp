@@ -483,6 +483,8 @@ void AioSetupDialog::StopDetect()
     ExtendControl();
 }
 
+void AioSetupDialog::loopEndedByLostPort() { cmdStopDetect->setText(QStringLiteral("Detect")); }
+
 void AioSetupDialog::CloseExtend()
 {
     clearExtendLists();

@@ -65,6 +65,8 @@ protected:
     // while the window holds its exchange (the opening's reads) is not taken.
     void StopDetect();
     void CloseExtend();
+    // A loop the port's loss ended: Stop Detect reads "Detect".
+    void loopEndedByLostPort() override;
     virtual void ExtendedSetting();
     // A user's tick or untick of a channel box: writes the mask of all eight
     // boxes; the box keeps its new state once the module has acknowledged it.
