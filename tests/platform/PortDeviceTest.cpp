@@ -7,16 +7,14 @@
 #include "platform/DevicePort.h"
 #include "platform/PortDevice.h"
 #include "tests/support/FakeSysfs.h"
+#include "tests/support/SimFixtures.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <functional>
-#include <stdlib.h>
-#include <unistd.h>
 
 namespace portdevice {
 
@@ -79,31 +77,6 @@ TEST(PortDevice, TheSysfsTreeTellsWhatTheDeviceIsAndItsHandOver)
     }
 }
 
-// A pseudo-terminal pair: the device the tests' ports open.
-class Pty {
-public:
-    Pty()
-    {
-        master_ = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master_ >= 0 && (grantpt(master_) != 0 || unlockpt(master_) != 0)) {
-            ::close(master_);
-            master_ = -1;
-        }
-    }
-    ~Pty()
-    {
-        if (master_ >= 0)
-            ::close(master_);
-    }
-    Pty(const Pty&) = delete;
-    Pty& operator=(const Pty&) = delete;
-    bool ok() const { return master_ >= 0; }
-    QString slave() const { return QString::fromLocal8Bit(ptsname(master_)); }
-
-private:
-    int master_ = -1;
-};
-
 // The port tells what its device has once it opens (a pseudo-terminal, or
 // one the tree tells as the tty named by the link COM1 leads through); a
 // UART's hand-over follows the rate the port is set to.
@@ -129,8 +102,8 @@ TEST(PortDevice, ThePortTellsTheHandOverOfTheDeviceItOpened)
         SCOPED_TRACE(c.what);
         Tree tree;
         c.make(tree);
-        Pty pty;
-        ASSERT_TRUE(pty.ok());
+        const simtest::LivePty pty;
+        ASSERT_FALSE(pty.slave().isEmpty());
         if (*c.tty)
             tree.comLeadingTo(pty.slave(), c.tty);
         else
