@@ -3,7 +3,7 @@
 // figures do not depend on the machine), and what a line that hands frames
 // over as a real port does lets the panels show.
 //
-//   bench_linecost [--line frames|chars|chunks:MS|unpaced]
+//   bench_linecost [--line frames|chars|chunks:MS|unpaced] [--designs]
 //
 // The line: paced at the baud rate and handed over each frame whole once its
 // last character is in (frames, the default: a receive buffer, a USB
@@ -25,7 +25,15 @@
 // not the module's showed, and what a click wrote); a 6417 Setting to a new
 // address whose name acknowledgement is lost, and a converter Setting whose
 // checksum write is never heard (each against the same where it is
-// answered).  Prints one line per figure; asserts nothing.
+// answered).  Then each status-loop design's clean pass at 9600 and 115200
+// baud beside the line's own time (every character of the pass's frames at
+// the rate, and the module's reply delay after each command), on a port
+// that hands over and tells 0 ms (each frame whole once its last character
+// is in), and 1, 4 and 16 ms (an adapter's latency timer): where a port's
+// latency is longer than a command's own time on the line, a read whose
+// reply could share the last value's form first looks for a frame right
+// behind that value, and the figure shows what that costs.  --designs:
+// that table only.  Prints one line per figure; asserts nothing.
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
@@ -77,6 +85,8 @@ public:
         QByteArray bytes;
     };
     std::vector<Frame> frames;
+    // What was read, when.
+    std::vector<Frame> reads;
     std::function<void(const QByteArray&)> sending;
     void output(const QByteArray& bytes) override
     {
@@ -84,6 +94,13 @@ public:
             sending(bytes);
         frames.push_back({bus().now(), bytes});
         SimulatedPort::output(bytes);
+    }
+    QByteArray input() override
+    {
+        QByteArray bytes = SimulatedPort::input();
+        if (!bytes.isEmpty())
+            reads.push_back({bus().now(), bytes});
+        return bytes;
     }
     // When each frame beginning with `text` went out.
     std::vector<Clock::time_point> sent(const QByteArray& text) const
@@ -107,7 +124,8 @@ struct Rig {
     sim::Module* module = nullptr;
     std::unique_ptr<zr::ModuleDialog> dlg;
 
-    Rig(const QString& model, const std::function<void(sim::Module&)>& prepare = {}, int baud = 9600)
+    Rig(const QString& model, const std::function<void(sim::Module&)>& prepare = {}, int baud = 9600,
+        std::optional<sim::HandOver> line = gLine)
     {
         auto owned = std::make_unique<TimedPort>(bus);
         port = owned.get();
@@ -120,9 +138,9 @@ struct Rig {
         for (int c = 0; c < cells.size(); ++c)
             host->rows().setCell(1, c, cells[c]);
         bus.setManualClock(true);
-        if (gLine) {
+        if (line) {
             bus.setPaced(true);
-            bus.setHandOver(*gLine);
+            bus.setHandOver(*line);
         }
         zr::SetWaitObserver([this](int ms) { bus.advanceMs(ms > 0 ? ms : 0); });
     }
@@ -233,6 +251,83 @@ double cleanPass(const QString& model, const QByteArray& marker, int baud = 9600
     r.loop([&] { return r.port->count(marker) > 3; });
     const auto asks = r.port->sent(marker);
     return asks.size() > 2 ? msBetween(asks[1], asks[2]) : -1;
+}
+
+// A design's clean pass (pass 2 to 3) on a port that hands over as
+// `line`, and the line's own time for the same frames.
+struct DesignPass {
+    double ms = -1;
+    double ownMs = -1;
+};
+
+DesignPass designPass(const QString& model, const QByteArray& marker, int baud, sim::HandOver line)
+{
+    DesignPass out;
+    Rig r(model, {}, baud, line);
+    if (!r.open())
+        return out;
+    r.port->frames.clear();
+    const QByteArray frame = marker + "\r";
+    const auto passStarts = [&] {
+        std::vector<Clock::time_point> at;
+        for (const TimedPort::Frame& f : r.port->frames)
+            if (f.bytes == frame)
+                at.push_back(f.at);
+        return at;
+    };
+    r.loop([&] { return passStarts().size() > 3; });
+    const auto at = passStarts();
+    if (at.size() < 3)
+        return out;
+    out.ms = msBetween(at[1], at[2]);
+    // Every character of the pass's commands and replies at the rate, and
+    // the module's delay before each reply.
+    qsizetype chars = 0;
+    int replies = 0;
+    for (const TimedPort::Frame& f : r.port->frames)
+        if (f.at >= at[1] && f.at < at[2])
+            chars += f.bytes.size();
+    for (const TimedPort::Frame& f : r.port->reads)
+        if (f.at > at[1] && f.at <= at[2]) {
+            chars += f.bytes.size();
+            replies += int(f.bytes.count('\r'));
+        }
+    zr::LineSettings settings;
+    zr::LineSettings::parse(QString("%1,n,8,1").arg(baud), &settings);
+    out.ownMs = double(chars) * std::chrono::duration<double, std::milli>(sim::Bus::charTime(settings)).count() +
+                replies * r.bus.replyDelayMs();
+    return out;
+}
+
+void printDesigns()
+{
+    const struct {
+        const char* model;
+        const char* marker;
+    } designs[] = {{"6417", "#010"},  {"6417M", "#010"}, {"6419", "$013"},  {"6415", "#010"},  {"6415H", "#010"},
+                   {"6436M", "#010"}, {"6433", "#010"},  {"6466", "$016"},  {"6480", "#010"},  {"6412", "#01"},
+                   {"6414", "#01"},   {"6411", "#01"},   {"6416P", "#01"},  {"6416", "#01"},   {"6444", "$016"},
+                   {"6450H", "$016"}, {"6465H", "$016"}, {"6455", "$016"},  {"6422", "$0180"}, {"6424", "$0180"}};
+    const sim::HandOver ports[] = {sim::HandOver::frames(), sim::HandOver::chunks(1), sim::HandOver::chunks(4),
+                                   sim::HandOver::chunks(16)};
+    std::printf("clean pass, ms on the bus's manual clock: the line's own time, and the pass on a port handing over "
+                "and telling 0, 1, 4, 16 ms (pass/own)\n");
+    std::printf("design   baud     own   |       0 ms       |       1 ms       |       4 ms       |      16 ms\n");
+    for (const auto& d : designs)
+        for (const int baud : {9600, 115200}) {
+            std::printf("%-6s %6d", d.model, baud);
+            double own = -1;
+            for (const sim::HandOver& h : ports) {
+                const DesignPass p = designPass(d.model, d.marker, baud, h);
+                if (own < 0) {
+                    own = p.ownMs;
+                    std::printf(" %7.1f  ", own);
+                }
+                std::printf(" | %6.1f (%5.2f)", p.ms, own > 0 ? p.ms / own : 0.0);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
+        }
 }
 
 // What one pass of a 6417 loop cost and showed.
@@ -428,6 +523,10 @@ int main(int argc, char** argv)
         }
     }
 
+    if (args.contains("--designs")) {
+        printDesigns();
+        return 0;
+    }
     std::printf("line time, ms (bus's manual clock); line: %s\n",
                 gLine ? qPrintable("paced, handed over " + gLine->name()) : "unpaced");
     std::printf("6417 panel pass, clean (pass 2 to 3):             %8.1f\n", cleanPass("6417", "#010"));
@@ -555,5 +654,6 @@ int main(int argc, char** argv)
                   checksumOn);
     std::printf("7521 Setting, checksum on, write answered:         %8.1f\n", heard);
     std::printf("7521 Setting, checksum on, write never heard:      %8.1f\n", unheard);
+    printDesigns();
     return 0;
 }

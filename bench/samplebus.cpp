@@ -33,7 +33,26 @@
 // address 1 at 1200 and 9600, every parity and both stop bits, where a 6417
 // at 9600 whose receiver takes every parity answers in time.  Each prints
 // the same figures.
+//
+//   bench_samplebus --across [--t MS]
+//
+// searches address 1 at 9600 and 19200 (plain pass, parity None, both stop
+// bits) behind a USB adapter whose latency timer is 1, 4 and 16 ms (the
+// port tells it), where a 6417 at 9600 answers every command at 0.70 to
+// 0.99 time-outs (30 steps) and a 6450 at the same address and 19200 in
+// time: 90 searches at each time-out (100 and 200, or MS).  It prints, for
+// each adapter, how many searches listed a row that no module's own
+// replies make (a module at 19200 from what came at 9600, or the 6450 by
+// another's name), how many left the 6450 out, and the line time against
+// the mandated waits.
+//
+//   bench_samplebus [...] --line frames|chars|chunks:MS
+//
+// runs any of the above on a paced line handing over so (the port tells
+// its latency), in place of one that brings each reply whole when it falls
+// due.
 #include "bench/SampleBusPath.h"
+#include "catalogue/Catalogue.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
 #include "platform/Messages.h"
@@ -57,6 +76,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -74,6 +94,7 @@ struct Result {
     double lineMs = 0;
     double wallMs = 0;
     std::size_t messages = 0;
+    QStringList listed;  // the rows, their cells joined by " | "
 };
 
 // What one search covers.
@@ -83,6 +104,10 @@ struct Range {
     std::array<QString, 8> baud = {"1", "0", "0", "1", "1", "1", "0", "0"};
     std::array<QString, 3> parity = {"1", "0", "0"};
 };
+
+// The paced line the searches run on; nullopt: each reply whole when it
+// falls due.
+std::optional<sim::HandOver> gLine;
 
 bool search(sim::Bus& bus, const Range& range, int waitMs, bool checksumPass, Result* out)
 {
@@ -112,6 +137,10 @@ bool search(sim::Bus& bus, const Range& range, int waitMs, bool checksumPass, Re
 
     // The bus's time moves by each wait of the program, as the wait begins.
     bus.setManualClock(true);
+    if (gLine) {
+        bus.setPaced(true);
+        bus.setHandOver(*gLine);
+    }
     zr::SetWaitObserver([&bus](int ms) { bus.advanceMs(std::max(ms, 0)); });
     port.clearTranscript();
     window.findChild<QLineEdit*>("txtStartAddress")->setText(QString::number(range.first));
@@ -128,6 +157,13 @@ bool search(sim::Bus& bus, const Range& range, int waitMs, bool checksumPass, Re
     for (const QString& frame : port.transcript())
         out->names += name.match(frame).hasMatch() ? 1 : 0;
     out->rows = window.rowBuffer();
+    out->listed.clear();
+    for (int r = 1; r <= out->rows; ++r) {
+        QStringList cells;
+        for (int c = 0; c < zr::ResultRows::Cols; ++c)
+            cells << host.rows().cell(r, c);
+        out->listed << cells.join(" | ");
+    }
     out->messages = messages.boxes.size();
     host.port().close();
     return true;
@@ -213,6 +249,55 @@ bool everyParity(int waitMs)
     return true;
 }
 
+// A 6417 at 9600 answering at 0.70..0.99 time-outs and a 6450 at 19200 in
+// time, both at address 1, behind adapters of 1, 4 and 16 ms.
+bool acrossRates(const QList<int>& times)
+{
+    const auto row = [](const QString& model, int baud, const QString& format) {
+        return QStringList{"1[1]", model, "ASCII", QString::number(baud), "Disable", format,
+                           zr::ModelDescription("!01" + model)}
+            .join(" | ");
+    };
+    const QStringList own = {row("6417", 9600, "n,8,1"), row("6417", 9600, "n,8,2"), row("6450", 19200, "n,8,1"),
+                             row("6450", 19200, "n,8,2")};
+    const std::optional<sim::HandOver> line = gLine;
+    std::printf("a 6417 at 9600 answering at 0.70..0.99 T and a 6450 at 19200 in time, address 1, rates 9600 "
+                "19200, parity n, stop bits 1 and 2, behind an adapter (the port telling its latency)\n");
+    for (const int latency : {1, 4, 16}) {
+        gLine = sim::HandOver::chunks(latency);
+        int searches = 0, wrong = 0, missed = 0;
+        double lineMs = 0, partMs = 0;
+        for (const int t : times)
+            for (int step = 0; step < 30; ++step) {
+                sim::Bus bus;
+                bus.add("6417", 1, 9600).setLateReply(t * (70 + step) / 100);
+                bus.add("6450", 1, 19200);
+                Range range;
+                range.first = range.last = 1;
+                range.baud = {"0", "0", "0", "1", "1", "0", "0", "0"};
+                Result r;
+                if (!search(bus, range, t, false, &r))
+                    return false;
+                ++searches;
+                const bool phantom = std::any_of(r.listed.begin(), r.listed.end(),
+                                                 [&](const QString& l) { return !own.contains(l); });
+                wrong += phantom;
+                missed += !(r.listed.contains(own[2]) && r.listed.contains(own[3]));
+                if (phantom)
+                    std::printf("  chunks:%d T %d at %.2f T: %s\n", latency, t, (70 + step) / 100.0,
+                                qPrintable(r.listed.join(" / ")));
+                lineMs += r.lineMs;
+                partMs += 2.0 * kStopBits * kCommandsPerPass * t + kEndStepsMs;
+            }
+        std::printf("  chunks:%-2d %d searches: a row of no module's own replies in %d, the 6450 left out in %d; "
+                    "line/waits %.3f\n",
+                    latency, searches, wrong, missed, lineMs / partMs);
+        std::fflush(stdout);
+    }
+    gLine = line;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -226,11 +311,13 @@ int main(int argc, char** argv)
     bool checksum = true;
     bool late = false;
     bool parities = false;
+    bool across = false;
+    QList<int> times;
     QString busFile;
     const QStringList args = app.arguments();
     for (int i = 1; i < args.size(); ++i) {
         if (args[i] == "--t" && i + 1 < args.size())
-            waitMs = args[++i].toInt();
+            times << (waitMs = args[++i].toInt());
         else if (args[i] == "--plain")
             checksum = false;
         else if (args[i] == "--checksum")
@@ -241,13 +328,22 @@ int main(int argc, char** argv)
             late = true;
         else if (args[i] == "--parities")
             parities = true;
+        else if (args[i] == "--across")
+            across = true;
+        else if (args[i] == "--line" && i + 1 < args.size() && sim::HandOver::named(args[i + 1]))
+            gLine = sim::HandOver::named(args[++i]);
         else
             return std::fprintf(stderr, "usage: bench_samplebus [--t MS] [--plain | --checksum] [--bus FILE] | "
-                                        "--late [--t MS] | --parities [--t MS]\n"),
+                                        "--late [--t MS] | --parities [--t MS] | --across [--t MS]; "
+                                        "[--line frames|chars|chunks:MS]\n"),
                    2;
     }
+    if (gLine)
+        std::printf("paced line, handed over %s\n", qPrintable(gLine->name()));
     if (waitMs <= 0)
         return std::fprintf(stderr, "the time-out must be above 0\n"), 2;
+    if (across)
+        return acrossRates(times.isEmpty() ? QList<int>{100, 200} : times) ? 0 : 1;
     if (late || parities)
         return (late ? lateModule(waitMs) : everyParity(waitMs)) ? 0 : 1;
     if (busFile.isEmpty())

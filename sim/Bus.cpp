@@ -288,6 +288,7 @@ LineRecord* Bus::recordAt(std::size_t index)
 void Bus::discardPending()
 {
     pending_.clear();
+    decoded_.clear();
     onLine_.reset();
     for (auto& [m, ml] : lines_)
         ml.held.clear();
@@ -306,6 +307,21 @@ QByteArray Bus::read(const zr::LineSettings& at) { return take(at); }
 
 QByteArray Bus::read() { return take(std::nullopt); }
 
+void Bus::receiverChanged(const zr::LineSettings& before)
+{
+    if (!paced_)
+        return;  // what fell due came whole, and was read at the settings left
+    const Clock::time_point now = this->now();
+    QByteArray came = fromLine(now, false, before);
+    if (came.isEmpty())
+        return;
+    const Clock::time_point due = handOver_.kind == HandOver::Kind::Chunks ? tickAtOrAfter(now) : now;
+    if (!decoded_.empty() && decoded_.back().due == due)
+        decoded_.back().bytes += came;
+    else
+        decoded_.push_back({due, std::move(came)});
+}
+
 QByteArray Bus::take(const std::optional<zr::LineSettings>& at)
 {
     const Clock::time_point now = this->now();
@@ -313,6 +329,11 @@ QByteArray Bus::take(const std::optional<zr::LineSettings>& at)
         return at ? receivedAt(bytes, sentAt, *at) : bytes;
     };
     QByteArray out;
+    // What was decoded before the port's settings changed comes first.
+    while (!decoded_.empty() && decoded_.front().due <= now) {
+        out += decoded_.front().bytes;
+        decoded_.pop_front();
+    }
     if (!paced_) {
         auto it = pending_.begin();
         while (it != pending_.end() && it->due <= now) {
@@ -324,6 +345,17 @@ QByteArray Bus::take(const std::optional<zr::LineSettings>& at)
     }
     // Chunks: what the line brought by the latency timer's last tick.
     const Clock::time_point upTo = handOver_.kind == HandOver::Kind::Chunks ? tickAtOrBefore(now) : now;
+    if (!decoded_.empty())
+        return out;  // what came after them waits for them
+    return out + fromLine(upTo, handOver_.kind == HandOver::Kind::Frames, at);
+}
+
+QByteArray Bus::fromLine(Clock::time_point upTo, bool wholeFrames, const std::optional<zr::LineSettings>& at)
+{
+    auto received = [&at](const QByteArray& bytes, const zr::LineSettings& sentAt) {
+        return at ? receivedAt(bytes, sentAt, *at) : bytes;
+    };
+    QByteArray out;
     for (;;) {
         if (!onLine_) {
             if (pending_.empty())
@@ -340,7 +372,7 @@ QByteArray Bus::take(const std::optional<zr::LineSettings>& at)
         qsizetype arrived =
             f.charTime.count() > 0 ? qsizetype(std::min<std::int64_t>((upTo - f.start) / f.charTime, f.bytes.size()))
                                    : f.bytes.size();
-        if (handOver_.kind == HandOver::Kind::Frames) {
+        if (wholeFrames) {
             // Only the frames whose last character is in.
             qsizetype whole = 0;
             for (const qsizetype end : f.frameEnds)
@@ -364,19 +396,23 @@ void Bus::shiftTimes(Clock::duration by)
 {
     for (Reply& r : pending_)
         r.due += by;
+    for (Decoded& d : decoded_)
+        d.due += by;
     if (onLine_)
         onLine_->start += by;
     lineFree_ += by;
     tickOrigin_ += by;
 }
 
-void Bus::advanceMs(int ms)
+void Bus::advanceMs(int ms) { advance(std::chrono::milliseconds(ms)); }
+
+void Bus::advance(Clock::duration by)
 {
     if (manual_) {
-        manualNow_ += std::chrono::milliseconds(ms);
+        manualNow_ += by;
         return;
     }
-    shiftTimes(-std::chrono::milliseconds(ms));
+    shiftTimes(-by);
 }
 
 void Bus::setManualClock(bool on)
@@ -405,6 +441,10 @@ std::optional<Bus::Clock::time_point> Bus::nextCharacter() const
 
 std::optional<Bus::Clock::time_point> Bus::nextDue() const
 {
+    // What was decoded before the port's settings changed comes before
+    // anything on the line.
+    if (!decoded_.empty())
+        return decoded_.front().due;
     if (!paced_) {
         if (pending_.empty())
             return std::nullopt;

@@ -28,6 +28,13 @@
 //     1-16 ms on common ones): the characters that came since the last tick
 //     are handed over together at the next one, the ticks counted from
 //     when the hand-over was set.
+// A receiver decodes each character at the settings it is set to when the
+// character comes, and the port hands it over its own way after that: when
+// the port's settings change (receiverChanged), what the paced line brought
+// by then is decoded at the settings left and handed over as the port hands
+// over (a chunk at the latency timer's next tick), so that a reply that ended
+// just before a change of rate arrives whole after it; what comes after the
+// change is decoded at the new settings.
 // Single-threaded: the owner calls it from one thread.
 #include "platform/SerialPort.h"
 #include "sim/LineFaults.h"
@@ -114,6 +121,11 @@ public:
     QByteArray read(const zr::LineSettings& at);
     // Every reply byte due by now as it was sent, whatever its rate.
     QByteArray read();
+    // The port reading the bus is set to other settings now, leaving
+    // `before`: what the paced line brought by now and the port has not
+    // handed over yet was decoded at `before`, and is handed over at once
+    // (chunks: at the latency timer's next tick), whatever the port reads at.
+    void receiverChanged(const zr::LineSettings& before);
     // When the next reply falls due (paced: when the port hands over its
     // next character, frame or chunk); nullopt when none is on its way.
     std::optional<Clock::time_point> nextDue() const;
@@ -121,6 +133,8 @@ public:
     // way falls due that much sooner (a late reply can be waited for without
     // waiting its delay).
     void advanceMs(int ms);
+    // The same by any span.
+    void advance(Clock::duration by);
     // Tests: the bus's time stands still but for advanceMs() and the waits
     // of a SimulatedPort on it, so that how late a reply comes is counted
     // against the program's own waits, not against how fast the machine runs
@@ -178,6 +192,10 @@ private:
     void insert(Clock::time_point due, QByteArray bytes, std::chrono::nanoseconds charTime,
                 const zr::LineSettings& sentAt);
     QByteArray take(const std::optional<zr::LineSettings>& at);
+    // Paced: what the line brought by `upTo` and was not handed over yet,
+    // as a receiver at `at` reads it (the bytes as sent without it); with
+    // `wholeFrames` only the frames whose last character is in.
+    QByteArray fromLine(Clock::time_point upTo, bool wholeFrames, const std::optional<zr::LineSettings>& at);
     void shiftTimes(Clock::duration by);
     // Chunks: the last tick of the latency timer at or before `t`, and the
     // first at or after it.
@@ -190,6 +208,13 @@ private:
 
     std::vector<std::unique_ptr<Module>> modules_;
     std::vector<Reply> pending_;  // sorted by due, stable
+    // Bytes decoded at settings the port has left, not handed over yet: each
+    // comes whole at its time, before anything on the line.
+    struct Decoded {
+        Clock::time_point due;
+        QByteArray bytes;
+    };
+    std::deque<Decoded> decoded_;
     std::map<const Module*, ModuleLine> lines_;
     std::optional<SeededLine> line_;
     std::mt19937 rng_;

@@ -384,8 +384,13 @@ void PtyServer::run(const std::atomic<bool>& stop, void (*log)(const QString& li
                 bus_.write(f, line);
             }
         }
-        // Read at the rate the program's port is set to now.
-        const QByteArray out = bus_.read(lineSettings());
+        // Read at the rate the program's port is set to now; what came
+        // before it was set so was decoded at the settings it left.
+        const zr::LineSettings at = lineSettings();
+        if (readAt_ && !(*readAt_ == at))
+            bus_.receiverChanged(*readAt_);
+        readAt_ = at;
+        const QByteArray out = bus_.read(at);
         qsizetype done = 0;
         while (done < out.size()) {
             const ssize_t w = ::write(master_, out.constData() + done, size_t(out.size() - done));

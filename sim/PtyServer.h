@@ -115,6 +115,8 @@ private:
     QString link_;
     PtyLinkMark mark_;  // what the link and the mark were made as
     FrameSplitter splitter_;
+    // The settings the bus was last read at.
+    std::optional<zr::LineSettings> readAt_;
 };
 
 }  // namespace sim

@@ -49,9 +49,13 @@ void SimulatedPort::setSettings(const QString& settings)
     zr::LineSettings s;
     if (!zr::LineSettings::parse(settings, &s))
         throw zr::PortError("Invalid property value");
-    // What came at the old settings was read at them.
-    if (open_)
+    // What came at the old settings was read at them: what the port has
+    // handed over, and what it holds yet, handed over at its own time.
+    if (open_ && !(s == lineSettings())) {
         pull();
+        bus_.receiverChanged(lineSettings());
+        pull();
+    }
     settings_ = settings;
 }
 
@@ -111,14 +115,20 @@ std::int64_t SimulatedPort::lineTimeMs() const
     return std::chrono::duration_cast<std::chrono::milliseconds>(bus_.now().time_since_epoch()).count();
 }
 
+std::int64_t SimulatedPort::lineTimeUs() const
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(bus_.now().time_since_epoch()).count();
+}
+
 zr::LineTiming SimulatedPort::lineTiming() const
 {
     if (!bus_.paced())
-        return {0, 0, false};
+        return {0, 0, false, 1};
     // The line's characters at their rate; the hand-over's own latency.
     zr::LineTiming t = SerialPort::lineTiming();
+    t.clockUs = 1;
     const sim::HandOver h = bus_.handOver();
-    t.handOverMs = h.kind == sim::HandOver::Kind::Chunks ? h.latencyMs : 0;
+    t.handOverUs = h.kind == sim::HandOver::Kind::Chunks ? std::int64_t(h.latencyMs) * 1000 : 0;
     return t;
 }
 
@@ -134,8 +144,7 @@ bool SimulatedPort::waitForInput(int ms)
         const std::optional<Bus::Clock::time_point> next = bus_.nextDue();
         const auto wait = std::chrono::milliseconds(std::max(ms, 0));
         if (next && *next <= bus_.now() + wait) {
-            const auto ahead = std::chrono::ceil<std::chrono::milliseconds>(*next - bus_.now());
-            bus_.advanceMs(int(std::max<std::int64_t>(ahead.count(), 0)));
+            bus_.advance(std::max<Bus::Clock::duration>(*next - bus_.now(), Bus::Clock::duration::zero()));
         } else {
             std::this_thread::sleep_for(wait);
             bus_.advanceMs(int(wait.count()));

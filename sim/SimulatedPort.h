@@ -5,10 +5,12 @@
 // recorded in the transcript as "<settings>|<frame>": "9600,n,8,1|$012\r"
 // (the CR as the CR character); a frame holding any byte outside 0x20..0x7E
 // other than CR is written in hex: "9600,n,8,1|hex:01 46 30 00 F4 0D".
-// Replies are read from the bus as they fall due, at the port's settings at
-// that time: a reply sent at another baud rate reads as what a receiver makes
-// of it, never as its frame.  Bytes that fall due while the port is closed
-// are lost.
+// Replies are read from the bus as they fall due, each character as a
+// receiver at the port's settings when it came makes of it: a reply sent at
+// another baud rate reads as garbage, never as its frame, and one that came
+// before the settings changed reads as it came, handed over at the port's
+// own time after the change (Bus::receiverChanged).  Bytes that fall due
+// while the port is closed are lost.
 #include "platform/SerialPort.h"
 #include "sim/Bus.h"
 
@@ -37,13 +39,15 @@ public:
     QByteArray input() override;
     void output(const QByteArray& bytes) override;
     // Sleeps until the next reply falls due or `ms` have passed (no busy loop);
-    // on a bus with the manual clock the bus's time moves on instead.
+    // on a bus with the manual clock the bus's time moves on instead, to the
+    // moment the next reply falls due when that comes first.
     bool waitForInput(int ms) override;
     // The bus's time (its manual clock when that is on).
     std::int64_t lineTimeMs() const override;
-    // Paced, the line's own timing and the hand-over's latency (none where
-    // characters or whole frames are handed over as they come in); otherwise
-    // frames come at once.
+    std::int64_t lineTimeUs() const override;
+    // Paced, the line's own timing and exactly the hand-over's latency
+    // (none where characters or whole frames are handed over as they come
+    // in; a chunk's latency timer); otherwise frames come at once.
     zr::LineTiming lineTiming() const override;
 
     // One entry per frame written; see above.

@@ -66,20 +66,21 @@ int longestFrame(const ReplyForm& form)
 std::int64_t readOnMs(const SerialPort& port, const ReplyForm& form)
 {
     const LineTiming t = port.lineTiming();
-    if (t.charUs <= 0 && t.handOverMs <= 0)
+    if (t.charUs <= 0 && t.handOverUs <= 0)
         return 0;  // a line that brings each frame at once
-    return (std::int64_t(longestFrame(form)) * t.charUs + 999) / 1000 + t.handOverMs + 1;
+    return (std::int64_t(longestFrame(form)) * t.charUs + t.handOverUs + 999) / 1000 + 1;
 }
 
 // Whether a frame of `frameChars` characters (CR included) that was read at
-// `atMs` came before a command of `commandChars` characters sent at `sentMs`
+// `atUs` came before a command of `commandChars` characters sent at `sentUs`
 // and a reply of that length could both have crossed the line: then it is
-// no reply to that command, but a frame that was on its way already.
-bool cameTooSoon(const SerialPort& port, std::int64_t sentMs, int commandChars, int frameChars, std::int64_t atMs)
+// no reply to that command, but a frame that was on its way already.  (The
+// times are the port's line clock, in its steps.)
+bool cameTooSoon(const SerialPort& port, std::int64_t sentUs, int commandChars, int frameChars, std::int64_t atUs)
 {
     const LineTiming t = port.lineTiming();
     const std::int64_t us = std::int64_t(commandChars + frameChars) * t.charUs;
-    return t.paced && us > 0 && atMs + 1 <= sentMs + us / 1000;
+    return t.paced && us > 0 && atUs + t.clockUs <= sentUs + us;
 }
 
 // Whether a frame right behind one taken just before a command of
@@ -89,7 +90,7 @@ bool cameTooSoon(const SerialPort& port, std::int64_t sentMs, int commandChars, 
 bool timingTellsFrameBehind(const SerialPort& port, int commandChars)
 {
     const LineTiming t = port.lineTiming();
-    return t.paced && t.charUs > 0 && std::int64_t(t.handOverMs + 1) * 1000 <= commandChars * t.charUs;
+    return t.paced && t.charUs > 0 && t.handOverUs + t.clockUs <= commandChars * t.charUs;
 }
 
 // Whether a command answered by `form` writes: its answer carries no value
@@ -693,6 +694,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     const bool isWrite = writesByForm(form);
     const auto tellsThisAnswer = [&](const Ask& a) { return a.key() == key && (isWrite || a.writes == l.writes); };
     const std::int64_t sent = port.lineTimeMs();
+    const std::int64_t sentUs = port.lineTimeUs();
     // Whether a frame may follow the reply: then it is read on.  So it may
     // where the line has just given a doubt.
     const bool readOn = !read.afterWait && (afterDoubt || l.frameCanFollow(form, address));
@@ -720,6 +722,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         const QString in = fromLine(port.input());
         if (in.isEmpty())
             return;
+        const std::int64_t atUs = port.lineTimeUs();
         heard = true;
         l.silent = false;
         l.heardAtMs = now;
@@ -728,7 +731,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         for (const QString& frame : takeFrames(l.pending)) {
             // A frame that came before the command and a reply of its length
             // could cross the line was on its way already: no reply to it.
-            const bool tooSoon = cameTooSoon(port, sent, commandChars, int(frame.size()) + 1, now);
+            const bool tooSoon = cameTooSoon(port, sentUs, commandChars, int(frame.size()) + 1, atUs);
             const std::optional<QString> own = tooSoon ? std::nullopt : replyInFrame(frame, address, checksum, form);
             if (own) {
                 ++doubt.frames;

@@ -119,6 +119,10 @@ private:
     int sendProbeCommand(AddressLog::Kind kind, const QString& command, bool checksum, int limitMs);
     // Waits `ms` (window events processed), then reads what came.
     void listen(int ms);
+    // After a change of rate to `baud`: what the port hands over at the
+    // rate it left (timing `left`) is read as that rate's before anything
+    // at the new one (timing `now`) counts.
+    void readOutRate(const LineTiming& left, const LineTiming& now, int baud);
     // The module's own name frame for the name command `name`: the first
     // frame of the window that came in time and that no earlier command
     // within the bound on lateness could have given; "" when there is none.  `doubted` is set

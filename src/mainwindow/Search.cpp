@@ -79,6 +79,8 @@ constexpr int kQuietSpacingsTimes2 = 7;
 constexpr int kTrainSpacingsTimes2 = 3;
 // The longest one wait on the port lasts before the windows repaint.
 constexpr int kRepaintSliceMs = 40;
+// The shortest command the search sends, CR included ("$AAM").
+constexpr int kShortestCommandChars = 5;
 
 }  // namespace
 
@@ -214,13 +216,41 @@ void main::probeAddress(const QString& aa, int n)
 void main::toSetting(const QString& settings)
 {
     SerialPort& port = host_.port();
+    const int left = port.lineSettings().baud;
+    const LineTiming before = port.lineTiming();
     // What came at the setting left is read as such.
     searchLog_.read(fromLine(port.input()));
     port.setSettings(settings);
-    searchLog_.atRate(port.lineSettings().baud);
+    const int baud = port.lineSettings().baud;
+    if (baud != left) {
+        // What the port hands over as the rate changes came at the rate it
+        // left.
+        searchLog_.read(fromLine(port.input()));
+        if (before.handOverUs > 0 && searchLog_.mayBeOnItsWay(left))
+            readOutRate(before, port.lineTiming(), baud);
+    }
+    // (After a read-out the log is at the new rate already.)
+    searchLog_.atRate(baud);
     lblBaudrate_->setText(settings.section(',', 0, 0));
     dataFormat_ = settings;
     lblDataformatnow_->setText(settings.section(',', 1));
+}
+
+void main::readOutRate(const LineTiming& left, const LineTiming& now, int baud)
+{
+    // The port may hold what came at the rate it left for its hand-over
+    // (and a tick of the line's clock): until then a read may bring it.  No
+    // reply at the new rate is handed over before the shortest command and
+    // a reply's first character have crossed the line: the first command
+    // goes out no sooner than lets a read between the two tell them apart,
+    // so that nothing of the old rate is taken for a frame at the new one.
+    const long long outBy = (left.handOverUs + 999) / 1000 + 1;
+    const long long soonest = now.paced ? (kShortestCommandChars + 1) * now.charUs / 1000 : 0;
+    const long long changedAt = searchLog_.now();
+    searchLog_.changedRate(baud, changedAt + outBy, soonest);
+    const long long sendFrom = changedAt + outBy + 1 - soonest;
+    while (searchLog_.now() < sendFrom)
+        listen(static_cast<int>(sendFrom - searchLog_.now()));
 }
 
 void main::Search(const QString& aa, int address, int rate)
@@ -246,6 +276,9 @@ int main::sendProbeCommand(AddressLog::Kind kind, const QString& command, bool c
 
 void main::listen(int ms)
 {
+    // A read is due as the port's hand-over of the rate it left ends.
+    if (const long long due = searchLog_.readOutDue(); due >= 0)
+        ms = static_cast<int>(std::clamp<long long>(due - searchLog_.now(), 0, std::max(ms, 0)));
     WaitMs(ms);
     searchLog_.waited(ms);
     searchLog_.read(fromLine(host_.port().input()));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace zr {
 
@@ -151,27 +152,96 @@ long long AddressLog::now() const
 
 void AddressLog::waited(long long ms) { waits_ += std::max(ms, 0LL); }
 
-void AddressLog::read(const QString& bytes)
+void AddressLog::atRate(int baud)
 {
-    const long long at = now();
-    const int index = reads_++;
+    if (baud == baud_)
+        return;
+    pending_.clear();
+    pendingReads_.clear();
+    pendingHeardAt_ = -1;
+    baud_ = baud;
+    across_ = false;
+    oldPending_.clear();
+    oldPendingReads_.clear();
+}
+
+void AddressLog::changedRate(int baud, long long oldUntil, long long soonestMs)
+{
+    oldBaud_ = baud_;
+    oldPending_ = std::exchange(pending_, QString());
+    oldPendingReads_ = std::exchange(pendingReads_, {});
+    pendingHeardAt_ = -1;
+    baud_ = baud;
+    across_ = true;
+    oldUntil_ = oldUntil;
+    soonestMs_ = std::max(soonestMs, 0LL);
+    newFrom_ = NoBound;
+}
+
+bool AddressLog::mayBeOnItsWay(int baud) const
+{
+    if (lastHeardAt(baud) >= 0 || std::find(unseenAt_.begin(), unseenAt_.end(), baud) != unseenAt_.end())
+        return true;
+    const long long now = this->now();
+    return std::any_of(earlier_.begin(), earlier_.end(),
+                       [&](const Earlier& e) { return e.baud == baud && e.ends >= now; });
+}
+
+void AddressLog::take(const QString& bytes, QString& pending, std::vector<int>& reads, int baud, int index,
+                      long long at)
+{
+    const auto crossed = [this](int read) {
+        return std::find(crossedReads_.begin(), crossedReads_.end(), read) != crossedReads_.end();
+    };
     for (const QChar c : bytes) {
         if (c != u'\r') {
-            pending_ += c;
-            pendingReads_.push_back(index);
+            pending += c;
+            reads.push_back(index);
             continue;
         }
-        const qsizetype start = frameStart(pending_, aa_);
-        if (start >= 0)
-            frames_.push_back({pending_.mid(start) + u'\r', at, pendingReads_[size_t(start)], baud_});
-        pending_.clear();
-        pendingReads_.clear();
+        const qsizetype start = frameStart(pending, aa_);
+        if (start >= 0) {
+            Frame f{pending.mid(start) + u'\r', at, reads[size_t(start)], baud};
+            f.crossed = crossed(index) || std::any_of(reads.begin() + start, reads.end(), crossed);
+            frames_.push_back(f);
+        }
+        pending.clear();
+        reads.clear();
     }
+    if (&pending != &pending_)
+        return;
     // The first bytes of a frame of the address: it is under way.
     if (frameStart(pending_, aa_) < 0)
         pendingHeardAt_ = -1;
     else if (!bytes.isEmpty())
         pendingHeardAt_ = at;
+}
+
+void AddressLog::read(const QString& bytes)
+{
+    const long long at = now();
+    const int index = reads_++;
+    if (!across_) {
+        take(bytes, pending_, pendingReads_, baud_, index, at);
+        return;
+    }
+    if (at < newFrom_) {
+        // No reply at the new rate can have been handed over yet.
+        take(bytes, oldPending_, oldPendingReads_, oldBaud_, index, at);
+    } else {
+        // The old rate's last bytes and a reply at the new one may both be
+        // here, and cannot be told apart: what they end is doubted, and the
+        // old rate's unfinished frame ends here.
+        crossedReads_.push_back(index);
+        oldPending_.clear();
+        oldPendingReads_.clear();
+        take(bytes, pending_, pendingReads_, baud_, index, at);
+    }
+    if (at >= oldUntil_) {
+        across_ = false;
+        oldPending_.clear();
+        oldPendingReads_.clear();
+    }
 }
 
 void AddressLog::unseen(long long ms)
@@ -188,6 +258,8 @@ void AddressLog::unseen(long long ms)
 int AddressLog::sent(Kind kind, bool checksum, int limitMs, long long boundMs)
 {
     const long long at = now();
+    if (across_ && newFrom_ == NoBound)
+        newFrom_ = at + soonestMs_;
     commands_.push_back({kind, checksum, at, reads_, baud_, std::max(limitMs, 0), at + boundMs});
     return int(commands_.size()) - 1;
 }
@@ -195,9 +267,9 @@ int AddressLog::sent(Kind kind, bool checksum, int limitMs, long long boundMs)
 std::vector<int> AddressLog::framesAfter(int command) const
 {
     std::vector<int> out;
-    const int first = commands_[size_t(command)].readsBefore;
+    const Command& c = commands_[size_t(command)];
     for (size_t f = 0; f < frames_.size(); ++f)
-        if (frames_[f].firstRead >= first)
+        if (frames_[f].firstRead >= c.readsBefore && frames_[f].baud == c.baud)
             out.push_back(int(f));
     return out;
 }
@@ -223,6 +295,8 @@ bool AddressLog::couldHaveSent(const Earlier& e, const QString& frame) const
 bool AddressLog::doubted(int frame, int command) const
 {
     const Frame& fr = frames_[size_t(frame)];
+    if (fr.crossed)
+        return true;
     const QString& f = fr.text;
     const int baud = commands_[size_t(command)].baud;
     // In a checksummed window, a frame that carries a valid checksum is

@@ -76,9 +76,27 @@ public:
     // (their times on the wall's clock), from the line's record.
     void recall(const std::vector<SentCommand>& earlier);
     // The port is at `baud` from now on: the commands sent and the frames
-    // read are at it.
-    void atRate(int baud) { baud_ = baud; }
+    // read are at it.  Bytes of a frame unfinished at a change of rate are
+    // no part of any frame after it.
+    void atRate(int baud);
     int rate() const { return baud_; }
+    // The port changed rate now, to `baud`, and what it hands over until
+    // `oldUntil` on the search's clock may have come at the rate it left (a
+    // receiver decodes each character at the rate in force when it came,
+    // and the port hands it over up to its latency later); a reply at the
+    // new rate is handed over no sooner than `soonestMs` after the first
+    // command that goes out at it.  A read before a reply at the new rate
+    // can come brings only the old rate's bytes; one that may bring both
+    // makes each frame it takes part in doubted; the old rate's bytes still
+    // unfinished once `oldUntil` has passed are no part of any frame.
+    void changedRate(int baud, long long oldUntil, long long soonestMs);
+    // When a read is due that tells what came at the rate left (the end of
+    // the old rate's hand-over); -1 when none is.
+    long long readOutDue() const { return across_ ? oldUntil_ : -1; }
+    // Whether something of the address may still be on its way at `baud`:
+    // it was heard at that rate, what came then was taken by another reader,
+    // or an earlier command there (the line's record) may still answer.
+    bool mayBeOnItsWay(int baud) const;
 
     // The search's clock, in ms.
     long long now() const;
@@ -98,8 +116,8 @@ public:
     // The rate `command` went out at.
     int rateOf(int command) const { return commands_[size_t(command)].baud; }
 
-    // The frames of the address that came whole after `command` went out, in
-    // order of arrival.
+    // The frames of the address that came whole at the rate of `command`
+    // after it went out, in order of arrival.
     std::vector<int> framesAfter(int command) const;
     const QString& text(int frame) const { return frames_[size_t(frame)].text; }
     long long cameAt(int frame) const { return frames_[size_t(frame)].at; }
@@ -115,6 +133,8 @@ public:
     // a command in its framing whose reply can have the frame's form (a
     // module with its checksum on answers a checksummed command with a
     // checksum of its own; one without it answers plain commands plainly).
+    // A frame that came in a read that may also have brought what came at
+    // the rate the port left is doubted too.
     bool doubted(int frame, int command) const;
     // When the last command went out; -1 before the first.
     long long lastSentAt() const { return commands_.empty() ? -1 : commands_.back().at; }
@@ -157,6 +177,7 @@ private:
         int firstRead;  // the read its first byte came in
         int baud;
         int owner = -1; // the command whose own reply it is
+        bool crossed = false;  // a read that brought part of it may have brought the old rate's bytes too
     };
     struct Command {
         Kind kind;
@@ -182,6 +203,10 @@ private:
     bool couldHaveSent(const Earlier& e, const QString& frame) const;
     // The text of a command of `kind` to the address.
     QString textOf(Kind kind) const;
+    // Takes the bytes of read `index` into `pending` (and the read of each
+    // byte into `reads`): each frame of the address they end is one at
+    // `baud`.
+    void take(const QString& bytes, QString& pending, std::vector<int>& reads, int baud, int index, long long at);
 
     QString aa_;
     std::function<long long()> wall_;
@@ -197,6 +222,16 @@ private:
     long long pendingHeardAt_ = -1;  // when the first bytes of a frame of the address still under way came
     QString pending_;                // bytes after the last CR
     std::vector<int> pendingReads_;  // the read of each of them
+    // Since the last change of rate, until `oldUntil_`: what a read brings
+    // may have come at `oldBaud_`, and its bytes after their last CR.
+    bool across_ = false;
+    int oldBaud_ = 0;
+    long long oldUntil_ = 0;
+    long long soonestMs_ = 0;
+    long long newFrom_ = NoBound;  // no reply at the new rate is handed over before this
+    QString oldPending_;
+    std::vector<int> oldPendingReads_;
+    std::vector<int> crossedReads_;  // the reads that may have brought bytes of both rates
 };
 
 }  // namespace zr

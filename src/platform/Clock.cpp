@@ -21,15 +21,21 @@
 
 namespace zr {
 
-std::int64_t tickMs()
+namespace {
+const QElapsedTimer& clockOrigin()
 {
     static QElapsedTimer origin = [] {
         QElapsedTimer t;
         t.start();
         return t;
     }();
-    return origin.elapsed();
+    return origin;
 }
+}  // namespace
+
+std::int64_t tickMs() { return clockOrigin().elapsed(); }
+
+std::int64_t tickUs() { return clockOrigin().nsecsElapsed() / 1000; }
 
 namespace {
 std::function<void(int)>& waitObserver()

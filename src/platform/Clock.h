@@ -7,6 +7,8 @@ namespace zr {
 
 // Milliseconds from a monotonic clock (never goes back, does not wrap in practice).
 std::int64_t tickMs();
+// The same clock in microseconds.
+std::int64_t tickUs();
 
 // Waits `ms` milliseconds by the monotonic clock, counted to the nanosecond
 // from the call, while processing window events; processes them at least

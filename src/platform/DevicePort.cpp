@@ -62,7 +62,8 @@ void ReopenBound::reopened(std::int64_t nowMs)
     reopenedAt_ = nowMs;
 }
 
-DevicePort::DevicePort(QString folder) : folder_(std::move(folder)), port_(std::make_unique<QSerialPort>())
+DevicePort::DevicePort(QString folder, QString sysRoot)
+    : folder_(std::move(folder)), sysRoot_(std::move(sysRoot)), port_(std::make_unique<QSerialPort>())
 {
     QObject::connect(port_.get(), &QSerialPort::errorOccurred, [this](QSerialPort::SerialPortError e) {
 #ifdef Q_OS_WIN
@@ -155,11 +156,15 @@ ComDevice DevicePort::comDevice(int n) const
 LineTiming DevicePort::lineTiming() const
 {
     LineTiming t = SerialPort::lineTiming();
-    const QString path = QFileInfo(device()).canonicalFilePath();
-    if (path.startsWith(QLatin1String("/dev/pts/")) || path == QLatin1String("/dev/ptmx"))
-        t.paced = false;
+    t.handOverUs = found_.handOverUs(t.charUs);
+    t.paced = found_.paced();
+    // The clock gives microseconds, but a read is timed when the program
+    // takes it, which the machine may delay: a millisecond's margin.
+    t.clockUs = 1000;
     return t;
 }
+
+std::int64_t DevicePort::lineTimeUs() const { return tickUs(); }
 
 QString DevicePort::device() const
 {
@@ -231,6 +236,8 @@ void DevicePort::open()
     if (device_.isEmpty())
         device_ = deviceName(number_, folder_);
     port_->setPortName(device_);
+    // What the device is tells how it hands over what it receives.
+    found_ = sysRoot_.isEmpty() ? findPortDevice(device_) : findPortDevice(device_, sysRoot_);
     if (!port_->open(QIODevice::ReadWrite)) {
         const QSerialPort::SerialPortError e = port_->error();
         const PortError::Kind kind = e == QSerialPort::DeviceNotFoundError ? PortError::Kind::Absent

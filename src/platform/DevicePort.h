@@ -29,6 +29,7 @@
 // again), the port is closed and opened again with its settings; a device
 // that fails again right after each reopening is given up after a few (told
 // once, and the port closed), never reopened forever.
+#include "platform/PortDevice.h"
 #include "platform/SerialPort.h"
 
 #include <QString>
@@ -68,8 +69,10 @@ private:
 
 class DevicePort : public SerialPort {
 public:
-    // `folder`: where COMn links are looked for; empty = the program's folder.
-    explicit DevicePort(QString folder = {});
+    // `folder`: where COMn links are looked for; empty = the program's
+    // folder.  `sysRoot`: the sysfs tree that tells what a device is
+    // (PortDevice); empty = /sys.
+    explicit DevicePort(QString folder = {}, QString sysRoot = {});
     ~DevicePort() override;
 
     // The device COM n names in `folder` now (see above).
@@ -93,8 +96,15 @@ public:
     QByteArray input() override;
     void output(const QByteArray& bytes) override;
     bool waitForInput(int ms) override;
-    // A pseudo-terminal's other end writes at once, whatever the settings.
+    // The line's settings, and the hand-over of the device found when the
+    // port opened (PortDevice): a pseudo-terminal's other end writes at
+    // once, whatever the settings; a UART's FIFO time-out follows the rate
+    // in force.
     LineTiming lineTiming() const override;
+    // The machine's monotonic clock to the microsecond.
+    std::int64_t lineTimeUs() const override;
+    // What the device opened last is, as found when it opened.
+    PortDevice portDevice() const { return found_; }
 
 private:
     void apply();
@@ -135,6 +145,8 @@ private:
     void shut();
 
     QString folder_;
+    QString sysRoot_;
+    PortDevice found_;
     int number_ = 1;
     QString device_;  // the device the number was chosen as; empty: not yet named
     QString settings_ = "9600,n,8,1";

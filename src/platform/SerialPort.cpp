@@ -1,6 +1,7 @@
 #include "platform/SerialPort.h"
 
 #include "platform/Clock.h"
+#include "platform/PortDevice.h"
 
 #include <QStringList>
 
@@ -9,6 +10,8 @@
 namespace zr {
 
 std::int64_t SerialPort::lineTimeMs() const { return tickMs(); }
+
+std::int64_t SerialPort::lineTimeUs() const { return lineTimeMs() * 1000; }
 
 bool LineSettings::parse(const QString& text, LineSettings* out)
 {
@@ -48,7 +51,7 @@ LineTiming SerialPort::lineTiming() const
 {
     const LineSettings s = lineSettings();
     const int bits = 1 + s.dataBits + (s.parity == 'n' ? 0 : 1) + s.stopBits;
-    return {std::int64_t(bits) * 1'000'000 / std::max(s.baud, 1), 16, true};
+    return {std::int64_t(bits) * 1'000'000 / std::max(s.baud, 1), std::int64_t(UnknownHandOverMs) * 1000, true};
 }
 
 }  // namespace zr

@@ -65,13 +65,18 @@ struct LineTiming {
     // data, parity and stop bits at the baud rate); 0 where frames arrive
     // at once (a simulated line that does not pace them).
     std::int64_t charUs = 0;
-    // How long the port may hold what came before it hands it over (a USB
-    // adapter's latency timer: 1 to 16 ms on common ones).
-    int handOverMs = 0;
+    // How long the port may hold what came before it hands it over, in
+    // microseconds (a USB adapter's latency timer: 1 to 16 ms on common
+    // ones; a UART's receive FIFO: about four characters' time).
+    std::int64_t handOverUs = 0;
     // Whether a device's frame reaches the port no sooner than it can cross
     // the line at `charUs` a character (a serial line; not a pseudo-terminal,
     // which hands over what the other end writes at once).
     bool paced = false;
+    // How far a time read from the port's line clock (lineTimeUs) may be
+    // from when what it times happened, in microseconds: the clock's step,
+    // or the margin of a read that the machine may take late.
+    std::int64_t clockUs = 1000;
 };
 
 // What a COM number stands for, as the port settings dialog shows it before
@@ -138,9 +143,12 @@ public:
     // The machine's monotonic clock (tickMs); a simulated line may keep its
     // own, so that a reply's lateness counts against the program's waits.
     virtual std::int64_t lineTimeMs() const;
+    // The same clock in microseconds, in steps of lineTiming().clockUs: by
+    // default the milliseconds.
+    virtual std::int64_t lineTimeUs() const;
     // How the line carries characters and the port hands them over: by
     // default the line's settings and the longest latency of common
-    // adapters.
+    // adapters (what a port tells where it cannot find what its device is).
     virtual LineTiming lineTiming() const;
 };
 

@@ -27,6 +27,7 @@
 #include "tests/e2e/SeededLineTable.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/DispatchFixtures.h"
+#include "tests/support/FakeSysfs.h"
 #include "tests/support/PtyHost.h"
 #include "tests/support/SimFixtures.h"
 
@@ -362,10 +363,14 @@ public:
 
 // A bench on a pseudo-terminal through the program's own port layer: the
 // bus served from a thread of its own, paced and handing over as told, in
-// real time.  Modules go on the bus before start(); their knobs and hooks
-// then run on the server's thread.
+// real time.  Handing over in chunks, the pseudo-terminal stands for a USB
+// adapter: the port finds it to be one, its latency timer the chunks'
+// latency (a sysfs tree of the bench's own), so that the program takes it
+// as paced and telling that latency, as a real adapter is.  Modules go on
+// the bus before start(); their knobs and hooks then run on the server's
+// thread.
 struct OnPty {
-    explicit OnPty(sim::HandOver handOver) { simtest::pace(pty.bus(), handOver); }
+    explicit OnPty(sim::HandOver handOver) : handOver_(handOver) { simtest::pace(pty.bus(), handOver); }
     ~OnPty()
     {
         bench.reset();
@@ -387,7 +392,13 @@ struct OnPty {
     {
         if (!pty.start(error))
             return false;
-        auto* port = new Noting<zr::DevicePort>(pty.dir());
+        QString folder = pty.dir();
+        if (handOver_.kind == sim::HandOver::Kind::Chunks) {
+            sysfs.usbSerial("ttyUSB9", QByteArray::number(handOver_.latencyMs) + "\n");
+            sysfs.comLeadingTo(QFileInfo(QDir(pty.dir()).filePath("COM1")).symLinkTarget(), "ttyUSB9");
+            folder = sysfs.devDir();
+        }
+        auto* port = new Noting<zr::DevicePort>(folder, sysfs.sys());
         bench = std::make_unique<Bench>(std::unique_ptr<zr::SerialPort>(port), *port, [] { return Clock::now(); });
         return true;
     }
@@ -400,7 +411,11 @@ struct OnPty {
 
     std::atomic<bool> stop{false};
     ptytest::HangingPty pty{"", stop, nullptr};
+    systest::FakeSysfs sysfs;
     std::unique_ptr<Bench> bench;
+
+private:
+    sim::HandOver handOver_;
 };
 
 // A live module: the reply to each of `commands` changes from one ask to the

@@ -37,7 +37,8 @@ using realport::showList;
 
 const char* checksumName(bool on) { return on ? "checksum on" : "checksum off"; }
 
-const sim::HandOver kWholeAndChunks[] = {sim::HandOver::frames(), sim::HandOver::chunks(16), sim::HandOver::chunks(3)};
+const sim::HandOver kWholeAndChunks[] = {sim::HandOver::frames(), sim::HandOver::chunks(1), sim::HandOver::chunks(3),
+                                         sim::HandOver::chunks(4), sim::HandOver::chunks(16)};
 const sim::HandOver kOnPty[] = {sim::HandOver::frames(), sim::HandOver::chunks(16)};
 
 QString lampsOf(QWidget& d, const QStringList& names)

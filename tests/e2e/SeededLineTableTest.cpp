@@ -4,7 +4,9 @@
 // Setting, each checked from the module's side.  The same on a paced line
 // that also swaps replies and puts another module's frame of a reply's form
 // right before it, with replies up to 4.5 limits late (PacedSeededLineTable),
-// and on that line handing each frame over whole (WholeFrameSeededLineTable).
+// and on that line handing each frame over whole (WholeFrameSeededLineTable)
+// or in chunks at an adapter's latency timer of 1, 4 and 16 ms, the port
+// telling exactly that (ChunkedSeededLineTable).
 #include "tests/e2e/SeededLineTable.h"
 
 #include "sim/AlarmModule.h"
@@ -18,6 +20,8 @@
 
 #include <QSlider>
 #include <QTest>
+
+#include <tuple>
 
 using seededline::array;
 using seededline::Design;
@@ -315,6 +319,22 @@ std::string caseName(const ::testing::TestParamInfo<Param>& info)
     return std::string(info.param.first) + "_seed" + std::to_string(info.param.second);
 }
 
+// The same harsher line handed over in chunks at an adapter's latency timer
+// of 1, 4 or 16 ms, the port telling exactly that latency.
+class ChunkedSeededLineTable : public ::testing::TestWithParam<std::tuple<Param, int>> {};
+
+TEST_P(ChunkedSeededLineTable, NoFalseSuccessNoWrongWriteNoValueNotSent)
+{
+    const auto& [param, latencyMs] = GetParam();
+    seededline::checkDesign(designOf(param.first), param.second, true, sim::HandOver::chunks(latencyMs));
+}
+
+std::string chunkedCaseName(const ::testing::TestParamInfo<std::tuple<Param, int>>& info)
+{
+    const auto& [param, latencyMs] = info.param;
+    return std::string(param.first) + "_seed" + std::to_string(param.second) + "_chunks" + std::to_string(latencyMs);
+}
+
 // A model, and the seeds of its line besides 1, 2 and 3: lines that bring
 // a reply late into the exchange of the command after it, whose own reply
 // the line has lost (a reading, a counter, an output's read-back of the
@@ -388,5 +408,29 @@ INSTANTIATE_TEST_SUITE_P(Outputs, WholeFrameSeededLineTable,
 INSTANTIATE_TEST_SUITE_P(Digital, WholeFrameSeededLineTable,
                          ::testing::ValuesIn(casesOf({{"6466"}, {"6444"}, {"6455"}, {"6450H"}, {"6465H"}, {"6480"}})),
                          caseName);
+
+// The chunked line: every design, three seeds each, at each latency.
+const auto kLatencies = ::testing::Values(1, 4, 16);
+INSTANTIATE_TEST_SUITE_P(Settings, ChunkedSeededLineTable,
+                         ::testing::Combine(::testing::ValuesIn(casesOf({{"6050"}, {"7521"}})), kLatencies),
+                         chunkedCaseName);
+INSTANTIATE_TEST_SUITE_P(AnalogInputs, ChunkedSeededLineTable,
+                         ::testing::Combine(::testing::ValuesIn(casesOf({{"6417"}, {"6417M"}, {"6415"}, {"6433"},
+                                                                         {"6415H"}, {"6436M"}, {"6419"}})),
+                                            kLatencies),
+                         chunkedCaseName);
+INSTANTIATE_TEST_SUITE_P(Alarms, ChunkedSeededLineTable,
+                         ::testing::Combine(::testing::ValuesIn(casesOf({{"6412"}, {"6414"}, {"6411"}, {"6416P"},
+                                                                         {"6416"}})),
+                                            kLatencies),
+                         chunkedCaseName);
+INSTANTIATE_TEST_SUITE_P(Outputs, ChunkedSeededLineTable,
+                         ::testing::Combine(::testing::ValuesIn(casesOf({{"6422"}, {"6424"}, {"6424HM"}})), kLatencies),
+                         chunkedCaseName);
+INSTANTIATE_TEST_SUITE_P(Digital, ChunkedSeededLineTable,
+                         ::testing::Combine(::testing::ValuesIn(casesOf({{"6466"}, {"6444"}, {"6455"}, {"6450H"},
+                                                                         {"6465H"}, {"6480"}})),
+                                            kLatencies),
+                         chunkedCaseName);
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST(LineRecord, ACommandThatNeverAnsweredCostsOneQuietLimit)
         for (const bool checksum : {false, true}) {
             TimedLine line;
             line.checksum = checksum;
-            line.timing = {0, 20, false};
+            line.timing = {0, 20000, false};
             LineRecord record;
             line.answers["$01P"] = c.protocolAnswers;
             line.answers["$01IM"] = {{{5, "!0180"}}, {{5, "!0180"}}};
@@ -373,7 +373,7 @@ TEST(LineRecord, AValueReadOnceIsAskedOnceMoreAfterASilentCommandOfItsModule)
                 SCOPED_TRACE(once ? "read once" : "a reading of a loop");
                 TimedLine line;
                 line.checksum = checksum;
-                line.timing = {0, 20, false};
+                line.timing = {0, 20000, false};
                 LineRecord record;
                 line.answers["$01P"] = c.protocolAnswers;
                 line.answers["$01IM"] = c.companyAnswers;
@@ -674,7 +674,7 @@ TEST(LineRecord, AFrameRightBesideAReplyIsASecondFrame)
                     SCOPED_TRACE(clean ? "clean line" : "a frame nobody asked for came before");
                     TimedLine line;
                     line.checksum = checksum;
-                    line.timing = {0, 20, false};  // handed over up to 20 ms after it came
+                    line.timing = {0, 20000, false};  // handed over up to 20 ms after it came
                     LineRecord record;
                     if (!clean) {
                         line.arriveAt(line.now() + 1, f.prefix + "05");

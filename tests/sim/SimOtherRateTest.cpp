@@ -81,6 +81,57 @@ TEST(SimOtherRate, TheSimulatedPortReadsAtItsSettingsWhenTheReplyComes)
     }
 }
 
+// A receiver decodes each character at the rate in force when it came, and
+// the port hands it over at its own latency: a reply that ended just before
+// the port changed rate is read whole after the change, at the latency
+// timer's next tick; one still under way at the change is the characters
+// that came before it and garbage, never its frame.  The port tells exactly
+// the latency it hands over with.
+TEST(SimOtherRate, WhatCameBeforeAChangeOfRateIsDecodedAtTheRateLeft)
+{
+    const sim::HandOver handOvers[] = {sim::HandOver::characters(), sim::HandOver::frames(),
+                                       sim::HandOver::chunks(1), sim::HandOver::chunks(4),
+                                       sim::HandOver::chunks(16)};
+    for (const sim::HandOver& h : handOvers) {
+        // The module's reply "!016417" to "$01M" at 9600 (1.04 ms a
+        // character) is on the line from 6.2 to 14.5 ms after the send;
+        // the latency timer ticks at the send and every `latencyMs` after.
+        for (const int changeAt : {15, 10}) {
+            SCOPED_TRACE(QString("%1, the rate changed %2 ms after the send").arg(h.name()).arg(changeAt).toStdString());
+            sim::Bus bus;
+            bus.setManualClock(true);
+            bus.setReplyDelayMs(1);
+            bus.add("6417", 1, 9600);
+            sim::SimulatedPort port(bus);
+            port.setSettings("9600,n,8,1");
+            port.open();
+            simtest::pace(bus, h);
+            const int latencyMs = h.kind == sim::HandOver::Kind::Chunks ? h.latencyMs : 0;
+            EXPECT_EQ(port.lineTiming().handOverUs, latencyMs * 1000);
+            EXPECT_TRUE(port.lineTiming().paced);
+
+            zr::sendCommand(port, "$01M", false);
+            bus.advanceMs(changeAt);
+            QByteArray got = port.input();
+            port.setSettings("19200,n,8,1");
+            // Handed over no later than the latency timer's next tick.
+            const int tick = latencyMs == 0 ? changeAt : (changeAt + latencyMs - 1) / latencyMs * latencyMs;
+            bus.advanceMs(tick - changeAt);
+            got += port.input();
+            bus.advanceMs(100);
+            const QByteArray later = port.input();
+            if (changeAt == 15) {
+                EXPECT_EQ(got, QByteArray("!016417\r"));
+                EXPECT_TRUE(later.isEmpty()) << later.toHex(' ').constData();
+            } else {
+                EXPECT_EQ(got.left(3), QByteArray("!01")) << got.toHex(' ').constData();
+                EXPECT_FALSE((got + later).contains("!016417")) << (got + later).toHex(' ').constData();
+                EXPECT_TRUE(noFrameIn((got + later).mid(3))) << (got + later).toHex(' ').constData();
+            }
+        }
+    }
+}
+
 // On the pseudo-terminal, the rate the program's port is set to decides: a
 // module at 1200 whose late reply comes while the port is at 9600 gives no
 // frame.  A module at 9600, asked after it and later still, marks the end.
