@@ -93,6 +93,16 @@ bool timingTellsFrameBehind(const SerialPort& port, int commandChars)
     return t.paced && t.charUs > 0 && t.handOverUs + t.clockUs <= commandChars * t.charUs;
 }
 
+// Whether the port holds what came for longer than a frame of `frameChars`
+// characters takes on the line: then its time cannot tell another device's
+// frame right before a reply from the reply, and a reply without an address
+// is read on before it is taken.
+bool handOverHidesAFrame(const SerialPort& port, int frameChars)
+{
+    const LineTiming t = port.lineTiming();
+    return t.handOverUs > 0 && t.handOverUs + t.clockUs > std::int64_t(frameChars) * t.charUs;
+}
+
 // Whether a command answered by `form` writes: its answer carries no value
 // (an acknowledgement), so that what reads report may change with it.
 bool writesByForm(const ReplyForm& form)
@@ -759,7 +769,8 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 // A frame may follow it: read on while one right behind it
                 // would come whole and be handed over.  So it may once this
                 // read has met a frame that nobody asked for.
-                if (readOn || l.strangerHeard)
+                if (readOn || l.strangerHeard ||
+                    (withoutAddress(form, *own) && handOverHidesAFrame(port, int(frame.size()) + 1)))
                     stopAt = behindUntil;
                 // Should it be a late reply of the module's, the module
                 // answers this command next, within its limit.
