@@ -157,10 +157,11 @@ TEST(LogicSetup, SettingWritesTheBitFieldsAndAlwaysRestarts)
          },
          {"~01O6455", "$01P0", "%0101400641", "$01RS"}, {kSuccessReboot},
          {"1[1]", "6455", "ASCII", "9600", "Enable", "n,8,1"}},
-        // The new protocol waits for the next power-up.
+        // The Setting's own reset puts the new protocol in force: no
+        // reboot is asked for it.
         {"soft INIT with checksum", "6455M", 0x00, true, "8000", false,
          [](LogicBench& b) { dlgtest::choose(*b.dlg, "cmbProtocol", "Modbus"); },
-         {"~01O6455M", "~01T20", "~01I", "$01P1", "%0101400640", "$01RS"}, {kSuccessReboot},
+         {"~01O6455M", "~01T20", "~01I", "$01P1", "%0101400640", "$01RS"}, {kSuccess},
          {"1[1]", "6455M", "Modbus", "9600", "Enable", "n,8,1"}},
         {"protocol refused, configuration taken", "6451", 0x00, false, "0000", false,
          [](LogicBench& b) { dlgtest::choose(*b.dlg, "cmbProtocol", "Modbus"); },
@@ -169,9 +170,12 @@ TEST(LogicSetup, SettingWritesTheBitFieldsAndAlwaysRestarts)
         {"configuration refused without INIT", "6451M", 0x80, false, "0000", false,
          [](LogicBench& b) { dlgtest::choose(*b.dlg, "cmbBaudrate", "19200"); },
          {"~01O6451M", "$01P0", "%0101400780", "$01RS"}, {kConfigInit}, {}},
+        // An unanswered protocol stops nothing: the configuration goes
+        // out, the module is looked for where it is, and the Setting's
+        // reset goes as always.
         {"module gone", "6455", 0x00, false, "0000", false,
          [](LogicBench& b) { b.module->setNoReply(true); },
-         {"~01O6455", "$01P0"}, {kCantFind}, {}},
+         {"~01O6455", "$01P0", "%0101400600", "$012", "$01RS"}, {kCantFind}, {}},
     };
     for (const SettingCase& c : cases) {
         SCOPED_TRACE(c.what);

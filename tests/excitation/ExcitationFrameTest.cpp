@@ -140,10 +140,14 @@ TEST(ExcitationSetting, AcceptedRefusedAndUnanswered)
          {"~01O6416P", "%0101050700"}, kInitText, {}, After::Open},
         {"baud rate without INIT", "6416", 1, false, false, {}, "6416", "1", "19200", "Disable",
          {"~01O6416", "%0101050700"}, kInitText, {}, After::Open},
+        // The module still answers where it is, and reports what was
+        // written: the Setting is decided from that.
         {"configuration unanswered", "6416P", 1, false, false, {"%0101050600"}, "6416P", "1", "9600", "Disable",
-         {"~01O6416P", "%0101050600"}, kCantFind, {}, After::Open},
+         {"~01O6416P", "%0101050600", "$012"}, kSuccess, {"1[1]", "6416P", "ASCII", "9600", "Disable", "n,8,1", ""},
+         After::Closed},
         {"configuration unanswered", "6416D", 1, true, false, {"%0101050640"}, "6416D", "1", "9600", "Enable",
-         {zr::AddChecksum("~01O6416D"), zr::AddChecksum("%0101050640")}, kCantFind, {}, After::Open},
+         {zr::AddChecksum("~01O6416D"), zr::AddChecksum("%0101050640"), zr::AddChecksum("$012")}, kSuccess,
+         {"1[1]", "6416D", "ASCII", "9600", "Enable", "n,8,1", ""}, After::Hidden},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.model + ": " + c.what).toStdString());

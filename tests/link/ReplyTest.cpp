@@ -639,20 +639,23 @@ TEST(LineRecord, ACommandLeftUnansweredByDesignCostsOneQuietLimit)
 // it within a frame's hand-over, where a frame can follow (the line carried
 // a frame that nobody asked for): a second frame, the line goes quiet and
 // the state is asked once more.  Behind by more, it is another exchange's
-// business.  On a clean line nothing is read on: the first frame is taken,
-// and the one behind it, which no ask explains, makes that value unknown as
-// soon as it is looked at: a reply without an address, and one with the
-// module's address (the module's own reply behind a frame of its form later
-// than the bound).
+// business.  On a clean line a reply with the module's address is not read
+// on: the first frame is taken, and the one behind it, which no ask
+// explains, makes that value unknown as soon as it is looked at (the
+// module's own reply behind a frame of its form later than the bound).  A
+// reply without an address is read on there too, since this port holds what
+// came longer than a frame takes, so its time cannot tell another device's
+// frame right before the reply.
 TEST(LineRecord, AFrameRightBesideAReplyIsASecondFrame)
 {
     const struct {
         const char* what;
         ReplyForm form;
         QString prefix;  // what the frames begin with
+        bool readOnWhenClean;
     } forms[] = {
-        {"without an address", ReplyForm::withoutAddress(u'!', "XX"), "!"},
-        {"with the address", ReplyForm::withAddress("XX"), "!01"},
+        {"without an address", ReplyForm::withoutAddress(u'!', "XX"), "!", true},
+        {"with the address", ReplyForm::withAddress("XX"), "!01", false},
     };
     struct Case {
         const char* what;
@@ -689,14 +692,15 @@ TEST(LineRecord, AFrameRightBesideAReplyIsASecondFrame)
                     read.doubted = [&](std::uint64_t taken) { doubted.push_back(taken); };
                     const ExchangeOutcome outcome = record.exchange(line, "$016", checksum, f.form, read);
                     EXPECT_EQ(outcome.kind, Kind::Reply);
-                    EXPECT_EQ(outcome.reply, f.prefix + (clean ? c.clean : "44"));
-                    EXPECT_EQ(line.written, clean ? QStringList{"$016"} : c.sent);
+                    const bool readOn = !clean || f.readOnWhenClean;
+                    EXPECT_EQ(outcome.reply, f.prefix + (readOn ? "44" : c.clean));
+                    EXPECT_EQ(line.written, readOn ? c.sent : QStringList{"$016"});
                     EXPECT_NE(outcome.taken, 0u);
                     line.waitForInput(kLimit);
                     record.look(line, read.doubted);
                     // The other frame comes after the value was taken: it
                     // makes it unknown.
-                    const bool after = clean || c.sent.size() == 1;
+                    const bool after = !readOn || c.sent.size() == 1;
                     EXPECT_EQ(doubted,
                               after ? std::vector<std::uint64_t>{outcome.taken} : std::vector<std::uint64_t>{});
                 }

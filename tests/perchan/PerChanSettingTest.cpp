@@ -37,7 +37,8 @@ TEST(PerChanSetting, SequenceMessagesAndRow)
         {"protocol refused: reported, the rest goes on", "6418M", true, false, 1, "9600", "Disable", "Modbus",
          "60Hz rejection", "Engineer unit", k,
          frames({"~01Ooven", "~01BO0", "~01M0", "~01T20", "~01I", "$01P1", "%01010F0600", "~01RB"}),
-         {kProtocolRefused, kReboot}, {"1[1]", "oven", "ASCII", "9600", "Disable"}},
+         // The protocol stays, and nothing else waits for a reboot.
+         {kProtocolRefused, kSuccess}, {"1[1]", "oven", "ASCII", "9600", "Disable"}},
         {"configuration refused: no RB to the new address, row kept", "6418", false, true, 7, "19200", "Disable",
          "ASCII", "60Hz rejection", "Percent(%)", "-20~20mA",
          frames({"~01Ooven", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%0107060701"}), {kInitText},
@@ -97,9 +98,10 @@ TEST(PerChanSetting, ChecksumFramesAndSilentModule)
         m.setNoReply(true);
         dlgtest::setText(*d, "txtname(0)", "oven");
         dlgtest::click(*d, "cmdset");
-        // The replies before the configuration's are never examined.
+        // The replies before the configuration's are never examined; the
+        // module is looked for once where it is.
         EXPECT_EQ(b.sim.port().transcript(),
-                  frames({"~01Ooven", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%01010F0600"}));
+                  frames({"~01Ooven", "~01BO0", "~01M0", "~01T20", "~01I", "$01P0", "%01010F0600", "$012"}));
         EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
         EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::Name), "6418");
         EXPECT_TRUE(d->isClosing());

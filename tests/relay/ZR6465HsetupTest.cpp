@@ -135,7 +135,7 @@ TEST(ZR6465Hsetup, SettingWrapsTheWritesInTheSoftInit)
          {"~01O6465H", "~01T20", "~01I", "$01P0", "%0101400800", "$01RS"}, {kConfigInit}, {}},
         {"module gone", "6465H", false, 0x00, "8000",
          [](Bench& b) { b.sim.bus.module(1)->setNoReply(true); },
-         {"~01O6465H", "~01T20", "~01I", "$01P0", "$01RS"}, {kCantFind}, {}},
+         {"~01O6465H", "~01T20", "~01I", "$01P0", "%0101400600", "$012", "$01RS"}, {kCantFind}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -75,8 +75,9 @@ TEST(RtdSetting, SilentModuleGetsNothingMoreAndKeepsItsRow)
     m.setNoReply(true);
     dlgtest::choose(*d, "cmbParity", "Even");
     dlgtest::click(*d, "cmdset");
-    // The name's silence does not stop the Setting; the protocol's does.
-    EXPECT_EQ(b.sim.port().transcript(), frames({"~01O6415", "$01P0"}, "9600,o,8,1"));
+    // Neither the name's silence nor the protocol's stops the Setting; the
+    // configuration unanswered, the module is looked for once where it is.
+    EXPECT_EQ(b.sim.port().transcript(), frames({"~01O6415", "$01P0", "%0101100600", "$012"}, "9600,o,8,1"));
     EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
     EXPECT_EQ(b.sim.host.rows().cell(1, zr::ResultRows::DataFormat), "o,8,1");
     EXPECT_TRUE(d->isClosing());

@@ -134,9 +134,10 @@ TEST(RtdHSetting, ChecksumFramesEveryCommandAndSilenceGetsNoReset)
         m.setNoReply(true);
         dlgtest::click(*d, "cmdset");
         // The replies before the configuration's are never examined; without
-        // its acknowledgement no RB goes out.
+        // its acknowledgement, and nothing answering where the module is, no
+        // RB goes out.
         EXPECT_EQ(b.sim.port().transcript(),
-                  frames({"~01O6415H", "~01M0", "~01T20", "~01I", "$01P0", "%0101000600"}));
+                  frames({"~01O6415H", "~01M0", "~01T20", "~01I", "$01P0", "%0101000600", "$012"}));
         EXPECT_EQ(b.boxes.texts(), QStringList{kCantFind});
         EXPECT_EQ(rowCells(b, 1).value(1), "6415H");
         EXPECT_TRUE(d->isClosing());
