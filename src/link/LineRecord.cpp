@@ -83,6 +83,13 @@ bool cameTooSoon(const SerialPort& port, std::int64_t sentUs, int commandChars, 
     return t.paced && us > 0 && atUs + t.clockUs <= sentUs + us;
 }
 
+// Whether the port hands over what came within `chars` characters' time on
+// the line, give or take its clock's margin.
+bool handsOverWithin(const LineTiming& t, int chars)
+{
+    return t.handOverUs + t.clockUs <= std::int64_t(chars) * t.charUs;
+}
+
 // Whether a frame right behind one taken just before a command of
 // `commandChars` characters went out comes too soon to be that command's
 // reply (cameTooSoon), however the port hands it over: where the port's
@@ -90,7 +97,7 @@ bool cameTooSoon(const SerialPort& port, std::int64_t sentUs, int commandChars, 
 bool timingTellsFrameBehind(const SerialPort& port, int commandChars)
 {
     const LineTiming t = port.lineTiming();
-    return t.paced && t.charUs > 0 && t.handOverUs + t.clockUs <= commandChars * t.charUs;
+    return t.paced && t.charUs > 0 && handsOverWithin(t, commandChars);
 }
 
 // Whether the port holds what came for longer than a frame of `frameChars`
@@ -100,7 +107,7 @@ bool timingTellsFrameBehind(const SerialPort& port, int commandChars)
 bool handOverHidesAFrame(const SerialPort& port, int frameChars)
 {
     const LineTiming t = port.lineTiming();
-    return t.handOverUs > 0 && t.handOverUs + t.clockUs > std::int64_t(frameChars) * t.charUs;
+    return t.handOverUs > 0 && !handsOverWithin(t, frameChars);
 }
 
 // Whether a command answered by `form` writes: its answer carries no value
