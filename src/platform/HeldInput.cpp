@@ -245,6 +245,31 @@ void HeldInput::keep(std::deque<Kept>& into, QObject* receiver, QWidget* window,
             look_(reaches, *event);
     }
     into.push_back({receiver, window, std::unique_ptr<QEvent>(event->clone())});
+    putBackPressFocus(*event, window);
+}
+
+void HeldInput::notePressFocus(QObject* receiver, const QEvent& event)
+{
+    // The press reaches the window first; its widget, with the focus moved,
+    // only after.
+    if (!isPress(event) || receiver->isWidgetType() || !event.spontaneous())
+        return;
+    QWidget* window = windowOf(receiver);
+    pressFocus_ = {window, window ? window->focusWidget() : nullptr};
+}
+
+void HeldInput::putBackPressFocus(const QEvent& event, QWidget* window)
+{
+    const PressFocus noted = std::exchange(pressFocus_, {});
+    if (!isPress(event) || !noted.window || noted.window != window)
+        return;
+    QWidget* now = window->focusWidget();
+    if (now == noted.focus)
+        return;
+    if (noted.focus)
+        noted.focus->setFocus(Qt::OtherFocusReason);
+    else if (now)
+        now->clearFocus();
 }
 
 bool HeldInput::eventFilter(QObject* receiver, QEvent* event)
@@ -258,8 +283,10 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* event)
         return false;
     // A key is kept at its window; the window's own step hands anything
     // else on to its widget, where it is kept.
-    if (!receiver->isWidgetType() && !isKey(*event))
+    if (!receiver->isWidgetType() && !isKey(*event)) {
+        notePressFocus(receiver, *event);
         return false;
+    }
     QWidget* window = windowOf(receiver);
     if (!window)
         return false;
