@@ -7,6 +7,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QTimer>
 #include <QWidget>
 #include <QWindow>
@@ -70,24 +71,46 @@ bool blocked(const QWidget* window)
     return true;
 }
 
-// A press reaches the widget under the pointer; handed on by the
-// application rather than the window system, it would not move the focus
-// as a click does.  The focus goes where Qt gives it for a click: the first
-// widget from the pressed one outwards that takes the focus by a click,
-// unless one on the way has it already.
-void focusAsClicked(QWidget* pressed, QPoint at)
+// Qt gives the focus for a press, and for a turn of the wheel, as the
+// window system hands it over.
+bool movesFocusOnArrival(const QEvent& e) { return isPress(e) || e.type() == QEvent::Wheel; }
+
+// A press or a turn of the wheel reaches the widget under the pointer;
+// handed on by the application rather than the window system, it would not
+// move the focus as it does then.  The focus goes where Qt gives it: the
+// first widget from the one under the pointer outwards that takes the focus
+// by `policy` (a click, the wheel), unless one on the way has it already.
+void focusAsDelivered(QWidget* pointed, QPoint at, Qt::FocusPolicy policy)
 {
-    for (QWidget* w = pressed; w; w = w->parentWidget()) {
+    for (QWidget* w = pointed; w; w = w->parentWidget()) {
         QWidget* proxy = w->focusProxy() ? w->focusProxy() : w;
-        const bool byClick = (w->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus &&
-                             (proxy->focusPolicy() & Qt::ClickFocus) == Qt::ClickFocus;
-        if (w->isEnabled() && w->rect().contains(at) && byClick) {
+        const bool takes = (w->focusPolicy() & policy) == policy && (proxy->focusPolicy() & policy) == policy;
+        if (w->isEnabled() && w->rect().contains(at) && takes) {
             w->setFocus(Qt::MouseFocusReason);
             return;
         }
         if (w->isWindow() || proxy->hasFocus())
             return;
         at += w->pos();
+    }
+}
+
+// A turn of the wheel given back: the focus moves as for the window
+// system's own, and a widget that leaves it (the text box inside a spin
+// box) hands it on to its parent, as Qt does only for the window system's.
+void giveWheel(QWidget* pointed, const QWheelEvent& wheel)
+{
+    focusAsDelivered(pointed, wheel.position().toPoint(), Qt::WheelFocus);
+    QPointF at = wheel.position();
+    for (QPointer<QWidget> w = pointed; w;) {
+        QWheelEvent e(at, wheel.globalPosition(), wheel.pixelDelta(), wheel.angleDelta(), wheel.buttons(),
+                      wheel.modifiers(), wheel.phase(), wheel.inverted(), wheel.source(), wheel.pointingDevice());
+        e.setTimestamp(wheel.timestamp());
+        QCoreApplication::sendEvent(w, &e);
+        if (e.isAccepted() || !w || w->isWindow() || w->testAttribute(Qt::WA_NoMousePropagation))
+            return;
+        at += w->pos();
+        w = w->parentWidget();
     }
 }
 
@@ -211,7 +234,11 @@ void HeldInput::giveBack()
             // where no control of the window is, as on a desktop.
             if (!pressed->isVisible() || !pressed->window()->rect().contains(pressed->mapTo(pressed->window(), at)))
                 continue;
-            focusAsClicked(pressed, at);
+            focusAsDelivered(pressed, at, Qt::ClickFocus);
+        }
+        if (event->type() == QEvent::Wheel && to->isWidgetType()) {
+            giveWheel(static_cast<QWidget*>(to), *static_cast<QWheelEvent*>(event));
+            continue;
         }
         QCoreApplication::sendEvent(to, event);
     }
@@ -221,13 +248,14 @@ void HeldInput::giveBack()
 
 bool HeldInput::focusMayHaveMoved(const QWidget* window) const
 {
-    // A press, or a key other than Space, may move the focus (a Tab, an
-    // arrow among buttons, a handler); Space presses where the focus is.
+    // A press, a turn of the wheel, or a key other than Space, may move the
+    // focus (a Tab, an arrow among buttons, a handler); Space presses where
+    // the focus is.
     const auto moves = [window](const Kept& k) {
         if (k.window != window)
             return false;
         const QEvent& e = *k.event;
-        return isPress(e) ||
+        return movesFocusOnArrival(e) ||
                (e.type() == QEvent::KeyPress && static_cast<const QKeyEvent&>(e).key() != Qt::Key_Space);
     };
     return std::any_of(due_.begin(), due_.end(), moves) || std::any_of(kept_.begin(), kept_.end(), moves);
@@ -245,23 +273,23 @@ void HeldInput::keep(std::deque<Kept>& into, QObject* receiver, QWidget* window,
             look_(reaches, *event);
     }
     into.push_back({receiver, window, std::unique_ptr<QEvent>(event->clone())});
-    putBackPressFocus(*event, window);
+    putBackArrivalFocus(*event, window);
 }
 
-void HeldInput::notePressFocus(QObject* receiver, const QEvent& event)
+void HeldInput::noteArrivalFocus(QObject* receiver, const QEvent& event)
 {
-    // The press reaches the window first; its widget, with the focus moved,
+    // The event reaches the window first; its widget, with the focus moved,
     // only after.
-    if (!isPress(event) || receiver->isWidgetType() || !event.spontaneous())
+    if (!movesFocusOnArrival(event) || receiver->isWidgetType() || !event.spontaneous())
         return;
     QWidget* window = windowOf(receiver);
-    pressFocus_ = {window, window ? window->focusWidget() : nullptr};
+    arrivalFocus_ = {window, window ? window->focusWidget() : nullptr};
 }
 
-void HeldInput::putBackPressFocus(const QEvent& event, QWidget* window)
+void HeldInput::putBackArrivalFocus(const QEvent& event, QWidget* window)
 {
-    const PressFocus noted = std::exchange(pressFocus_, {});
-    if (!isPress(event) || !noted.window || noted.window != window)
+    const ArrivalFocus noted = std::exchange(arrivalFocus_, {});
+    if (!movesFocusOnArrival(event) || !noted.window || noted.window != window)
         return;
     QWidget* now = window->focusWidget();
     if (now == noted.focus)
@@ -284,7 +312,7 @@ bool HeldInput::eventFilter(QObject* receiver, QEvent* event)
     // A key is kept at its window; the window's own step hands anything
     // else on to its widget, where it is kept.
     if (!receiver->isWidgetType() && !isKey(*event)) {
-        notePressFocus(receiver, *event);
+        noteArrivalFocus(receiver, *event);
         return false;
     }
     QWidget* window = windowOf(receiver);

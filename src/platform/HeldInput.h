@@ -29,10 +29,10 @@
 // kept for a window that is hidden (closing) or gone is dropped; what was
 // kept for a window that a modal window blocks waits until it is free.
 //
-// Qt moves the focus for a press before any filter sees it at the widget;
-// a press that is kept puts the focus back where the window had it, so that
-// the keys kept before it act where they would have, and the press moves it
-// only when it is given back.
+// Qt moves the focus for a press or a turn of the wheel before any filter
+// sees it at the widget; one that is kept puts the focus back where the
+// window had it, so that the keys kept before it act where they would have,
+// and it moves the focus only when it is given back.
 #include <QObject>
 #include <QPointer>
 
@@ -74,8 +74,8 @@ private:
         std::unique_ptr<QEvent> event;
     };
     void keep(std::deque<Kept>& into, QObject* receiver, QWidget* window, QEvent* event, bool look);
-    void notePressFocus(QObject* receiver, const QEvent& event);
-    void putBackPressFocus(const QEvent& event, QWidget* window);
+    void noteArrivalFocus(QObject* receiver, const QEvent& event);
+    void putBackArrivalFocus(const QEvent& event, QWidget* window);
     bool focusMayHaveMoved(const QWidget* window) const;
     void scheduleGiveBack();
     void giveBack();
@@ -90,12 +90,12 @@ private:
     bool retryPosted_ = false;
     std::deque<Kept> kept_;  // held until release()
     std::deque<Kept> due_;   // released, given back next
-    // The focus a window had when the window system handed it a press, before
-    // Qt moved it to the widget pressed.
-    struct PressFocus {
+    // The focus a window had when the window system handed it a press or a
+    // turn of the wheel, before Qt moved it to the widget under the pointer.
+    struct ArrivalFocus {
         QPointer<QWidget> window;
         QPointer<QWidget> focus;
-    } pressFocus_;
+    } arrivalFocus_;
 };
 
 }  // namespace zr

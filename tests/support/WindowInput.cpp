@@ -78,6 +78,19 @@ void clicks(QWidget* control, int count, int apartMs)
     }
 }
 
+void wheel(QWidget* control, int angle)
+{
+    QWindow* window = windowOf(control);
+    if (!window)
+        return;
+    const QPointF inControl = QRectF(control->rect()).center();
+    const QPointF local = control->mapTo(control->window(), inControl);
+    const QPointF global = control->mapToGlobal(inControl);
+    QWindowSystemInterface::handleWheelEvent(window, nextMouseTime(), QHighDpi::toNativeLocalPosition(local, window),
+                                             QHighDpi::toNativeGlobalPosition(global, window), QPoint(),
+                                             QPoint(0, angle));
+}
+
 void keyPress(QWidget* anyInWindow, Qt::Key k, const QString& text, Qt::KeyboardModifiers modifiers)
 {
     key(anyInWindow, QEvent::KeyPress, k, text, modifiers);

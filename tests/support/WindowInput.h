@@ -35,6 +35,10 @@ void click(QWidget* control);
 // quick clicks come.
 void clicks(QWidget* control, int count, int apartMs);
 
+// The wheel turned over the control's centre by `angle` eighths of a degree
+// (120 a notch; positive away from the user).
+void wheel(QWidget* control, int angle);
+
 // A key pressed or let go on the window of `anyInWindow`; it reaches the
 // widget that has the window's focus.  Shift+Tab is Qt::Key_Backtab with
 // the Shift modifier, as the platform reports it.
