@@ -628,7 +628,9 @@ void makeClicks(Bench& b, zr::ModuleDialog& d, const QString& control, const Cli
         return;
     }
     auto due = std::make_shared<int>(c.count);
-    s.pending = [due] { return *due > 0; };
+    // A click made is still to come until the window system has handed it
+    // over: a timer due meanwhile runs first.
+    s.pending = [due] { return *due > 0 || wintest::inputQueued(); };
     for (int i = 0; i < c.count; ++i) {
         b.port->at(b.now() + 150 * i, [&made, target, due] {
             --*due;

@@ -78,6 +78,8 @@ void clicks(QWidget* control, int count, int apartMs)
     }
 }
 
+bool inputQueued() { return QWindowSystemInterface::windowSystemEventsQueued() > 0; }
+
 void wheel(QWidget* control, int angle)
 {
     QWindow* window = windowOf(control);

@@ -35,6 +35,11 @@ void click(QWidget* control);
 // quick clicks come.
 void clicks(QWidget* control, int count, int apartMs);
 
+// Whether input made here still waits for the window system to hand it
+// over (it is handed over at the next event processing, after any timer
+// already due).
+bool inputQueued();
+
 // The wheel turned over the control's centre by `angle` eighths of a degree
 // (120 a notch; positive away from the user).
 void wheel(QWidget* control, int angle);
