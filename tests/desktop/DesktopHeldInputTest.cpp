@@ -4,8 +4,9 @@
 // pseudo-terminal: what comes in a pass acts as the desktop delivers it.
 //
 // - Tab, Tab, Space from AI:0's channel box, at typing pace, switches AI:1
-//   off: the module is sent the channel mask FD.  So does a click on AI:0's
-//   reading box followed by Shift+Tab, Tab, Tab, Space, all in one pass.
+//   off: the module is sent the channel mask FD.  Then a click on AI:0's
+//   reading box followed by Shift+Tab, Tab, Tab, Space, all in one pass,
+//   switches it on again (FF).
 // - A double click on Exit of a dialog on a Modbus row, at a few moments of
 //   the pass's wait, sends the post-send ~012X041 once.
 //
@@ -55,38 +56,16 @@ TEST(DesktopHeldInput, TabTabSpaceInAPassSwitchesTheSecondChannelOff)
     const QStringList after = s.heardAfter(from, [&] { return !module.heard().mid(from).filter(maskWrite).isEmpty(); });
     EXPECT_EQ(after.filter(maskWrite).join(' ').toStdString(), "$015FD") << after.join(' ').toStdString();
 
-    s.click("cmdexit");
-    EXPECT_TRUE(waitUntil([&] { return s.dialog() == XCB_WINDOW_NONE; })) << "Exit left the dialog";
-#endif
-}
-
-TEST(DesktopHeldInput, AClickThenKeysInOnePassActInTheirOrder)
-{
-#if ZR_TEST_XCB
-    Screen screen;
-    Keyboard input;
-    SKIP_UNLESS_MANAGED(screen, input);
-    const QString silent = "#013";
-    ServedModule module("6417 1 9600 off ascii lose=#013;always",
-                        {"1[1]", "6417", "ASCII", "9600", "Disable", "n,8,1", ""});
-    RealProgram program({}, [&](const QString& folder) { return module.serve(folder); });
-    START_PROGRAM(program, screen);
-    Session s(screen, input, module, "6417", {"cmdControl", "AI(0)", "cmdexit"});
-    ASSERT_TRUE(s.openRows());
-    ASSERT_TRUE(s.openDialog());
-    ASSERT_TRUE(s.startLoop("cmdControl", silent, true));
-
-    // A click on AI:0's reading box, then Shift+Tab to its channel box and
-    // Tab, Tab, Space, 120 ms apart, all while one pass waits for channel 3.
-    const qsizetype from = s.atTheSilentRead(silent);
+    // Then a click on AI:0's reading box and Shift+Tab, Tab, Tab, Space,
+    // 120 ms apart, all while one pass waits: AI:1 goes on again.
+    const qsizetype again = s.atTheSilentRead(silent);
     s.click("AI(0)");
     for (const char* key : {"Shift_L+Tab", "Tab", "Tab", "space"}) {
         QThread::msleep(120);
         input.type(key);
     }
-    const QRegularExpression maskWrite("^\\$015");
-    const QStringList after = s.heardAfter(from, [&] { return !module.heard().mid(from).filter(maskWrite).isEmpty(); });
-    EXPECT_EQ(after.filter(maskWrite).join(' ').toStdString(), "$015FD") << after.join(' ').toStdString();
+    const QStringList later = s.heardAfter(again, [&] { return !module.heard().mid(again).filter(maskWrite).isEmpty(); });
+    EXPECT_EQ(later.filter(maskWrite).join(' ').toStdString(), "$015FF") << later.join(' ').toStdString();
 
     s.click("cmdexit");
     EXPECT_TRUE(waitUntil([&] { return s.dialog() == XCB_WINDOW_NONE; })) << "Exit left the dialog";
