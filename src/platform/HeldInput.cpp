@@ -288,8 +288,9 @@ void HeldInput::noteArrivalFocus(QObject* receiver, const QEvent& event)
 
 void HeldInput::putBackArrivalFocus(const QEvent& event, QWidget* window)
 {
+    // Only the window system's own event had the focus moved for it.
     const ArrivalFocus noted = std::exchange(arrivalFocus_, {});
-    if (!movesFocusOnArrival(event) || !noted.window || noted.window != window)
+    if (!movesFocusOnArrival(event) || !event.spontaneous() || !noted.window || noted.window != window)
         return;
     QWidget* now = window->focusWidget();
     if (now == noted.focus)
