@@ -56,6 +56,7 @@
 #include <QRegularExpression>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -199,7 +200,13 @@ struct Rig {
         QTimer watch;
         QElapsedTimer guard;
         guard.start();
+        stillMs = 0;
+        Clock::time_point lastTick = bus.now();
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            // The window's timers had their turn: how long the line's time
+            // ran since their last.
+            stillMs = std::max(stillMs, msBetween(lastTick, bus.now()));
+            lastTick = bus.now();
             // The user acts between two passes.
             if (dlg->isBusy())
                 return;
@@ -211,7 +218,11 @@ struct Rig {
         watch.start(1);
         control->click();  // returns once the loop has ended
         watch.stop();
+        stillMs = std::max(stillMs, msBetween(lastTick, bus.now()));
     }
+    // The longest line time the window's timers stood still in the last
+    // loop (from Extend Control to its end), in ms.
+    double stillMs = 0;
 
     QString text(const QString& name) const
     {
@@ -258,6 +269,7 @@ double cleanPass(const QString& model, const QByteArray& marker, int baud = 9600
 struct DesignPass {
     double ms = -1;
     double ownMs = -1;
+    double stillMs = -1;  // the longest the window's timers stood still in the loop
 };
 
 DesignPass designPass(const QString& model, const QByteArray& marker, int baud, sim::HandOver line)
@@ -276,6 +288,7 @@ DesignPass designPass(const QString& model, const QByteArray& marker, int baud, 
         return at;
     };
     r.loop([&] { return passStarts().size() > 3; });
+    out.stillMs = r.stillMs;
     const auto at = passStarts();
     if (at.size() < 3)
         return out;
@@ -311,12 +324,16 @@ void printDesigns()
     const sim::HandOver ports[] = {sim::HandOver::frames(), sim::HandOver::chunks(1), sim::HandOver::chunks(4),
                                    sim::HandOver::chunks(16)};
     std::printf("clean pass, ms on the bus's manual clock: the line's own time, and the pass on a port handing over "
-                "and telling 0, 1, 4, 16 ms (pass/own)\n");
-    std::printf("design   baud     own   |       0 ms       |       1 ms       |       4 ms       |      16 ms\n");
+                "and telling 0, 1, 4, 16 ms (pass/own); still: the longest the window's timers stood still in "
+                "the loop, any port (allowed: %lld)\n",
+                static_cast<long long>(zr::WindowTimersMayWaitMs));
+    std::printf("design   baud     own   |       0 ms       |       1 ms       |       4 ms       |      16 ms       "
+                "| still\n");
     for (const auto& d : designs)
         for (const int baud : {9600, 115200}) {
             std::printf("%-6s %6d", d.model, baud);
             double own = -1;
+            double still = 0;
             for (const sim::HandOver& h : ports) {
                 const DesignPass p = designPass(d.model, d.marker, baud, h);
                 if (own < 0) {
@@ -324,8 +341,9 @@ void printDesigns()
                     std::printf(" %7.1f  ", own);
                 }
                 std::printf(" | %6.1f (%5.2f)", p.ms, own > 0 ? p.ms / own : 0.0);
+                still = std::max(still, p.stillMs);
             }
-            std::printf("\n");
+            std::printf(" | %5.0f\n", still);
             std::fflush(stdout);
         }
 }
@@ -430,9 +448,14 @@ double doClick(bool lostRead, int passes, int* writes)
 
 // The sends of `next` in a dialog's opening (and its loop's first pass,
 // `extend`) where `lost` goes unanswered, and where it is answered.
-std::pair<int, int> sendsAfterUnanswered(const QString& model, const QString& lost, const QByteArray& next, bool extend)
+struct AfterUnanswered {
+    int sends[2] = {-1, -1};          // of the next read: answered, unanswered
+    double stillMs[2] = {-1, -1};     // the longest the window's timers stood still in the loop
+};
+
+AfterUnanswered sendsAfterUnanswered(const QString& model, const QString& lost, const QByteArray& next, bool extend)
 {
-    int sends[2] = {-1, -1};
+    AfterUnanswered out;
     for (const bool lose : {false, true}) {
         Rig r(model, [&](sim::Module& m) {
             sim::ReplyShapes shapes;
@@ -444,11 +467,13 @@ std::pair<int, int> sendsAfterUnanswered(const QString& model, const QString& lo
         });
         if (!r.open())
             continue;
-        if (extend)
+        if (extend) {
             r.loop([&] { return r.port->count("$016") > 1; });
-        sends[lose] = r.port->count(next);
+            out.stillMs[lose] = r.stillMs;
+        }
+        out.sends[lose] = r.port->count(next);
     }
-    return {sends[0], sends[1]};
+    return out;
 }
 
 // A panel's loop against `faults`: the frames sent while the panel showed
@@ -580,10 +605,13 @@ int main(int argc, char** argv)
         std::printf("6466 DO click %2d passes after a lost state read:   %8.1f  (written %d)\n", after, ms, writes);
     }
 
-    const auto [im, imLost] = sendsAfterUnanswered("6444", "$01P", "$01IM", false);
-    std::printf("6444 opening, $01IM sent (answered / $01P unanswered): %d / %d\n", im, imLost);
-    const auto [d, dLost] = sendsAfterUnanswered("6455", "~01X3", "~01D", true);
-    std::printf("6455 opening and pass 1, ~01D sent (answered / ~01X3 unanswered): %d / %d\n", d, dLost);
+    const AfterUnanswered im = sendsAfterUnanswered("6444", "$01P", "$01IM", false);
+    std::printf("6444 opening, $01IM sent (answered / $01P unanswered): %d / %d\n", im.sends[0], im.sends[1]);
+    const AfterUnanswered d = sendsAfterUnanswered("6455", "~01X3", "~01D", true);
+    std::printf("6455 opening and pass 1, ~01D sent (answered / ~01X3 unanswered): %d / %d; the window's timers "
+                "stood still at most %.0f / %.0f ms of line time (allowed: %lld)\n",
+                d.sends[0], d.sends[1], d.stillMs[0], d.stillMs[1],
+                static_cast<long long>(zr::WindowTimersMayWaitMs));
 
     // Another device's "!02" before the 6466's first two state replies; a
     // click on DO3 at pass 4.
