@@ -105,7 +105,7 @@ TEST(DoubtfulReplyAlarm, AStateFrameRightBehindTheOneTakenMakesTheOutputsUnknown
         m.addReplyFault(sim::ReplyFault::foreignFirst("@01DI", "!0100203"));
         const simtest::WaitsMoveTheBus clock(b.sim.bus);
         auto d = openAlarm(b, "6412", true);
-        QStringList sent, told, lamps;
+        QStringList sent, told, lamps, shown;
         bool clicked = false;
         // The user's click once the pass that read the state is over.
         std::function<void()> click = [&] {
@@ -113,6 +113,8 @@ TEST(DoubtfulReplyAlarm, AStateFrameRightBehindTheOneTakenMakesTheOutputsUnknown
                 QTimer::singleShot(0, d.get(), click);
                 return;
             }
+            // What the lamps show once the pass is over, before the click.
+            shown = {lampState(*d, "imgDO0"), lampState(*d, "imgDO1")};
             b.sim.port().clearTranscript();
             b.boxes.clear();
             clickOutput(*d, 0);
@@ -134,6 +136,7 @@ TEST(DoubtfulReplyAlarm, AStateFrameRightBehindTheOneTakenMakesTheOutputsUnknown
         EXPECT_EQ(m.replyFaultsLeft(), 0) << "the state was never read";
         EXPECT_EQ(sent.filter("@01DO"), QStringList{}) << "an output written from the frame taken";
         EXPECT_EQ(m.outputs(), 0);
+        EXPECT_EQ(shown, (QStringList{"-", "-"})) << "DO0, DO1 once the pass was over";
         EXPECT_EQ(lamps, (QStringList{"-", "-"})) << "DO0, DO1";
         // A lamp that shows nothing takes no click: nothing to tell.
         EXPECT_EQ(told, QStringList{});
