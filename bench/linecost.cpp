@@ -3,7 +3,7 @@
 // figures do not depend on the machine), and what a line that hands frames
 // over as a real port does lets the panels show.
 //
-//   bench_linecost [--line frames|chars|chunks:MS|unpaced] [--designs]
+//   bench_linecost [--line frames|chars|chunks:MS|unpaced] [--designs] [--margin-us US]
 //
 // The line: paced at the baud rate and handed over each frame whole once its
 // last character is in (frames, the default: a receive buffer, a USB
@@ -38,8 +38,9 @@
 // characters' time).  Where the line is paced, the port tells the margin a
 // real port's clock adds (what its reads take, measured on a
 // pseudo-terminal through the program's own port as the bench starts), not
-// the simulated port's exact time.  Prints one line per figure; asserts
-// nothing.
+// the simulated port's exact time (--margin-us: that margin instead, as
+// a faster machine's or build's reads take).  Prints one line per figure;
+// asserts nothing.
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
@@ -585,6 +586,8 @@ int main(int argc, char** argv)
                 static_cast<long long>(margin));
     if (margin > 0)
         gMarginUs = margin;
+    if (const qsizetype at = args.indexOf("--margin-us"); at > 0 && at + 1 < args.size() && args[at + 1].toLongLong() > 0)
+        gMarginUs = args[at + 1].toLongLong();
 
     if (args.contains("--designs")) {
         printDesigns();
