@@ -257,9 +257,12 @@ void main::readOutRate(const LineTiming& left, const LineTiming& now, int baud)
     const long long sendFrom = changedAt + outBy + 1 - soonest;
     // Stop pressed meanwhile ends the search here; a read-out for the
     // asks that settle the doubts after a Stop runs whole.
+    // The window's events run at least once, so that a Stop can come in
+    // at every change.
     const bool stoppedBefore = stopAsked();
-    while (searchLog_.now() < sendFrom && (stoppedBefore || !stopAsked()))
-        listen(static_cast<int>(sendFrom - searchLog_.now()));
+    do
+        listen(static_cast<int>(std::max<long long>(sendFrom - searchLog_.now(), 0)));
+    while (searchLog_.now() < sendFrom && (stoppedBefore || !stopAsked()));
 }
 
 void main::Search(const QString& aa, int address, int rate)
