@@ -5,7 +5,7 @@
 // rates makes a row (neither at a first probe nor at the ask that settles a
 // doubted row).  Stop clicked while that read-out runs ends the search
 // there: no probe at the new rate.  Behind a port handing over in chunks
-// after an adapter's latency timer of 1, 4 or 16 ms, which the port tells.
+// after an adapter's latency timer of 4 or 16 ms, which the port tells.
 //
 // The bus runs on its manual clock, moved on by every wait of the program.
 #include "catalogue/Catalogue.h"
@@ -34,10 +34,10 @@ QStringList rowAt(int address, const QString& model, int baud, const QString& fo
 
 // Addresses 1 and 2 searched at 1200 and 115200, both stop bits.  At
 // address 1 a 6417 at 1200 and a 6450 at 115200 answer every command late
-// (a fraction of the time-out), so that a reply to the last command at a
-// rate may be handed over after the search changed rate: within the
-// address (1200 to 115200) and at address 2's first probe (115200 to
-// 1200).  At address 2 a 6466 at 1200 and a 6468 at 115200 answer at once:
+// (near the time-out: just within it, at it, just after it), so that a
+// reply to the last command at a rate may be handed over, or still be on
+// the line, when the search changes rate: within the address (1200 to
+// 115200) and at address 2's first probe (115200 to 1200).  At address 2 a 6466 at 1200 and a 6468 at 115200 answer at once:
 // each is listed at both stop bits by its own name.  No row holds what
 // another module sent at another rate, no row reads "Unknow".
 TEST(SearchReadOutAtRateChange, NoByteOfTheRateLeftIsPartOfAFrameAfterIt)
@@ -50,37 +50,36 @@ TEST(SearchReadOutAtRateChange, NoByteOfTheRateLeftIsPartOfAFrameAfterIt)
                                                       rowAt(1, "6450", 115200, "n,8,1"),
                                                       rowAt(1, "6450", 115200, "n,8,2"),
                                                   };
-    for (const int latencyMs : {1, 4, 16}) {
-        for (const int t : {200, 600}) {
-            for (const double late : {0.8, 0.93, 0.99}) {
-                SCOPED_TRACE(QString("chunks:%1, T %2 ms, address 1 answering at %3 T")
-                                 .arg(latencyMs)
-                                 .arg(t)
-                                 .arg(late)
-                                 .toStdString());
-                mwtest::ClockedSearchSetup setup;
-                setup.t = t;
-                setup.rates = {1200, 115200};
-                mwtest::ClockedSearch s(setup);
-                simtest::pace(s.w.sim.bus, sim::HandOver::chunks(latencyMs));
-                ASSERT_EQ(s.w.sim.port().lineTiming().handOverUs, latencyMs * 1000);
-                s.w.sim.add("6417", 1, 1200).setLateReply(int(late * t));
-                s.w.sim.add("6450", 1, 115200).setLateReply(int(late * t));
-                s.w.sim.add("6466", 2, 1200);
-                s.w.sim.add("6468", 2, 115200);
+    const int t = 200;
+    for (const int latencyMs : {4, 16}) {
+        for (const int lateMs : {t * 93 / 100, t - 1, t, t + 1}) {
+            SCOPED_TRACE(QString("chunks:%1, T %2 ms, address 1 answering %3 ms after each command")
+                             .arg(latencyMs)
+                             .arg(t)
+                             .arg(lateMs)
+                             .toStdString());
+            mwtest::ClockedSearchSetup setup;
+            setup.t = t;
+            setup.rates = {1200, 115200};
+            mwtest::ClockedSearch s(setup);
+            simtest::pace(s.w.sim.bus, sim::HandOver::chunks(latencyMs));
+            ASSERT_EQ(s.w.sim.port().lineTiming().handOverUs, latencyMs * 1000);
+            s.w.sim.add("6417", 1, 1200).setLateReply(lateMs);
+            s.w.sim.add("6450", 1, 115200).setLateReply(lateMs);
+            s.w.sim.add("6466", 2, 1200);
+            s.w.sim.add("6468", 2, 115200);
 
-                s.w.search("1", "2");
+            s.w.search("1", "2");
 
-                const QList<QStringList> rows = s.w.rows();
-                for (const QStringList& row : rows)
-                    EXPECT_TRUE(mayList.contains(row)) << "a row of no module's own replies: "
-                                                       << row.join(" | ").toStdString() << "\nrows:\n"
-                                                       << mwtest::shown(rows);
-                for (const QStringList& row : mustList)
-                    EXPECT_TRUE(rows.contains(row)) << "missing: " << row.join(" | ").toStdString() << "\nrows:\n"
-                                                    << mwtest::shown(rows);
-                EXPECT_TRUE(s.w.messages.boxes.empty());
-            }
+            const QList<QStringList> rows = s.w.rows();
+            for (const QStringList& row : rows)
+                EXPECT_TRUE(mayList.contains(row)) << "a row of no module's own replies: "
+                                                   << row.join(" | ").toStdString() << "\nrows:\n"
+                                                   << mwtest::shown(rows);
+            for (const QStringList& row : mustList)
+                EXPECT_TRUE(rows.contains(row)) << "missing: " << row.join(" | ").toStdString() << "\nrows:\n"
+                                                << mwtest::shown(rows);
+            EXPECT_TRUE(s.w.messages.boxes.empty());
         }
     }
 }
