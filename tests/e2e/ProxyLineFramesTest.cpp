@@ -12,6 +12,7 @@
 #include "catalogue/Catalogue.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/PortSettingsFile.h"
+#include "sim/AlarmModule.h"
 #include "sim/AnalogModule.h"
 #include "sim/DigitalModule.h"
 #include "sim/LineFaults.h"
@@ -24,6 +25,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -185,6 +187,62 @@ TEST(ProxyLineFrames, AnotherDevicesFrameBesideTheStateLightsNoLampAndStartsNoWr
             for (const bool checksum : {false, true})
                 for (const Side side : {Side::Before, Side::After})
                     checkState(model, chunkMs, checksum, side);
+}
+
+// ---------------------------------------------------------------------------
+// The 6412's output and input state ("!0100100": DO0 on, input off) with
+// another module's "!0100200" (which would light DO1) beside it; a click on
+// DO0 in the fourth pass writes the module's outputs with DO0 off, or
+// nothing while they are not known.
+
+void checkAlarmState(int chunkMs, bool checksum, Side side)
+{
+    SCOPED_TRACE(("6412, " + where(chunkMs, checksum, side)).toStdString());
+    OnProxy line(chunkMs);
+    auto& m = dynamic_cast<sim::AlarmModule&>(line.add("6412", checksum));
+    m.setReading(2.5);
+    m.setInput(false);
+    m.setOutputs(0x01);
+    foreignBeside(m, "@01DI", "!0100200", side, checksum);
+    ASSERT_TRUE(line.start());
+    Bench& b = *line.bench;
+    ASSERT_TRUE(b.open(m));
+    auto* tabs = dlgtest::child<QTabWidget>(*b.dlg, "SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentWidget(dlgtest::find(*b.dlg, "tabDigitalIO"));
+    Wrong wrong;
+    b.look = [&](const char* when) {
+        const QString l = realport::stateOf(*b.dlg, "imgDO0") + realport::stateOf(*b.dlg, "imgDO1");
+        if (l != "10" && l != "00")
+            wrong.note(QString("DO0, DO1 showed %1 (%2)").arg(l, when));
+    };
+    bool clicked = false;
+    b.atPass = [&](int k) {
+        if (k == 4)
+            b.soon([&] {
+                realport::clickAsUser(dlgtest::find(*b.dlg, "imgDO0"));
+                clicked = true;
+            });
+        if (k >= 7 && clicked)
+            b.stopLoop();
+    };
+    b.runLoop({"cmdAILOOPstop", "#01", 40});
+    QStringList writes;
+    for (const QString& f : b.notes.bodies())
+        if (f.startsWith("@01DO"))
+            writes << f;
+    line.finish();
+    EXPECT_TRUE(clicked);
+    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module's outputs: 10";
+    EXPECT_TRUE(writes.isEmpty() || writes == QStringList{"@01DO00"}) << showList(writes).toStdString();
+}
+
+TEST(ProxyLineFrames, AnotherDevicesFrameBesideTheAlarmStateLightsNoLampAndStartsNoWrite)
+{
+    for (const int chunkMs : kChunksMs)
+        for (const bool checksum : {false, true})
+            for (const Side side : {Side::Before, Side::After})
+                checkAlarmState(chunkMs, checksum, side);
 }
 
 // ---------------------------------------------------------------------------
