@@ -167,17 +167,6 @@ bool stopsHere(const ExchangeRead& read)
     return false;
 }
 
-// One slice of a wait that is not to be cut short: the interrupt has its
-// turn (the windows repaint, the window's timers run once due), and what it
-// says of ending waits for the next wait that may end.
-void slice(const ExchangeRead& read)
-{
-    if (read.interrupt)
-        read.interrupt();
-    else
-        PaintWindows();
-}
-
 }  // namespace
 
 bool mayShareAFrame(const ReplyForm& a, const QString& addressA, const ReplyForm& b, const QString& addressB)
@@ -827,11 +816,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
             if (port.waitForInput(int(std::min<std::int64_t>(until - now, RepaintSliceMs))))
                 continue;
             // Until its reply begins, the read may be cut short; a frame
-            // of its form is read to its end, and what may come behind it
-            // too (up to a limit), the window's timers having their turn
-            // meanwhile as in every other wait for the line.
+            // of its form is read to its end.
             if (doubt.first) {
-                slice(read);
+                PaintWindows();
             } else if (stopsHere(read)) {
                 judge(port.lineTimeMs());
                 if (!doubt.first) {
