@@ -132,17 +132,19 @@ XAnswer connectTo(const QByteArray& display)
     return a;
 }
 
-// The X server asked up to `attempts` times: a server that has just lost its
-// last client resets and turns a connection away for a moment without a
-// word, so silence is tried again; a refusal with a reason is final.
-XAnswer askX(const QByteArray& display, int attempts)
+// The X server asked until it answers or a second has passed: a server that
+// has just lost its last client resets and turns a connection away for a
+// moment without a word (longer on a busy machine), so silence is tried
+// again; a refusal with a reason is final.
+XAnswer askX(const QByteArray& display)
 {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
     XAnswer a;
-    for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (attempt > 0)
+    for (bool first = true;; first = false) {
+        if (!first)
             std::this_thread::sleep_for(std::chrono::milliseconds(60));
         a = connectTo(display);
-        if (a.connection || !a.refusal.isEmpty())
+        if (a.connection || !a.refusal.isEmpty() || std::chrono::steady_clock::now() >= until)
             break;
     }
     return a;
@@ -212,7 +214,7 @@ DisplayCheck checkDisplay(const DisplayEnvironment& env)
         if (waylandUnused.isEmpty()) {
             // The X server too: the toolkit's own choice then.  Only the
             // Wayland display: it is taken, whatever the toolkit prefers.
-            const XAnswer x = env.display.isEmpty() ? XAnswer{} : askX(env.display, 1);
+            const XAnswer x = env.display.isEmpty() ? XAnswer{} : askX(env.display);
             if (x.connection)
                 return {std::nullopt, {}, holding(x.connection)};
             return {std::nullopt, QByteArrayLiteral("wayland"), nullptr};
@@ -220,7 +222,7 @@ DisplayCheck checkDisplay(const DisplayEnvironment& env)
     }
     if (env.display.isEmpty())
         return {waylandUnused + xUnreachable(env.display, {}), {}, nullptr};
-    const XAnswer x = askX(env.display, 5);
+    const XAnswer x = askX(env.display);
     if (!x.connection)
         return {waylandUnused + xUnreachable(env.display, x), {}, nullptr};
     // A Wayland display that cannot serve is not tried first.
