@@ -266,45 +266,6 @@ void ZR752N::BasicSetting()
                       taken, ack);
 }
 
-QString ZR752N::readBackConverterAddress(const QString& nn)
-{
-    // The converter's ID string tells it at either address.
-    return settleNewAddress(nn, [this](const QString& aa) {
-        const QString reply = exchangeUntilCr(protocol::ReadConverterId(aa), ReplyForm::anyText(), 500);
-        return reply.startsWith('!') ? FoundAt::ThisModule : FoundAt::Nothing;
-    });
-}
-
-QString ZR752N::confirmAddressKept(const QString& text)
-{
-    // Its late answer within the line's bound is its answer; else a
-    // converter that answers at the address it was to keep holds it.
-    const QString late = lateAnswer(text);
-    if (!late.isEmpty() || isClosing())
-        return late;
-    const QString reply = exchangeUntilCr(protocol::ReadConverterId(oldID), ReplyForm::anyText(), 500);
-    return reply.startsWith('!') ? "!" + oldID : QString();
-}
-
-QString ZR752N::confirmHeard(const QString& nn, bool checksumOn, const QString& settings,
-                             const std::function<QString()>& askAgain)
-{
-    const QString before = host_.port().settings();
-    if (settings != before)
-        host_.port().setSettings(settings);
-    const QString reply = exchangeFramed(protocol::ReadConverterId(nn), checksumOn, ReplyForm::anyText(), {500}).answer();
-    if (settings != before)
-        host_.port().setSettings(before);
-    if (isClosing())
-        return QString();
-    // It answers as the write made it hear: the write was taken.  Otherwise
-    // it still hears as before, or not at all: the write asked once more
-    // there tells.
-    if (reply.startsWith('!'))
-        return "!" + nn;
-    return askAgain();
-}
-
 void ZR752N::rewriteTakenRow(int taken)
 {
     const int row = resultRow();
@@ -318,26 +279,6 @@ void ZR752N::rewriteTakenRow(int taken)
         rows.setCell(row, ResultRows::Checksum, oldChecksum);
     if (taken < 3)
         rows.setCell(row, ResultRows::Baudrate, oldBaud);
-}
-
-QString ZR752N::partialText(const QStringList& writes, int taken, Ack ack)
-{
-    // "a", "a and b", "a, b and c".
-    auto list = [](const QStringList& items) {
-        if (items.size() < 2)
-            return items.join(QString());
-        return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + " and " + items.last();
-    };
-    auto were = [](const QStringList& items) { return items.size() > 1 ? " were" : " was"; };
-    const QString& failed = writes[taken];
-    const bool refused = ack == Ack::Refused;
-    QString text = (refused ? "Sorry! The converter refused the new " : "Sorry! The converter did not answer the new ") +
-                   failed + "! It took the new " + list(writes.mid(0, taken)) + "; the ";
-    if (refused)
-        return text + list(writes.mid(taken)) + were(writes.mid(taken)) + " not changed.";
-    const QStringList unsent = writes.mid(taken + 1);
-    text += failed + " is not confirmed";
-    return unsent.isEmpty() ? text + "." : text + " and the " + list(unsent) + were(unsent) + " not sent.";
 }
 
 void ZR752N::reportPartial(const QStringList& writes, int taken, Ack ack)
