@@ -635,6 +635,7 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
     cmdexit->setEnabled(false);
     protocolAnswer_ = ProtocolReply::Unanswered;
     protocolWritten_.clear();
+    configWritten_.clear();
     nameAnswer_ = NameAnswer::Acknowledged;
     nameCommand_.clear();
     return true;
@@ -688,8 +689,10 @@ bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingField
         return false;
     // The reset goes to the new address only once the module took it: else
     // it would reset whatever module holds that address.
-    if (reply.startsWith('!'))
+    if (reply.startsWith('!')) {
         exchangeUntilCr(protocol::SendRB(f.nn), ReplyForm::unexaminedAck(), 500);
+        readProtocolAfterReset(f.nn);
+    }
     return !closing_ && judgeWriteReply(reply, initToGndText());
 }
 

@@ -5,8 +5,10 @@
 #include "catalogue/Catalogue.h"
 #include "dialogs/common/ModuleDialog.h"
 #include "dialogs/common/ZR752N.h"
+#include "link/Crc16.h"
 #include "link/Link.h"
 #include "platform/Messages.h"
+#include "platform/SerialPort.h"
 #include "protocol/Common.h"
 #include "protocol/Converter.h"
 #include "settings/Host.h"
@@ -14,6 +16,8 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 namespace zr {
 
@@ -46,17 +50,74 @@ void ModuleDialog::confirmEarlierWrites(const QString& aa)
         noteNameReply(answer);
     }
     // So is SetProtocol's: its late answer (a late refusal is told), else
-    // the protocol the module reports.
+    // the protocol the module reports.  A module may report the protocol in
+    // force until its reset or power-up: one that reports another protocol
+    // is given SetProtocol once more (the same protocol twice changes
+    // nothing further), and that answer counts.
     if (protocolAnswer_ == ProtocolReply::Unanswered && !protocolWritten_.isEmpty() && !closing_) {
         QString answer = lateAnswer(protocol::SetProtocol(oldID, protocolWritten_));
         if (answer.isEmpty() && !closing_) {
             const QString held = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(aa), protocol::ProtocolReply(), 500));
             if (!held.isEmpty() && held == protocolWritten_)
                 answer = "!" + aa;
+            else if (!held.isEmpty() && !closing_)
+                answer = exchangeUntilCr(protocol::SetProtocol(aa, protocolWritten_), ReplyForm::ack(), 500);
         }
         if (!closing_)
             judgeProtocolReply(answer);
     }
+}
+
+void ModuleDialog::readProtocolAfterReset(const QString& aa)
+{
+    // Only a protocol still unconfirmed, where the Setting's reset may have
+    // put it in force.
+    if (protocolAnswer_ != ProtocolReply::Unanswered || protocolWritten_.isEmpty() || closing_)
+        return;
+    bool hex = false;
+    const int address = aa.toInt(&hex, 16);
+    if (!hex)
+        return;
+    const QString asked = protocol::ReadProtocol(aa);
+    const bool modbusWritten = protocolWritten_ == QLatin1String("1");
+    SerialPort& port = host_.port();
+    auto readWith = [&](bool checksum) {
+        QString held = protocolDigit(exchangeFramed(asked, checksum, protocol::ProtocolReply(), {500}).answer());
+        if (!held.isEmpty() || !modbusWritten || closing_)
+            return held;
+        // No answer in ASCII: the reset may have put Modbus in force.  The
+        // module answers ASCII once it has had the Modbus switch frame, as
+        // the next row click sends it; its ASCII window is closed again
+        // afterwards, as Exit leaves a Modbus module.
+        port.setInputMode(InputMode::Binary);
+        port.input();
+        port.output(modbusAsciiSwitchFrame(address));
+        const bool waited = waitMs(500);
+        port.input();
+        port.setInputMode(InputMode::Text);
+        if (!waited)
+            return QString();
+        held = protocolDigit(exchangeFramed(asked, checksum, protocol::ProtocolReply(), {500}).answer());
+        if (held == protocolWritten_ && !closing_)
+            exchangePlainUntilCr("~" + aa + "2X041");
+        return held;
+    };
+    openPort();
+    QString held = readWith(framing() == Framing::Checksum);
+    if (held.isEmpty() && lineSettingsChanged() && !closing_) {
+        // The reset may have put the new rate and checksum in force too.
+        const QString before = port.settings();
+        const QString written = lineSettingsFor(cmbBaudrate->currentText());
+        if (written != before)
+            port.setSettings(written);
+        held = readWith(cmbChecksum->currentIndex() == 1);
+        if (written != before)
+            port.setSettings(before);
+    }
+    // The protocol it answers in now, as written: in force.  Any other
+    // answer, or none, leaves it unconfirmed (the row keeps its protocol).
+    if (!held.isEmpty() && held == protocolWritten_ && !closing_)
+        judgeProtocolReply("!" + aa);
 }
 
 void ModuleDialog::noteNameReply(const QString& bareReply)
@@ -95,6 +156,7 @@ QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, c
                                          bool untilCr)
 {
     ggg->setText("%" + oldID + nn + tt + cc + ff);
+    configWritten_ = nn == oldID ? tt + cc + ff : QString();
     const QString text = protocol::WriteConfiguration(oldID, nn, tt, cc, ff);
     // A module takes its new address at once: it may acknowledge from it.
     const ReplyForm ack = protocol::WriteConfigurationAck(nn);
@@ -283,6 +345,46 @@ bool ModuleDialog::judgeWriteReply(const QString& reply, const QString& refusedT
     return false;
 }
 
+QString ModuleDialog::readConfigurationAfterReset(const QString& reply)
+{
+    // Only a configuration that kept the address and went without "!",
+    // whose new rate or checksum the reset may have put in force.
+    if (!reply.isEmpty() || closing_ || configWritten_.isEmpty() || !lineSettingsChanged())
+        return reply;
+    // Its reads leave why the configuration has no answer as it was.
+    const NoAnswer told = noAnswer_;
+    const QString found = configurationWhereTheResetLeftIt();
+    if (found.isEmpty())
+        noAnswer_ = told;
+    return found;
+}
+
+QString ModuleDialog::configurationWhereTheResetLeftIt()
+{
+    // Still answering at the line settings it had: it is where it was.
+    const QString asked = protocol::ReadConfiguration(oldID);
+    const QString there = exchangeUntilCr(asked, protocol::ConfigurationReply(), 500);
+    if (closing_ || protocol::ConfigurationFormatField(there))
+        return QString();
+    // Silent there: read at the rate and checksum written.  It answers there
+    // only once it has them in force; holding what was written, it took it.
+    SerialPort& port = host_.port();
+    const QString before = port.settings();
+    const QString written = lineSettingsFor(cmbBaudrate->currentText());
+    const bool checksum = cmbChecksum->currentIndex() == 1;
+    if (written != before)
+        port.setSettings(written);
+    const QString atNew = exchangeFramed(asked, checksum, protocol::ConfigurationReply(), {500}).answer();
+    if (written != before)
+        port.setSettings(before);
+    if (closing_ || !protocol::ConfigurationFormatField(atNew))
+        return QString();
+    if (!(ConfigFields::of(mid(atNew, 4, 6)) == ConfigFields::of(configWritten_)))
+        return QString();
+    setAnswerUnclear(false);
+    return "!" + oldID;
+}
+
 // ---------------------------------------------------------------------------
 // The converter's Setting
 
@@ -325,7 +427,15 @@ QString ZR752N::confirmHeard(const QString& nn, bool checksumOn, const QString& 
     return askAgain();
 }
 
-QString ZR752N::partialText(const QStringList& writes, int taken, Ack ack)
+QString ZR752N::confirmChecksumKept(const QString& text)
+{
+    const QString late = lateAnswer(text);
+    if (!late.isEmpty() || isClosing())
+        return late;
+    return exchangeAfterWait(text, ReplyForm::ack(), 300, AskAgain::No);
+}
+
+QString ZR752N::partialText(const QStringList& writes, int taken, Ack ack, int unnamed)
 {
     // "a", "a and b", "a, b and c".
     auto list = [](const QStringList& items) {
@@ -336,8 +446,9 @@ QString ZR752N::partialText(const QStringList& writes, int taken, Ack ack)
     auto were = [](const QStringList& items) { return items.size() > 1 ? " were" : " was"; };
     const QString& failed = writes[taken];
     const bool refused = ack == Ack::Refused;
+    const QStringList took = writes.mid(std::min(unnamed, taken), taken - std::min(unnamed, taken));
     QString text = (refused ? "Sorry! The converter refused the new " : "Sorry! The converter did not answer the new ") +
-                   failed + "! It took the new " + list(writes.mid(0, taken)) + "; the ";
+                   failed + (took.isEmpty() ? QStringLiteral("! The ") : "! It took the new " + list(took) + "; the ");
     if (refused)
         return text + list(writes.mid(taken)) + were(writes.mid(taken)) + " not changed.";
     const QStringList unsent = writes.mid(taken + 1);

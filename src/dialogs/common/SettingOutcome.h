@@ -24,7 +24,11 @@
 //                                                                   they were) taken; old configuration after
 //                                                                   a change reported at once: not taken; a
 //                                                                   new rate or checksum alone reported as it
-//                                                                   was: written once more, that answer counts
+//                                                                   was: written once more, that answer counts;
+//                                                                   where the design's reset follows and it is
+//                                                                   still not taken or unclear, read after the
+//                                                                   reset at the line settings it had, else at
+//                                                                   those written (as written there: taken)
 //   WriteConfiguration with a   taken, module  INIT-to-GND text    late answer, else ReadConfiguration at the
 //   new address                 at NN                               new address and at the old: moved only
 //                                                                   when it answers at NN as written and no

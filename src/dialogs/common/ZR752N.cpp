@@ -213,10 +213,11 @@ void ZR752N::BasicSetting()
             // once more in the old one may go unheard.
             const QString k = protocol::SetConverterChecksum(nn, c);
             Label4->setText(exchangeAfterWait(k, ReplyForm::ack(), 300, chosenOn == presentOn ? AskAgain::Yes : AskAgain::No));
-            if (Label4->text().isEmpty() && chosenOn != presentOn && !isClosing())
-                Label4->setText(confirmHeard(nn, chosenOn, presentSettings, [&] {
+            if (Label4->text().isEmpty() && !isClosing())
+                Label4->setText(chosenOn != presentOn ? confirmHeard(nn, chosenOn, presentSettings, [&] {
                     return exchangeAfterWait(k, ReplyForm::ack(), 300, AskAgain::No);
-                }));
+                })
+                                                      : confirmChecksumKept(k));
             ack = ackOf(Label4->text());
         }
         if (ack == Ack::Acknowledged && !isClosing()) {
@@ -261,9 +262,10 @@ void ZR752N::BasicSetting()
     else if (taken == 0)
         reportFailure(ack);
     else
+        // The converter took its address: named only where it changed.
         reportPartial({"address " + ResultRows::addressText(std::max(0, cmbID->currentIndex())), QStringLiteral("checksum setting"),
                        QStringLiteral("baud rate")},
-                      taken, ack);
+                      taken, ack, nn == oldID ? 1 : 0);
 }
 
 void ZR752N::rewriteTakenRow(int taken)
@@ -281,9 +283,9 @@ void ZR752N::rewriteTakenRow(int taken)
         rows.setCell(row, ResultRows::Baudrate, oldBaud);
 }
 
-void ZR752N::reportPartial(const QStringList& writes, int taken, Ack ack)
+void ZR752N::reportPartial(const QStringList& writes, int taken, Ack ack, int unnamed)
 {
-    const QString text = partialText(writes, taken, ack);
+    const QString text = partialText(writes, taken, ack, unnamed);
     if (ack == Ack::Refused)
         Messages::error(this, kErrorTitle, text);
     else
