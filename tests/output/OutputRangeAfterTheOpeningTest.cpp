@@ -8,7 +8,7 @@
 
 using namespace outtest;
 
-namespace rangeagain {
+namespace rangeafteropening {
 
 struct Case {
     const char* model;
@@ -31,14 +31,22 @@ QStringList writes(Bench& b)
     return out;
 }
 
-TEST(OutputRangeReadAgain, ARangeLostAtTheOpeningIsReadInThePollAndItsSliderComesBack)
+// Output 0 of `c.model` at 0, its range read ($0190) lost `times` times
+// (0: always), and the dialog open.
+sim::OutputModule& addLosingRange(Bench& b, const Case& c, int times)
+{
+    sim::OutputModule& m = addOutput(b, c.model);
+    m.setOutput(0, 0);
+    m.addReplyFault(sim::ReplyFault::lose("$0190", times));
+    return m;
+}
+
+TEST(OutputRangeAfterTheOpening, ARangeLostAtTheOpeningIsReadInThePollAndItsSliderComesBack)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.model);
         Bench b;
-        sim::OutputModule& m = addOutput(b, c.model);
-        m.setOutput(0, 0);
-        m.addReplyFault(sim::ReplyFault::lose("$0190"));
+        sim::OutputModule& m = addLosingRange(b, c, 1);
         auto d = openFor(b);
         ASSERT_TRUE(d);
         QSlider* s = child<QSlider>(*d, c.slider);
@@ -62,14 +70,12 @@ TEST(OutputRangeReadAgain, ARangeLostAtTheOpeningIsReadInThePollAndItsSliderCome
     }
 }
 
-TEST(OutputRangeReadAgain, AStepOnAnOutputStillUnknownSendsNothingAndSaysWhy)
+TEST(OutputRangeAfterTheOpening, AStepOnAnOutputStillUnknownSendsNothingAndSaysWhy)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.model);
         Bench b;
-        sim::OutputModule& m = addOutput(b, c.model);
-        m.setOutput(0, 0);
-        m.addReplyFault(sim::ReplyFault::lose("$0190", 0));  // never answered
+        sim::OutputModule& m = addLosingRange(b, c, 0);  // never answered
         auto d = openFor(b);
         ASSERT_TRUE(d);
         QSlider* s = child<QSlider>(*d, c.slider);
@@ -91,4 +97,4 @@ TEST(OutputRangeReadAgain, AStepOnAnOutputStillUnknownSendsNothingAndSaysWhy)
     }
 }
 
-}  // namespace rangeagain
+}  // namespace rangeafteropening
