@@ -3,7 +3,7 @@
 // figures do not depend on the machine), and what a line that hands frames
 // over as a real port does lets the panels show.
 //
-//   bench_linecost [--line frames|chars|chunks:MS|unpaced] [--designs]
+//   bench_linecost [--line frames|chars|chunks:MS|unpaced] [--designs] [--margin-us US]
 //
 // The line: paced at the baud rate and handed over each frame whole once its
 // last character is in (frames, the default: a receive buffer, a USB
@@ -33,18 +33,28 @@
 // latency is longer than a command's own time on the line, a read whose
 // reply could share the last value's form first looks for a frame right
 // behind that value, and the figure shows what that costs.  --designs:
-// that table only.  Prints one line per figure; asserts nothing.
+// that table only.  The table's first column is a built-in UART with a
+// receive FIFO (each frame whole; the port tells the FIFO's time-out, four
+// characters' time).  Where the line is paced, the port tells the margin a
+// real port's clock adds (what its reads take, measured on a
+// pseudo-terminal through the program's own port as the bench starts), not
+// the simulated port's exact time (--margin-us: that margin instead, as
+// a faster machine's or build's reads take).  Prints one line per figure;
+// asserts nothing.
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
 #include "platform/Clock.h"
+#include "platform/DevicePort.h"
 #include "platform/Messages.h"
+#include "platform/PortDevice.h"
 #include "settings/Host.h"
 #include "sim/AnalogModule.h"
 #include "sim/Bus.h"
 #include "sim/DigitalModule.h"
 #include "sim/LineFaults.h"
 #include "sim/Module.h"
+#include "sim/PtyServer.h"
 #include "sim/SimulatedPort.h"
 
 #include <QApplication>
@@ -54,6 +64,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -70,6 +81,28 @@ using Clock = sim::Bus::Clock;
 
 // The line the figures are taken on: nullopt for an unpaced one.
 std::optional<sim::HandOver> gLine = sim::HandOver::frames();
+// The margin a real port's clock adds, in microseconds (measured as the
+// bench starts; the simulated port's own is 1).
+std::int64_t gMarginUs = 1;
+
+// What a real port's reads take: the program's own port on a
+// pseudo-terminal, after a run of reads.
+std::int64_t realPortMarginUs()
+{
+    QTemporaryDir dir;
+    sim::Bus bus;
+    sim::PtyServer server(bus);
+    if (!server.start(dir.path(), 1, nullptr))
+        return -1;
+    zr::DevicePort port(dir.path());
+    port.setPortNumber(1);
+    port.open();
+    for (int k = 0; k < 200; ++k)
+        port.input();
+    const std::int64_t us = port.lineTiming().clockUs;
+    port.close();
+    return us;
+}
 
 double msBetween(Clock::time_point a, Clock::time_point b)
 {
@@ -89,6 +122,18 @@ public:
     // What was read, when.
     std::vector<Frame> reads;
     std::function<void(const QByteArray&)> sending;
+    // The port tells a UART's FIFO time-out as its hand-over.
+    bool fifo = false;
+    zr::LineTiming lineTiming() const override
+    {
+        zr::LineTiming t = SimulatedPort::lineTiming();
+        if (t.paced) {
+            t.clockUs = gMarginUs;
+            if (fifo)
+                t.handOverUs = zr::FifoTimeOutChars * t.charUs;
+        }
+        return t;
+    }
     void output(const QByteArray& bytes) override
     {
         if (sending)
@@ -272,10 +317,11 @@ struct DesignPass {
     double stillMs = -1;  // the longest the window's timers stood still in the loop
 };
 
-DesignPass designPass(const QString& model, const QByteArray& marker, int baud, sim::HandOver line)
+DesignPass designPass(const QString& model, const QByteArray& marker, int baud, sim::HandOver line, bool fifo)
 {
     DesignPass out;
     Rig r(model, {}, baud, line);
+    r.port->fifo = fifo;
     if (!r.open())
         return out;
     r.port->frames.clear();
@@ -321,21 +367,28 @@ void printDesigns()
                    {"6436M", "#010"}, {"6433", "#010"},  {"6466", "$016"},  {"6480", "#010"},  {"6412", "#01"},
                    {"6414", "#01"},   {"6411", "#01"},   {"6416P", "#01"},  {"6416", "#01"},   {"6444", "$016"},
                    {"6450H", "$016"}, {"6465H", "$016"}, {"6455", "$016"},  {"6422", "$0180"}, {"6424", "$0180"}};
-    const sim::HandOver ports[] = {sim::HandOver::frames(), sim::HandOver::chunks(1), sim::HandOver::chunks(4),
-                                   sim::HandOver::chunks(16)};
+    const struct {
+        sim::HandOver h;
+        bool fifo;
+    } ports[] = {{sim::HandOver::frames(), true},
+                 {sim::HandOver::frames(), false},
+                 {sim::HandOver::chunks(1), false},
+                 {sim::HandOver::chunks(4), false},
+                 {sim::HandOver::chunks(16), false}};
     std::printf("clean pass, ms on the bus's manual clock: the line's own time, and the pass on a port handing over "
-                "and telling 0, 1, 4, 16 ms (pass/own); still: the longest the window's timers stood still in "
-                "the loop, any port (allowed: %lld)\n",
-                static_cast<long long>(zr::WindowTimersMayWaitMs));
-    std::printf("design   baud     own   |       0 ms       |       1 ms       |       4 ms       |      16 ms       "
-                "| still\n");
+                "and telling a UART's FIFO time-out (4 characters), 0, 1, 4, 16 ms (pass/own); the port's clock "
+                "margin %lld us; still: the longest the window's timers stood still in the loop, any port "
+                "(allowed: %lld)\n",
+                static_cast<long long>(gMarginUs), static_cast<long long>(zr::WindowTimersMayWaitMs));
+    std::printf("design   baud     own   |     FIFO         |       0 ms       |       1 ms       |       4 ms       "
+                "|      16 ms       | still\n");
     for (const auto& d : designs)
         for (const int baud : {9600, 115200}) {
             std::printf("%-6s %6d", d.model, baud);
             double own = -1;
             double still = 0;
-            for (const sim::HandOver& h : ports) {
-                const DesignPass p = designPass(d.model, d.marker, baud, h);
+            for (const auto& port : ports) {
+                const DesignPass p = designPass(d.model, d.marker, baud, port.h, port.fifo);
                 if (own < 0) {
                     own = p.ownMs;
                     std::printf(" %7.1f  ", own);
@@ -547,6 +600,17 @@ int main(int argc, char** argv)
             return 2;
         }
     }
+
+    // The margin a real port's clock adds, measured here; an unpaced line
+    // keeps the simulated port's own timing.
+    const std::int64_t margin = realPortMarginUs();
+    std::printf("a real port's clock margin (what its reads take, on a pseudo-terminal): %lld us; the simulated "
+                "port's: 1 us\n",
+                static_cast<long long>(margin));
+    if (margin > 0)
+        gMarginUs = margin;
+    if (const qsizetype at = args.indexOf("--margin-us"); at > 0 && at + 1 < args.size() && args[at + 1].toLongLong() > 0)
+        gMarginUs = args[at + 1].toLongLong();
 
     if (args.contains("--designs")) {
         printDesigns();
