@@ -20,7 +20,6 @@ namespace convchecksum {
 using rowbench::Bench;
 using rowbench::boxTexts;
 using rowbench::cellOf;
-using rowbench::clickRow;
 using rowbench::pick;
 using rowbench::shown;
 
@@ -86,26 +85,12 @@ Result runConverter(bool checksum, const Choice& c, Lost lost, int times = 1)
     case Lost::Rate: m.addReplyFault(sim::ReplyFault::lose(heard("$" + nn + "B019200", checksumAfter), times)); break;
     }
     Result r;
-    std::size_t from = 0;
-    bool clicked = false;
-    clickRow(
-        b,
-        [&](zr::ModuleDialog& d) {
-            if (c.newAddress)
-                pick(d, "cmbID", "10");
-            pick(d, "cmbBaudrate", "19200");
-            pick(d, "cmbChecksum", checksumAfter ? "Enable" : "Disable");
-            b.boxes.clear();
-            from = b.port->sent.size();
-            wintest::click(dlgtest::child<QWidget>(d, "cmdset"));
-            clicked = true;
-        },
-        [&](zr::ModuleDialog& d) {
-            if (!clicked || d.isBusy() || b.boxes.boxes.empty() || d.isClosing())
-                return false;
-            wintest::click(dlgtest::child<QWidget>(d, "cmdexit"));
-            return true;
-        });
+    const std::size_t from = rowbench::setting(b, [&](zr::ModuleDialog& d) {
+        if (c.newAddress)
+            pick(d, "cmbID", "10");
+        pick(d, "cmbBaudrate", "19200");
+        pick(d, "cmbChecksum", checksumAfter ? "Enable" : "Disable");
+    });
     r.told = boxTexts(b.boxes);
     r.entries = b.entriesFrom(from);
     r.commands = b.commandsFrom(from, true);

@@ -182,4 +182,30 @@ inline void pick(QWidget& d, const QString& list, const QString& entry)
     EXPECT_EQ(c->currentText(), entry) << list.toStdString();
 }
 
+// A Setting through the row's dialog: `choose` makes the user's choices,
+// then Setting is clicked at the window, its boxes alone kept; a dialog
+// that the Setting leaves open is left by Exit.  Returns the index of the
+// first frame the Setting wrote.
+inline std::size_t setting(Bench& b, const std::function<void(zr::ModuleDialog&)>& choose)
+{
+    std::size_t from = 0;
+    bool clicked = false;
+    clickRow(
+        b,
+        [&](zr::ModuleDialog& d) {
+            choose(d);
+            b.boxes.clear();
+            from = b.port->sent.size();
+            wintest::click(dlgtest::child<QWidget>(d, "cmdset"));
+            clicked = true;
+        },
+        [&](zr::ModuleDialog& d) {
+            if (!clicked || d.isBusy() || b.boxes.boxes.empty() || d.isClosing())
+                return false;
+            wintest::click(dlgtest::child<QWidget>(d, "cmdexit"));
+            return true;
+        });
+    return from;
+}
+
 }  // namespace rowbench

@@ -4,7 +4,9 @@
 // the same Setting acknowledged in time, the result row names the address,
 // protocol, rate and checksum the module now answers with, and the next
 // click on the row reaches it.  A Setting never tells "not taken" of a
-// change its own reset then makes.
+// change its own reset then makes: a configuration unanswered twice may be
+// told not taken only where no reset follows, the module then answering
+// as before.
 //
 // The modules take every write (only the acknowledgement goes missing) and
 // their reset puts what they stored in force; they report either what they
@@ -33,7 +35,7 @@ struct Design {
 
 const Design kDesigns[] = {
     {"6444", "8000", "$%1RS"},  {"6450H", "", "$%1RS"}, {"6465H", "", "$%1RS"}, {"6455", "", "$%1RS"},
-    {"6424HM", "", "$%1RS"},    {"6419", "", "~%1RB"},  {"6415H", "", "~%1RB"}, {"6417M", "", "~%1RB"},
+    {"6424HM", "", "$%1RS"},    {"6419M", "", "~%1RB"},  {"6415H", "", "~%1RB"}, {"6417M", "", "~%1RB"},
 };
 
 enum class Change { Protocol, Rate, Checksum };
@@ -80,6 +82,8 @@ using rowbench::clickRow;
 using rowbench::pick;
 using rowbench::shown;
 
+const QString kNotTaken = QStringLiteral("The module did not take the setting, please try again!");
+
 // The module of the design at address 1, 9600 baud, ASCII, INIT grounded;
 // its reset puts what it stored in force.
 std::unique_ptr<sim::Module> moduleOf(const Design& d, const Conditions& r)
@@ -101,6 +105,7 @@ std::unique_ptr<sim::Module> moduleOf(const Design& d, const Conditions& r)
 struct Outcome {
     QStringList told;       // the Setting's boxes, "title|text"
     QStringList commands;   // the Setting's frames
+    QStringList rowBefore;  // result row 1 before the Setting
     QStringList row;        // result row 1 afterwards
     QStringList toldAfter;  // the next row click's boxes
     bool reachedAfter = false;  // that click's dialog read the module and stayed open
@@ -115,33 +120,19 @@ Outcome runSetting(const Design& d, Change change, const Conditions& r)
 {
     Bench b(moduleOf(d, r));
     Outcome out;
+    out.rowBefore = dlgtest::rowCells(b.host);
     const QString carrier = change == Change::Protocol ? "$01P1" : "%01*";
     if (r.acksLost > 0)
         b.module->addReplyFault(sim::ReplyFault::lose(carrier, r.acksLost));
-    std::size_t from = 0;
-    bool clicked = false;
-    clickRow(
-        b,
-        [&](zr::ModuleDialog& dlg) {
-            if (r.newAddress)
-                pick(dlg, "cmbID", "10");
-            switch (change) {
-            case Change::Protocol: pick(dlg, "cmbProtocol", "Modbus"); break;
-            case Change::Rate: pick(dlg, "cmbBaudrate", "19200"); break;
-            case Change::Checksum: pick(dlg, "cmbChecksum", r.checksum ? "Disable" : "Enable"); break;
-            }
-            b.boxes.clear();
-            from = b.port->sent.size();
-            wintest::click(dlgtest::child<QWidget>(dlg, "cmdset"));
-            clicked = true;
-        },
-        [&](zr::ModuleDialog& dlg) {
-            // A Setting that leaves its dialog open is left by Exit.
-            if (!clicked || dlg.isBusy() || b.boxes.boxes.empty() || dlg.isClosing())
-                return false;
-            wintest::click(dlgtest::child<QWidget>(dlg, "cmdexit"));
-            return true;
-        });
+    const std::size_t from = rowbench::setting(b, [&](zr::ModuleDialog& dlg) {
+        if (r.newAddress)
+            pick(dlg, "cmbID", "10");
+        switch (change) {
+        case Change::Protocol: pick(dlg, "cmbProtocol", "Modbus"); break;
+        case Change::Rate: pick(dlg, "cmbBaudrate", "19200"); break;
+        case Change::Checksum: pick(dlg, "cmbChecksum", r.checksum ? "Disable" : "Enable"); break;
+        }
+    });
     out.told = boxTexts(b.boxes);
     out.commands = b.commandsFrom(from, r.checksum);
     out.row = dlgtest::rowCells(b.host);
@@ -224,27 +215,38 @@ TEST_P(SettingAsTheResetLeavesIt, ToldAndListedAsTheModuleAnswersAfterItsResetAn
                     r.acksLost = lost;
                     SCOPED_TRACE(runName(r).toStdString());
                     const Outcome o = runSetting(d, change, r);
-                    // The module took the change and its reset put it in
-                    // force: told as in time, listed as it is.
-                    EXPECT_EQ(o.address, base.address);
-                    EXPECT_EQ(o.protocol, base.protocol);
-                    EXPECT_EQ(o.baud, base.baud);
-                    EXPECT_EQ(o.checksum, base.checksum);
-                    // Lost once, the step is settled before the reset as
-                    // in time; lost twice, the module may be read where the
-                    // reset left it, where no reboot is still needed.
-                    if (lost == 1) {
-                        EXPECT_EQ(o.told, base.told);
+                    const QString resets = shown(o.commands.filter(QRegularExpression("R[SB]$")));
+                    // A configuration unanswered twice may be told not
+                    // taken, where no reset follows to put it in force:
+                    // the module then answers as before, and the row
+                    // stays.  SetProtocol unanswered never stops the
+                    // Setting.
+                    if (lost == 2 && change != Change::Protocol && o.told == QStringList{"Note!|" + kNotTaken}) {
+                        EXPECT_EQ(resets, "") << "told not taken of a change its own reset then made";
+                        EXPECT_EQ(o.row, o.rowBefore);
+                        EXPECT_EQ(o.baud, 9600);
+                        EXPECT_EQ(o.checksum, checksum);
                     } else {
-                        EXPECT_EQ(o.told.size(), 1) << shown(o.told).toStdString();
-                        EXPECT_TRUE(o.told.value(0).startsWith("Note!|" + dlgtest::kSuccess))
-                            << shown(o.told).toStdString();
-                        EXPECT_FALSE(o.told.value(0).contains("did not")) << shown(o.told).toStdString();
+                        // The module took the change and its reset put it
+                        // in force: told done, listed as it is.  Lost once,
+                        // settled before the reset as in time; lost twice,
+                        // it may be read where the reset left it, where no
+                        // reboot is still needed.
+                        EXPECT_EQ(o.address, base.address);
+                        EXPECT_EQ(o.protocol, base.protocol);
+                        EXPECT_EQ(o.baud, base.baud);
+                        EXPECT_EQ(o.checksum, base.checksum);
+                        if (lost == 1) {
+                            EXPECT_EQ(o.told, base.told);
+                        } else {
+                            EXPECT_EQ(o.told.size(), 1) << shown(o.told).toStdString();
+                            EXPECT_TRUE(o.told.value(0).startsWith("Note!|" + dlgtest::kSuccess))
+                                << shown(o.told).toStdString();
+                            EXPECT_FALSE(o.told.value(0).contains("did not")) << shown(o.told).toStdString();
+                        }
+                        EXPECT_EQ(o.row, base.row);
+                        EXPECT_EQ(resets, QString(d.reset).arg(where)) << shown(o.commands).toStdString();
                     }
-                    EXPECT_EQ(o.row, base.row);
-                    EXPECT_EQ(o.commands.filter(QRegularExpression("R[SB]$")),
-                              QStringList{QString(d.reset).arg(where)})
-                        << shown(o.commands).toStdString();
                     expectTheWritesOf(o.commands, base.commands, newAddress);
                     EXPECT_TRUE(o.reachedAfter) << "the next row click did not reach the module";
                     EXPECT_EQ(o.toldAfter, QStringList());

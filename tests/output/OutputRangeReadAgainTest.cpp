@@ -40,28 +40,35 @@ QStringList framesStarting(const QStringList& transcript, const QString& prefix)
     return out;
 }
 
-// The output at 0 on its 0 ~ 20 mA range, its range read unanswered at the
-// opening.
-sim::OutputModule& prepare(Bench& b, const Case& c, replytest::Replies*& replies)
-{
-    auto& m = replytest::addScripted<sim::OutputModule>(b.sim, c.model);
-    m.setRange(c.channel, 0);
-    m.setOutput(c.channel, 0);
-    m.replies[c.rangeRead] = std::nullopt;
-    replies = &m.replies;
-    return m;
-}
+// The case's dialog open on its output at 0 on its 0 ~ 20 mA range, whose
+// range read went unanswered at the opening.
+struct Opened {
+    Bench b;
+    simtest::Scripted<sim::OutputModule>& m;
+    std::unique_ptr<zr::AnalogOutputDialog> d;
+    QSlider* s = nullptr;
+
+    explicit Opened(const Case& c) : m(replytest::addScripted<sim::OutputModule>(b.sim, c.model))
+    {
+        m.setRange(c.channel, 0);
+        m.setOutput(c.channel, 0);
+        m.replies[c.rangeRead] = std::nullopt;
+        d = openFor(b);
+        if (d)
+            s = child<QSlider>(*d, c.slider);
+    }
+};
 
 TEST(OutputRangeReadAgain, AnOutputWhoseRangeWentUnansweredComesBackInTheSameOpening)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        Bench b;
-        replytest::Replies* replies = nullptr;
-        sim::OutputModule& m = prepare(b, c, replies);
-        auto d = openFor(b);
-        ASSERT_TRUE(d);
-        QSlider* s = child<QSlider>(*d, c.slider);
+        Opened o(c);
+        ASSERT_TRUE(o.d && o.s);
+        Bench& b = o.b;
+        auto& m = o.m;
+        auto& d = o.d;
+        QSlider* s = o.s;
         bool offAtFirst = false, backLater = false;
         int asked = -1, from = 0;
         QStringList sent;
@@ -71,7 +78,7 @@ TEST(OutputRangeReadAgain, AnOutputWhoseRangeWentUnansweredComesBackInTheSameOpe
               [&] {
                   offAtFirst = !s->isEnabled();
                   // From now on the module answers the range read.
-                  replies->erase(c.rangeRead);
+                  m.replies.erase(c.rangeRead);
                   from = d->pollPasses();
                   b.sim.port().clearTranscript();
               }},
@@ -102,12 +109,12 @@ TEST(OutputRangeReadAgain, AStepOnAnOutputStillUnknownSendsNothingAndTellsWhy)
 {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        Bench b;
-        replytest::Replies* replies = nullptr;
-        sim::OutputModule& m = prepare(b, c, replies);
-        auto d = openFor(b);
-        ASSERT_TRUE(d);
-        QSlider* s = child<QSlider>(*d, c.slider);
+        Opened o(c);
+        ASSERT_TRUE(o.d && o.s);
+        Bench& b = o.b;
+        auto& m = o.m;
+        auto& d = o.d;
+        QSlider* s = o.s;
         int passes = 0, asked = 0, value = -1;
         QStringList sent;
         QStringList told;
