@@ -221,8 +221,10 @@ TEST_P(SettingAsTheResetLeavesIt, ToldAndListedAsTheModuleAnswersAfterItsResetAn
                     // the module then answers as before, and the row
                     // stays.  SetProtocol unanswered never stops the
                     // Setting.
+                    QStringList inTime = base.commands;
                     if (lost == 2 && change != Change::Protocol && o.told == QStringList{"Note!|" + kNotTaken}) {
                         EXPECT_EQ(resets, "") << "told not taken of a change its own reset then made";
+                        inTime.removeIf([](const QString& c) { return c.endsWith("RS") || c.endsWith("RB"); });
                         EXPECT_EQ(o.row, o.rowBefore);
                         EXPECT_EQ(o.baud, 9600);
                         EXPECT_EQ(o.checksum, checksum);
@@ -247,7 +249,7 @@ TEST_P(SettingAsTheResetLeavesIt, ToldAndListedAsTheModuleAnswersAfterItsResetAn
                         EXPECT_EQ(o.row, base.row);
                         EXPECT_EQ(resets, QString(d.reset).arg(where)) << shown(o.commands).toStdString();
                     }
-                    expectTheWritesOf(o.commands, base.commands, newAddress);
+                    expectTheWritesOf(o.commands, inTime, newAddress);
                     EXPECT_TRUE(o.reachedAfter) << "the next row click did not reach the module";
                     EXPECT_EQ(o.toldAfter, QStringList());
                 }
