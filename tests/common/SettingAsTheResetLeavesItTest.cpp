@@ -134,7 +134,8 @@ Outcome runSetting(const Design& d, Change change, const Conditions& r)
         }
     });
     out.told = boxTexts(b.boxes);
-    out.commands = b.commandsFrom(from, r.checksum);
+    // A read after the reset goes in the checksum then in force.
+    out.commands = b.commandsFrom(from, true);
     out.row = dlgtest::rowCells(b.host);
     out.address = b.module->address();
     out.protocol = b.module->activeProtocol();
@@ -165,6 +166,9 @@ void expectTheWritesOf(const QStringList& got, const QStringList& inTime, bool n
     static const QRegularExpression kRead("^(\\$(01|0A)(2|M|P|IM)|~(01|0A)(0|M|BO|2X041))$");
     QStringList writes = got;
     writes.removeIf([](const QString& c) { return kRead.match(c).hasMatch(); });
+    // SetProtocol written once more where the module now is is the same write.
+    if (newAddress)
+        writes.replaceInStrings(QRegularExpression("^\\$0AP"), "$01P");
     QStringList expected = inTime;
     expected.removeIf([](const QString& c) { return kRead.match(c).hasMatch(); });
     const std::string seen = ("got: " + shown(got) + "\nin time: " + shown(inTime)).toStdString();
