@@ -245,12 +245,16 @@ void main::toSetting(const QString& settings)
 void main::readOutRate(const LineTiming& left, const LineTiming& now, int baud)
 {
     // The port may hold what came at the rate it left for its hand-over
-    // (and a tick of the line's clock): until then a read may bring it.  No
+    // (and a tick of the line's clock): until then a read may bring it.
+    // Where the change reaches the line's receiver only later (a
+    // pseudo-terminal: a network serial server or bridge passes it on at its
+    // own pace), what that receiver still decoded at the rate left, a late
+    // reply's last characters, comes up to one hand-over after that.  No
     // reply at the new rate is handed over before the shortest command and
     // a reply's first character have crossed the line: the first command
     // goes out no sooner than lets a read between the two tell them apart,
     // so that nothing of the old rate is taken for a frame at the new one.
-    const long long outBy = (left.handOverUs + 999) / 1000 + 1;
+    const long long outBy = (left.handOverUs + left.settingsLagUs + 999) / 1000 + 1;
     const long long soonest = now.paced ? (kShortestCommandChars + 1) * now.charUs / 1000 : 0;
     const long long changedAt = searchLog_.now();
     searchLog_.changedRate(baud, changedAt + outBy, soonest);
