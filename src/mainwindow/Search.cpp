@@ -257,7 +257,13 @@ void main::readOutRate(const LineTiming& left, const LineTiming& now, int baud)
     const long long outBy = (left.handOverUs + left.settingsLagUs + 999) / 1000 + 1;
     const long long soonest = now.paced ? (kShortestCommandChars + 1) * now.charUs / 1000 : 0;
     const long long changedAt = searchLog_.now();
-    searchLog_.changedRate(baud, changedAt + outBy, soonest);
+    // A link that passes the change on may do so as late as a command and
+    // its reply come back (the time-out holds that delay): until then a
+    // frame at the new rate may still be a late reply the far line took at
+    // the rate left, and is doubted; the ask that settles it comes later.
+    const long long lateUntil =
+        left.settingsLagUs > 0 ? changedAt + outBy + std::max(searchWait(host_.settings.l3), 0) : -1;
+    searchLog_.changedRate(baud, changedAt + outBy, soonest, lateUntil);
     const long long sendFrom = changedAt + outBy + 1 - soonest;
     // Stop pressed meanwhile ends the search here; a read-out for the
     // asks that settle the doubts after a Stop runs whole.
@@ -488,6 +494,10 @@ long long main::askDue(const Draft& d, const AskedAgain& asked, int wait) const
         // to have passed whole).
         due = std::max(due, std::min(searchLog_.sentAt(d.name) + kSettleTimeOuts * limit, searchLog_.quietFor(baud)));
     }
+    // No ask while a frame at the rate may still be the rate left's: its
+    // answer would be doubted as well.
+    if (searchLog_.rate() == baud)
+        due = std::max(due, searchLog_.lateUntil());
     const int lastAsk = asked.last;
     if (lastAsk >= 0 && searchLog_.rateOf(lastAsk) == baud) {
         // The name asked last may still be answered, by its module or a
