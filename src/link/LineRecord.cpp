@@ -816,9 +816,14 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
             if (port.waitForInput(int(std::min<std::int64_t>(until - now, RepaintSliceMs))))
                 continue;
             // Until its reply begins, the read may be cut short; a frame
-            // of its form is read to its end.
+            // of its form is read to its end, and what may come behind it
+            // too (up to a limit), the window's timers having their turn
+            // meanwhile once they have waited a while.
             if (doubt.first) {
-                PaintWindows();
+                if (read.readingOn)
+                    read.readingOn();
+                else
+                    PaintWindows();
             } else if (stopsHere(read)) {
                 judge(port.lineTimeMs());
                 if (!doubt.first) {
