@@ -77,8 +77,6 @@ constexpr int kMostAsks = 2;
 // one frame, enough to show that no train of late replies goes on.
 constexpr int kQuietSpacingsTimes2 = 7;
 constexpr int kTrainSpacingsTimes2 = 3;
-// The longest one wait on the port lasts before the windows repaint.
-constexpr int kRepaintSliceMs = 40;
 // The shortest command the search sends, CR included ("$AAM").
 constexpr int kShortestCommandChars = 5;
 
@@ -558,7 +556,7 @@ void main::postSend(const QString& aa, bool checksum)
         if (left <= 0)
             return;
         PaintWindows();
-        port.waitForInput(int(std::min<long long>(left, kRepaintSliceMs)));
+        port.waitForInput(int(std::min<long long>(left, WaitSliceMs)));
     }
 }
 
