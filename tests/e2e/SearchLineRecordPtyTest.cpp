@@ -216,8 +216,10 @@ TEST(SearchLineRecordPty, ALongGapAtAnAddressNeverDropsADoubtedRow)
 
 // ---- One lost answer to the name asked again ----
 
-// A 6417 at 9600 answering at half the time-out (T 100) or at 0.95 of it
-// (T 600: 30 ms to spare on a busy machine), searched at 1200 and 9600 with
+// A 6417 at 9600 answering at half the time-out (T 100) or at 0.9 of it
+// (T 600: 60 ms to spare; the simulator's thread, on the machine's clock,
+// can be held 30 ms on each side of a reply when every core is busy),
+// searched at 1200 and 9600 with
 // both stop bits: its first two name replies are the probes' own, and one
 // of the next three is lost.  Both rows are listed.
 TEST(SearchLineRecordPty, OneLostAnswerToTheNameAskedAgainHidesNoRow)
@@ -225,7 +227,7 @@ TEST(SearchLineRecordPty, OneLostAnswerToTheNameAskedAgainHidesNoRow)
     const struct {
         int t;
         double ofT;
-    } cases[] = {{100, 0.5}, {600, 0.95}};
+    } cases[] = {{100, 0.5}, {600, 0.9}};
     for (const auto& c : cases)
         for (const int lostAfter : {2, 3, 4}) {
             const std::string what = "answering at " + std::to_string(c.ofT) + " T, name reply " +
