@@ -10,6 +10,12 @@ namespace sim {
 
 namespace {
 
+// A time of the bus's clock in whole milliseconds (for the line's log).
+std::int64_t msOf(Bus::Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+}
+
 // The frames in one write: a whole Modbus frame (valid CRC), or the ASCII
 // frames up to and including each CR, and a last piece without CR (which no
 // module answers).
@@ -162,7 +168,7 @@ void Bus::write(const QByteArray& data, const zr::LineSettings& line)
             const std::optional<ReplyTiming> timing = m->takeReplyTiming();
             if (!reply) {
                 if (timing && timing->lost)
-                    record({m->address(), timing->command, {}, true, false, 0, {}});
+                    record({m->address(), timing->command, {}, true, false, 0, {}, msOf(now)});
                 m->replyGone();
                 continue;
             }
@@ -182,7 +188,7 @@ void Bus::schedule(Module& m, QByteArray bytes, const std::optional<ReplyTiming>
                    std::chrono::nanoseconds charTime, const zr::LineSettings& sentAt)
 {
     using std::chrono::milliseconds;
-    LineRecord r{m.address(), timing ? timing->command : QString(), bytes, false, false, 0, {}};
+    LineRecord r{m.address(), timing ? timing->command : QString(), bytes, false, false, 0, {}, msOf(now)};
     int lateMs = timing ? timing->lateMs : 0;
     bool inOrder = lateMs > 0;
     bool held = timing && timing->held;

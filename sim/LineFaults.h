@@ -108,6 +108,7 @@ struct LineRecord {
     bool held = false;    // held for the module's next reply
     int delayMs = 0;      // from its frame to when it fell due (held until the next reply: that reply's delay)
     QByteArray foreign;   // the foreign frame the seeded line put right before it, when it did
+    std::int64_t heardAtMs = 0;  // the bus's time when the module heard its frame (ms of the bus's clock)
 };
 
 }  // namespace sim

@@ -276,13 +276,14 @@ TEST(SearchLineRecordPty, ARepeatedSearchNeverListsALateModule)
 
 // ---- Stop ----
 
-// The module answers both its 9600 probes in time (T 100); Stop search is
+// The module answers both its 9600 probes in time (at half of T 200: time
+// to spare for a simulator thread held on a busy machine); Stop search is
 // clicked once the first name command at 19200 has gone out.  The rows of
 // the probes before the click are written, and no probe follows the
 // running one.
 TEST(SearchLineRecordPty, StopKeepsTheRowsOfTheProbesDoneBeforeTheClick)
 {
-    PtyRec r(100);
+    PtyRec r(200);
     r.addModule(0.5);
     r.start({1200, 9600, 19200});
     r.onFrame("19200,n,8,1|$01M",

@@ -475,6 +475,25 @@ inline bool strangerAfter(const std::vector<sim::LineRecord>& log, int at)
     return false;
 }
 
+// Whether a late reply of the module of the reply at `at`, of that reply's
+// form, fell due once the ask at `at` had gone out: the program cannot tell
+// it from the module's own answer right behind it (a reply later than its
+// bound is a frame no ask explains), so the value last taken from that
+// answer is unknown until it is read again.
+inline bool lateOwnFrameAfter(const std::vector<sim::LineRecord>& log, int at)
+{
+    const sim::LineRecord& own = log[std::size_t(at)];
+    const QByteArray ownReply = own.reply.mid(own.foreign.size());
+    for (int i = 0; i < at; ++i) {
+        const sim::LineRecord& e = log[std::size_t(i)];
+        const QByteArray reply = e.reply.mid(e.foreign.size());
+        if (!e.lost && e.delayMs > kInTimeMs && e.address == own.address && reply.size() == ownReply.size() &&
+            reply.left(3) == ownReply.left(3) && e.heardAtMs + e.delayMs >= own.heardAtMs)
+            return true;
+    }
+    return false;
+}
+
 // Checks the seeded run against the clean one.
 inline void judge(const Design& design, const Run& clean, const Run& seeded, bool closing)
 {
@@ -510,7 +529,7 @@ inline void judge(const Design& design, const Run& clean, const Run& seeded, boo
                 if (const int r = lastReplyTo(seeded.logAtAfter, n); r >= 0)
                     shown = shown && cameInTime(seeded.logAtAfter[std::size_t(r)]);
             if (!closing && shown && last >= 0 && cameInTime(seeded.logAtAfter[std::size_t(last)]) &&
-                !strangerAfter(seeded.logAtAfter, last)) {
+                !strangerAfter(seeded.logAtAfter, last) && !lateOwnFrameAfter(seeded.logAtAfter, last)) {
                 // The value of the last answer: before the write where it
                 // came before it.
                 // Or the user's own value, where the write went out.
