@@ -147,6 +147,10 @@ protected:
                     break;
             } else {
                 asked();
+                // Put back from a late report (see answeredLate): where the
+                // program had it, no new size of its own.
+                if (movingSelf_)
+                    break;
             }
             // A window that settles its size as it opens (a dialog's
             // default button, a layout's last pass) stays centred where its
@@ -775,6 +779,11 @@ private:
         if (opening_) {
             if (!byProgram)
                 return;  // a report of the window system's that may be stale
+            // The late answer to its frame request is told and not yet
+            // judged (see frameToldBeforeShown): the window may be on the
+            // screen already, and is not placed with it from here.
+            if (askedLate_ && frameKnown() && frameMargins() != placedWith_)
+                return;
             if (window_->geometry().topLeft() == placedAt_) {
                 toPlace();
                 return;
