@@ -78,6 +78,9 @@ constexpr const char* kScreenFit = "zrScreenFit";
 // and how often a window is put back from one.
 constexpr int kSupersededKept = 8;
 constexpr int kPutBacks = 4;
+// How many of the geometries the program asked for a shown window are known
+// for a report of one of them that comes late (see toldEarlier).
+constexpr int kAskedKept = 16;
 
 // Keeps one window inside its screen, and scrolls its client when the
 // design does not fit.  A child of the window; it watches the window's
@@ -140,8 +143,14 @@ protected:
                     resizeTold_ = true;
                     break;
                 }
+                if (toldEarlier(reported()))
+                    break;
             } else {
                 asked();
+                // Put back from a late report (see answeredLate): where the
+                // program had it, no new size of its own.
+                if (movingSelf_)
+                    break;
             }
             // A window that settles its size as it opens (a dialog's
             // default button, a layout's last pass) stays centred where its
@@ -155,6 +164,7 @@ protected:
             superseded_.clear();
             released_ = QRect();
             releasedSuperseded_.clear();
+            askedShowing_.clear();
             // Where it stood: shown again, it opens there.
             hiddenAt_ = window_->geometry().topLeft();
             movedWhileHidden_ = false;
@@ -168,7 +178,7 @@ protected:
                     asked();
                 } else {
                     const bool resized = std::exchange(resizeTold_, false);
-                    if (!answeredLate(reported()) && resized)
+                    if (!answeredLate(reported()) && resized && !toldEarlier(reported()))
                         keepInside(false);
                 }
             }
@@ -292,6 +302,9 @@ private:
     QRect released_;
     QList<QRect> releasedSuperseded_;
     bool resizeTold_ = false;  // a report's new size, whose move is told next
+    // Every geometry the program asked for the window since it was shown
+    // (the latest last), kept while it is shown (see toldEarlier).
+    QList<QRect> askedShowing_;
     // Its frame was asked before it showed and the answer came past the
     // guard: it was placed without it, and the window manager may show it
     // before it sees a move the answer makes (see frameToldBeforeShown).
@@ -513,8 +526,12 @@ private:
         // and answers that too.
         asked_ = window_->geometry();
         superseded_.clear();
-        if (reported() != asked_)
+        askedShowing_.clear();
+        if (reported() != asked_) {
             superseded_.append(reported());
+            remember(reported());
+        }
+        remember(asked_);
         putBacks_ = kPutBacks;
         const bool first = !shownBefore_;
         shownBefore_ = true;
@@ -574,6 +591,9 @@ private:
         superseded_.removeAll(now);
         while (superseded_.size() > kSupersededKept)
             superseded_.removeFirst();
+        if (reported() != now)
+            remember(reported());
+        remember(now);
         asked_ = now;
         putBacks_ = kPutBacks;
     }
@@ -642,6 +662,31 @@ private:
         movingSelf_ = false;
         window_->setAttribute(Qt::WA_Moved, moved);
         return true;
+    }
+
+    // Keeps a geometry the program asked for the shown window (the latest
+    // last).
+    void remember(const QRect& r)
+    {
+        askedShowing_.removeAll(r);
+        askedShowing_.append(r);
+        while (askedShowing_.size() > kAskedKept)
+            askedShowing_.removeFirst();
+    }
+
+    // Whether the window system tells the window a place and size the
+    // program asked for it before the ones it asked last: a late report of
+    // an earlier request of the program's (openbox, busy as the program
+    // starts, tells a window each request it took only once it has shown
+    // the window, in their order).  Such a report tells nothing of where
+    // the window stands, and the window is not moved for it (once it is
+    // on the screen the toolkit's next report, or answeredLate's putting
+    // back, tells where it is).  A report of a size the program never
+    // asked (the user's) is the window's own.
+    bool toldEarlier(const QRect& r) const
+    {
+        return window_->isVisible() && askedShowing_.size() > 1 && askedShowing_.last() != r &&
+               askedShowing_.contains(r);
     }
 
     // Where the window system last told the window stands: the platform
@@ -726,9 +771,19 @@ private:
         if (!window_->isVisible() || showing_ ||
             (window_->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
             return;
+        // The toolkit holds a late report of an earlier request for the
+        // window's geometry: a move from there would move the window from
+        // where it does not stand.
+        if (toldEarlier(window_->geometry()))
+            return;
         if (opening_) {
             if (!byProgram)
                 return;  // a report of the window system's that may be stale
+            // The late answer to its frame request is told and not yet
+            // judged (see frameToldBeforeShown): the window may be on the
+            // screen already, and is not placed with it from here.
+            if (askedLate_ && frameKnown() && frameMargins() != placedWith_)
+                return;
             if (window_->geometry().topLeft() == placedAt_) {
                 toPlace();
                 return;

@@ -12,7 +12,9 @@
 #include "platform/WindowFrame.h"
 #include "platform/WindowPlace.h"
 #include "tests/support/DialogFixtures.h"
+#include "tests/support/DispatchFixtures.h"
 #include "tests/support/Guard.h"
+#include "tests/support/MainWindowFixtures.h"
 #include "tests/support/PlaceFixtures.h"
 
 #include <QCoreApplication>
@@ -265,11 +267,16 @@ private:
 //   - InTurn: it takes what reached it in its order once the test lets it,
 //     each at once (openbox and icewm): the frame request's answer, then the
 //     request to map the window, then what the program asked after.
+//   - InTurnReportingLate: as InTurn, and it tells the window each request
+//     it takes (a ConfigureNotify of its own, as openbox sends one), in
+//     their order, the last the place it mapped it at: only once the test
+//     lets it (tellReports), the window on the screen by then, so that the
+//     window hears late of the program's own earlier requests.
 // It keeps where the window stood when it mapped it, and how often the
 // program moved it after that.
 class BusyManager {
 public:
-    enum class Maps { OnceCaughtUp, InTurn };
+    enum class Maps { OnceCaughtUp, InTurn, InTurnReportingLate };
     explicit BusyManager(QMargins frame, Maps maps = Maps::OnceCaughtUp) : frame_(frame), maps_(maps)
     {
         window_ = d_.newWindow();
@@ -296,6 +303,9 @@ public:
 
     // Answers the frame requests it has had.
     void answer() { answer_ = true; }
+    // Sends the reports it holds (InTurnReportingLate), and each later one
+    // at once.
+    void tellReports() { tell_ = true; }
     // Whether it took the requests to map and move windows.
     bool redirects() const { return redirects_; }
     // Where the window stood when the manager mapped it (empty until then).
@@ -345,6 +355,8 @@ private:
 
     void run()
     {
+        const bool reports = maps_ == Maps::InTurnReportingLate;
+        std::vector<std::pair<xcb_window_t, QRect>> held;  // reports not sent yet
         std::vector<Unmapped> unmapped;
         std::vector<xcb_window_t> mapped;
         const auto of = [&unmapped](xcb_window_t w) -> Unmapped& {
@@ -358,31 +370,43 @@ private:
         const auto map = [&](xcb_window_t w) {
             const auto it = std::find_if(unmapped.begin(), unmapped.end(),
                                          [w](const Unmapped& u) { return u.window == w; });
+            std::vector<QRect> told;
             if (it != unmapped.end()) {
-                for (const auto& [mask, values] : it->requests)
+                for (const auto& [mask, values] : it->requests) {
                     xcb_configure_window(d_.get(), w, mask, values.data());
+                    if (reports)
+                        told.push_back(geometryOf(w));
+                }
                 unmapped.erase(it);
             }
             xcb_map_window(d_.get(), w);
             mapped.push_back(w);
-            XcbReply<xcb_get_geometry_reply_t> g(
-                xcb_get_geometry_reply(d_.get(), xcb_get_geometry(d_.get(), w), nullptr));
+            const QRect at = geometryOf(w);
+            told.push_back(at);
+            if (reports)
+                for (const QRect& r : told)
+                    report(w, r, held);
             const std::lock_guard<std::mutex> lock(mutex_);
-            if (g)
-                mappedAt_ = QRect(g->x, g->y, g->width, g->height);
+            mappedAt_ = at;
         };
         const auto answerFrame = [&](xcb_window_t w) {
             const std::uint32_t v[4] = {std::uint32_t(frame_.left()), std::uint32_t(frame_.right()),
                                         std::uint32_t(frame_.top()), std::uint32_t(frame_.bottom())};
             xcb_change_property(d_.get(), XCB_PROP_MODE_REPLACE, w, d_.extents, XCB_ATOM_CARDINAL, 32, 4, v);
         };
-        const bool inTurn = maps_ == Maps::InTurn;
+        const bool inTurn = maps_ != Maps::OnceCaughtUp;
         pollfd wait{xcb_get_file_descriptor(d_.get()), POLLIN, 0};
         while (!stop_) {
             if (inTurn && !answer_) {
                 // Stalled: what reaches it waits in its order.
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
                 continue;
+            }
+            if (tell_ && !held.empty()) {
+                for (const auto& [w, r] : held)
+                    send(w, r);
+                held.clear();
+                xcb_flush(d_.get());
             }
             ::poll(&wait, 1, 10);
             while (xcb_generic_event_t* e = xcb_poll_for_event(d_.get())) {
@@ -417,6 +441,8 @@ private:
                         XcbReply<xcb_get_geometry_reply_t> g(
                             xcb_get_geometry_reply(d_.get(), xcb_get_geometry(d_.get(), r->window), nullptr));
                         xcb_configure_window(d_.get(), r->window, mask, values.data());
+                        if (reports)
+                            report(r->window, geometryOf(r->window), held);
                         const std::lock_guard<std::mutex> lock(mutex_);
                         if (g && (((mask & XCB_CONFIG_WINDOW_X) && r->x != g->x) ||
                                   ((mask & XCB_CONFIG_WINDOW_Y) && r->y != g->y)))
@@ -456,6 +482,38 @@ private:
         }
     }
 
+    QRect geometryOf(xcb_window_t w) const
+    {
+        XcbReply<xcb_get_geometry_reply_t> g(xcb_get_geometry_reply(d_.get(), xcb_get_geometry(d_.get(), w), nullptr));
+        return g ? QRect(g->x, g->y, g->width, g->height) : QRect();
+    }
+
+    // Tells a window that it stands at `r` once the test lets it: held
+    // until then, in their order.
+    void report(xcb_window_t w, const QRect& r, std::vector<std::pair<xcb_window_t, QRect>>& held)
+    {
+        if (!r.isValid())
+            return;
+        if (tell_ && held.empty())
+            send(w, r);
+        else
+            held.emplace_back(w, r);
+    }
+
+    // Tells a window that it stands at `r`, as a window manager does.
+    void send(xcb_window_t w, const QRect& r)
+    {
+        xcb_configure_notify_event_t e{};
+        e.response_type = XCB_CONFIGURE_NOTIFY;
+        e.event = w;
+        e.window = w;
+        e.x = std::int16_t(r.x());
+        e.y = std::int16_t(r.y());
+        e.width = std::uint16_t(r.width());
+        e.height = std::uint16_t(r.height());
+        xcb_send_event(d_.get(), 0, w, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char*>(&e));
+    }
+
     // The place and size a request asks for, as a request of the manager's.
     static std::pair<std::uint16_t, std::vector<std::uint32_t>> placeAndSize(const xcb_configure_request_event_t* r)
     {
@@ -482,6 +540,7 @@ private:
     std::atomic<int> marks_{0};
     bool redirects_ = false;
     std::atomic<bool> answer_{false};
+    std::atomic<bool> tell_{false};
     mutable std::mutex mutex_;
     QRect mappedAt_;
     int movesAfterMap_ = 0;
@@ -687,6 +746,66 @@ TEST(FrameRequest, AFrameToldPastTheGuardToAManagerThatShowsInTurnMovesNoWindowI
     ASSERT_TRUE(manager.caughtUp());
     EXPECT_EQ(manager.movesAfterMap(), 0) << "moves of the window once it showed";
     EXPECT_EQ(placetest::text(first.window.geometry()), placetest::text(manager.mappedAt())) << "where it showed";
+#endif
+}
+
+// The window manager, stalled around the first showing of a window, then
+// takes what reached it in its order and tells the window each request of
+// the program's it took, those taken before it showed the window only after
+// it (as openbox does): the window hears, once it is on the screen, of places
+// and sizes the program asked for before.  The program's main window and a
+// module dialog over it are shown once and never moved after the manager has
+// shown them, whatever those late reports say, with a short stall (the
+// program's own wait for the frame) and a long one.
+TEST(FrameRequest, LateReportsOfTheProgramsOwnRequestsMoveNoWindowTheManagerShowed)
+{
+    SKIP_UNLESS_NO_MANAGER();
+#if ZR_TEST_XCB
+    const QMargins frame(3, 24, 5, 7);
+    // How long the manager stays stalled past the program's wait for the
+    // frame (half a second).
+    for (const int stallMs : {0, 2500}) {
+        SCOPED_TRACE("stalled " + std::to_string(stallMs + 500) + " ms");
+        RootCleared cleared;
+        zr::ForgetWindowFrames();
+        std::optional<BusyManager> manager(std::in_place, frame, BusyManager::Maps::InTurnReportingLate);
+        ASSERT_TRUE(manager->redirects()) << "another client maps the windows";
+        mwtest::MainWindowSim w;  // shown
+        const auto stayed = [&](QWidget& window, const char* which) {
+            SCOPED_TRACE(which);
+            QTest::qWait(stallMs);
+            manager->answer();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, zrtest::kGuardMs));
+            ASSERT_TRUE(placetest::waitShown(window));
+            ASSERT_EQ(zr::FrameTold(window.windowHandle()), std::optional<QMargins>(frame));
+            QCoreApplication::processEvents();
+            // The reports come now; whatever the program does with them
+            // reaches the manager before it has caught up (each round: the
+            // program's handling of what the last one brought).
+            manager->tellReports();
+            for (int round = 0; round < 3; ++round) {
+                ASSERT_TRUE(manager->caughtUp());
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(manager->movesAfterMap(), 0) << "moves of the window once it showed";
+            EXPECT_EQ(placetest::text(window.geometry()), placetest::text(manager->mappedAt())) << "where it showed";
+            EXPECT_EQ(placetest::placeProblem(window, window.geometry()), "") << "inside the screen";
+        };
+        stayed(*w.window, "the main window");
+
+        // A module dialog over it, the first of its kind, while the manager
+        // stalls again.
+        manager.reset();
+        manager.emplace(frame, BusyManager::Maps::InTurnReportingLate);
+        ASSERT_TRUE(manager->redirects());
+        sim::Module& m = w.sim.add("6417", 1);
+        w.sim.select(m);
+        const zr::DispatchEntry entry = zr::dispatchFor(w.sim.host.selected.tosetupname);
+        std::unique_ptr<QDialog> d = zr::makeDialog(entry.kind, w.sim.host, w.window.get());
+        ASSERT_NE(d, nullptr);
+        d->show();
+        stayed(*d, "a module dialog");
+    }
 #endif
 }
 
