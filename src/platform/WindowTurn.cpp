@@ -56,8 +56,8 @@ void WindowTurn::run(const std::function<void()>& work)
         return;
     // What came meanwhile and found the work's exchange over runs once the
     // work is done, not in the middle of its steps after the exchange.
-    if (--working_ == 0)
-        schedule();
+    if (--working_ == 0 && !waiting_.empty())
+        runQueue(false);
 }
 
 void WindowTurn::schedule()

@@ -32,6 +32,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -316,6 +317,56 @@ TEST(InputInItsTurn, ADoubleClickOnASetInAPassWritesOncePerClick)
     ASSERT_GE(r.heardAtInput, 0);
     EXPECT_EQ(writesSince(b, r, kRtdReads).filter("$01D"), (QStringList{"$01D0R-10", "$01D0R-10"}));
     EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
+}
+
+// ---------------------------------------------------------------------------
+// A lamp clicked twice, 150 ms apart, while a pass's read waits; each output
+// write is answered 300 ms late, so that the second click comes while the
+// first one's write is under way.  Each is written, in order.
+
+struct LampCase {
+    const char* model;
+    const char* silent;  // the read of each pass that never answers
+    const char* lamp;
+    QStringList writes;
+};
+
+const LampCase kLampCases[] = {
+    {"6412", "@01RE", "imgDO0", {"@01DO01", "@01DO00"}},
+    {"6412", "@01RE", "imgDO1", {"@01DO02", "@01DO00"}},
+    {"6480", "#010", "imgDO0", {"@01DO01", "@01DO00"}},
+};
+
+TEST(InputInItsTurn, ALampClickedTwiceDuringAWriteIsWrittenTwiceInOrder)
+{
+    for (const LampCase& c : kLampCases) {
+        SCOPED_TRACE(QString("%1 %2").arg(c.model, c.lamp).toStdString());
+        Bench b(c.model);
+        b.module->addReplyFault(sim::ReplyFault::late("@01DO*", 300, 0));
+        Seen r;
+        runRow(
+            b, r, "", c.silent, 100,
+            [&](zr::ModuleDialog& d) {
+                QPointer<zr::ModuleDialog> dlg(&d);
+                QWidget* lamp = dlgtest::child<QWidget>(d, c.lamp);
+                // The lamp's page in front.
+                for (QWidget* w = lamp; w && w->parentWidget(); w = w->parentWidget())
+                    if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                        stack->setCurrentWidget(w);
+                wintest::click(lamp);
+                b.port->at(b.now() + 150, [&r, dlg, lamp] {
+                    if (!dlg)
+                        return;
+                    wintest::click(lamp);
+                    r.done = true;
+                });
+            },
+            [&] { return r.done && writesSince(b, r, {}).filter("@01DO").size() >= 2 && !r.dlg->isBusy(); });
+        ASSERT_GE(r.heardAtInput, 0);
+        EXPECT_TRUE(r.busyAtInput);
+        EXPECT_EQ(writesSince(b, r, {}).filter("@01DO"), c.writes) << b.heardSince(r.heardAtInput).join(" ").toStdString();
+        EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
+    }
 }
 
 }  // namespace inturn

@@ -1234,6 +1234,8 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
     if (loopActive_ || closing_)
         return;
     loopActive_ = true;
+    // What the user asked for during the panel's opening goes first.
+    turn_->runWaiting();
     while (!loopStopped()) {
         {
             ExchangeScope scope(*this);

@@ -20,6 +20,8 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace zr {
 
 namespace {
@@ -145,8 +147,14 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
         checkAI[i]->setObjectName(indexed("checkAI", i));
         placeInPanel(checkAI[i], 4440 + col, top, 200, 225);
         connect(checkAI[i], &QCheckBox::toggled, this, [this, i](bool on) {
-            if (!filling_)
-                takeTurn([this, i, on] { ChannelEnableClick(i, on); });
+            if (filling_)
+                return;
+            // The boxes as this click left them: a click that waits its turn
+            // writes them so, whatever clicks after it did meanwhile.
+            std::array<bool, 8> enabled{};
+            for (std::size_t c = 0; c < enabled.size(); ++c)
+                enabled[c] = checkAI[c]->isChecked();
+            takeTurn([this, i, on, enabled] { ChannelEnableClick(i, on, enabled); });
         });
         AI[i] = new QLineEdit(QStringLiteral("CH:%1").arg(i), p);
         AI[i]->setObjectName(indexed("AI", i));
@@ -551,7 +559,7 @@ void AioSetupDialog::GetAIOFrom6433() { readChannels(3, false, false); }
 
 void AioSetupDialog::GetAIOFrom6436() { readChannels(6, false, false); }
 
-void AioSetupDialog::ChannelEnableClick(int channel, bool on)
+void AioSetupDialog::ChannelEnableClick(int channel, bool on, const std::array<bool, 8>& enabled)
 {
     // The box goes back, without writing, unless the module takes the mask.
     auto undo = [this, channel, on] {
@@ -565,10 +573,9 @@ void AioSetupDialog::ChannelEnableClick(int channel, bool on)
         requireReported({channelEnables()}, channelMaskUnknownText());
         return;
     }
-    bool enabled[8];
-    for (int i = 0; i < 8; ++i)
-        enabled[i] = checkAI[std::size_t(i)]->isChecked();
-    writeShownAlone(protocol::SetChannelEnable(oldID, protocol::channelMask(enabled)), undo);
+    bool mask[8];
+    std::copy(enabled.begin(), enabled.end(), mask);
+    writeShownAlone(protocol::SetChannelEnable(oldID, protocol::channelMask(mask)), undo);
 }
 
 QString AioSetupDialog::channelMaskUnknownText()
