@@ -25,14 +25,20 @@
 #include "sim/AlarmModule.h"
 #include "sim/CounterModule.h"
 #include "sim/LineFaults.h"
+#include "sim/OutputModule.h"
 #include "sim/RtdModule.h"
 #include "tests/support/ModalBench.h"
+#include "tests/support/WindowDrag.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QScrollBar>
+#include <QSlider>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTabWidget>
 
 #include <vector>
@@ -43,7 +49,12 @@ using modalbench::addModule;
 using modalbench::Kind;
 using modalbench::ModalBench;
 
-const Kind k6412{"alarm input 6412", "6412", "cmdAILOOPstop", "#01", nullptr, false, &addModule<sim::AlarmModule>};
+// The 6412: the alarm family's module with the voltage ranges.
+struct Alarm6412 : sim::AlarmModule {
+    explicit Alarm6412(const sim::ModuleSetup& setup) : sim::AlarmModule(setup, sim::voltageAlarmProfile(false)) {}
+};
+
+const Kind k6412{"alarm input 6412", "6412", "cmdAILOOPstop", "#01", nullptr, false, &addModule<Alarm6412>};
 const Kind k6415{"RTD 6415", "6415", "cmdAILOOPstop", "#010", nullptr, false, &addModule<sim::RtdModule>};
 const Kind k6480{"counter 6480", "6480", "cmdAILOOPstop", "#010", nullptr, false, &addModule<sim::CounterModule>};
 
@@ -504,6 +515,161 @@ TEST(InputActsAsDelivered, TwoLampClicksDuringAnExchangeAreEachWrittenInOrder)
             EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
             EXPECT_TRUE(b.returned.seen) << "Extend Control's handler never returned";
         }
+    }
+}
+
+
+// ---------------------------------------------------------------------------
+// A 6422's output slider dragged while passes wait for the line: pressed on
+// its handle while a pass waits, moved there, and moved once more and let go
+// in the next pass.  The slider follows the pointer then and there; each
+// position it takes is written once, in order, once the exchange under way
+// has ended.
+
+namespace {
+
+// The centre of the slider's handle, and a point `dx` to its right.
+QPointF handleOf(QSlider* slider, int dx = 0)
+{
+    QStyleOptionSlider opt;
+    opt.initFrom(slider);
+    opt.orientation = slider->orientation();
+    opt.minimum = slider->minimum();
+    opt.maximum = slider->maximum();
+    opt.sliderPosition = slider->sliderPosition();
+    opt.sliderValue = slider->value();
+    opt.singleStep = slider->singleStep();
+    opt.pageStep = slider->pageStep();
+    opt.upsideDown = slider->invertedAppearance();
+    opt.tickPosition = slider->tickPosition();
+    opt.subControls = QStyle::SC_All;
+    const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, slider);
+    return QRectF(handle).center() + QPointF(dx, 0);
+}
+
+}  // namespace
+
+const Kind k6422{"analog output 6422", "6422", "cmdAILOOPstop", "$0180", nullptr, false, &addModule<sim::OutputModule>};
+
+TEST(InputActsAsDelivered, ASliderDraggedAcrossPassesFollowsThePointerAndEachPositionIsWrittenInOrder)
+{
+    ModalBench b(k6422);
+    ASSERT_NE(b.dlg, nullptr);
+    auto* slider = dlgtest::child<QSlider>(*b.dlg, "Slider1");
+    ASSERT_NE(slider, nullptr);
+    const QString silent = "$0181";
+    Moment input, looked, released;
+    int startValue = 0, valueInPass = 0;
+    QList<int> taken;  // the positions the slider took, in order
+    QObject context;
+    QObject::connect(slider, &QSlider::valueChanged, &context, [&](int v) {
+        if (input.heard >= 0)
+            taken << v;
+    });
+    int silentSends = 0;
+    bool closing = false;
+    QPointF grabbed;
+    b.script = [&](const QString& text) {
+        if (text == silent) {
+            ++silentSends;
+            if (silentSends == 2) {
+                input = momentOf(b);
+                startValue = slider->value();
+                grabbed = handleOf(slider);
+                b.port->at(input.atMs + 20, [&] { wintest::press(slider, grabbed); });
+                for (int i = 1; i <= 3; ++i)
+                    b.port->at(input.atMs + 20 + 60 * i, [&, i] { wintest::dragTo(slider, grabbed + QPointF(12 * i, 0)); });
+                b.port->at(input.atMs + 300, [&] {
+                    looked = momentOf(b);
+                    valueInPass = slider->value();
+                });
+            } else if (silentSends == 3) {
+                b.port->at(b.now() + 20, [&] { wintest::dragTo(slider, grabbed + QPointF(60, 0)); });
+                b.port->at(b.now() + 80, [&] {
+                    released = momentOf(b);
+                    wintest::release(slider, grabbed + QPointF(60, 0));
+                });
+            }
+        }
+        if (!closing && released.heard >= 0 && text == b.kind.read && passesSince(b, released) >= 3) {
+            closing = true;
+            wintest::click(b.control("cmdextralexit"));
+        }
+        return text == silent;
+    };
+    b.run([&] { return silentSends > 40; });
+
+    ASSERT_GE(input.heard, 0) << "the input was never made; heard: " << b.heardFrom(0).toStdString();
+    ASSERT_GE(released.heard, 0) << "the slider was never let go";
+    EXPECT_EQ(looked.heard, input.heard) << "looked at the slider after the read's wait";
+    EXPECT_GT(valueInPass, startValue) << "the slider did not follow the pointer while the pass waited";
+    ASSERT_FALSE(taken.isEmpty());
+    EXPECT_GT(taken.last(), valueInPass) << "the move in the next pass did not move the slider";
+    // Each position written once, in order: the output writes' values.
+    static const QRegularExpression kOutputWrite("^#01\\d?([+-]?\\d+\\.\\d+)$");
+    QList<int> written;
+    QStringList writes;
+    for (const QString& w : writesFrom(b, input.heard, {})) {
+        const QRegularExpressionMatch m = kOutputWrite.match(w);
+        if (m.hasMatch()) {
+            written << qRound(m.captured(1).toDouble());
+            writes << w;
+        }
+    }
+    EXPECT_EQ(written, taken) << writes.join(' ').toStdString() << "; heard: "
+                              << b.heardFrom(std::size_t(input.heard)).toStdString();
+    EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
+    EXPECT_TRUE(b.returned.seen) << "Extend Control's handler never returned";
+}
+
+// ---------------------------------------------------------------------------
+// A name typed into a 6415's name box, then a double click on Setting: the
+// second click comes while the Setting's exchanges run.  The Setting runs
+// once, with the name typed, tells its success once and closes the dialog;
+// the second click goes with the window.
+
+TEST(InputActsAsDelivered, ANameThenADoubleClickOnSettingWritesTheNameOnceAndTellsOnce)
+{
+    for (const int apartMs : {60, 200}) {
+        SCOPED_TRACE(QString("the clicks %1 ms apart").arg(apartMs).toStdString());
+        ModalBench b(k6415);
+        ASSERT_NE(b.dlg, nullptr);
+        const zr::ScopedModalHook realLoop({});
+        qsizetype from = -1;
+        int finished = 0;
+        QObject context;
+        QObject::connect(b.dlg.get(), &QDialog::finished, &context, [&] { ++finished; });
+        const qint64 guard = zr::tickMs() + dlgtest::kGuardMs;
+        QTimer watch;
+        watch.setInterval(1);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!b.dlg->isVisible())
+                return;
+            if (from < 0) {
+                if (b.dlg->activationCount() < 1 || b.dlg->isBusy())
+                    return;
+                from = qsizetype(b.heard.size());
+                wintest::click(b.control("txtname(0)"));
+                wintest::type(b.dlg.get(), Qt::Key_A, "a", Qt::ControlModifier);
+                for (const wintest::Key& k : wintest::keysOf("T1"))
+                    wintest::type(b.dlg.get(), k);
+                wintest::clicks(b.control("cmdset"), 2, apartMs);
+            } else if (zr::tickMs() > guard) {
+                ADD_FAILURE() << "the dialog never closed";
+                b.dlg->reject();
+            }
+        });
+        watch.start();
+        zr::showModal(*b.dlg);
+        watch.stop();
+
+        ASSERT_GE(from, 0) << "the activation never ended";
+        QStringList heard;
+        for (std::size_t i = std::size_t(from); i < b.heard.size(); ++i)
+            heard << b.heard[i].command;
+        EXPECT_EQ(heard, (QStringList{"~01OT1", "$01P0", "%0101000600"}));
+        EXPECT_EQ(b.boxes.texts(), QStringList{kChanged});
+        EXPECT_EQ(finished, 1);
     }
 }
 
