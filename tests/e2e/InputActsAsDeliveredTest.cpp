@@ -439,22 +439,26 @@ TEST(InputActsAsDelivered, TheWheelOverAnOffsetsScrollBarMovesItInAPassAndItsSet
             [&] { return setAt.heard >= 0 && passesSince(b, setAt) >= 3; });
 
         ASSERT_GE(input.heard, 0) << "the input was never made";
+        // The scroll bar where the wheel left it, and the offset it stands for.
+        const int turned = bar->value();
+        EXPECT_NE(turned, 0) << "the wheel did not move the scroll bar";
         EXPECT_EQ(looked.heard, input.heard) << "looked at the scroll bar after the read's wait";
-        EXPECT_NE(valueInPass, 0) << "the wheel did not move the scroll bar while the pass waited";
-        EXPECT_EQ(textInPass, offsetText(valueInPass));
-        const QString sent = QString("$01D0R%1%2").arg(valueInPass < 0 ? '-' : '+').arg(std::abs(valueInPass), 2, 10, QChar('0'));
+        EXPECT_EQ(valueInPass, turned) << "the scroll bar while the pass waited";
+        EXPECT_EQ(textInPass, offsetText(turned)) << "the box while the pass waited";
+        const QString sent =
+            QString("$01D0R%1%2").arg(turned < 0 ? '-' : '+').arg(std::abs(turned), 2, 10, QChar('0'));
         EXPECT_EQ(writesFrom(b, input.heard, kRtdReads), QStringList{sent})
             << b.heardFrom(std::size_t(input.heard)).toStdString();
-        EXPECT_EQ(box->text(), offsetText(valueInPass));
+        EXPECT_EQ(box->text(), offsetText(turned));
         EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
     }
 }
 
 // ---------------------------------------------------------------------------
-// Two lamp clicks, 180 or 450 ms apart, the first while a pass's read waits
+// Two lamp clicks, 180 to 650 ms apart, the first while a pass's read waits
 // for its reply (answered 400 ms late), the module answering each output
-// write 300 ms late: the second comes while the read or the first one's
-// write is under way.  Each is written once, in order, and the lamps and
+// write 300 or 450 ms late: the second comes while the read or the first
+// one's write is under way.  Each is written once, in order, and the lamps and
 // the module end in the last one's state.
 
 struct Lamps {
@@ -475,12 +479,17 @@ const Lamps kLamps[] = {
 TEST(InputActsAsDelivered, TwoLampClicksDuringAnExchangeAreEachWrittenInOrder)
 {
     for (const Lamps& c : kLamps) {
-        for (const int apartMs : {180, 450}) {
-            SCOPED_TRACE(QString("%1: %2 then %3, %4 ms apart").arg(c.kind->name, c.first, c.second).arg(apartMs).toStdString());
+        for (const auto& [apartMs, writeLateMs] : {std::pair{180, 300}, std::pair{450, 300}, std::pair{450, 450},
+                                                   std::pair{650, 450}}) {
+            SCOPED_TRACE(QString("%1: %2 then %3, %4 ms apart, each write answered %5 ms late")
+                             .arg(c.kind->name, c.first, c.second)
+                             .arg(apartMs)
+                             .arg(writeLateMs)
+                             .toStdString());
             ModalBench b(*c.kind);
             ASSERT_NE(b.dlg, nullptr);
             b.module->addReplyFault(sim::ReplyFault::late(c.lateRead, 400, 0));
-            b.module->addReplyFault(sim::ReplyFault::late("@01DO*", 300, 0));
+            b.module->addReplyFault(sim::ReplyFault::late("@01DO*", writeLateMs, 0));
             Moment input;
             int lateSends = 0;
             int made = 0;
