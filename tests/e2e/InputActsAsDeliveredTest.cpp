@@ -479,8 +479,9 @@ const Lamps kLamps[] = {
 TEST(InputActsAsDelivered, TwoLampClicksDuringAnExchangeAreEachWrittenInOrder)
 {
     for (const Lamps& c : kLamps) {
+        // -1: the second click made as the first one's write goes out.
         for (const auto& [apartMs, writeLateMs] : {std::pair{180, 300}, std::pair{450, 300}, std::pair{450, 450},
-                                                   std::pair{650, 450}}) {
+                                                   std::pair{650, 450}, std::pair{-1, 300}}) {
             SCOPED_TRACE(QString("%1: %2 then %3, %4 ms apart, each write answered %5 ms late")
                              .arg(c.kind->name, c.first, c.second)
                              .arg(apartMs)
@@ -500,11 +501,17 @@ TEST(InputActsAsDelivered, TwoLampClicksDuringAnExchangeAreEachWrittenInOrder)
                     bringToFront(b.control(c.first));
                     int i = 0;
                     for (const char* lamp : {c.first, c.second}) {
+                        if (apartMs < 0 && i > 0)
+                            break;
                         b.port->at(input.atMs + 100 + apartMs * i++, [&b, &made, lamp] {
                             ++made;
                             wintest::click(b.control(lamp));
                         });
                     }
+                }
+                if (apartMs < 0 && made == 1 && text.startsWith("@01DO")) {
+                    ++made;
+                    wintest::click(b.control(c.second));
                 }
                 if (!closing && made == 2 && text == b.kind.read && passesSince(b, input) >= 4) {
                     closing = true;
