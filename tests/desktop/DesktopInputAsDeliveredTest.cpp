@@ -64,7 +64,13 @@ TEST(DesktopInputAsDelivered, AnOffsetTypedOverItsSelectionAndSetInOnePassIsWrit
         const QStringList after =
             s.heardAfter(from, [&] { return !module.heard().mid(from).filter(offsetWrite).isEmpty(); });
         EXPECT_EQ(after.filter(offsetWrite).join(' ').toStdString(), c.sent) << after.join(' ').toStdString();
-        EXPECT_EQ(screen.shown("Error message!"), XCB_WINDOW_NONE) << "a message box showed";
+        if (screen.shown("Error message!") != XCB_WINDOW_NONE) {
+            ADD_FAILURE() << "a message box showed";
+            // Answered, so that the next case starts from the dialog.
+            screen.giveKeyboard("Error message!");
+            input.type("Return");
+            waitUntil([&] { return screen.shown("Error message!") == XCB_WINDOW_NONE; });
+        }
     }
 
     s.click("cmdexit");
