@@ -70,7 +70,7 @@ AnalogOutputDialog::AnalogOutputDialog(Host& host, const Options& options, QWidg
     AIstatus = controls::button(this, "AIstatus", "AIstatus", 0, 0, 0, 0);
     AIstatus->setEnabled(false);
     AIstatus->hide();
-    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
+    connect(cmdControl, &QPushButton::clicked, this, inTurn([this] { ExtendControl(); }));
     buildExtendPanel();
     LoadDialogLists(options.narrowWidth, options.protocolRow);
     setPanelWidth(options.narrowWidth);
@@ -179,16 +179,16 @@ void AnalogOutputDialog::buildExtendPanel()
     cmdStopDetect = place(controls::button(p, "cmdStopDetect", "Stop Detect", 0, 0, 0, 0), 5640, buttonsTop, 1455, 255);
     cmdextralexit = place(controls::button(p, "cmdextralexit", "Close extend", 0, 0, 0, 0), 7200, buttonsTop, 1695, 255);
 
-    connect(cmdPoweron, &QPushButton::clicked, this, [this] { storeOutputs(true); });
-    connect(cmdSafe, &QPushButton::clicked, this, [this] { storeOutputs(false); });
-    connect(Command1, &QPushButton::clicked, this, [this] { OpenWatchdog(); });
-    connect(cmdStopDetect, &QPushButton::clicked, this, [this] { StopDetect(); });
-    connect(cmdextralexit, &QPushButton::clicked, this, [this] {
+    connect(cmdPoweron, &QPushButton::clicked, this, inTurn([this] { storeOutputs(true); }));
+    connect(cmdSafe, &QPushButton::clicked, this, inTurn([this] { storeOutputs(false); }));
+    connect(Command1, &QPushButton::clicked, this, inTurn([this] { OpenWatchdog(); }));
+    connect(cmdStopDetect, &QPushButton::clicked, this, stopInTurn([this] { StopDetect(); }));
+    connect(cmdextralexit, &QPushButton::clicked, this, stopInTurn([this] {
         // While the panel's opening holds the window's exchange (it waits
-        // between its reads) the click is not taken.
+        // between its reads) the click waits for it.
         if (!isBusy())
             CloseExtend();
-    });
+    }));
 }
 
 QList<QPushButton*> AnalogOutputDialog::activationButtons() const
@@ -390,8 +390,9 @@ void AnalogOutputDialog::runPollLoop()
         if (AIstatus->isEnabled() && readUnknownOutputs())
             pollPass();
         ++pollPasses_;
-        // Also after a stopped pass: the input it held, the stop among it,
-        // is taken inside the loop.
+        // Also after a stopped pass: what the user asked for during it, the
+        // stop among it, takes its turn inside the loop.
+        takeWaitingTurns();
         WaitMs(0);
     }
     polling_ = false;
@@ -422,8 +423,8 @@ bool AnalogOutputDialog::pollStep(const std::function<void()>& exchange)
         const PassScope inPass(*this);
         exchange();
     } catch (const LoopStopped&) {
-        // Stopped while it waited for the line: the click is taken next.
-        passStopped();
+        // Stopped while it waited for the line: the click takes its turn
+        // next.
         return false;
     } catch (const PortError&) {
         passLostThePort();

@@ -71,7 +71,7 @@ AioSetupDialog::AioSetupDialog(Host& host, const Options& options, QWidget* pare
         enableHostWatchdog(options.ownerName, GivesModelName::No);
 
     cmdControl = controls::button(this, QStringLiteral("cmdControl"), QStringLiteral("Extend Control"), 240, 3960, 1815, 375);
-    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
+    connect(cmdControl, &QPushButton::clicked, this, inTurn([this] { ExtendControl(); }));
 
     lblType = new QLabel(QStringLiteral("type"), this);
     lblType->setObjectName(QStringLiteral("lblType"));
@@ -124,7 +124,7 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
     cmbMode = panelList(p, QStringLiteral("cmbMode"), 5640, 1560);
 
     cmdExtSet = panelButton(p, QStringLiteral("cmdExtSet"), QStringLiteral("Setting"), 5640, 1920, 1815, 255);
-    connect(cmdExtSet, &QPushButton::clicked, this, [this] { ExtendedSetting(); });
+    connect(cmdExtSet, &QPushButton::clicked, this, inTurn([this] { ExtendedSetting(); }));
 
     Label1x[8] = panelLabel(p, indexed("Label1", 8), QStringLiteral("AI Status"), 4080, 2160, 1215, 255);
 
@@ -146,7 +146,7 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
         placeInPanel(checkAI[i], 4440 + col, top, 200, 225);
         connect(checkAI[i], &QCheckBox::toggled, this, [this, i](bool on) {
             if (!filling_)
-                ChannelEnableClick(i, on);
+                takeTurn([this, i, on] { ChannelEnableClick(i, on); });
         });
         AI[i] = new QLineEdit(QStringLiteral("CH:%1").arg(i), p);
         AI[i]->setObjectName(indexed("AI", i));
@@ -165,7 +165,7 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
             optLed[i]->hide();
             connect(optLed[i], &QRadioButton::toggled, this, [this, i](bool on) {
                 if (on)
-                    LedSourceClick(i);
+                    takeTurn([this, i] { LedSourceClick(i); });
             });
         }
         txtLED1 = new QLineEdit(QStringLiteral("+00000."), p);
@@ -177,19 +177,19 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
         new analog::LedBoxFilter(txtLED1, this, [this] { LedSetButton(); });
         cmdLEDSET = panelButton(p, QStringLiteral("cmdLEDSET"), QStringLiteral("set"), 6675, 4080, 765, 255);
         cmdLEDSET->hide();
-        connect(cmdLEDSET, &QPushButton::clicked, this, [this] { LedSetButton(); });
+        connect(cmdLEDSET, &QPushButton::clicked, this, inTurn([this] { LedSetButton(); }));
     }
 
     cmdStopDetect = panelButton(p, QStringLiteral("cmdStopDetect"), QStringLiteral("Stop Detect"), 4080, 4080, 1575, 255);
-    connect(cmdStopDetect, &QPushButton::clicked, this, [this] { StopDetect(); });
+    connect(cmdStopDetect, &QPushButton::clicked, this, stopInTurn([this] { StopDetect(); }));
     Command1 = panelButton(p, QStringLiteral("Command1"), QStringLiteral("Watchdog"), 4080, 4440, 1575, 255);
-    connect(Command1, &QPushButton::clicked, this, [this] {
+    connect(Command1, &QPushButton::clicked, this, inTurn([this] {
         ExchangeScope scope(*this);
         if (scope)
             OpenWatchdog();
-    });
+    }));
     cmdextralexit = panelButton(p, QStringLiteral("cmdextralexit"), QStringLiteral("Close extend"), 5760, 4440, 1695, 255);
-    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
+    connect(cmdextralexit, &QPushButton::clicked, this, stopInTurn([this] { CloseExtend(); }));
 }
 
 void AioSetupDialog::setPanelWidth(int twipsWidth)

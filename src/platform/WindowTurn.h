@@ -1,0 +1,88 @@
+#pragma once
+// The turn of a window's work: what the user asks for that cannot run in the
+// middle of the window's exchange with the line.
+//
+// While a window waits for the line in the middle of a handler, each slice
+// of the wait handles the window events (handleEvents): keys, clicks, the
+// wheel, the focus and text act on the widgets the moment the window system
+// delivers them, as on any desktop.  A handler that the user's input raises
+// then and that sends on the line, opens a modal window, or closes or hides
+// the window, is handed to take(): it does not run in the middle of the
+// exchange but waits its turn, and runs right after the exchange under way
+// (the window's own code tells when it is over: freed(), or runWaiting()
+// between two passes of a loop), in the order the user asked for it, once.
+// A handler raised while the window is free, or by the window's own code,
+// runs at once.  Nothing waits for a window that is hidden or gone: drop().
+//
+//     WindowTurn turn(window, [&] { return exchangeRuns; });
+//     connect(button, &QPushButton::clicked, &window, [&] { turn.take([&] { handler(); }); });
+#include <QObject>
+#include <QPointer>
+
+#include <deque>
+#include <functional>
+
+class QWidget;
+
+namespace zr {
+
+class WindowTurn : public QObject {
+public:
+    // `busy`: whether the window is in the middle of an exchange now.
+    WindowTurn(QWidget& window, std::function<bool()> busy);
+    ~WindowTurn() override;
+    WindowTurn(const WindowTurn&) = delete;
+    WindowTurn& operator=(const WindowTurn&) = delete;
+
+    // Runs `work` now, or, when the user's input raised it in the middle of
+    // an exchange (in a wait of this window's), keeps it to run after the
+    // exchange.  True when it waits.  Work raised while some waits, but
+    // outside an exchange, runs after what waits.
+    bool take(std::function<void()> work);
+    // The exchange is over: what waits runs at the next event processing
+    // (once no modal window of another's keeps the window's input from it).
+    void freed();
+    // What waits runs now, in its order: between two passes of a loop, also
+    // when the loop is itself a work's (Extend Control's); work that a modal
+    // window keeps waiting stays for a later run.
+    void runWaiting();
+    // The window hides or closes: what waits goes with it.
+    void drop();
+    bool anyWaiting() const { return !waiting_.empty(); }
+
+    // One slice of a wait for the line: the window events (input included)
+    // are handled; the timers only when `timers` (they wait a while:
+    // WindowTimersOnLine).
+    void handleEvents(bool timers);
+    // A wait of the window's own in the middle of its work (a pause of an
+    // exchange) counts as a wait for the line while it lasts.
+    class Waiting {
+    public:
+        explicit Waiting(WindowTurn& turn) : turn_(turn) { ++turn_.waits_; }
+        ~Waiting() { --turn_.waits_; }
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+
+    private:
+        WindowTurn& turn_;
+    };
+    // Whether some window handles its events in the middle of a wait for the
+    // line now: what runs then (a timer) runs in the middle of its work.
+    static bool handlingAny();
+
+private:
+    bool blocked() const;
+    void schedule();
+    void run(const std::function<void()>& work);
+    void runQueue(bool betweenPasses);
+
+    QPointer<QWidget> window_;
+    std::function<bool()> busy_;
+    std::deque<std::function<void()>> waiting_;
+    int waits_ = 0;
+    int working_ = 0;  // work taken and running now (nested)
+    bool posted_ = false;
+    bool retryPosted_ = false;
+};
+
+}  // namespace zr
