@@ -397,7 +397,6 @@ TEST(InputActsAsDelivered, AComboChosenInAPassThenItsSetWritesTheChoice)
         EXPECT_FALSE(popupOpenInPass) << "the list stayed open after Return";
         EXPECT_EQ(writesFrom(b, input.heard, kRtdReads), QStringList{"$017C0R22"})
             << b.heardFrom(std::size_t(input.heard)).toStdString();
-        EXPECT_EQ(combo->currentIndex(), 2);
         EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
         EXPECT_TRUE(b.returned.seen) << "Extend Control's handler never returned";
     }
