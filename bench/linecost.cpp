@@ -3,7 +3,7 @@
 // figures do not depend on the machine), and what a line that hands frames
 // over as a real port does lets the panels show.
 //
-//   bench_linecost [--line frames|chars|chunks:MS|unpaced] [--designs]
+//   bench_linecost [--line frames|chars|chunks:MS|unpaced] [--designs] [--margin-us US]
 //
 // The line: paced at the baud rate and handed over each frame whole once its
 // last character is in (frames, the default: a receive buffer, a USB
@@ -33,18 +33,28 @@
 // latency is longer than a command's own time on the line, a read whose
 // reply could share the last value's form first looks for a frame right
 // behind that value, and the figure shows what that costs.  --designs:
-// that table only.  Prints one line per figure; asserts nothing.
+// that table only.  The table's first column is a built-in UART with a
+// receive FIFO (each frame whole; the port tells the FIFO's time-out, four
+// characters' time).  Where the line is paced, the port tells the margin a
+// real port's clock adds (what its reads take, measured on a
+// pseudo-terminal through the program's own port as the bench starts), not
+// the simulated port's exact time (--margin-us: that margin instead, as
+// a faster machine's or build's reads take).  Prints one line per figure;
+// asserts nothing.
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
 #include "platform/Clock.h"
+#include "platform/DevicePort.h"
 #include "platform/Messages.h"
+#include "platform/PortDevice.h"
 #include "settings/Host.h"
 #include "sim/AnalogModule.h"
 #include "sim/Bus.h"
 #include "sim/DigitalModule.h"
 #include "sim/LineFaults.h"
 #include "sim/Module.h"
+#include "sim/PtyServer.h"
 #include "sim/SimulatedPort.h"
 
 #include <QApplication>
@@ -54,8 +64,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -69,6 +81,28 @@ using Clock = sim::Bus::Clock;
 
 // The line the figures are taken on: nullopt for an unpaced one.
 std::optional<sim::HandOver> gLine = sim::HandOver::frames();
+// The margin a real port's clock adds, in microseconds (measured as the
+// bench starts; the simulated port's own is 1).
+std::int64_t gMarginUs = 1;
+
+// What a real port's reads take: the program's own port on a
+// pseudo-terminal, after a run of reads.
+std::int64_t realPortMarginUs()
+{
+    QTemporaryDir dir;
+    sim::Bus bus;
+    sim::PtyServer server(bus);
+    if (!server.start(dir.path(), 1, nullptr))
+        return -1;
+    zr::DevicePort port(dir.path());
+    port.setPortNumber(1);
+    port.open();
+    for (int k = 0; k < 200; ++k)
+        port.input();
+    const std::int64_t us = port.lineTiming().clockUs;
+    port.close();
+    return us;
+}
 
 double msBetween(Clock::time_point a, Clock::time_point b)
 {
@@ -88,6 +122,18 @@ public:
     // What was read, when.
     std::vector<Frame> reads;
     std::function<void(const QByteArray&)> sending;
+    // The port tells a UART's FIFO time-out as its hand-over.
+    bool fifo = false;
+    zr::LineTiming lineTiming() const override
+    {
+        zr::LineTiming t = SimulatedPort::lineTiming();
+        if (t.paced) {
+            t.clockUs = gMarginUs;
+            if (fifo)
+                t.handOverUs = zr::FifoTimeOutChars * t.charUs;
+        }
+        return t;
+    }
     void output(const QByteArray& bytes) override
     {
         if (sending)
@@ -199,7 +245,13 @@ struct Rig {
         QTimer watch;
         QElapsedTimer guard;
         guard.start();
+        stillMs = 0;
+        Clock::time_point lastTick = bus.now();
         QObject::connect(&watch, &QTimer::timeout, [&] {
+            // The window's timers had their turn: how long the line's time
+            // ran since their last.
+            stillMs = std::max(stillMs, msBetween(lastTick, bus.now()));
+            lastTick = bus.now();
             // The user acts between two passes.
             if (dlg->isBusy())
                 return;
@@ -211,7 +263,11 @@ struct Rig {
         watch.start(1);
         control->click();  // returns once the loop has ended
         watch.stop();
+        stillMs = std::max(stillMs, msBetween(lastTick, bus.now()));
     }
+    // The longest line time the window's timers stood still in the last
+    // loop (from Extend Control to its end), in ms.
+    double stillMs = 0;
 
     QString text(const QString& name) const
     {
@@ -258,12 +314,14 @@ double cleanPass(const QString& model, const QByteArray& marker, int baud = 9600
 struct DesignPass {
     double ms = -1;
     double ownMs = -1;
+    double stillMs = -1;  // the longest the window's timers stood still in the loop
 };
 
-DesignPass designPass(const QString& model, const QByteArray& marker, int baud, sim::HandOver line)
+DesignPass designPass(const QString& model, const QByteArray& marker, int baud, sim::HandOver line, bool fifo)
 {
     DesignPass out;
     Rig r(model, {}, baud, line);
+    r.port->fifo = fifo;
     if (!r.open())
         return out;
     r.port->frames.clear();
@@ -276,6 +334,7 @@ DesignPass designPass(const QString& model, const QByteArray& marker, int baud, 
         return at;
     };
     r.loop([&] { return passStarts().size() > 3; });
+    out.stillMs = r.stillMs;
     const auto at = passStarts();
     if (at.size() < 3)
         return out;
@@ -308,24 +367,36 @@ void printDesigns()
                    {"6436M", "#010"}, {"6433", "#010"},  {"6466", "$016"},  {"6480", "#010"},  {"6412", "#01"},
                    {"6414", "#01"},   {"6411", "#01"},   {"6416P", "#01"},  {"6416", "#01"},   {"6444", "$016"},
                    {"6450H", "$016"}, {"6465H", "$016"}, {"6455", "$016"},  {"6422", "$0180"}, {"6424", "$0180"}};
-    const sim::HandOver ports[] = {sim::HandOver::frames(), sim::HandOver::chunks(1), sim::HandOver::chunks(4),
-                                   sim::HandOver::chunks(16)};
+    const struct {
+        sim::HandOver h;
+        bool fifo;
+    } ports[] = {{sim::HandOver::frames(), true},
+                 {sim::HandOver::frames(), false},
+                 {sim::HandOver::chunks(1), false},
+                 {sim::HandOver::chunks(4), false},
+                 {sim::HandOver::chunks(16), false}};
     std::printf("clean pass, ms on the bus's manual clock: the line's own time, and the pass on a port handing over "
-                "and telling 0, 1, 4, 16 ms (pass/own)\n");
-    std::printf("design   baud     own   |       0 ms       |       1 ms       |       4 ms       |      16 ms\n");
+                "and telling a UART's FIFO time-out (4 characters), 0, 1, 4, 16 ms (pass/own); the port's clock "
+                "margin %lld us; still: the longest the window's timers stood still in the loop, any port "
+                "(allowed: %lld)\n",
+                static_cast<long long>(gMarginUs), static_cast<long long>(zr::WindowTimersMayWaitMs));
+    std::printf("design   baud     own   |     FIFO         |       0 ms       |       1 ms       |       4 ms       "
+                "|      16 ms       | still\n");
     for (const auto& d : designs)
         for (const int baud : {9600, 115200}) {
             std::printf("%-6s %6d", d.model, baud);
             double own = -1;
-            for (const sim::HandOver& h : ports) {
-                const DesignPass p = designPass(d.model, d.marker, baud, h);
+            double still = 0;
+            for (const auto& port : ports) {
+                const DesignPass p = designPass(d.model, d.marker, baud, port.h, port.fifo);
                 if (own < 0) {
                     own = p.ownMs;
                     std::printf(" %7.1f  ", own);
                 }
                 std::printf(" | %6.1f (%5.2f)", p.ms, own > 0 ? p.ms / own : 0.0);
+                still = std::max(still, p.stillMs);
             }
-            std::printf("\n");
+            std::printf(" | %5.0f\n", still);
             std::fflush(stdout);
         }
 }
@@ -430,9 +501,14 @@ double doClick(bool lostRead, int passes, int* writes)
 
 // The sends of `next` in a dialog's opening (and its loop's first pass,
 // `extend`) where `lost` goes unanswered, and where it is answered.
-std::pair<int, int> sendsAfterUnanswered(const QString& model, const QString& lost, const QByteArray& next, bool extend)
+struct AfterUnanswered {
+    int sends[2] = {-1, -1};          // of the next read: answered, unanswered
+    double stillMs[2] = {-1, -1};     // the longest the window's timers stood still in the loop
+};
+
+AfterUnanswered sendsAfterUnanswered(const QString& model, const QString& lost, const QByteArray& next, bool extend)
 {
-    int sends[2] = {-1, -1};
+    AfterUnanswered out;
     for (const bool lose : {false, true}) {
         Rig r(model, [&](sim::Module& m) {
             sim::ReplyShapes shapes;
@@ -444,11 +520,13 @@ std::pair<int, int> sendsAfterUnanswered(const QString& model, const QString& lo
         });
         if (!r.open())
             continue;
-        if (extend)
+        if (extend) {
             r.loop([&] { return r.port->count("$016") > 1; });
-        sends[lose] = r.port->count(next);
+            out.stillMs[lose] = r.stillMs;
+        }
+        out.sends[lose] = r.port->count(next);
     }
-    return {sends[0], sends[1]};
+    return out;
 }
 
 // A panel's loop against `faults`: the frames sent while the panel showed
@@ -523,6 +601,17 @@ int main(int argc, char** argv)
         }
     }
 
+    // The margin a real port's clock adds, measured here; an unpaced line
+    // keeps the simulated port's own timing.
+    const std::int64_t margin = realPortMarginUs();
+    std::printf("a real port's clock margin (what its reads take, on a pseudo-terminal): %lld us; the simulated "
+                "port's: 1 us\n",
+                static_cast<long long>(margin));
+    if (margin > 0)
+        gMarginUs = margin;
+    if (const qsizetype at = args.indexOf("--margin-us"); at > 0 && at + 1 < args.size() && args[at + 1].toLongLong() > 0)
+        gMarginUs = args[at + 1].toLongLong();
+
     if (args.contains("--designs")) {
         printDesigns();
         return 0;
@@ -580,10 +669,13 @@ int main(int argc, char** argv)
         std::printf("6466 DO click %2d passes after a lost state read:   %8.1f  (written %d)\n", after, ms, writes);
     }
 
-    const auto [im, imLost] = sendsAfterUnanswered("6444", "$01P", "$01IM", false);
-    std::printf("6444 opening, $01IM sent (answered / $01P unanswered): %d / %d\n", im, imLost);
-    const auto [d, dLost] = sendsAfterUnanswered("6455", "~01X3", "~01D", true);
-    std::printf("6455 opening and pass 1, ~01D sent (answered / ~01X3 unanswered): %d / %d\n", d, dLost);
+    const AfterUnanswered im = sendsAfterUnanswered("6444", "$01P", "$01IM", false);
+    std::printf("6444 opening, $01IM sent (answered / $01P unanswered): %d / %d\n", im.sends[0], im.sends[1]);
+    const AfterUnanswered d = sendsAfterUnanswered("6455", "~01X3", "~01D", true);
+    std::printf("6455 opening and pass 1, ~01D sent (answered / ~01X3 unanswered): %d / %d; the window's timers "
+                "stood still at most %.0f / %.0f ms of line time (allowed: %lld)\n",
+                d.sends[0], d.sends[1], d.stillMs[0], d.stillMs[1],
+                static_cast<long long>(zr::WindowTimersMayWaitMs));
 
     // Another device's "!02" before the 6466's first two state replies; a
     // click on DO3 at pass 4.

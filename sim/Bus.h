@@ -63,6 +63,10 @@ struct HandOver {
     static HandOver frames() { return {Kind::Frames, 0}; }
     static HandOver chunks(int latencyMs) { return {Kind::Chunks, latencyMs}; }
 
+    // The longest a character waits before it is handed over, in
+    // microseconds: the chunks' latency, none otherwise.
+    std::int64_t latencyUs() const { return kind == Kind::Chunks ? std::int64_t(latencyMs) * 1000 : 0; }
+
     // "chars", "frames", "chunks:MS".
     QString name() const;
     // The hand-over of a name; chunks take 1..255 ms.  nullopt for any other text.

@@ -34,7 +34,7 @@ std::optional<int> lateDelay(const QString& text)
     return ms;
 }
 
-// Reply shapes named by "+": newack, proto2, code2, bare, gt, wdt2, inforce, reset.
+// Reply shapes named by "+": newack, proto2, code2, bare, gt, wdt2, inforce, protoinforce, reset.
 bool shapesOf(const QString& text, ReplyShapes& shapes)
 {
     for (const QString& name : text.toLower().split('+')) {
@@ -52,6 +52,8 @@ bool shapesOf(const QString& text, ReplyShapes& shapes)
             shapes.watchdogTimeTwoDigits = true;
         else if (name == "inforce")
             shapes.rateInForce = true;
+        else if (name == "protoinforce")
+            shapes.protocolInForce = true;
         else if (name == "reset")
             shapes.resetInForce = true;
         else

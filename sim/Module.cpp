@@ -245,7 +245,8 @@ std::optional<QString> Module::handleCommand(const QString& text)
         if (b == "M")
             return ack() + name_;
         if (b == "P")
-            return ack() + (shapes_.protocolTwoChars ? "0" : "") + QString::number(protocol_);
+            return ack() + (shapes_.protocolTwoChars ? "0" : "") +
+                   QString::number(shapes_.protocolInForce ? activeProtocol_ : protocol_);
         if (b.size() == 2 && b[0] == 'P')
             return setProtocolCommand(b.mid(1));
         if (b == "RS") {

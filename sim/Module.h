@@ -72,6 +72,10 @@ struct ReplyShapes {
     // (those of the last power-up) where a new rate or checksum is written
     // but waits for the next power-up; off: the ones just written.
     bool rateInForce = false;
+    // ReadProtocol ($AAP) reports the protocol in force (that of the last
+    // power-up, or of a reset that put the stored one in force) where a new
+    // protocol is stored but waits; off: the one just stored.
+    bool protocolInForce = false;
     // A reset ($AARS, ~AARB) puts the stored baud rate, checksum and
     // protocol in force as a power-up does, once its reply has gone; off:
     // they wait for the next power-up.

@@ -10,33 +10,16 @@
 // not at all (the pseudo-terminal shows its rate, not its parity).
 //
 // The link is marked as the server's own by a file beside it,
-// "COMn.zr6400-sim", written once the link is made and removed with it:
-//
-//     pts /dev/pts/5
-//     pid 4242
-//     pid-start 1834467
-//     boot-id 3c1f4e0a-...
-//     exe /home/me/zr6400/build-demo/zr6400-sim
-//     link-inode 1234567
-//     link-mtime-ns 1797374142282741335
-//     link-ctime-ns 1797374142282741335
-//
-// The link it names is the very link the server made: the pseudo-terminal
-// it leads to, its own inode and its own change and modification times to
-// the nanosecond.  A link made since at the same place (socat's
-// "pty,link=COM1" after a simulator that was killed) may get the same
-// pseudo-terminal number and, on ext4, the same inode, but not the same
-// times.  The process that serves it is the mark's only while the process of
-// that id is the one that wrote it: the same start time (field 22 of
-// /proc/<pid>/stat) in the same boot, running the same program, and not
-// ended: a process killed while its parent does not collect it keeps its
-// entry (state Z, field 3) but serves nothing.  An id that another process
-// has taken since names no simulator.
+// "COMn.zr6400-sim" (zr::PtyLinkMark, platform/PtyLinkMark.h), written once
+// the link is made and removed with it: the very link, the process that
+// serves it, and what it hands over with (the bus's pace and hand-over), so
+// that the program's port takes this pseudo-terminal as handing over so.
 //
 // A COMn is the simulator's only while its mark names it.  Any other COMn is
 // the user's (a link to an adapter, to the pseudo-terminal of a network
 // serial bridge or socat, a device file) and is never replaced nor removed;
 // scripts/demo reads the mark by the same rule.
+#include "platform/PtyLinkMark.h"
 #include "platform/SerialPort.h"
 #include "sim/Bus.h"
 #include "sim/FrameSplitter.h"
@@ -47,28 +30,7 @@
 
 namespace sim {
 
-// The mark beside a COMn link that a PtyServer made.
-struct PtyLinkMark {
-    QString pts;                       // the pseudo-terminal the link leads to
-    long long pid = 0;                 // the process that serves it
-    unsigned long long pidStart = 0;   // its start time, in clock ticks since boot
-    QString bootId;                    // the boot it started in
-    QString exe;                       // the program it runs
-    unsigned long long linkInode = 0;  // the link's own inode
-    long long linkMtimeNs = 0;         // the link's own modification time
-    long long linkCtimeNs = 0;         // the link's own change time
-
-    // The mark's file for the link `linkPath`: "<linkPath>.zr6400-sim".
-    static QString pathFor(const QString& linkPath);
-    // The mark of `linkPath`, when its file is there and holds every field.
-    static std::optional<PtyLinkMark> read(const QString& linkPath);
-    // The mark's text.
-    QByteArray text() const;
-    // Whether the link at `linkPath` is the very link this mark names.
-    bool names(const QString& linkPath) const;
-    // Whether the process it names is still the one that wrote it.
-    bool processRuns() const;
-};
+using zr::PtyLinkMark;
 
 // Whose `linkPath` is.
 enum class PtyLinkOwner {

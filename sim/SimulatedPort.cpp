@@ -127,8 +127,7 @@ zr::LineTiming SimulatedPort::lineTiming() const
     // The line's characters at their rate; the hand-over's own latency.
     zr::LineTiming t = SerialPort::lineTiming();
     t.clockUs = 1;
-    const sim::HandOver h = bus_.handOver();
-    t.handOverUs = h.kind == sim::HandOver::Kind::Chunks ? std::int64_t(h.latencyMs) * 1000 : 0;
+    t.handOverUs = bus_.handOver().latencyUs();
     return t;
 }
 

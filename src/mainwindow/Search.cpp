@@ -205,6 +205,10 @@ void main::probeAddress(const QString& aa, int n)
                     continue;
                 const QString text = QString("%1,%2,8,%3").arg(kRates[b]).arg(QChar(kParity[p])).arg(s + 1);
                 toSetting(text);
+                // Stop during the read-out of a change of rate: no probe
+                // has begun at the new setting.
+                if (stopAsked())
+                    return;
                 Search(aa, n, kRates[b]);
                 if (stopAsked())
                     return;
@@ -224,9 +228,11 @@ void main::toSetting(const QString& settings)
     const int baud = port.lineSettings().baud;
     if (baud != left) {
         // What the port hands over as the rate changes came at the rate it
-        // left.
+        // left.  It is read out at every change, at an address's first
+        // probe too: the bytes of the address before may still be on
+        // their way, which the log of this address does not know.
         searchLog_.read(fromLine(port.input()));
-        if (before.handOverUs > 0 && searchLog_.mayBeOnItsWay(left))
+        if (before.handOverUs > 0)
             readOutRate(before, port.lineTiming(), baud);
     }
     // (After a read-out the log is at the new rate already.)
@@ -249,8 +255,14 @@ void main::readOutRate(const LineTiming& left, const LineTiming& now, int baud)
     const long long changedAt = searchLog_.now();
     searchLog_.changedRate(baud, changedAt + outBy, soonest);
     const long long sendFrom = changedAt + outBy + 1 - soonest;
-    while (searchLog_.now() < sendFrom)
-        listen(static_cast<int>(sendFrom - searchLog_.now()));
+    // Stop pressed meanwhile ends the search here; a read-out for the
+    // asks that settle the doubts after a Stop runs whole.
+    // The window's events run at least once, so that a Stop can come in
+    // at every change.
+    const bool stoppedBefore = stopAsked();
+    do
+        listen(static_cast<int>(std::max<long long>(sendFrom - searchLog_.now(), 0)));
+    while (searchLog_.now() < sendFrom && (stoppedBefore || !stopAsked()));
 }
 
 void main::Search(const QString& aa, int address, int rate)
@@ -416,6 +428,11 @@ QString main::inTimeAnswer(int asked, int wait)
     const QStringList heard = searchLog_.formsInTime(asked, wait);
     if (heard.size() != 1)
         return {};
+    // A frame from a read that may also have brought what came at the rate
+    // the port left is doubted, as at the first probe: asked again.
+    for (const int f : searchLog_.framesAfter(asked))
+        if (searchLog_.hasFormOf(f, asked) && searchLog_.inTime(f, asked, wait) && searchLog_.mixesRates(f))
+            return {};
     for (const int f : searchLog_.framesAfter(asked)) {
         if (searchLog_.text(f) == heard.front()) {
             searchLog_.take(f, asked);

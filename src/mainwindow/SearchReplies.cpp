@@ -178,15 +178,6 @@ void AddressLog::changedRate(int baud, long long oldUntil, long long soonestMs)
     newFrom_ = NoBound;
 }
 
-bool AddressLog::mayBeOnItsWay(int baud) const
-{
-    if (lastHeardAt(baud) >= 0 || std::find(unseenAt_.begin(), unseenAt_.end(), baud) != unseenAt_.end())
-        return true;
-    const long long now = this->now();
-    return std::any_of(earlier_.begin(), earlier_.end(),
-                       [&](const Earlier& e) { return e.baud == baud && e.ends >= now; });
-}
-
 void AddressLog::take(const QString& bytes, QString& pending, std::vector<int>& reads, int baud, int index,
                       long long at)
 {

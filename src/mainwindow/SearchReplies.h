@@ -93,10 +93,6 @@ public:
     // When a read is due that tells what came at the rate left (the end of
     // the old rate's hand-over); -1 when none is.
     long long readOutDue() const { return across_ ? oldUntil_ : -1; }
-    // Whether something of the address may still be on its way at `baud`:
-    // it was heard at that rate, what came then was taken by another reader,
-    // or an earlier command there (the line's record) may still answer.
-    bool mayBeOnItsWay(int baud) const;
 
     // The search's clock, in ms.
     long long now() const;
@@ -136,6 +132,9 @@ public:
     // A frame that came in a read that may also have brought what came at
     // the rate the port left is doubted too.
     bool doubted(int frame, int command) const;
+    // Whether `frame` came in a read that may also have brought what came
+    // at the rate the port left.
+    bool mixesRates(int frame) const { return frames_[size_t(frame)].crossed; }
     // When the last command went out; -1 before the first.
     long long lastSentAt() const { return commands_.empty() ? -1 : commands_.back().at; }
     // The longest time between two commands in a row sent to the address

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopedValueRollback>
@@ -35,6 +36,14 @@ namespace {
 // The machine's UART that COM n is without a link of its name.
 [[maybe_unused]] QString uartName(int n) { return QString("/dev/ttyS%1").arg(n - 1); }
 
+// A read's time on the machine's monotonic clock, from now.
+QElapsedTimer startedRead()
+{
+    QElapsedTimer t;
+    t.start();
+    return t;
+}
+
 // Why a device that the serial layer reports as not permitted did not open:
 // this user may not open it (its permissions), or it is in use (another
 // program holds it or its lock), which the serial layer reports alike.
@@ -47,6 +56,20 @@ PortError::Kind notPermittedKind([[maybe_unused]] const QString& device)
     return PortError::Kind::InUse;
 }
 }  // namespace
+
+void ReadMargin::took(std::int64_t ns)
+{
+    ns_[count_ % Reads] = std::max<std::int64_t>(ns, 0);
+    ++count_;
+}
+
+std::int64_t ReadMargin::us() const
+{
+    if (count_ == 0)
+        return UntimedUs;
+    const std::int64_t longest = *std::max_element(ns_, ns_ + std::min(count_, Reads));
+    return (longest + 999) / 1000 + 1;
+}
 
 bool ReopenBound::mayReopen(std::int64_t nowMs)
 {
@@ -158,9 +181,9 @@ LineTiming DevicePort::lineTiming() const
     LineTiming t = SerialPort::lineTiming();
     t.handOverUs = found_.handOverUs(t.charUs);
     t.paced = found_.paced();
-    // The clock gives microseconds, but a read is timed when the program
-    // takes it, which the machine may delay: a millisecond's margin.
-    t.clockUs = 1000;
+    // The clock gives microseconds, but a read is timed once the program
+    // has taken it: the margin is what the port's last reads took.
+    t.clockUs = readMargin_.us();
     return t;
 }
 
@@ -253,7 +276,11 @@ void DevicePort::open()
     apply();
     port_->clear();
     watchDevice();
-    checkUsable("Open");
+    readMargin_.reset();
+    // A first read, timed: the margin of the port's reads from the start.
+    const QElapsedTimer read = startedRead();
+    take("Open", 0);
+    readMargin_.took(read.nsecsElapsed());
 }
 
 void DevicePort::close() { shut(); }
@@ -460,14 +487,19 @@ bool DevicePort::take(const char* what, int ms)
 int DevicePort::inBufferCount()
 {
     // Pick up whatever the driver holds without waiting.
+    const QElapsedTimer read = startedRead();
     take("InBufferCount", 0);
+    readMargin_.took(read.nsecsElapsed());
     return static_cast<int>(port_->bytesAvailable());
 }
 
 QByteArray DevicePort::input()
 {
+    const QElapsedTimer read = startedRead();
     take("Input", 0);
-    return port_->readAll();
+    QByteArray bytes = port_->readAll();
+    readMargin_.took(read.nsecsElapsed());
+    return bytes;
 }
 
 void DevicePort::output(const QByteArray& bytes)

@@ -67,6 +67,26 @@ private:
     int quickFailures_ = 0;
 };
 
+// How late a read of the port may be timed: the longest time one of its
+// last reads took on the machine's monotonic clock (a read is timed once
+// the program has taken it, which the machine may delay), and the clock's
+// own step of a microsecond.
+class ReadMargin {
+public:
+    // Until a read was timed: a millisecond.
+    static constexpr std::int64_t UntimedUs = 1000;
+    static constexpr int Reads = 16;
+
+    // A read that took `ns`.
+    void took(std::int64_t ns);
+    std::int64_t us() const;
+    void reset() { *this = ReadMargin(); }
+
+private:
+    std::int64_t ns_[Reads] = {};
+    int count_ = 0;
+};
+
 class DevicePort : public SerialPort {
 public:
     // `folder`: where COMn links are looked for; empty = the program's
@@ -101,7 +121,8 @@ public:
     // once, whatever the settings; a UART's FIFO time-out follows the rate
     // in force.
     LineTiming lineTiming() const override;
-    // The machine's monotonic clock to the microsecond.
+    // The machine's monotonic clock to the microsecond; its margin
+    // (LineTiming::clockUs) is what the port's reads take (ReadMargin).
     std::int64_t lineTimeUs() const override;
     // What the device opened last is, as found when it opened.
     PortDevice portDevice() const { return found_; }
@@ -147,6 +168,7 @@ private:
     QString folder_;
     QString sysRoot_;
     PortDevice found_;
+    ReadMargin readMargin_;
     int number_ = 1;
     QString device_;  // the device the number was chosen as; empty: not yet named
     QString settings_ = "9600,n,8,1";

@@ -1,10 +1,13 @@
 #include "platform/PortDevice.h"
 
+#include "platform/PtyLinkMark.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
+#include <algorithm>
 #include <optional>
 
 namespace zr {
@@ -31,8 +34,16 @@ PortDevice usbAdapter(const QString& portDir)
 {
     PortDevice d;
     d.kind = PortDevice::Kind::UsbAdapter;
-    const std::optional<int> timer = attribute(QDir(portDir).filePath("latency_timer"));
-    d.latencyMs = timer && *timer > 0 ? *timer : AdapterWithoutTimerMs;
+    const QString timerPath = QDir(portDir).filePath("latency_timer");
+    const QFileInfo timerFile(timerPath);
+    if (!timerFile.exists() && !timerFile.isSymLink()) {
+        d.latencyMs = AdapterWithoutTimerMs;  // a driver without one
+        return d;
+    }
+    // A timer that is there but cannot be read (its permissions, a text
+    // that is no number) tells nothing: the unknown hand-over.
+    const std::optional<int> timer = attribute(timerPath);
+    d.latencyMs = !timer || *timer < 0 ? UnknownHandOverMs : std::max(*timer, AdapterWithoutTimerMs);
     return d;
 }
 
@@ -83,7 +94,9 @@ std::int64_t PortDevice::handOverUs(std::int64_t charUs) const
 {
     switch (kind) {
     case Kind::PseudoTerminal:
-        return 0;
+        if (toldHandOverUs >= 0)
+            return toldHandOverUs;
+        break;
     case Kind::UsbAdapter:
         return std::int64_t(latencyMs) * 1000;
     case Kind::Uart:
@@ -118,6 +131,13 @@ PortDevice findPortDevice(const QString& path, const QString& sysRoot)
     if (pseudoTerminal(path)) {
         PortDevice d;
         d.kind = PortDevice::Kind::PseudoTerminal;
+        // Only the program's own simulator says what its pseudo-terminal
+        // hands over with (the mark beside the link it made); any other may
+        // carry a real bus through a network serial server or a bridge.
+        if (const std::optional<PtyLinkMark> mark = servingMark(path)) {
+            d.toldHandOverUs = mark->handOverUs;
+            d.toldPaced = mark->paced;
+        }
         return d;
     }
     return {};

@@ -88,9 +88,10 @@ TEST(DoubtfulReplyAlarm, TheLowLimitIsTheModulesWhateverTheHighLimitsReplyDid)
 // explains (another command's reply later than the bound, the event
 // counter's "!01" and five digits, here DO1 on) handed over on its own right
 // before the module's own reply (all outputs off), on a clean line that
-// reads nothing on.  The module's own reply behind it shows the line: the
-// lamps show nothing of the frame taken, and a click on an output right
-// after the pass writes nothing and tells why.
+// reads nothing on.  The module's own reply behind it, looked for before the
+// lamps are lit, shows the line: the lamps never show the frame taken, and
+// take no click until the next read: a click on an output right after the
+// pass writes nothing.
 TEST(DoubtfulReplyAlarm, AStateFrameRightBehindTheOneTakenMakesTheOutputsUnknown)
 {
     for (const bool checksum : {false, true}) {
@@ -104,7 +105,7 @@ TEST(DoubtfulReplyAlarm, AStateFrameRightBehindTheOneTakenMakesTheOutputsUnknown
         m.addReplyFault(sim::ReplyFault::foreignFirst("@01DI", "!0100203"));
         const simtest::WaitsMoveTheBus clock(b.sim.bus);
         auto d = openAlarm(b, "6412", true);
-        QStringList sent, told, lamps;
+        QStringList sent, told, lamps, shown;
         bool clicked = false;
         // The user's click once the pass that read the state is over.
         std::function<void()> click = [&] {
@@ -112,6 +113,8 @@ TEST(DoubtfulReplyAlarm, AStateFrameRightBehindTheOneTakenMakesTheOutputsUnknown
                 QTimer::singleShot(0, d.get(), click);
                 return;
             }
+            // What the lamps show once the pass is over, before the click.
+            shown = {lampState(*d, "imgDO0"), lampState(*d, "imgDO1")};
             b.sim.port().clearTranscript();
             b.boxes.clear();
             clickOutput(*d, 0);
@@ -133,8 +136,10 @@ TEST(DoubtfulReplyAlarm, AStateFrameRightBehindTheOneTakenMakesTheOutputsUnknown
         EXPECT_EQ(m.replyFaultsLeft(), 0) << "the state was never read";
         EXPECT_EQ(sent.filter("@01DO"), QStringList{}) << "an output written from the frame taken";
         EXPECT_EQ(m.outputs(), 0);
+        EXPECT_EQ(shown, (QStringList{"-", "-"})) << "DO0, DO1 once the pass was over";
         EXPECT_EQ(lamps, (QStringList{"-", "-"})) << "DO0, DO1";
-        EXPECT_EQ(told, QStringList{"Sorry! The state of the outputs is unknown, nothing was sent!"});
+        // A lamp that shows nothing takes no click: nothing to tell.
+        EXPECT_EQ(told, QStringList{});
     }
 }
 

@@ -366,11 +366,17 @@ public:
 // real time.  Handing over in chunks, the pseudo-terminal stands for a USB
 // adapter: the port finds it to be one, its latency timer the chunks'
 // latency (a sysfs tree of the bench's own), so that the program takes it
-// as paced and telling that latency, as a real adapter is.  Modules go on
-// the bus before start(); their knobs and hooks then run on the server's
-// thread.
+// as paced and telling that latency, as a real adapter is.  Through a
+// bridge (`bridge`), the program opens the pseudo-terminal by a link of its
+// own, as a network serial server's or socat's: no simulator's mark names
+// it, so the port takes the unknown hand-over whatever the line does.
+// Modules go on the bus before start(); their knobs and hooks then run on
+// the server's thread.
 struct OnPty {
-    explicit OnPty(sim::HandOver handOver) : handOver_(handOver) { simtest::pace(pty.bus(), handOver); }
+    explicit OnPty(sim::HandOver handOver, bool bridge = false) : handOver_(handOver), bridge_(bridge)
+    {
+        simtest::pace(pty.bus(), handOver);
+    }
     ~OnPty()
     {
         bench.reset();
@@ -393,7 +399,10 @@ struct OnPty {
         if (!pty.start(error))
             return false;
         QString folder = pty.dir();
-        if (handOver_.kind == sim::HandOver::Kind::Chunks) {
+        if (bridge_) {
+            sysfs.devLink("COM1", QFileInfo(QDir(pty.dir()).filePath("COM1")).symLinkTarget());
+            folder = sysfs.devDir();
+        } else if (handOver_.kind == sim::HandOver::Kind::Chunks) {
             sysfs.usbSerial("ttyUSB9", QByteArray::number(handOver_.latencyMs) + "\n");
             sysfs.comLeadingTo(QFileInfo(QDir(pty.dir()).filePath("COM1")).symLinkTarget(), "ttyUSB9");
             folder = sysfs.devDir();
@@ -416,6 +425,7 @@ struct OnPty {
 
 private:
     sim::HandOver handOver_;
+    bool bridge_;
 };
 
 // A live module: the reply to each of `commands` changes from one ask to the

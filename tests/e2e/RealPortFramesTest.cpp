@@ -56,10 +56,12 @@ struct Line {
     std::optional<OnSim> sim;
     std::optional<OnPty> pty;
 
-    Line(bool onPty, sim::HandOver h)
+    // `throughBridge`: a pseudo-terminal reached through a bridge (OnPty),
+    // the unknown hand-over.
+    Line(bool onPty, sim::HandOver h, bool throughBridge = false)
     {
         if (onPty)
-            pty.emplace(h);
+            pty.emplace(h, throughBridge);
         else
             sim.emplace(h);
     }
@@ -86,9 +88,11 @@ struct Line {
     }
 };
 
-QString where(bool onPty, sim::HandOver h, bool checksum)
+QString where(bool onPty, sim::HandOver h, bool checksum, bool bridge = false)
 {
-    return QString("%1, %2, %3").arg(onPty ? "pseudo-terminal" : "simulated port", h.name(), checksumName(checksum));
+    return QString("%1, %2, %3")
+        .arg(bridge ? "pseudo-terminal through a bridge" : onPty ? "pseudo-terminal" : "simulated port", h.name(),
+             checksumName(checksum));
 }
 
 // Whether, at a look, the exchange that met `command`'s first frame from
@@ -108,10 +112,10 @@ bool noExchangeSince(const Bench& b, const QString& command, std::size_t from = 
 // in the fourth.  The first, on a clean line, shows until the next state
 // read meets the module's own state right behind it.
 
-void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum)
+void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool bridge = false)
 {
-    SCOPED_TRACE(where(onPty, h, checksum).toStdString());
-    Line line(onPty, h);
+    SCOPED_TRACE(where(onPty, h, checksum, bridge).toStdString());
+    Line line(onPty, h, bridge);
     auto& m = dynamic_cast<sim::DigitalModule&>(line.add("6466", checksum));
     m.setInputs(0x00);
     m.setOutputState(0x44);
@@ -198,10 +202,10 @@ sim::AnalogModule& add6417(Line& line, bool checksum)
 // Another module's reading (">+07.000") right before channel 1's, twice.
 // The first, on a clean line, may show until the next read meets channel
 // 1's own reading right behind it.
-void checkForeignReading(bool onPty, sim::HandOver h, bool checksum)
+void checkForeignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge = false)
 {
-    SCOPED_TRACE(where(onPty, h, checksum).toStdString());
-    Line line(onPty, h);
+    SCOPED_TRACE(where(onPty, h, checksum, bridge).toStdString());
+    Line line(onPty, h, bridge);
     auto& m = add6417(line, checksum);
     m.addReplyFault(sim::ReplyFault::foreignFirst("#011", ">+07.000", 2));
     ASSERT_TRUE(line.start());
@@ -234,6 +238,27 @@ TEST(RealPortFramesPty, AnotherModulesReadingRightBeforeAChannelsIsNeverShown)
     for (const sim::HandOver h : kOnPty)
         for (const bool checksum : {false, true})
             checkForeignReading(true, h, checksum);
+}
+
+// A network serial server or bridge handing the far line over in 1, 4 and
+// 16 ms packets: the port cannot tell its hand-over (the unknown one, 16
+// ms, paced), and the same flows hold as on the other lines: another
+// module's frame before the state or channel 1's reading lights no lamp,
+// fills no box and starts no write (but for the first on a clean line,
+// until the next exchange meets the module's own frame behind it).
+const sim::HandOver kThroughBridge[] = {sim::HandOver::chunks(1), sim::HandOver::chunks(4),
+                                        sim::HandOver::chunks(16)};
+
+TEST(RealPortFramesBridge, AnotherModulesFrameRightBeforeTheStateIsNeverTheState)
+{
+    for (const sim::HandOver h : kThroughBridge)
+        checkForeignBeforeTheState(true, h, false, true);
+}
+
+TEST(RealPortFramesBridge, AnotherModulesReadingRightBeforeAChannelsIsNeverShown)
+{
+    for (const sim::HandOver h : kThroughBridge)
+        checkForeignReading(true, h, false, true);
 }
 
 // A reply late by `how`: its frame right before (or in place of) another

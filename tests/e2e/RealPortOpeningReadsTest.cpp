@@ -7,11 +7,11 @@
 //     is lost: neither option pair ever shows the other read's digit, and
 //     the active level is shown as the module holds it.  On a clean line the
 //     opening asks each read once.
-//   - The 6412's event count ("!AA" and five digits) has the form of its
-//     output and input state: a count later than the bound, handed over
-//     right before the state's own reply, is never shown as the state once
-//     the next exchange has gone out, and a click on an output lamp right
-//     after it writes no state taken from it.
+//   - The 6412's and 6414's event count ("!AA" and five digits) has the
+//     form of its output and input state: a count later than the bound,
+//     handed over right before the state's own reply, never lights a lamp,
+//     and a click on an output lamp right after it writes only the state
+//     the module reported.
 #include "sim/AlarmModule.h"
 #include "sim/DigitalLogicModule.h"
 #include "link/LineRecord.h"
@@ -46,10 +46,6 @@ QString selectedOf(QWidget& d, const QStringList& options)
             return o;
     return {};
 }
-
-// Whether the frame at `at` is still the last one written: no exchange after
-// it has begun.
-bool lastFrameIs(const Bench& b, std::size_t at) { return b.notes.sent.size() <= at + 1; }
 
 // ---------------------------------------------------------------------------
 // The 6455's DI logic.
@@ -147,19 +143,18 @@ TEST(RealPortOpeningReads, OnACleanLineTheOpeningAsksEachReadOnce)
 }
 
 // ---------------------------------------------------------------------------
-// The 6412: outputs 01 (DO0 on), input off, event count 200.  Its second
-// event count read is answered 5.4 limits late, right before the reply to
-// the first state read after that (both frames whole on the line, one right
-// behind the other): "!0100200" reads as outputs 02, DO1 on.  A click on DO0
-// as soon as the late count has come (between the pass that met it and the
-// next) writes DO0 off from the state the module reported ("@01DO00"), or
-// nothing.
-
-void checkLateCountRightBeforeTheState(sim::HandOver h, bool checksum)
+// The 6412 or 6414: outputs 01 (DO0 on), input off, event count 200.  Its
+// second event count read is answered 5.4 limits late, right before the
+// reply to the first state read after that (both frames whole on the line,
+// one right behind the other): "!0100200" reads as outputs 02, DO1 on.  No
+// lamp ever shows it.  A click on DO0 as soon as the late count has come
+// (between the pass that met it and the next) writes DO0 off from the state
+// the module reported ("@01DO00"), or nothing.
+void checkLateCountRightBeforeTheState(const char* model, sim::HandOver h, bool checksum)
 {
-    SCOPED_TRACE(where(h, checksum).toStdString());
+    SCOPED_TRACE(QString("%1, %2").arg(QString::fromLatin1(model), where(h, checksum)).toStdString());
     OnSim s(h);
-    auto& m = dynamic_cast<sim::AlarmModule&>(s.add({"6412", 1, 9600, checksum, 0}));
+    auto& m = dynamic_cast<sim::AlarmModule&>(s.add({model, 1, 9600, checksum, 0}));
     m.setReading(2.5);
     m.setInput(false);
     m.setOutputs(0x01);
@@ -181,9 +176,8 @@ void checkLateCountRightBeforeTheState(sim::HandOver h, bool checksum)
         if (late.lateMs() >= 0 && !metAt)
             metAt = b.notes.sent.size() - 1;
         const QString l = realport::stateOf(*b.dlg, "imgDO0") + realport::stateOf(*b.dlg, "imgDO1");
-        // DO0 on as the module holds it, or the outputs not shown; the
-        // count's bits only until the exchange after the state's has begun.
-        if (l != "10" && l != "00" && !(l == "01" && metAt && lastFrameIs(b, *metAt)))
+        // DO0 on as the module holds it, or the outputs not shown.
+        if (l != "10" && l != "00")
             wrong.note(QString("DO0, DO1 showed %1 (%2, %3 frames after the state read that met the count)")
                            .arg(l, when)
                            .arg(metAt ? qsizetype(b.notes.sent.size() - *metAt - 1) : -1));
@@ -221,9 +215,10 @@ void checkLateCountRightBeforeTheState(sim::HandOver h, bool checksum)
 
 TEST(RealPortOpeningReads, AnEventCountLaterThanTheBoundRightBeforeTheStateIsNeverTheState)
 {
-    for (const sim::HandOver h : simtest::kHandOvers)
-        for (const bool checksum : {false, true})
-            checkLateCountRightBeforeTheState(h, checksum);
+    for (const char* model : {"6412", "6414"})
+        for (const sim::HandOver h : simtest::kHandOvers)
+            for (const bool checksum : {false, true})
+                checkLateCountRightBeforeTheState(model, h, checksum);
 }
 
 }  // namespace openingreads

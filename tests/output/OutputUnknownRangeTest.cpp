@@ -153,7 +153,9 @@ TEST(OutputUnknownRange, SliderSendsNothingUntilTheRangeIsRead)
         for (const auto& [way, sent] : unknownSent)
             EXPECT_EQ(sent, QStringList()) << wayName(way);
         EXPECT_EQ(codeMoveSent, QStringList());
-        EXPECT_EQ(codeMoveBoxes, QStringList{"Sorry! The output range of CH:0 is unknown, nothing was sent!"});
+        // Each press on the disabled slider (the groove step, the groove
+        // jump, the drag) and the move by code tell why nothing was sent.
+        EXPECT_EQ(codeMoveBoxes, QStringList(4, "Sorry! The output range of CH:0 is unknown, nothing was sent!"));
         EXPECT_EQ(codeMoveValue, 0);
         EXPECT_DOUBLE_EQ(m.output(0), 0);
 

@@ -4,7 +4,8 @@
 // the link) and how to get the right to it.  On a pseudo-terminal whose
 // owner may not use it and whose group may, as a serial port of a group the
 // user is not in.  Permissions bind no superuser: run as root, the test runs
-// itself once more as the user "nobody" (setpriv), where it can.
+// itself once more as the user "nobody" (setpriv), where it can, with a
+// temporary folder of nobody's own (this run's TMPDIR may be root's alone).
 #include "platform/DevicePort.h"
 #include "settings/PortProblem.h"
 #include "tests/support/Guard.h"
@@ -20,10 +21,40 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// Whether every folder on the way to `path` may be passed by any user.
+bool passableByAll(const QString& path)
+{
+    for (QDir dir(QFileInfo(path).absoluteFilePath());; ) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(dir.path()).constData(), &st) != 0 || !(st.st_mode & S_IXOTH))
+            return false;
+        if (dir.isRoot())
+            return true;
+        dir.setPath(QFileInfo(dir.path()).path());
+    }
+}
+
+// A temporary folder owned by the user `uid`, in the first of this run's
+// temporary folder and the system's own that every user may pass.
+std::unique_ptr<QTemporaryDir> temporaryFolderOf(uid_t uid, gid_t gid)
+{
+    for (const QString& base : {QDir::tempPath(), QStringLiteral("/tmp"), QStringLiteral("/var/tmp"),
+                                QStringLiteral("/dev/shm")}) {
+        if (!QFileInfo(base).isDir() || !passableByAll(base))
+            continue;
+        auto dir = std::make_unique<QTemporaryDir>(base + "/zr6400-XXXXXX");
+        if (dir->isValid() && ::chown(QFile::encodeName(dir->path()).constData(), uid, gid) == 0)
+            return dir;
+    }
+    return nullptr;
+}
 
 TEST(DeniedDevice, TheDeviceIsNamedWithTheWayToTheRightToIt)
 {
@@ -31,11 +62,15 @@ TEST(DeniedDevice, TheDeviceIsNamedWithTheWayToTheRightToIt)
         const QString setpriv = QStandardPaths::findExecutable("setpriv");
         if (setpriv.isEmpty())
             GTEST_SKIP() << "run as root, and no setpriv to run as another user";
+        const auto temporary = temporaryFolderOf(65534, 65534);
+        if (!temporary)
+            GTEST_SKIP() << "run as root, and no temporary folder the user nobody may reach";
         QProcess self;
-        // Its own screen and runtime folder: this run's are root's.
+        // Its own screen, runtime and temporary folders: this run's are root's.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.remove("XDG_RUNTIME_DIR");
+        env.insert("TMPDIR", temporary->path());
         self.setProcessEnvironment(env);
         self.setProcessChannelMode(QProcess::MergedChannels);
         self.start(setpriv, {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),

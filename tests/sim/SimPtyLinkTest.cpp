@@ -324,13 +324,14 @@ TEST(SimPtyLink, OnlyALinkASimulatorLeftBehindIsServedAgain)
     ASSERT_TRUE(f.servedBy(*first)) << first->readAll().toStdString();
     const QString firstPts = QFileInfo(f.com1()).symLinkTarget();
     const QString firstMark = f.markText();
-    // The mark names the link the simulator made and the simulator itself.
+    // The mark names the link the simulator made and the simulator itself,
+    // and what it hands over with (an unpaced bus: at once).
     const QStringList times = ownTimesNs(f.com1()).split(' ');
     QFile bootId("/proc/sys/kernel/random/boot_id");
     ASSERT_TRUE(bootId.open(QIODevice::ReadOnly));
     EXPECT_EQ(firstMark.toStdString(),
               QString("pts %1\npid %2\npid-start %3\nboot-id %4\nexe %5\nlink-inode %6\nlink-mtime-ns %7\n"
-                      "link-ctime-ns %8\n")
+                      "link-ctime-ns %8\nhand-over-us 0\npaced 0\n")
                   .arg(firstPts)
                   .arg(first->processId())
                   .arg(processStart(first->processId()), QString::fromLatin1(bootId.readAll()).trimmed(),

@@ -1,6 +1,7 @@
 #include "tests/support/SimFixtures.h"
 
 #include "platform/Clock.h"
+#include "platform/PtyLinkMark.h"
 #include "sim/Factory.h"
 
 #include <QCoreApplication>
@@ -164,7 +165,9 @@ bool PtySim::start()
         return false;
     }
     const QDeadlineTimer deadline(zrtest::kGuardMs);
-    while (!QFileInfo(linkPath()).isSymLink()) {
+    // The link is made first and its mark right after: a port opened in
+    // between would take the link for an unknown pseudo-terminal.
+    while (!QFileInfo(linkPath()).isSymLink() || !QFileInfo::exists(zr::PtyLinkMark::pathFor(linkPath()))) {
         if (deadline.hasExpired() || process_.state() == QProcess::NotRunning) {
             process_.waitForFinished(100);
             error_ = "zr6400-sim made no link: " + QString::fromLocal8Bit(process_.readAll());

@@ -46,48 +46,6 @@ int hexDigit(const QString& c)
     return c.toInt(nullptr, 16);
 }
 
-// TT, CC and FF of a configuration (the six characters after "!AA" of a
-// ReadConfiguration reply, or those a WriteConfiguration wrote).
-struct ConfigFields {
-    static constexpr int kChecksumBit = 0x40;
-    QString tt, cc;
-    int ff = -1;
-
-    static ConfigFields of(const QString& ttccff)
-    {
-        bool ok = false;
-        const int ff = mid(ttccff, 5, 2).toInt(&ok, 16);
-        return {mid(ttccff, 1, 2).toUpper(), mid(ttccff, 3, 2).toUpper(), ok ? ff : -1};
-    }
-    int checksum() const { return ff & kChecksumBit; }
-    // What a module reports at once after a write: TT and the format but
-    // for the checksum.
-    bool sameAtOnce(const ConfigFields& o) const
-    {
-        return tt == o.tt && ff >= 0 && o.ff >= 0 && (ff & ~kChecksumBit) == (o.ff & ~kChecksumBit);
-    }
-    bool operator==(const ConfigFields& o) const { return sameAtOnce(o) && cc == o.cc && checksum() == o.checksum(); }
-    // Whether this, read from a module after `sent` was written over `held`,
-    // holds what was written: TT and the format as written, a baud rate and
-    // checksum each as written or still as they were (the module puts a new
-    // one in force at its reset or power-up, and may report the one in
-    // force until then).
-    bool holdsWritten(const ConfigFields& sent, const ConfigFields& held) const
-    {
-        return sameAtOnce(sent) && (cc == sent.cc || cc == held.cc)
-               && (checksum() == sent.checksum() || (held.ff >= 0 && checksum() == held.checksum()));
-    }
-};
-
-QString protocolName(const QString& digit)
-{
-    if (digit == QLatin1String("0"))
-        return QStringLiteral("ASCII");
-    if (digit == QLatin1String("1"))
-        return QStringLiteral("Modbus");
-    return QString();
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -679,6 +637,7 @@ bool ModuleDialog::beginSetting(const ExchangeScope& scope)
     cmdexit->setEnabled(false);
     protocolAnswer_ = ProtocolReply::Unanswered;
     protocolWritten_.clear();
+    configWritten_.clear();
     nameAnswer_ = NameAnswer::Acknowledged;
     nameCommand_.clear();
     return true;
@@ -706,75 +665,12 @@ bool ModuleDialog::writeModuleNameUntilCr()
     return nameAcknowledged();
 }
 
-QString ModuleDialog::lateAnswer(const QString& text)
-{
-    if (framing() == Framing::None || closing_)
-        return QString();
-    openPort();
-    return host_.lineRecord().lateReply(host_.port(), text);
-}
-
-void ModuleDialog::confirmEarlierWrites(const QString& aa)
-{
-    // Lost, late or unclear, the answer of the name's write is its late
-    // one, else the name the module reports.
-    if (nameAnswer_ == NameAnswer::None && !nameCommand_.isEmpty() && !closing_) {
-        QString answer = lateAnswer(nameCommand_);
-        if (answer.isEmpty() && !closing_) {
-            // ~AAO and the name: the module reports that name.
-            const QString held = exchangeUntilCr(protocol::ReadModuleName(aa), ReplyForm::anyText(), 500);
-            if (held == "!" + aa + nameCommand_.mid(4))
-                answer = held;
-        }
-        noteNameReply(answer);
-    }
-    // So is SetProtocol's: its late answer (a late refusal is told), else
-    // the protocol the module reports.
-    if (protocolAnswer_ == ProtocolReply::Unanswered && !protocolWritten_.isEmpty() && !closing_) {
-        QString answer = lateAnswer(protocol::SetProtocol(oldID, protocolWritten_));
-        if (answer.isEmpty() && !closing_) {
-            const QString held = protocolDigit(exchangeUntilCr(protocol::ReadProtocol(aa), protocol::ProtocolReply(), 500));
-            if (!held.isEmpty() && held == protocolWritten_)
-                answer = "!" + aa;
-        }
-        if (!closing_)
-            judgeProtocolReply(answer);
-    }
-}
-
-void ModuleDialog::noteNameReply(const QString& bareReply)
-{
-    nameAnswer_ = bareReply.startsWith('!')   ? NameAnswer::Acknowledged
-                  : bareReply.startsWith('?') ? NameAnswer::Refused
-                                              : NameAnswer::None;
-}
-
 QString ModuleDialog::writeUnexamined(const QString& text)
 {
     const QString reply = exchangeUntilCr(text, ReplyForm::unexaminedAck(), 500);
     Label4->setText(reply);
     waitMs(200);
     return reply;
-}
-
-void ModuleDialog::showSettingSuccess(const QString& text)
-{
-    Messages::info(this, QStringLiteral("Note!"), text);
-    const QString note = QStringLiteral("Note!");
-    // A refusal says the name was not taken; no answer (or one that could
-    // be another's) says only that it was not acknowledged: the module may
-    // hold it.
-    if (nameAnswer_ == NameAnswer::Refused)
-        Messages::warning(this, note, QStringLiteral("The module did not accept the new name."));
-    else if (nameAnswer_ == NameAnswer::None)
-        Messages::warning(this, note, QStringLiteral("The module did not acknowledge the new name."));
-    // A protocol neither acknowledged nor read back: the row keeps what it
-    // said (a refused protocol has told its refusal).
-    const int row = resultRow();
-    const QString rowProtocol = row < 0 ? host_.selected.tosetupProtocol : host_.rows().cell(row, ResultRows::Protocol);
-    const QString written = protocolName(protocolWritten_);
-    if (protocolAnswer_ == ProtocolReply::Unanswered && !written.isEmpty() && written != rowProtocol)
-        Messages::warning(this, note, QStringLiteral("The module did not confirm the new protocol."));
 }
 
 bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingFields& f, ConfigReading reading,
@@ -795,157 +691,11 @@ bool ModuleDialog::softInitTail(const QString& protocolDigit, const SettingField
         return false;
     // The reset goes to the new address only once the module took it: else
     // it would reset whatever module holds that address.
-    if (reply.startsWith('!'))
-        exchangeUntilCr(protocol::SendRB(f.nn), ReplyForm::unexaminedAck(), 500);
-    return !closing_ && judgeWriteReply(reply, initToGndText());
-}
-
-QString ModuleDialog::writeConfiguration(const QString& nn, const QString& cc, const QString& ff)
-{
-    return writeConfiguration(nn, typeCode(), cc, ff, false);
-}
-
-QString ModuleDialog::writeConfiguration(const QString& nn, const QString& tt, const QString& cc, const QString& ff,
-                                         bool untilCr)
-{
-    ggg->setText("%" + oldID + nn + tt + cc + ff);
-    const QString text = protocol::WriteConfiguration(oldID, nn, tt, cc, ff);
-    // A module takes its new address at once: it may acknowledge from it.
-    const ReplyForm ack = protocol::WriteConfigurationAck(nn);
-    // Written twice, a configuration that keeps the address is the same;
-    // one with a new address has moved the module, and is not repeated.
-    const AskAgain again = nn == oldID ? AskAgain::Yes : AskAgain::No;
-    auto write = [&] { return untilCr ? exchangeUntilCr(text, ack, 500, again) : exchangeAfterWait(text, ack, 500, again); };
-    QString reply = write();
-    // Lost, late or unclear, the answer leaves the module holding the new
-    // configuration or the old, at either address where the address
-    // changes: its own answers tell which.
-    if (reply.isEmpty() && !closing_) {
-        // Asked once and left unanswered, it may go once more; asked twice
-        // already (its answer unclear), not a third time.
-        const bool askedOnce = !answerUnclear();
-        reply = settleConfiguration(text, nn, tt + cc + ff, [&] { return askedOnce ? write() : QString(); });
-    }
-    Label4->setText(reply);
-    // The module took it, and is at NN: what the writes before it did that
-    // they did not tell is read there, before any reset.  Its answer stays
-    // the one the Setting judges.
     if (reply.startsWith('!')) {
-        const NoAnswer told = noAnswer_;
-        confirmEarlierWrites(nn);
-        noAnswer_ = told;
+        exchangeUntilCr(protocol::SendRB(f.nn), ReplyForm::unexaminedAck(), 500);
+        readProtocolAfterReset(f.nn);
     }
-    return reply;
-}
-
-QString ModuleDialog::settleConfiguration(const QString& text, const QString& nn, const QString& written,
-                                          const std::function<QString()>& writeAgain)
-{
-    const bool unclear = answerUnclear();
-    const QString late = lateAnswer(text);
-    if (!late.isEmpty()) {
-        setAnswerUnclear(false);
-        return late;
-    }
-    if (closing_)
-        return QString();
-    setAnswerUnclear(unclear);
-    if (nn != oldID)
-        return readBackAddress(nn, written);
-    const QString reply = exchangeUntilCr(protocol::ReadConfiguration(oldID), protocol::ConfigurationReply(), 500);
-    if (closing_)
-        return QString();
-    if (!protocol::ConfigurationFormatField(reply)) {
-        setAnswerUnclear(unclear || answerUnclear() || !reply.isEmpty());
-        return QString();
-    }
-    const ConfigFields got = ConfigFields::of(mid(reply, 4, 6));
-    const ConfigFields sent = ConfigFields::of(written);
-    const ConfigFields held = ConfigFields::of(mid(config(), 4, 6));
-    const QString done = "!" + oldID;
-    // What was written, or what was written but a rate or checksum still
-    // reported as it was: only a module that took the write reports it.
-    if (got == sent || (got.holdsWritten(sent, held) && !(got == held))) {
-        setAnswerUnclear(false);
-        return done;
-    }
-    if (got == held) {
-        // The old configuration, where the write changed what a module
-        // reports at once: not taken.
-        if (!sent.sameAtOnce(held)) {
-            noAnswer_ = NoAnswer::NotTaken;
-            return QString();
-        }
-        // Only a new rate or checksum, reported as they were: taken and
-        // kept for the power-up, or not taken.  Written again (the same
-        // configuration changes nothing further), its answer tells.  Left
-        // unanswered once more by a module that answers its reads and
-        // reports the old configuration: not taken.  Not written again
-        // (its answer was unclear twice), or answered in doubt: unclear.
-        const bool askedAgain = !unclear;  // as writeAgain decides
-        const QString again = writeAgain();
-        if (!again.isEmpty() || closing_)
-            return again;
-        if (askedAgain && !answerUnclear()) {
-            noAnswer_ = NoAnswer::NotTaken;
-            return QString();
-        }
-    }
-    // Another configuration, or the old one that tells nothing of this
-    // write: never a success.
-    setAnswerUnclear(true);
-    return QString();
-}
-
-QString ModuleDialog::readBackAddress(const QString& nn, const QString& written)
-{
-    const ConfigFields sent = ConfigFields::of(written);
-    const ConfigFields held = ConfigFields::of(mid(config(), 4, 6));
-    return settleNewAddress(nn, [&](const QString& aa) {
-        const QString reply = exchangeUntilCr(protocol::ReadConfiguration(aa), protocol::ConfigurationReply(), 500);
-        if (!protocol::ConfigurationFormatField(reply))
-            return FoundAt::Nothing;
-        const QString fields = mid(reply, 4, 6).toUpper();
-        // At NN this module holds what was written; at the old address it
-        // is as it was.
-        const bool thisModule = aa == oldID ? fields == mid(config(), 4, 6).toUpper()
-                                            : ConfigFields::of(fields).holdsWritten(sent, held);
-        return thisModule ? FoundAt::ThisModule : FoundAt::Something;
-    });
-}
-
-QString ModuleDialog::settleNewAddress(const QString& nn, const std::function<FoundAt(const QString& address)>& readAt)
-{
-    bool unclear = answerUnclear();
-    bool heard = false;
-    auto at = [&](const QString& aa) {
-        const FoundAt found = readAt(aa);
-        unclear = unclear || answerUnclear();
-        heard = heard || found != FoundAt::Nothing;
-        return found;
-    };
-    const FoundAt atNew = at(nn);
-    const FoundAt atOld = closing_ ? FoundAt::Nothing : at(oldID);
-    if (!closing_) {
-        // Moved: this module at the new address, and the old one is empty.
-        // While it still answers at the old address it has not moved,
-        // whatever the new one answers (another module may sit there).
-        if (atNew == FoundAt::ThisModule && atOld == FoundAt::Nothing) {
-            setAnswerUnclear(false);
-            return "!" + nn;
-        }
-        // Still where it was, as it was: the write was not taken (it was
-        // not heard, or its refusal was lost): no refusal's words, which
-        // would name a cause nobody saw.
-        if (atOld == FoundAt::ThisModule) {
-            noAnswer_ = NoAnswer::NotTaken;
-            return QString();
-        }
-    }
-    // No answer at either address, or answers that do not tell: never a
-    // success.
-    setAnswerUnclear(unclear || heard);
-    return QString();
+    return !closing_ && judgeWriteReply(reply, initToGndText());
 }
 
 QString ModuleDialog::composeNN() const { return hexAddress(std::max(0, cmbID->currentIndex())); }
@@ -985,30 +735,6 @@ QString ModuleDialog::protocolRefusedText()
     return QStringLiteral("Sorry! To change the protocol, You should be INIT to GND first!  ");
 }
 
-ModuleDialog::ProtocolReply ModuleDialog::judgeProtocolReply(const QString& reply)
-{
-    if (reply.startsWith('!'))
-        protocolAnswer_ = ProtocolReply::Acknowledged;
-    else if (reply.startsWith('?'))
-        protocolAnswer_ = ProtocolReply::Refused;
-    else
-        protocolAnswer_ = ProtocolReply::Unanswered;
-    if (protocolAnswer_ == ProtocolReply::Refused)
-        Messages::error(this, QStringLiteral("Error message!"), protocolRefusedText());
-    return protocolAnswer_;
-}
-
-ModuleDialog::ProtocolReply ModuleDialog::writeProtocol(const QString& digit, bool untilCr)
-{
-    const QString text = protocol::SetProtocol(oldID, digit);
-    QString reply = untilCr ? exchangeUntilCr(text, ReplyForm::ack(), 500) : exchangeAfterWait(text, ReplyForm::ack(), 500);
-    Label4->setText(reply);
-    protocolWritten_ = digit;
-    // Unanswered, it is settled once the configuration was taken
-    // (confirmEarlierWrites).
-    return judgeProtocolReply(reply);
-}
-
 void ModuleDialog::showProtocolDigit(const QString& digit)
 {
     if (digit == QLatin1String("0") || digit == QLatin1String("1"))
@@ -1024,31 +750,6 @@ bool ModuleDialog::writeProtocolStep()
     // Refused or unanswered, the configuration is still written.
     writeProtocol(QString::number(cmbProtocol->currentIndex()), false);
     return !closing_;
-}
-
-QString ModuleDialog::settingProtocolText() const
-{
-    const int row = resultRow();
-    if (protocolAcknowledged() || row < 0)
-        return ModuleDialog::protocolText();
-    return host_.rows().cell(row, ResultRows::Protocol);
-}
-
-bool ModuleDialog::judgeWriteReply(const QString& reply, const QString& refusedText)
-{
-    // The exchange hands over only an acknowledgement of the write's own
-    // form ("!", or ">" where the write may be answered so), a refusal or "".
-    if (reply.startsWith('!') || reply.startsWith('>'))
-        return true;
-    if (reply.startsWith('?')) {
-        if (refusedText.isEmpty())
-            Messages::moduleRefused(this);
-        else
-            Messages::error(this, QStringLiteral("Error message!"), refusedText);
-        return false;
-    }
-    tellNoAnswer();
-    return false;
 }
 
 void ModuleDialog::BasicSetting()

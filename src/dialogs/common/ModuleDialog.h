@@ -506,6 +506,25 @@ protected:
     // ReadProtocol: the digit written reads as acknowledged.  Throws
     // PortError.
     ProtocolReply writeProtocol(const QString& digit, bool untilCr);
+    // After the Setting's own reset ($AARS, ~NNRB) sent to `aa`: a
+    // SetProtocol still unconfirmed (its answers lost, the module reporting
+    // another protocol) is read where the module now is: ReadProtocol, and
+    // where Modbus was written and nothing answers in ASCII, the Modbus
+    // switch frame first (then the ASCII window is closed again).  The
+    // protocol written, reported: in force, taken (the row names it).
+    // Throws PortError.
+    void readProtocolAfterReset(const QString& aa);
+    // After the Setting's own reset sent to the old address: a configuration
+    // that kept the address and whose answer left it not taken or unclear
+    // (`reply` ""), with a new rate or checksum the reset may have put in
+    // force, is read where the module now is: still answering at the line
+    // settings it had, `reply` stands; silent there and answering at the
+    // rate and checksum written with what was written, it took it: "!AA".
+    // Throws PortError.
+    QString readConfigurationAfterReset(const QString& reply);
+    // Its reads: "!AA" where the module answers, at the rate and checksum
+    // written only, with what was written; else "".
+    QString configurationWhereTheResetLeftIt();
     // The protocol step of the Settings with a protocol list: when the list
     // is enabled, writeProtocol with its index (fixed wait 500 ms).  False
     // only when the dialog closed meanwhile: whatever the module answered,
@@ -854,6 +873,9 @@ private:
     // digit written ("" when the Setting wrote none).
     ProtocolReply protocolAnswer_ = ProtocolReply::Unanswered;
     QString protocolWritten_;
+    // TT, CC and FF of the Setting's WriteConfiguration that kept the
+    // address ("" otherwise).
+    QString configWritten_;
     // Why the last examined exchange (or a Setting's read-back) has no answer.
     enum class NoAnswer { Silent, Unclear, NotTaken };
     NoAnswer noAnswer_ = NoAnswer::Silent;

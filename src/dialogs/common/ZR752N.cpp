@@ -213,10 +213,11 @@ void ZR752N::BasicSetting()
             // once more in the old one may go unheard.
             const QString k = protocol::SetConverterChecksum(nn, c);
             Label4->setText(exchangeAfterWait(k, ReplyForm::ack(), 300, chosenOn == presentOn ? AskAgain::Yes : AskAgain::No));
-            if (Label4->text().isEmpty() && chosenOn != presentOn && !isClosing())
-                Label4->setText(confirmHeard(nn, chosenOn, presentSettings, [&] {
+            if (Label4->text().isEmpty() && !isClosing())
+                Label4->setText(chosenOn != presentOn ? confirmHeard(nn, chosenOn, presentSettings, [&] {
                     return exchangeAfterWait(k, ReplyForm::ack(), 300, AskAgain::No);
-                }));
+                })
+                                                      : confirmChecksumKept(k));
             ack = ackOf(Label4->text());
         }
         if (ack == Ack::Acknowledged && !isClosing()) {
@@ -261,48 +262,10 @@ void ZR752N::BasicSetting()
     else if (taken == 0)
         reportFailure(ack);
     else
+        // The converter took its address: named only where it changed.
         reportPartial({"address " + ResultRows::addressText(std::max(0, cmbID->currentIndex())), QStringLiteral("checksum setting"),
                        QStringLiteral("baud rate")},
-                      taken, ack);
-}
-
-QString ZR752N::readBackConverterAddress(const QString& nn)
-{
-    // The converter's ID string tells it at either address.
-    return settleNewAddress(nn, [this](const QString& aa) {
-        const QString reply = exchangeUntilCr(protocol::ReadConverterId(aa), ReplyForm::anyText(), 500);
-        return reply.startsWith('!') ? FoundAt::ThisModule : FoundAt::Nothing;
-    });
-}
-
-QString ZR752N::confirmAddressKept(const QString& text)
-{
-    // Its late answer within the line's bound is its answer; else a
-    // converter that answers at the address it was to keep holds it.
-    const QString late = lateAnswer(text);
-    if (!late.isEmpty() || isClosing())
-        return late;
-    const QString reply = exchangeUntilCr(protocol::ReadConverterId(oldID), ReplyForm::anyText(), 500);
-    return reply.startsWith('!') ? "!" + oldID : QString();
-}
-
-QString ZR752N::confirmHeard(const QString& nn, bool checksumOn, const QString& settings,
-                             const std::function<QString()>& askAgain)
-{
-    const QString before = host_.port().settings();
-    if (settings != before)
-        host_.port().setSettings(settings);
-    const QString reply = exchangeFramed(protocol::ReadConverterId(nn), checksumOn, ReplyForm::anyText(), {500}).answer();
-    if (settings != before)
-        host_.port().setSettings(before);
-    if (isClosing())
-        return QString();
-    // It answers as the write made it hear: the write was taken.  Otherwise
-    // it still hears as before, or not at all: the write asked once more
-    // there tells.
-    if (reply.startsWith('!'))
-        return "!" + nn;
-    return askAgain();
+                      taken, ack, nn == oldID ? 1 : 0);
 }
 
 void ZR752N::rewriteTakenRow(int taken)
@@ -320,29 +283,9 @@ void ZR752N::rewriteTakenRow(int taken)
         rows.setCell(row, ResultRows::Baudrate, oldBaud);
 }
 
-QString ZR752N::partialText(const QStringList& writes, int taken, Ack ack)
+void ZR752N::reportPartial(const QStringList& writes, int taken, Ack ack, int unnamed)
 {
-    // "a", "a and b", "a, b and c".
-    auto list = [](const QStringList& items) {
-        if (items.size() < 2)
-            return items.join(QString());
-        return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + " and " + items.last();
-    };
-    auto were = [](const QStringList& items) { return items.size() > 1 ? " were" : " was"; };
-    const QString& failed = writes[taken];
-    const bool refused = ack == Ack::Refused;
-    QString text = (refused ? "Sorry! The converter refused the new " : "Sorry! The converter did not answer the new ") +
-                   failed + "! It took the new " + list(writes.mid(0, taken)) + "; the ";
-    if (refused)
-        return text + list(writes.mid(taken)) + were(writes.mid(taken)) + " not changed.";
-    const QStringList unsent = writes.mid(taken + 1);
-    text += failed + " is not confirmed";
-    return unsent.isEmpty() ? text + "." : text + " and the " + list(unsent) + were(unsent) + " not sent.";
-}
-
-void ZR752N::reportPartial(const QStringList& writes, int taken, Ack ack)
-{
-    const QString text = partialText(writes, taken, ack);
+    const QString text = partialText(writes, taken, ack, unnamed);
     if (ack == Ack::Refused)
         Messages::error(this, kErrorTitle, text);
     else

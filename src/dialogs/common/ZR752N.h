@@ -54,15 +54,21 @@ private:
     // once more as it heard before, and that answer counts.
     QString confirmHeard(const QString& nn, bool checksumOn, const QString& settings,
                          const std::function<QString()>& askAgain);
+    // The checksum write `text` that keeps the converter's checksum, whose
+    // answer was lost, late or unclear: its late answer within the line's
+    // bound; else the write once more (the same setting twice changes
+    // nothing further), and that answer counts.
+    QString confirmChecksumKept(const QString& text);
     // The Setting's row when the converter took its new address: `taken`
     // writes were acknowledged (1 the address, 2 also the checksum, 3 all);
     // what it did not take keeps the row's old text.
     void rewriteTakenRow(int taken);
     // A sequence of writes that stopped after `taken` acknowledged ones (at
     // least one): says which the converter took and which not, `ack` being
-    // the answer to writes[taken].
-    static QString partialText(const QStringList& writes, int taken, Ack ack);
-    void reportPartial(const QStringList& writes, int taken, Ack ack);
+    // the answer to writes[taken].  The first `unnamed` writes changed
+    // nothing (an address kept): they are not named as taken.
+    static QString partialText(const QStringList& writes, int taken, Ack ack, int unnamed = 0);
+    void reportPartial(const QStringList& writes, int taken, Ack ack, int unnamed = 0);
     // Whether the module's checksum status frames a command ("Enable" or
     // "Disable"); otherwise tells the user that nothing can be sent.
     bool framingKnown();

@@ -307,7 +307,7 @@ void DioSetupDialog::BasicSetting()
                 return;
         }
 
-        const QString reply = writeConfiguration(nn, cc, ff);
+        QString reply = writeConfiguration(nn, cc, ff);
         const int pause = pauseAfterConfigurationMs();
         if (pause > 0 ? !waitMs(pause) : isClosing())
             return;
@@ -315,8 +315,15 @@ void DioSetupDialog::BasicSetting()
         // took the configuration (it no longer answers at the old one),
         // else still at the old one.
         resetSent = sendsRsAfterConfiguration(softInit);
-        if (resetSent)
-            exchangeUntilCr(protocol::SendRS(reply.startsWith('!') ? nn : oldID), ReplyForm::unexaminedAck());
+        if (resetSent) {
+            // What the reset put in force that the Setting could not
+            // confirm is read where the module now is.
+            const bool taken = reply.startsWith('!');
+            exchangeUntilCr(protocol::SendRS(taken ? nn : oldID), ReplyForm::unexaminedAck());
+            reply = readConfigurationAfterReset(reply);
+            if (taken)
+                readProtocolAfterReset(nn);
+        }
         if (isClosing())
             return;
         accepted = judgeWriteReply(reply, initToGndText());

@@ -252,7 +252,9 @@ void AnalogOutputDialog::applyRange(int channel, const output::OutputRange& rang
     lblMin[channel]->setText(range.minText);
     lblMax[channel]->setText(range.maxText);
     rangeKnown_[std::size_t(channel)] = true;
-    // The value follows (loadSlider).
+    // The value follows (loadSlider): one read before the range was known
+    // tells nothing of where the slider stands.
+    valueTold_[std::size_t(channel)] = false;
     markUnknown(s);
     s->setEnabled(false);
 }
@@ -402,7 +404,13 @@ bool AnalogOutputDialog::readUnknownOutputs()
 {
     for (int ch = 0; ch < activeChannels() && ch < int(Slider.size()); ++ch) {
         const auto c = std::size_t(ch);
-        if (!rangeKnown_[c] || isReported(Slider[c]) || valueTold_[c])
+        if (!rangeKnown_[c]) {
+            if (!pollStep([this, ch] { readOutputRange(ch); }))
+                return false;
+            if (!rangeKnown_[c])
+                continue;
+        }
+        if (isReported(Slider[c]) || valueTold_[c])
             continue;
         if (!pollStep([this, ch] { readOutputValue(ch); }))
             return false;
@@ -492,17 +500,11 @@ void AnalogOutputDialog::SliderChange(int channel, int position)
         const QSignalBlocker block(Slider[ch]);
         Slider[ch]->setValue(sliderShown_[ch]);
     };
-    if (!rangeKnown_[ch]) {
-        // Without its range the position means nothing to the module.
-        undo();
-        Messages::error(this, QStringLiteral("Error message!"),
-                        QStringLiteral("Sorry! The output range of CH:%1 is unknown, nothing was sent!").arg(channel));
-        return;
-    }
     if (!outputKnown(channel)) {
-        // A step from a value the module did not report.
+        // Without its range the position means nothing to the module; a
+        // step from a value the module did not report neither.
         undo();
-        Messages::error(this, QStringLiteral("Error message!"), outputUnknownText(channel));
+        tellOutputUnknown(*Slider[ch]);
         return;
     }
     // The slider shows the step at once; the write follows when no exchange
@@ -533,6 +535,21 @@ void AnalogOutputDialog::writeOutput(int channel)
     lblSend[ch]->setText(text);
 }
 
+void AnalogOutputDialog::tellOutputUnknown(const QSlider& slider)
+{
+    for (int ch = 0; ch < int(Slider.size()); ++ch) {
+        if (Slider[std::size_t(ch)] != &slider)
+            continue;
+        if (isClosing())
+            return;
+        const QString text = rangeKnown_[std::size_t(ch)]
+                                 ? outputUnknownText(ch)
+                                 : QStringLiteral("Sorry! The output range of CH:%1 is unknown, nothing was sent!").arg(ch);
+        Messages::error(this, QStringLiteral("Error message!"), text);
+        return;
+    }
+}
+
 bool AnalogOutputDialog::SliderPress()
 {
     // The watchdog question, and the activation it asks for, come before any
@@ -554,9 +571,12 @@ bool AnalogOutputDialog::eventFilter(QObject* watched, QEvent* event)
 
 bool AnalogOutputDialog::pressSlider(QSlider& slider, const QMouseEvent& press)
 {
-    // A disabled slider (its range unknown) takes no press, and asks nothing.
-    if (!slider.isEnabled())
-        return false;
+    // A disabled slider (its range or setting unknown) takes no press: it
+    // tells why nothing is sent.
+    if (!slider.isEnabled()) {
+        tellOutputUnknown(slider);
+        return true;
+    }
     // Not timed out: the slider takes the press as usual, a drag on the
     // handle, a step or a jump on the groove.
     if (wdtMark() != QLatin1String("enable"))

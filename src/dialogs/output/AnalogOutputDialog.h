@@ -113,6 +113,12 @@ protected:
     // (loadSlider): at the panel's opening, and once a poll pass while it
     // is unknown (its reply lost or doubtful), until its slider shows it.
     virtual void readOutputValue(int channel) = 0;
+    // Reads the range (and slew rate) of an output whose range the opening
+    // left unknown (its reply lost, refused or unusable) and shows it
+    // (applyRange): once a poll pass until it is known; its setting is then
+    // read (readOutputValue) and its slider comes back.  Default: nothing
+    // (a range that the configuration gives).
+    virtual void readOutputRange(int /*channel*/) {}
     // Empties the panel's lists (Close extend, Stop Detect).
     virtual void clearExtendLists();
     // The characters of ReadModuleStatus's fifth place that report the
@@ -206,13 +212,18 @@ protected:
 private:
     void buildExtendPanel();
     void runPollLoop();
-    // The outputs whose range is known and whose setting no read has told
-    // (lost, doubtful, unusable; not one the module told outside the range),
-    // each read once more (readOutputValue); false once the poll ends.
+    // The outputs whose range is unknown, each read once more
+    // (readOutputRange), and those whose range is known and whose setting no
+    // read has told (lost, doubtful, unusable; not one the module told
+    // outside the range), each read once more (readOutputValue); false once
+    // the poll ends.
     bool readUnknownOutputs();
     // A mouse press (or the press of a double click) on a slider, before the
     // slider sees it; true when the press was taken here.
     bool pressSlider(QSlider& slider, const QMouseEvent& press);
+    // Tells why a step on an output whose range or setting is unknown sent
+    // nothing.
+    void tellOutputUnknown(const QSlider& slider);
 
     Options options_;
     bool extendOpen_ = false;

@@ -77,27 +77,8 @@ void ZR6422setup::openExtendPanel()
         cmbRANGE[i]->addItems(output::rangeTexts(kRanges));
         cmbRANGE[i]->setCurrentIndex(-1);
     }
-    for (int i = 0; i < 2; ++i) {
-        const QString type = lbl6422type[i]->text();
-        const int range = hexDigitValue(charAt(type, 1));
-        markUnknown(cmbRANGE[i]);
-        markUnknown(cmbSlew[i]);
-        if (range < 0 || range > 2)
-            continue;
-        cmbRANGE[i]->setCurrentIndex(range);
-        markReported(cmbRANGE[i]);
-        // A slew digit that is missing, no hex digit, or past the list's last
-        // entry is not shown as a rate: the list is left without a choice.
-        const bool slewRead = selectIndex(cmbSlew[i], hexDigitValue(charAt(type, 2)));
-        if (!slewRead)
-            cmbSlew[i]->setCurrentIndex(-1);
-        markReported(cmbSlew[i], slewRead);
-        applyRange(i, *output::outputRange(kRanges, range));
-        if (range == 2) {
-            lblReceive[i]->hide();
-            Label8[i]->hide();
-        }
-    }
+    for (int i = 0; i < 2; ++i)
+        showOutputType(i);
     const int format = hexDigitValue(charAt(config(), 9));
     const bool formatRead = format >= 0 && format <= 2;
     if (formatRead)
@@ -105,6 +86,37 @@ void ZR6422setup::openExtendPanel()
     markReported(cmbDATAFORMAT, formatRead);
     for (int i = 0; i < 2 && !isClosing(); ++i)
         readOutputValue(i);
+}
+
+void ZR6422setup::showOutputType(int i)
+{
+    const QString type = lbl6422type[i]->text();
+    const int range = hexDigitValue(charAt(type, 1));
+    markUnknown(cmbRANGE[i]);
+    markUnknown(cmbSlew[i]);
+    if (range < 0 || range > 2)
+        return;
+    cmbRANGE[i]->setCurrentIndex(range);
+    markReported(cmbRANGE[i]);
+    // A slew digit that is missing, no hex digit, or past the list's last
+    // entry is not shown as a rate: the list is left without a choice.
+    const bool slewRead = selectIndex(cmbSlew[i], hexDigitValue(charAt(type, 2)));
+    if (!slewRead)
+        cmbSlew[i]->setCurrentIndex(-1);
+    markReported(cmbSlew[i], slewRead);
+    applyRange(i, *output::outputRange(kRanges, range));
+    if (range == 2) {
+        lblReceive[i]->hide();
+        Label8[i]->hide();
+    }
+}
+
+void ZR6422setup::readOutputRange(int channel)
+{
+    const QString reply =
+        readOnceUntilCr(protocol::ReadOutputType(oldID, QString::number(channel)), protocol::OutputRangeSlewReply(), 500);
+    lbl6422type[channel]->setText(answeredField(reply, 4, 2));
+    showOutputType(channel);
 }
 
 void ZR6422setup::readOutputValue(int channel)

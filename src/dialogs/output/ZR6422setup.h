@@ -18,6 +18,9 @@ protected:
     void openExtendPanel() override;
     void pollPass() override;
     void readOutputValue(int channel) override;
+    void readOutputRange(int channel) override;
+    // Shows output `i`'s range and slew rate from its type read (lbl6422type).
+    void showOutputType(int i);
     void ExtendedSetting() override;
     void settingAccepted() override { closeDialog(); }
     void settingRefused() override { closeDialog(); }

@@ -281,12 +281,17 @@ void ZR6424HMsetup::BasicSetting()
         writeProtocol(QString::number(cmbProtocol->currentIndex()), true);
         if (isClosing() || (plain && !pause(200)))
             return;
-        const QString reply = writeConfiguration(nn, cc, ff);
+        QString reply = writeConfiguration(nn, cc, ff);
         if (!pause(200))
             return;
         // The reset goes where the module is: at its new address once it
-        // acknowledged the configuration, else still at the old one.
-        exchangeUntilCr(protocol::SendRS(reply.startsWith('!') ? nn : oldID), ReplyForm::unexaminedAck(), 500);
+        // acknowledged the configuration, else still at the old one.  What
+        // it put in force that the Setting could not confirm is read there.
+        const bool taken = reply.startsWith('!');
+        exchangeUntilCr(protocol::SendRS(taken ? nn : oldID), ReplyForm::unexaminedAck(), 500);
+        reply = readConfigurationAfterReset(reply);
+        if (taken)
+            readProtocolAfterReset(nn);
         if (!isClosing())
             accepted = judgeWriteReply(reply, initToGndText());
     } catch (const PortError&) {
@@ -320,26 +325,8 @@ QList<QPushButton*> ZR6424HMsetup::activationButtons() const
 
 void ZR6424HMsetup::openExtendPanel()
 {
-    for (int i = 0; i < 4; ++i) {
-        const std::optional<int> range = rangeOfType(lbl6424HMtype[i]->text());
-        if (!range) {
-            // No range read: the lists show no choice of an earlier reading.
-            cmbRANGE[i]->setCurrentIndex(-1);
-            cmbSlew[i]->clear();
-            markUnknown(cmbRANGE[i]);
-            markUnknown(cmbSlew[i]);
-            continue;
-        }
-        cmbRANGE[i]->setCurrentIndex(*range);
-        markReported(cmbRANGE[i]);
-        // setCurrentIndex refills the slew list only when the range changed.
-        fillSlewList(cmbSlew[i], output::outputRange(kRanges, *range), kSlewEntries);
-        const bool slewRead = selectIndex(cmbSlew[i], hexDigitValue(charAt(lbl6424HMSlew[i]->text(), 2)));
-        if (!slewRead)
-            cmbSlew[i]->setCurrentIndex(-1);
-        markReported(cmbSlew[i], slewRead);
-        applyRange(i, *output::outputRange(kRanges, *range));
-    }
+    for (int i = 0; i < 4; ++i)
+        showOutputType(i);
     if (!pause(100))
         return;
     for (int i = 0; i < 4; ++i) {
@@ -368,6 +355,38 @@ void ZR6424HMsetup::openExtendPanel()
         showEmergency(j);
     }
     setPanelWidth(options().wideWidth);
+}
+
+bool ZR6424HMsetup::showOutputType(int i)
+{
+    const std::optional<int> range = rangeOfType(lbl6424HMtype[i]->text());
+    if (!range) {
+        // No range read: the lists show no choice of an earlier reading.
+        cmbRANGE[i]->setCurrentIndex(-1);
+        cmbSlew[i]->clear();
+        markUnknown(cmbRANGE[i]);
+        markUnknown(cmbSlew[i]);
+        return false;
+    }
+    cmbRANGE[i]->setCurrentIndex(*range);
+    markReported(cmbRANGE[i]);
+    // setCurrentIndex refills the slew list only when the range changed.
+    fillSlewList(cmbSlew[i], output::outputRange(kRanges, *range), kSlewEntries);
+    const bool slewRead = selectIndex(cmbSlew[i], hexDigitValue(charAt(lbl6424HMSlew[i]->text(), 2)));
+    if (!slewRead)
+        cmbSlew[i]->setCurrentIndex(-1);
+    markReported(cmbSlew[i], slewRead);
+    applyRange(i, *output::outputRange(kRanges, *range));
+    return true;
+}
+
+void ZR6424HMsetup::readOutputRange(int channel)
+{
+    const QString t =
+        readOnceUntilCr(protocol::ReadOutputType(oldID, QString::number(channel)), protocol::OutputTypeCodeReply(), 500);
+    lbl6424HMtype[channel]->setText(answeredField(t, 4, 2));
+    lbl6424HMSlew[channel]->setText(answeredField(t, 6, 2));
+    showOutputType(channel);
 }
 
 void ZR6424HMsetup::readOutputValue(int channel)

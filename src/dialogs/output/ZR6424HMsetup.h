@@ -37,6 +37,10 @@ protected:
     void openExtendPanel() override;
     void pollPass() override;
     void readOutputValue(int channel) override;
+    void readOutputRange(int channel) override;
+    // Shows output `i`'s range and slew rate from its type read
+    // (lbl6424HMtype, lbl6424HMSlew); false when its range is unknown.
+    bool showOutputType(int i);
     void ExtendedSetting() override;
     void CloseExtend() override;
     void clearExtendLists() override {}

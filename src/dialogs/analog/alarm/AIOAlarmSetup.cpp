@@ -860,16 +860,28 @@ void AIOAlarmSetup::GetAIOFrom6412()
     if (!state.startsWith(u'!'))
         return;  // nothing usable: lamps and alarm mode stay as they are
     // The module's own frame of the form right behind the reply shows that
-    // the reply may have been another command's late one: the lamps show
-    // nothing of it, and take no click, until the next read.
-    forgetWhenDoubted([this] {
+    // the reply may have been another command's late one (the event count,
+    // "!AA" and five digits, later than the bound): the lamps show nothing
+    // of it, and take no click, until the next read.  What may come right
+    // behind is looked for before they are lit, so no lamp ever shows such
+    // a frame's digits, and no click starts from them.
+    const auto forgetLamps = [this] {
         for (AlarmLamp* lamp : imgDO) {
             lamp->unpaint();
             lamp->setEnabled(false);
         }
         for (AlarmLamp* lamp : {imgDI, imgHighAlarm, imgLowAlarm})
             lamp->unpaint();
+    };
+    bool doubted = false;
+    forgetWhenDoubted([&] {
+        doubted = true;
+        forgetLamps();
     });
+    lookAtLine();
+    if (doubted)
+        return;
+    forgetWhenDoubted(forgetLamps);
     alarm::paintOutputs(imgDO, mid(state, 5, 2));
     // The lamps take clicks once all show the module's outputs: a click
     // writes them all.

@@ -450,6 +450,13 @@ void AioSetupDialog::readChannelEnables()
 
 const QObject* AioSetupDialog::channelEnables() const { return checkAI[0]; }
 
+void AioSetupDialog::readUnknownChannelEnables(int channels)
+{
+    if (!AIstatus->isEnabled() || !canSend() || isReported(channelEnables()) || isClosing())
+        return;
+    showChannelMask(readOnceUntilCr(protocol::ReadChannelEnable(oldID), protocol::ChannelEnableReply(), 500), channels);
+}
+
 void AioSetupDialog::showChannelMask(const QString& reply, int channels)
 {
     // The mask counts only in a reply of its whole form: "!AA" and two hex

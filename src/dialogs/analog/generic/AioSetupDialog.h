@@ -151,6 +151,10 @@ protected:
     // What stands for the channel boxes' mask in the record of what the
     // module reported: the mask is one value, read and written whole.
     const QObject* channelEnables() const;
+    // The channel enables the opening could not read (a reply lost or
+    // doubtful), read again once a pass of the status loop until they are
+    // known (`channels` boxes): which readings show depends on them.
+    void readUnknownChannelEnables(int channels);
 
     // Extend panel controls.
     QWidget* extendPanel = nullptr;

@@ -588,7 +588,11 @@ void PerChannelInputDialog::readOffsets()
     markReported(txtCJCoffset, cjcOffset.has_value());
 }
 
-void PerChannelInputDialog::statusPass() { GetAIOFromPerChannel(); }
+void PerChannelInputDialog::statusPass()
+{
+    readUnknownChannelEnables(kChannels);
+    GetAIOFromPerChannel();
+}
 
 void PerChannelInputDialog::GetAIOFromPerChannel()
 {

@@ -613,6 +613,7 @@ void RtdHSetupDialog::clearExtendLists()
 
 void RtdHSetupDialog::statusPass()
 {
+    readUnknownChannelEnables(kChannels);
     if (variant_ == Variant::Line6436M)
         GetAIOFrom6436M();
     else

@@ -386,6 +386,9 @@ void RtdSetupDialog::readEnablesAndOffsets(int channels)
 
 void RtdSetupDialog::statusPass()
 {
+    // Which readings show depends on the enables: left unknown by the
+    // opening, they are read again once a pass until the module tells them.
+    readUnknownChannelEnables(std::min(channelCount(), kChannels));
     if (channelCount() == 3)
         GetAIOFrom6433();
     else
