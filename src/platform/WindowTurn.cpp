@@ -39,7 +39,7 @@ bool WindowTurn::take(std::function<void()> work)
         return true;
     }
     // What the user asked for before goes first.
-    if (working_ == 0 && !waiting_.empty())
+    if (working_ <= between_ && !waiting_.empty())
         runQueue(false);
     run(work);
     return false;
@@ -56,7 +56,7 @@ void WindowTurn::run(const std::function<void()>& work)
         return;
     // What came meanwhile and found the work's exchange over runs once the
     // work is done, not in the middle of its steps after the exchange.
-    if (--working_ == 0 && !waiting_.empty())
+    if (--working_ <= between_ && !waiting_.empty())
         runQueue(false);
 }
 
@@ -92,8 +92,9 @@ void WindowTurn::runWaiting() { runQueue(true); }
 void WindowTurn::runQueue(bool betweenPasses)
 {
     // Outside a loop's passes, work runs one after the other, never in the
-    // middle of another work's steps.
-    if (!betweenPasses && working_ > 0)
+    // middle of another work's steps (a loop's wait between passes is no
+    // such middle).
+    if (!betweenPasses && working_ > between_)
         return;
     const QPointer<WindowTurn> self(this);
     while (self && !waiting_.empty()) {

@@ -46,6 +46,10 @@ public:
     // when the loop is itself a work's (Extend Control's); work that a modal
     // window keeps waiting stays for a later run.
     void runWaiting();
+    // What waits runs now if no work is in the middle of its steps (a loop
+    // between its passes does not count): what the window's own code does
+    // next (a slider's step write) comes after it.
+    void runWaitingFirst() { runQueue(false); }
     // The window hides or closes: what waits goes with it.
     void drop();
     bool anyWaiting() const { return !waiting_.empty(); }
@@ -66,6 +70,18 @@ public:
     private:
         WindowTurn& turn_;
     };
+    // A work's own point where other work may have its turn while it lasts:
+    // a loop's wait between two passes.
+    class Between {
+    public:
+        explicit Between(WindowTurn& turn) : turn_(turn) { ++turn_.between_; }
+        ~Between() { --turn_.between_; }
+        Between(const Between&) = delete;
+        Between& operator=(const Between&) = delete;
+
+    private:
+        WindowTurn& turn_;
+    };
     // Whether some window handles its events in the middle of a wait for the
     // line now: what runs then (a timer) runs in the middle of its work.
     static bool handlingAny();
@@ -81,6 +97,7 @@ private:
     std::deque<std::function<void()>> waiting_;
     int waits_ = 0;
     int working_ = 0;  // work taken and running now (nested)
+    int between_ = 0;  // of which loops between two passes
     bool posted_ = false;
     bool retryPosted_ = false;
 };

@@ -95,8 +95,9 @@ TEST(AlarmFaults, OutputClickAfterTheWatchdogQuestionWritesAfterTheActivation)
 // ---------------------------------------------------------------------------
 // Stop Detect while the Extend panel's opening pauses after the LED source
 // read: the stop is taken, not dropped; the opening sends nothing more and
-// no loop starts.  (Detect clicked in the same pause, after an earlier Stop
-// Detect, is not covered here: it starts a loop that does not end.)
+// no loop starts.  Detect clicked in the same pause (the button offers it
+// after an earlier Stop Detect) takes its turn after the opening: the panel
+// is read again and one loop polls, which Close extend ends.
 
 TEST(AlarmFaults, StopDetectDuringTheOpeningPauseIsTaken)
 {
@@ -120,6 +121,50 @@ TEST(AlarmFaults, StopDetectDuringTheOpeningPauseIsTaken)
         EXPECT_EQ(stop->text(), "Detect");
         EXPECT_FALSE(child<QWidget>(*d, "AIstatus")->isEnabled());
         EXPECT_TRUE(b.boxes.boxes.empty());
+    }
+}
+
+TEST(AlarmFaults, DetectDuringTheOpeningPauseReadsThePanelAgainAndPollsOnce)
+{
+    // Detect offered by an earlier Stop Detect, or Stop Detect then Detect
+    // both clicked in the pause.
+    for (const QString& model : kDialogModels) {
+        for (const bool stoppedBefore : {true, false}) {
+            SCOPED_TRACE((model + (stoppedBefore ? " stopped before" : " stop then Detect")).toStdString());
+            Bench b;
+            addAlarm(b, model);
+            auto d = openAlarm(b, model, true);
+            auto* stop = child<QPushButton>(*d, "cmdStopDetect");
+            if (stoppedBefore) {
+                // Stopped, then closed: the button keeps "Detect" for the next opening.
+                b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{passes(*d, 1), [&] { stop->click(); }}});
+                child<QPushButton>(*d, "cmdextralexit")->click();
+                ASSERT_EQ(stop->text(), "Detect");
+            }
+            b.sim.port().clearTranscript();
+            const int passesBefore = d->readerPasses();
+            QStringList sentInPause;
+            QString captionPolling;
+            b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
+                           {{always(),
+                             [&] {
+                                 sentInPause = b.sim.port().transcript();
+                                 dlgtest::click(*d, "cmdStopDetect");
+                                 if (!stoppedBefore)
+                                     dlgtest::click(*d, "cmdStopDetect");
+                             }},
+                            {passes(*d, passesBefore + 2), [&] {
+                                 captionPolling = stop->text();
+                                 dlgtest::click(*d, "cmdextralexit");
+                             }}});
+            EXPECT_EQ(sentInPause, frames(openingReads(model).mid(0, 2)));
+            // The opening cut at its pause, then the whole reading of Detect.
+            EXPECT_EQ(withoutPolls(b.sim.port().transcript()),
+                      frames(openingReads(model).mid(0, 2) + openingReads(model)));
+            EXPECT_EQ(captionPolling, "Stop");
+            expectExtendClosed(*d);
+            EXPECT_TRUE(b.boxes.boxes.empty());
+        }
     }
 }
 

@@ -379,9 +379,11 @@ void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
 bool ModuleDialog::waitMs(int ms)
 {
     // A wait inside a pass takes every event: what it runs is no part of
-    // the pass.  What the user asks for meanwhile waits for the exchange.
+    // the pass.  What the user asks for meanwhile waits for the exchange
+    // under way, if any (a pause of an opening is one), else it runs then.
     const QScopedValueRollback outsidePass(inPass_, false);
     const WindowTurn::Waiting waiting(*turn_);
+    const WindowTurn::Between between(*turn_);
     WaitMs(ms);
     return !closing_;
 }
@@ -959,8 +961,7 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
         // during it takes its turn, so the stop's own handler (Close extend,
         // Exit, ...) runs inside the loop, before the loop ends; then the
         // window events.
-        turn_->runWaiting();
-        WaitMs(0);
+        betweenPasses();
         timersOnLine_.ran(host_.port().lineTimeMs());
     }
     loopActive_ = false;
@@ -985,7 +986,14 @@ void ModuleDialog::passLostThePort()
     turn_->drop();
 }
 
-void ModuleDialog::takeWaitingTurns() { turn_->runWaiting(); }
+void ModuleDialog::betweenPasses()
+{
+    turn_->runWaiting();
+    // The wait between two passes: what the user asks for now runs at once,
+    // also while the loop is itself a work's (Extend Control's).
+    const WindowTurn::Between between(*turn_);
+    WaitMs(0);
+}
 
 bool ModuleDialog::loopStopped() const { return closing_ || !cmdLoopStop->isEnabled(); }
 
@@ -1320,6 +1328,10 @@ void ModuleDialog::runStepWrites()
     }
     // A running exchange schedules them again when it ends.
     while (!busy_ && !closing_ && !stepOrder_.isEmpty()) {
+        // What the user asked for during the write before goes first.
+        turn_->runWaitingFirst();
+        if (busy_ || closing_ || stepOrder_.isEmpty())
+            break;
         const QObject* slider = stepOrder_.takeFirst();
         const std::function<void()> write = stepWrites_.take(slider);
         if (write)

@@ -618,9 +618,10 @@ protected:
     // The end of a pass that found the port gone: what the user asked for
     // during it goes with the loop (he is told that the module is gone).
     void passLostThePort();
-    // What the user asked for during a pass of a loop of the dialog's own
-    // takes its turn (runStatusLoop does it after every pass).
-    void takeWaitingTurns();
+    // After a pass of a loop of the dialog's own: what the user asked for
+    // during it takes its turn, then the window events (runStatusLoop does
+    // it after every pass).
+    void betweenPasses();
     bool loopRunning() const { return loopActive_; }
     void stopLoop();                    // disables the loop-stop control
     void startLoopFlag();               // enables the loop-stop control

@@ -1052,8 +1052,13 @@ void ZR6480setup::restoreLevel(bool high)
 
 void ZR6480setup::settleLevel(bool high)
 {
-    levelShown_[high ? 0 : 1] = (high ? Slider1 : Slider2)->value();
-    (high ? lblHighBuffer : lblLowBuffer)->setText((high ? txtHighLevel : txtLowLevel)->text());
+    settleLevel(high, (high ? Slider1 : Slider2)->value(), (high ? txtHighLevel : txtLowLevel)->text());
+}
+
+void ZR6480setup::settleLevel(bool high, int level, const QString& text)
+{
+    levelShown_[high ? 0 : 1] = level;
+    (high ? lblHighBuffer : lblLowBuffer)->setText(text);
 }
 
 void ZR6480setup::LevelRelease(bool high)
@@ -1065,9 +1070,13 @@ void ZR6480setup::LevelRelease(bool high)
         return;
     }
     bool taken = false;
+    // What goes out: the slider may move on while the write waits for its
+    // reply (the next step write takes that).
+    const int level = slider->value();
+    const QString levelText = FormatDot(level / 10.0, QStringLiteral("0.00"));
     const Outcome done = userAction([&] {
         // The box shows the level the slider shows, and that is what goes out.
-        box->setText(FormatDot(slider->value() / 10.0, QStringLiteral("0.00")));
+        box->setText(levelText);
         // The low level may not stand above the high one: a low level is
         // not compared with a high level the module did not tell.
         if (!high && !requireReported({Slider1}, kHighLevelUnknown))
@@ -1083,11 +1092,11 @@ void ZR6480setup::LevelRelease(bool high)
             Messages::error(this, kError, QStringLiteral("Sorry! The High level voltage must greater than Low level voltage "));
             return;
         }
-        if (const std::optional<QString> field = counter::levelField(box->text()))
+        if (const std::optional<QString> field = counter::levelField(levelText))
             taken = acknowledged(protocol::SetTriggerLevel(oldID, high, *field));
     });
     if (done == Outcome::Done && taken)
-        settleLevel(high);
+        settleLevel(high, level, levelText);
     else
         restoreLevel(high);
 }

@@ -394,8 +394,7 @@ void AnalogOutputDialog::runPollLoop()
         ++pollPasses_;
         // Also after a stopped pass: what the user asked for during it, the
         // stop among it, takes its turn inside the loop.
-        takeWaitingTurns();
-        WaitMs(0);
+        betweenPasses();
     }
     polling_ = false;
 }
