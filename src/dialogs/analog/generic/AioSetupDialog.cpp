@@ -480,8 +480,9 @@ void AioSetupDialog::showChannelMask(const QString& reply, int channels)
 
 void AioSetupDialog::StopDetect()
 {
-    // While the window holds its exchange (a panel's opening waits between
-    // its reads) the click is not taken: the opening goes on as it began.
+    // The user's click waits for the window's exchange (a panel's opening
+    // that waits between its reads) and is taken after it; nothing else
+    // raises this in the middle of one.
     if (isBusy())
         return;
     const QString caption = cmdStopDetect->text();
