@@ -53,6 +53,9 @@ public:
     // The window hides or closes: what waits goes with it.
     void drop();
     bool anyWaiting() const { return !waiting_.empty(); }
+    // Whether the window waits for the line now (its events are handled in
+    // the middle of a wait).
+    bool inWait() const { return waits_ > 0; }
 
     // One slice of a wait for the line: the window events (input included)
     // are handled; the timers only when `timers` (they wait a while:

@@ -23,11 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -1296,14 +1298,35 @@ void ModuleDialog::forgetModule()
 // ---------------------------------------------------------------------------
 // Per-step writes of a slider
 
-void ModuleDialog::requestStepWrite(const QObject* slider, const std::function<void()>& write)
+void ModuleDialog::requestStepWrite(const QObject* slider, const std::function<void()>& write, bool positioned)
 {
     if (closing_ || !slider)
         return;
-    if (!stepWrites_.contains(slider))
-        stepOrder_.append(slider);
-    stepWrites_.insert(slider, write);
+    // A step made while another exchange waits for the line keeps its own
+    // write when it carries its position.
+    const bool apart = positioned && busy_ && !stepWriting_ && turn_->inWait();
+    if (!apart) {
+        for (qsizetype k = stepWrites_.size() - 1; k >= 0; --k) {
+            if (stepWrites_[k].slider == slider) {
+                stepWrites_[k].write = write;
+                scheduleStepWrites();
+                return;
+            }
+        }
+    }
+    stepWrites_.append({slider, write});
     scheduleStepWrites();
+}
+
+bool ModuleDialog::stepWritePending(const QObject* slider) const
+{
+    return std::any_of(stepWrites_.cbegin(), stepWrites_.cend(),
+                       [slider](const StepWrite& w) { return w.slider == slider; });
+}
+
+void ModuleDialog::dropStepWrites(const QObject* slider)
+{
+    stepWrites_.removeIf([slider](const StepWrite& w) { return w.slider == slider; });
 }
 
 void ModuleDialog::scheduleStepWrites()
@@ -1323,19 +1346,23 @@ void ModuleDialog::runStepWrites()
 {
     if (closing_) {
         stepWrites_.clear();
-        stepOrder_.clear();
         return;
     }
     // A running exchange schedules them again when it ends.
-    while (!busy_ && !closing_ && !stepOrder_.isEmpty()) {
+    while (!busy_ && !closing_ && !stepWriting_ && !stepWrites_.isEmpty()) {
         // What the user asked for during the write before goes first.
         turn_->runWaitingFirst();
-        if (busy_ || closing_ || stepOrder_.isEmpty())
+        if (busy_ || closing_ || stepWrites_.isEmpty())
             break;
-        const QObject* slider = stepOrder_.takeFirst();
-        const std::function<void()> write = stepWrites_.take(slider);
-        if (write)
+        const std::function<void()> write = stepWrites_.takeFirst().write;
+        if (write) {
+            const QPointer<ModuleDialog> self(this);
+            stepWriting_ = true;
             write();
+            if (!self)
+                return;
+            stepWriting_ = false;
+        }
     }
 }
 

@@ -755,16 +755,19 @@ protected:
     // So writing ends within one exchange of the user letting the key go,
     // and the window takes input between the writes.  `write` is called
     // without an exchange held, with the value the slider shows then.
-    void requestStepWrite(const QObject* slider, const std::function<void()>& write);
+    //
+    // A `positioned` write carries the position of its own step instead: the
+    // steps made while another exchange waits for the line (a loop's read)
+    // each keep their write, and these go out after it, in order; steps made
+    // while the window is free or the slider's write is under way merge as
+    // above.
+    void requestStepWrite(const QObject* slider, const std::function<void()>& write, bool positioned = false);
     // Whether a step write of `slider` waits to go out.
-    bool stepWritePending(const QObject* slider) const { return stepWrites_.contains(slider); }
+    bool stepWritePending(const QObject* slider) const;
     // Drops the pending step writes (a panel that closes, a loading that
-    // sets the slider by code).
-    void dropStepWrites()
-    {
-        stepWrites_.clear();
-        stepOrder_.clear();
-    }
+    // sets the slider by code), or those of one slider (its write failed).
+    void dropStepWrites() { stepWrites_.clear(); }
+    void dropStepWrites(const QObject* slider);
 
     // ---------------------------------------------------------------
     // A fifth row of the status panel: `caption` (the label `captionName`)
@@ -903,8 +906,12 @@ private:
     TakenValue addressed_;
     TakenValue* lastTaken_ = nullptr;      // the one the last exchange took
     QString reportedFor_;                  // selectedModuleKey() of the opening the values belong to
-    QHash<const QObject*, std::function<void()>> stepWrites_;
-    QList<const QObject*> stepOrder_;
+    struct StepWrite {
+        const QObject* slider = nullptr;
+        std::function<void()> write;
+    };
+    QList<StepWrite> stepWrites_;          // in the order asked
+    bool stepWriting_ = false;             // a step write is under way
     bool stepWritesScheduled_ = false;
 };
 

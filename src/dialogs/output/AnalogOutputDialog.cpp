@@ -138,8 +138,9 @@ void AnalogOutputDialog::buildExtendPanel()
         place(s, sLeft + 480, sTop, 2055, 255);
         s->setSingleStep(1);
         s->setPageStep(1);
-        // A drag writes once, when the user lets the slider go.
-        s->setTracking(false);
+        // The slider follows the pointer: each position a drag takes is
+        // written, in order.
+        s->setTracking(true);
         // No range read yet.
         s->setEnabled(false);
         Slider[i] = s;
@@ -508,17 +509,16 @@ void AnalogOutputDialog::SliderChange(int channel, int position)
         return;
     }
     // The slider shows the step at once; the write follows when no exchange
-    // runs, one for all the steps made until then.
-    requestStepWrite(Slider[ch], [this, channel] { writeOutput(channel); });
+    // runs: one for the steps made meanwhile, or, for those made while a
+    // loop's exchange waited for the line, one for each, in order.
+    requestStepWrite(Slider[ch], [this, channel, position] { writeOutput(channel, position); }, true);
 }
 
-void AnalogOutputDialog::writeOutput(int channel)
+void AnalogOutputDialog::writeOutput(int channel, int position)
 {
     const auto ch = std::size_t(channel);
-    QSlider* s = Slider[ch];
     if (isClosing() || !outputKnown(channel))
         return;
-    const int position = s->value();
     if (position == sliderShown_[ch])
         return;  // back where the module stands
     const QString text = valueText(position);
@@ -529,8 +529,11 @@ void AnalogOutputDialog::writeOutput(int channel)
     // The value shows once the module has taken it; an output module
     // acknowledges its output write with ">".
     if (!writeShownAlone(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo,
-                         protocol::AnalogOutputAck()))
+                         protocol::AnalogOutputAck())) {
+        // The slider went back: the steps after it go with it.
+        dropStepWrites(Slider[ch]);
         return;
+    }
     sliderShown_[ch] = position;
     lblSend[ch]->setText(text);
 }
