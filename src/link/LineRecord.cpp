@@ -15,8 +15,6 @@ namespace zr {
 
 namespace {
 
-// How often a window may repaint while a read waits for the bus.
-constexpr std::int64_t RepaintSliceMs = 40;
 // What a reply of any text ("*") may hold at most, for the time it takes.
 constexpr int LongestText = 32;
 
@@ -629,7 +627,7 @@ bool LineRecord::waitQuiet(SerialPort& port, Line& l, const ExchangeRead& read)
             l.quietBeforeNextSend(lastHeard, l.quietLimitMs);
             return false;
         }
-        port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
+        port.waitForInput(int(std::min<std::int64_t>(left, WaitSliceMs)));
     }
     l.quietLimitMs = 0;
     if (!heard && !heardBefore) {
@@ -670,7 +668,7 @@ bool LineRecord::letGoQuiet(SerialPort& port, Line& l, const QString& text, cons
             l.quietBeforeNextSend(lastHeard, limitMs);
             return false;
         }
-        port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
+        port.waitForInput(int(std::min<std::int64_t>(left, WaitSliceMs)));
     }
     l.quietDue = false;
     return true;
@@ -813,12 +811,17 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 break;
             // What is on its way is taken before the windows are: the value
             // last taken is doubted before they show it once more.
-            if (port.waitForInput(int(std::min<std::int64_t>(until - now, RepaintSliceMs))))
+            if (port.waitForInput(int(std::min<std::int64_t>(until - now, WaitSliceMs))))
                 continue;
             // Until its reply begins, the read may be cut short; a frame
-            // of its form is read to its end.
+            // of its form is read to its end, and what may come behind it
+            // too (up to a limit), the window's timers having their turn
+            // meanwhile once they have waited a while.
             if (doubt.first) {
-                PaintWindows();
+                if (read.readingOn)
+                    read.readingOn();
+                else
+                    PaintWindows();
             } else if (stopsHere(read)) {
                 judge(port.lineTimeMs());
                 if (!doubt.first) {

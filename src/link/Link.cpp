@@ -8,11 +8,6 @@
 
 namespace zr {
 
-namespace {
-// How often a window may repaint while a read waits for the bus.
-constexpr std::int64_t RepaintSliceMs = 40;
-}  // namespace
-
 QString AddChecksum(const QString& text)
 {
     unsigned sum = 0;
@@ -69,7 +64,7 @@ QString ReadUntil(SerialPort& port, const QString& terminator, int limitMs)
         // rest is rounded up, so that its last fraction is slept, not polled.
         PaintWindows();
         const std::int64_t leftMs = (leftNs + 999'999) / 1'000'000;
-        port.waitForInput(int(std::min(leftMs, RepaintSliceMs)));
+        port.waitForInput(int(std::min(leftMs, WaitSliceMs)));
     }
 }
 

@@ -12,9 +12,6 @@ namespace zr {
 
 namespace {
 
-// How often a window may repaint while a read waits for the bus.
-constexpr std::int64_t RepaintSliceMs = 40;
-
 bool fits(QChar c, QChar kind)
 {
     const char16_t u = c.unicode();
@@ -202,7 +199,7 @@ bool readFrames(SerialPort& port, std::int64_t fromMs, int limitMs, bool afterWa
         // then the read sleeps on the port until something arrives or the
         // limit is up, waking now and then to repaint.
         PaintWindows();
-        port.waitForInput(int(std::min<std::int64_t>(left, RepaintSliceMs)));
+        port.waitForInput(int(std::min<std::int64_t>(left, WaitSliceMs)));
     }
 }
 

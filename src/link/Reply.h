@@ -161,6 +161,13 @@ struct ExchangeRead {
     // nothing more is sent, and a command already sent stays awaited, its
     // reply may still come.
     std::function<bool()> interrupt = {};
+    // When set, it is called in every slice of the read-on behind a reply
+    // (which is never cut short) in place of a repaint: the windows repaint,
+    // and the window's timers run once they have waited a while, the user's
+    // input held.  Nothing else of the window's runs there: what a slice of
+    // `interrupt` would take besides (a queued call, a loop's stop) waits
+    // for the exchange's next wait or its end.
+    std::function<void()> readingOn = {};
     // When set, it is called as soon as a frame that no ask explains shows
     // that a value taken on the line (the number of its
     // ExchangeOutcome::taken) may have been another's: the last one taken

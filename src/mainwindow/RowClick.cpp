@@ -43,6 +43,7 @@ QString companyCodeReply(QWidget& window, Host& host, const QString& aa, const Q
     ExchangeRead read{500};
     read.once = true;
     read.interrupt = waiting.interrupt();
+    read.readingOn = waiting.readingOn();
     return host.lineRecord()
         .exchange(host.port(), protocol::ReadCompanyCode(aa), checksum == u"Enable", protocol::CompanyCodeReply(), read)
         .answer();

@@ -77,8 +77,6 @@ constexpr int kMostAsks = 2;
 // one frame, enough to show that no train of late replies goes on.
 constexpr int kQuietSpacingsTimes2 = 7;
 constexpr int kTrainSpacingsTimes2 = 3;
-// The longest one wait on the port lasts before the windows repaint.
-constexpr int kRepaintSliceMs = 40;
 // The shortest command the search sends, CR included ("$AAM").
 constexpr int kShortestCommandChars = 5;
 
@@ -245,15 +243,25 @@ void main::toSetting(const QString& settings)
 void main::readOutRate(const LineTiming& left, const LineTiming& now, int baud)
 {
     // The port may hold what came at the rate it left for its hand-over
-    // (and a tick of the line's clock): until then a read may bring it.  No
+    // (and a tick of the line's clock): until then a read may bring it.
+    // Where the change reaches the line's receiver only later (a
+    // pseudo-terminal: a network serial server or bridge passes it on at its
+    // own pace), what that receiver still decoded at the rate left, a late
+    // reply's last characters, comes up to one hand-over after that.  No
     // reply at the new rate is handed over before the shortest command and
     // a reply's first character have crossed the line: the first command
     // goes out no sooner than lets a read between the two tell them apart,
     // so that nothing of the old rate is taken for a frame at the new one.
-    const long long outBy = (left.handOverUs + 999) / 1000 + 1;
+    const long long outBy = (left.handOverUs + left.settingsLagUs + 999) / 1000 + 1;
     const long long soonest = now.paced ? (kShortestCommandChars + 1) * now.charUs / 1000 : 0;
     const long long changedAt = searchLog_.now();
-    searchLog_.changedRate(baud, changedAt + outBy, soonest);
+    // A link that passes the change on may do so as late as a command and
+    // its reply come back (the time-out holds that delay): until then a
+    // frame at the new rate may still be a late reply the far line took at
+    // the rate left, and is doubted; the ask that settles it comes later.
+    const long long lateUntil =
+        left.settingsLagUs > 0 ? changedAt + outBy + std::max(searchWait(host_.settings.l3), 0) : -1;
+    searchLog_.changedRate(baud, changedAt + outBy, soonest, lateUntil);
     const long long sendFrom = changedAt + outBy + 1 - soonest;
     // Stop pressed meanwhile ends the search here; a read-out for the
     // asks that settle the doubts after a Stop runs whole.
@@ -484,6 +492,10 @@ long long main::askDue(const Draft& d, const AskedAgain& asked, int wait) const
         // to have passed whole).
         due = std::max(due, std::min(searchLog_.sentAt(d.name) + kSettleTimeOuts * limit, searchLog_.quietFor(baud)));
     }
+    // No ask while a frame at the rate may still be the rate left's: its
+    // answer would be doubted as well.
+    if (searchLog_.rate() == baud)
+        due = std::max(due, searchLog_.lateUntil());
     const int lastAsk = asked.last;
     if (lastAsk >= 0 && searchLog_.rateOf(lastAsk) == baud) {
         // The name asked last may still be answered, by its module or a
@@ -544,7 +556,7 @@ void main::postSend(const QString& aa, bool checksum)
         if (left <= 0)
             return;
         PaintWindows();
-        port.waitForInput(int(std::min<long long>(left, kRepaintSliceMs)));
+        port.waitForInput(int(std::min<long long>(left, WaitSliceMs)));
     }
 }
 

@@ -161,12 +161,14 @@ void AddressLog::atRate(int baud)
     pendingHeardAt_ = -1;
     baud_ = baud;
     across_ = false;
+    lateUntil_ = -1;
     oldPending_.clear();
     oldPendingReads_.clear();
 }
 
-void AddressLog::changedRate(int baud, long long oldUntil, long long soonestMs)
+void AddressLog::changedRate(int baud, long long oldUntil, long long soonestMs, long long lateUntil)
 {
+    lateUntil_ = lateUntil;
     oldBaud_ = baud_;
     oldPending_ = std::exchange(pending_, QString());
     oldPendingReads_ = std::exchange(pendingReads_, {});
@@ -193,7 +195,8 @@ void AddressLog::take(const QString& bytes, QString& pending, std::vector<int>& 
         const qsizetype start = frameStart(pending, aa_);
         if (start >= 0) {
             Frame f{pending.mid(start) + u'\r', at, reads[size_t(start)], baud};
-            f.crossed = crossed(index) || std::any_of(reads.begin() + start, reads.end(), crossed);
+            f.crossed = crossed(index) || std::any_of(reads.begin() + start, reads.end(), crossed) ||
+                        (baud == baud_ && at <= lateUntil_);
             frames_.push_back(f);
         }
         pending.clear();

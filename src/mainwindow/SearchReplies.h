@@ -89,10 +89,17 @@ public:
     // can come brings only the old rate's bytes; one that may bring both
     // makes each frame it takes part in doubted; the old rate's bytes still
     // unfinished once `oldUntil` has passed are no part of any frame.
-    void changedRate(int baud, long long oldUntil, long long soonestMs);
+    // Where the change reaches the line's receiver only as a link passes it
+    // on (a pseudo-terminal), that link may be as late as a command and its
+    // reply are: until `lateUntil` any frame at the new rate may be the rate
+    // left's, late, and is doubted as one from a read that mixes the two.
+    void changedRate(int baud, long long oldUntil, long long soonestMs, long long lateUntil = -1);
     // When a read is due that tells what came at the rate left (the end of
     // the old rate's hand-over); -1 when none is.
     long long readOutDue() const { return across_ ? oldUntil_ : -1; }
+    // Until when a frame at the rate may be the rate left's (changedRate's
+    // `lateUntil`); -1 when none may.
+    long long lateUntil() const { return lateUntil_; }
 
     // The search's clock, in ms.
     long long now() const;
@@ -231,6 +238,7 @@ private:
     QString oldPending_;
     std::vector<int> oldPendingReads_;
     std::vector<int> crossedReads_;  // the reads that may have brought bytes of both rates
+    long long lateUntil_ = -1;       // until then a frame at the rate may be the rate left's
 };
 
 }  // namespace zr

@@ -59,7 +59,9 @@ void NoteWindowTimersRan() { timersRanAtMs() = tickMs(); }
 
 bool WindowTimersOnLine::due(std::int64_t lineMs)
 {
-    if (!WindowTimersDue() && lineMs - ranAtLineMs_ < WindowTimersMayWaitMs && lineMs >= ranAtLineMs_)
+    // By the line's time they run in the last slice of a wait that begins
+    // before they have waited that long: the slice would take them past it.
+    if (!WindowTimersDue() && lineMs - ranAtLineMs_ + WaitSliceMs < WindowTimersMayWaitMs && lineMs >= ranAtLineMs_)
         return false;
     ranAtLineMs_ = lineMs;
     return true;

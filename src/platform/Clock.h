@@ -32,6 +32,9 @@ void WaitSteps(int steps);
 // every WaitMs; a wait for the line lets them run once they have waited this
 // long, so that no wait for the line holds them still for a read's limit.
 constexpr std::int64_t WindowTimersMayWaitMs = 250;
+// The longest slice of a wait for the line (a read, a quiet line, the
+// search) between two looks at the windows: their repaint and their timers.
+constexpr std::int64_t WaitSliceMs = 40;
 // Whether they have waited that long, by the monotonic clock.
 bool WindowTimersDue();
 // They have just had their turn.

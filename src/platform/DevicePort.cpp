@@ -181,6 +181,7 @@ LineTiming DevicePort::lineTiming() const
     LineTiming t = SerialPort::lineTiming();
     t.handOverUs = found_.handOverUs(t.charUs);
     t.paced = found_.paced();
+    t.settingsLagUs = found_.settingsLagUs(t.charUs);
     // The clock gives microseconds, but a read is timed once the program
     // has taken it: the margin is what the port's last reads took.
     t.clockUs = readMargin_.us();

@@ -44,6 +44,15 @@ struct PortDevice {
     // The longest a character may wait in the port before it is handed
     // over, in microseconds, on a line whose character takes `charUs`.
     std::int64_t handOverUs(std::int64_t charUs) const;
+    // How long after a change of the line settings the line it carries may
+    // still be decoded at the settings left, in microseconds: a
+    // pseudo-terminal (and a device the system tells nothing of) passes the
+    // change on at the pace it hands over with; a UART or USB adapter takes
+    // it at once.
+    std::int64_t settingsLagUs(std::int64_t charUs) const
+    {
+        return kind == Kind::PseudoTerminal || kind == Kind::Unknown ? handOverUs(charUs) : 0;
+    }
     // Whether the device's characters come at the pace of a serial line.
     bool paced() const { return kind != Kind::PseudoTerminal || toldHandOverUs < 0 || toldPaced; }
 

@@ -73,6 +73,13 @@ struct LineTiming {
     // the line at `charUs` a character (a serial line; not a pseudo-terminal,
     // which hands over what the other end writes at once).
     bool paced = false;
+    // How long after the port's line settings change the receiver that
+    // decodes the line may still decode it at the settings left, in
+    // microseconds: a pseudo-terminal passes a change on to the line it
+    // carries (a network serial server or bridge, the program's simulator)
+    // at its own pace, up to one hand-over later; 0 where the port's own
+    // receiver takes the settings at once (a UART, a USB adapter).
+    std::int64_t settingsLagUs = 0;
     // How far a time read from the port's line clock (lineTimeUs) may be
     // from when what it times happened, in microseconds: the clock's step,
     // or the margin of a read that the machine may take late.

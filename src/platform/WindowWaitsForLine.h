@@ -11,6 +11,7 @@
 //     WindowWaitsForLine waiting(*this, port);
 //     ExchangeRead read{500};
 //     read.interrupt = waiting.interrupt();
+//     read.readingOn = waiting.readingOn();
 //     record.exchange(port, text, checksum, form, read);
 #include "platform/Clock.h"
 
@@ -39,6 +40,11 @@ public:
     std::function<bool()> interrupt()
     {
         return [this] { return slice(); };
+    }
+    // slice(), as the read-on behind a reply (ExchangeRead::readingOn).
+    std::function<void()> readingOn()
+    {
+        return [this] { slice(); };
     }
 
 protected:

@@ -156,8 +156,9 @@ TEST(ConverterChecksumSettled, EachWriteWhoseAnswerWentMissingIsSettledAndTheSet
                     QString f = e.section('|', 1).chopped(1);
                     if (f.size() > 2 && zr::AddChecksum(f.chopped(2)) == f)
                         f.chop(2);
-                    if (writes.contains(f))
+                    if (writes.contains(f)) {
                         EXPECT_TRUE(e.startsWith("9600,n,8,1|")) << e.toStdString();
+                    }
                 }
             }
         }

@@ -9,7 +9,6 @@
 // reply reaches no box and no lamp, and no write starts from it; the
 // search across a change of rate lists no module at a rate it is not at
 // and misses none that answers in time.
-#include "catalogue/Catalogue.h"
 #include "mainwindow/MainWindow.h"
 #include "settings/PortSettingsFile.h"
 #include "sim/AlarmModule.h"
@@ -20,13 +19,11 @@
 #include "tests/support/MainWindowFixtures.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -43,58 +40,23 @@ using realport::showList;
 
 const int kChunksMs[] = {1, 4, 16};
 
-// COM1 in a folder of the user's own, a link to the simulator's
-// pseudo-terminal: no mark of the simulator's beside it.
-QString usersLinkTo(const QTemporaryDir& users, const QString& simDir)
-{
-    const QString pts = QFileInfo(QDir(simDir).filePath("COM1")).symLinkTarget();
-    EXPECT_FALSE(pts.isEmpty());
-    const QString com = QDir(users.path()).filePath("COM1");
-    EXPECT_TRUE(QFile::link(pts, com));
-    return users.path();
-}
-
 // The bus served on a pseudo-terminal, paced and handing over in chunks of
 // `chunkMs`, and a module dialog's bench on the program's real port, led
-// to it through the user's own link.  Modules go on the bus before start().
-struct OnProxy {
-    explicit OnProxy(int chunkMs) { simtest::pace(pty.bus(), sim::HandOver::chunks(chunkMs)); }
-    ~OnProxy()
-    {
-        bench.reset();
-        stop = true;
-        pty.join();
-    }
-    OnProxy(const OnProxy&) = delete;
-    OnProxy& operator=(const OnProxy&) = delete;
+// to it through a link of the user's own (a bridge's): no mark of the
+// simulator's beside it, and a sysfs tree that knows no device, so that
+// nothing tells what the pseudo-terminal carries.  Modules go on the bus
+// before start().
+struct OnProxy : realport::OnPty {
+    explicit OnProxy(int chunkMs) : OnPty(sim::HandOver::chunks(chunkMs), /*bridge=*/true) {}
 
-    sim::Module& add(const QString& model, bool checksum) { return pty.bus().add(model, 1, 9600, checksum, 0); }
+    sim::Module& add(const QString& model, bool checksum) { return OnPty::add({model, 1, 9600, checksum, 0}); }
     bool start()
     {
         QString error;
-        if (!pty.start(&error)) {
-            ADD_FAILURE() << error.toStdString();
-            return false;
-        }
-        // A sysfs tree that knows no device: nothing tells what the
-        // pseudo-terminal carries.
-        auto* port = new realport::Noting<zr::DevicePort>(usersLinkTo(users, pty.dir()), sysfs.sys());
-        bench = std::make_unique<Bench>(std::unique_ptr<zr::SerialPort>(port), *port,
-                                        [] { return realport::Clock::now(); });
-        return true;
+        const bool ok = OnPty::start(&error);
+        EXPECT_TRUE(ok) << error.toStdString();
+        return ok;
     }
-    // Ends the serving thread: the modules may be looked at after it.
-    void finish()
-    {
-        stop = true;
-        pty.join();
-    }
-
-    std::atomic<bool> stop{false};
-    ptytest::HangingPty pty{"", stop, nullptr};
-    QTemporaryDir users;
-    systest::FakeSysfs sysfs;
-    std::unique_ptr<Bench> bench;
 };
 
 // Where another device's frame goes: right before the module's reply, or
@@ -148,27 +110,14 @@ void checkState(const QString& model, int chunkMs, bool checksum, Side side)
     const QStringList allowed{bits(0x44, count), bits(0x4C, count), bits(0, count)};
     Wrong wrong;
     b.look = [&](const char* when) {
-        QString l;
-        for (const QString& n : lamps)
-            l += realport::stateOf(*b.dlg, n);
+        const QString l = realport::lampsOf(*b.dlg, lamps);
         if (!allowed.contains(l))
             wrong.note(QString("the lamps showed %1 (%2)").arg(l, when));
     };
     bool clicked = false;
-    b.atPass = [&](int k) {
-        if (k == 4)
-            b.soon([&] {
-                realport::clickAsUser(dlgtest::find(*b.dlg, "imgDOled(3)"));
-                clicked = true;
-            });
-        if (k >= 7 && clicked)
-            b.stopLoop();
-    };
+    realport::clickInPass(b, 4, "imgDOled(3)", 3, clicked);
     b.runLoop({"cmdDILOOPstop", "$016", 40, true});
-    QStringList writes;
-    for (const QString& f : b.notes.bodies())
-        if (f.startsWith("@01"))
-            writes << f;
+    const QStringList writes = realport::sentStartingWith(b, "@01");
     const QStringList told = realport::titledTexts(b.boxes);
     line.finish();
     EXPECT_TRUE(clicked);
@@ -212,25 +161,14 @@ void checkAlarmState(int chunkMs, bool checksum, Side side)
     tabs->setCurrentWidget(dlgtest::find(*b.dlg, "tabDigitalIO"));
     Wrong wrong;
     b.look = [&](const char* when) {
-        const QString l = realport::stateOf(*b.dlg, "imgDO0") + realport::stateOf(*b.dlg, "imgDO1");
+        const QString l = realport::lampsOf(*b.dlg, {"imgDO0", "imgDO1"});
         if (l != "10" && l != "00")
             wrong.note(QString("DO0, DO1 showed %1 (%2)").arg(l, when));
     };
     bool clicked = false;
-    b.atPass = [&](int k) {
-        if (k == 4)
-            b.soon([&] {
-                realport::clickAsUser(dlgtest::find(*b.dlg, "imgDO0"));
-                clicked = true;
-            });
-        if (k >= 7 && clicked)
-            b.stopLoop();
-    };
+    realport::clickInPass(b, 4, "imgDO0", 3, clicked);
     b.runLoop({"cmdAILOOPstop", "#01", 40});
-    QStringList writes;
-    for (const QString& f : b.notes.bodies())
-        if (f.startsWith("@01DO"))
-            writes << f;
+    const QStringList writes = realport::sentStartingWith(b, "@01DO");
     line.finish();
     EXPECT_TRUE(clicked);
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module's outputs: 10";
@@ -292,11 +230,6 @@ TEST(ProxyLineFrames, AnotherDevicesReadingBesideAChannelsIsNeverShown)
 // lists a module at a rate it is not at, and the 6450 is listed at both
 // stop bits by its own name.
 
-QStringList rowOf(const QString& model, int baud, const QString& format)
-{
-    return {"1[1]", model, "ASCII", QString::number(baud), "Disable", format, zr::ModelDescription("!01" + model)};
-}
-
 struct ProxySearch {
     explicit ProxySearch(int chunkMs) { simtest::pace(pty.bus(), sim::HandOver::chunks(chunkMs)); }
     ~ProxySearch()
@@ -315,7 +248,9 @@ struct ProxySearch {
     {
         QString error;
         ASSERT_TRUE(pty.start(&error)) << error.toStdString();
-        const QString folder = usersLinkTo(users, pty.dir());
+        // A link of the user's own, in a folder where nothing tells what it leads to.
+        sysfs.devLink("COM1", QFileInfo(QDir(pty.dir()).filePath("COM1")).symLinkTarget());
+        const QString folder = sysfs.devDir();
         host = std::make_unique<zr::Host>(std::make_unique<zr::DevicePort>(folder, sysfs.sys()));
         simtest::SimHost s;
         s.useSettings(t, false, rates);
@@ -335,35 +270,22 @@ struct ProxySearch {
         window->findChild<QLineEdit*>("txtEndAddress")->setText("1");
         QTest::mouseClick(window->findChild<QPushButton*>("cmdStart"), Qt::LeftButton);
     }
-    QList<QStringList> rows()
-    {
-        QList<QStringList> out;
-        for (int r = 1; r <= 255 && !host->rows().cell(r, 0).isEmpty(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < 7; ++c)
-                cells << host->rows().cell(r, c);
-            out << cells;
-        }
-        return out;
-    }
+    QList<QStringList> rows() { return mwtest::listedRows(host->rows()); }
 
     std::atomic<bool> stop{false};
     ptytest::HangingPty pty{"", stop, nullptr};
-    QTemporaryDir users;
     systest::FakeSysfs sysfs;
     std::unique_ptr<zr::Host> host;
     zr::MessageRecorder messages;
     std::unique_ptr<zr::main> window;
 };
 
-// Not yet met: through a user's link the search still lists a row of no
-// module's own replies at 19200 (1[1] | 0 | ... | Unknow) and misses the
-// 6450 there.  Enabled again once the search's read-out after a change of
-// rate holds on such a line.
-TEST(ProxyLineSearch, DISABLED_AReplyHandedOverAfterTheRateChangedListsNoModuleAtARateItIsNotAt)
+TEST(ProxyLineSearch, AReplyHandedOverAfterTheRateChangedListsNoModuleAtARateItIsNotAt)
 {
-    const QList<QStringList> mayList = {rowOf("6417", 9600, "n,8,1"), rowOf("6417", 9600, "n,8,2"),
-                                        rowOf("6450", 19200, "n,8,1"), rowOf("6450", 19200, "n,8,2")};
+    using mwtest::listedRow;
+    const QList<QStringList> mustList = {listedRow(1, "6450", 19200, "n,8,1"), listedRow(1, "6450", 19200, "n,8,2")};
+    const QList<QStringList> mayList =
+        mustList + QList<QStringList>{listedRow(1, "6417", 9600, "n,8,1"), listedRow(1, "6417", 9600, "n,8,2")};
     for (const int chunkMs : {4, 16}) {
         for (const int t : {100, 200}) {
             for (const double late : {0.85, 0.95}) {
@@ -378,12 +300,7 @@ TEST(ProxyLineSearch, DISABLED_AReplyHandedOverAfterTheRateChangedListsNoModuleA
                 s.start(t, {9600, 19200});
                 s.search();
 
-                const QList<QStringList> rows = s.rows();
-                for (const QStringList& row : rows)
-                    EXPECT_TRUE(mayList.contains(row)) << "a row of no module's own replies: "
-                                                       << row.join(" | ").toStdString() << "\nrows:\n"
-                                                       << mwtest::shown(rows);
-                EXPECT_TRUE(rows.contains(mayList[2]) && rows.contains(mayList[3])) << mwtest::shown(rows);
+                mwtest::expectListed(s.rows(), mayList, mustList);
                 EXPECT_TRUE(s.messages.boxes.empty()) << s.messages.texts().join('\n').toStdString();
             }
         }

@@ -428,6 +428,41 @@ private:
     bool bridge_;
 };
 
+// The lamps named `lamps` of the dialog, "1" lit and "0" dark each, in order.
+inline QString lampsOf(QWidget& dlg, const QStringList& lamps)
+{
+    QString out;
+    for (const QString& n : lamps)
+        out += stateOf(dlg, n);
+    return out;
+}
+
+// The frames sent that begin with `prefix` ("@01": the digital writes).
+inline QStringList sentStartingWith(const Bench& b, const QString& prefix)
+{
+    QStringList out;
+    for (const QString& f : b.notes.bodies())
+        if (f.startsWith(prefix))
+            out << f;
+    return out;
+}
+
+// A click as the user's on the dialog's `widget` as pass `pass` begins; the
+// loop stops once `passesAfter` more passes began after it.  `clicked` is
+// set once the click was given.
+inline void clickInPass(Bench& b, int pass, const QString& widget, int passesAfter, bool& clicked)
+{
+    b.atPass = [&b, pass, widget, passesAfter, &clicked](int k) {
+        if (k == pass)
+            b.soon([&b, widget, &clicked] {
+                clickAsUser(dlgtest::find(*b.dlg, widget));
+                clicked = true;
+            });
+        if (k >= pass + passesAfter && clicked)
+            b.stopLoop();
+    };
+}
+
 // A live module: the reply to each of `commands` changes from one ask to the
 // next, as a live reading does (its last digit goes up by 0..4 in turn).
 inline void live(sim::Module& m, const QStringList& commands)

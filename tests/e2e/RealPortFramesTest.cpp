@@ -32,6 +32,8 @@ using realport::OnPty;
 using realport::OnSim;
 using realport::Wrong;
 using realport::bits;
+using realport::lampsOf;
+using realport::sentStartingWith;
 using realport::names;
 using realport::showList;
 
@@ -40,14 +42,6 @@ const char* checksumName(bool on) { return on ? "checksum on" : "checksum off"; 
 const sim::HandOver kWholeAndChunks[] = {sim::HandOver::frames(), sim::HandOver::chunks(1), sim::HandOver::chunks(3),
                                          sim::HandOver::chunks(4), sim::HandOver::chunks(16)};
 const sim::HandOver kOnPty[] = {sim::HandOver::frames(), sim::HandOver::chunks(16)};
-
-QString lampsOf(QWidget& d, const QStringList& names)
-{
-    QString out;
-    for (const QString& n : names)
-        out += realport::stateOf(d, n);
-    return out;
-}
 
 // The same flow on the simulated port and on a pseudo-terminal: the module
 // goes on the line's bus, then the line starts, then the bench opens its
@@ -132,21 +126,10 @@ void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool
             wrong.note(QString("the lamps showed %1 (%2)").arg(l, when));
     };
     bool clicked = false;
-    b.atPass = [&](int k) {
-        if (k == 4)
-            b.soon([&] {
-                realport::clickAsUser(dlgtest::find(*b.dlg, "imgDOled(3)"));
-                clicked = true;
-            });
-        // Two passes once the click was taken.
-        if (k >= 6 && clicked)
-            b.stopLoop();
-    };
+    // Two passes once the click was taken.
+    realport::clickInPass(b, 4, "imgDOled(3)", 2, clicked);
     b.runLoop({"cmdDILOOPstop", "$016", 40, true});
-    QStringList writes;
-    for (const QString& f : b.notes.bodies())
-        if (f.startsWith("@01"))
-            writes << f;
+    const QStringList writes = sentStartingWith(b, "@01");
     line.finish();
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module holds "
                                       << bits(0x44, 8).toStdString();
@@ -386,10 +369,7 @@ void checkLateEventCount(sim::HandOver h, bool checksum, const Late& how)
     };
     b.runLoop({"cmdAILOOPstop", "#01", 40});
     ASSERT_GE(late.lateMs(), how.minMs) << "the late reply never came";
-    QStringList writes;
-    for (const QString& f : b.notes.bodies())
-        if (f.startsWith("@01DO"))
-            writes << f;
+    const QStringList writes = sentStartingWith(b, "@01DO");
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module's outputs: 10";
     EXPECT_EQ(writes, QStringList{"@01DO00"});
 }
@@ -447,10 +427,7 @@ void checkLateStateAfterAWrite(bool onPty, sim::HandOver h, bool checksum)
             b.stopLoop();
     };
     b.runLoop({"cmdDILOOPstop", "$016", 20});
-    QStringList writes;
-    for (const QString& f : b.notes.bodies())
-        if (f.startsWith("@01"))
-            writes << f;
+    const QStringList writes = sentStartingWith(b, "@01");
     line.finish();
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module's outputs: "
                                       << before.toStdString() << ", after the write " << after.toStdString();

@@ -162,17 +162,7 @@ struct PtyRec {
     QStringList sent() { return static_cast<SettingsListingPort&>(host->port()).sent; }
     // The `text` frames sent at `settings`.
     int sentAt(const QString& settings, const QString& text) { return int(sent().count(settings + "|" + text)); }
-    QList<QStringList> rows()
-    {
-        QList<QStringList> out;
-        for (int r = 1; r <= 255 && !host->rows().cell(r, 0).isEmpty(); ++r) {
-            QStringList cells;
-            for (int c = 0; c < 7; ++c)
-                cells << host->rows().cell(r, c);
-            out << cells;
-        }
-        return out;
-    }
+    QList<QStringList> rows() { return mwtest::listedRows(host->rows()); }
 };
 
 using mwtest::shown;

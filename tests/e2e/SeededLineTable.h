@@ -460,6 +460,21 @@ inline bool cameInTime(const sim::LineRecord& r)
     return !r.lost && !r.held && r.delayMs <= kInTimeMs && r.foreign.isEmpty();
 }
 
+// Whether a foreign frame of the form of the reply at `at`, a reply without
+// an address, came after it: no ask explains that frame, so the value last
+// taken of that form is unknown until it is read again (shown as the unit
+// alone, or empty).
+inline bool strangerAfter(const std::vector<sim::LineRecord>& log, int at)
+{
+    const QByteArray& own = log[std::size_t(at)].reply;
+    if (!own.startsWith('>'))
+        return false;
+    for (std::size_t i = std::size_t(at) + 1; i < log.size(); ++i)
+        if (log[i].foreign.startsWith('>'))
+            return true;
+    return false;
+}
+
 // Checks the seeded run against the clean one.
 inline void judge(const Design& design, const Run& clean, const Run& seeded, bool closing)
 {
@@ -494,7 +509,8 @@ inline void judge(const Design& design, const Run& clean, const Run& seeded, boo
             for (const QString& n : p.needs)
                 if (const int r = lastReplyTo(seeded.logAtAfter, n); r >= 0)
                     shown = shown && cameInTime(seeded.logAtAfter[std::size_t(r)]);
-            if (!closing && shown && last >= 0 && cameInTime(seeded.logAtAfter[std::size_t(last)])) {
+            if (!closing && shown && last >= 0 && cameInTime(seeded.logAtAfter[std::size_t(last)]) &&
+                !strangerAfter(seeded.logAtAfter, last)) {
                 // The value of the last answer: before the write where it
                 // came before it.
                 // Or the user's own value, where the write went out.

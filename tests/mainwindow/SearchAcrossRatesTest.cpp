@@ -8,7 +8,6 @@
 // address) is named by its own reply, never by the other's.
 //
 // The bus runs on its manual clock, moved on by every wait of the program.
-#include "catalogue/Catalogue.h"
 #include "link/Link.h"
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/SimFixtures.h"
@@ -20,10 +19,9 @@
 
 namespace {
 
-QStringList rowOf(const QString& model, int baud, const QString& format)
-{
-    return {"1[1]", model, "ASCII", QString::number(baud), "Disable", format, zr::ModelDescription("!01" + model)};
-}
+using mwtest::listedRow;
+
+QStringList rowOf(const QString& model, int baud, const QString& format) { return listedRow(1, model, baud, format); }
 
 // (the adapter's latency timer in ms, the time-out in ms)
 class SearchAcrossRates : public ::testing::TestWithParam<std::tuple<int, int>> {};
@@ -46,13 +44,9 @@ TEST_P(SearchAcrossRates, NothingThatCameAtTheRateLeftIsTakenAtTheNext)
 
         s.w.search("1", "1");
 
-        const QList<QStringList> rows = s.w.rows();
-        for (const QStringList& row : rows)
-            EXPECT_TRUE(mayList.contains(row)) << "a row of no module's own replies: " << row.join(" | ").toStdString()
-                                               << "\nrows:\n" << mwtest::shown(rows);
         // The module at 19200 answers in time: listed at both stop bits, by
         // its own name.
-        EXPECT_TRUE(rows.contains(mayList[2]) && rows.contains(mayList[3])) << mwtest::shown(rows);
+        mwtest::expectListed(s.w.rows(), mayList, mayList.mid(2));
         EXPECT_TRUE(s.w.messages.boxes.empty());
     }
 }
@@ -74,8 +68,7 @@ TEST(SearchAcrossAddresses, WhatTheAddressBeforeSentAtTheRateLeftIsNoFrameOfTheN
 {
     const QList<QStringList> mayList = {
         rowOf("6417", 115200, "n,8,1"), rowOf("6417", 115200, "n,8,2"),
-        {"2[2]", "6450", "ASCII", "1200", "Disable", "n,8,1", zr::ModelDescription("!026450")},
-        {"2[2]", "6450", "ASCII", "1200", "Disable", "n,8,2", zr::ModelDescription("!026450")}};
+        listedRow(2, "6450", 1200, "n,8,1"), listedRow(2, "6450", 1200, "n,8,2")};
     for (const int latencyMs : {1, 4, 16}) {
         for (const double late : {0.7, 0.93, 0.99}) {
             SCOPED_TRACE(QString("chunks:%1, T 200 ms, the 6417 answering at %2 T").arg(latencyMs).arg(late).toStdString());
@@ -89,11 +82,7 @@ TEST(SearchAcrossAddresses, WhatTheAddressBeforeSentAtTheRateLeftIsNoFrameOfTheN
 
             s.w.search("1", "2");
 
-            const QList<QStringList> rows = s.w.rows();
-            for (const QStringList& row : rows)
-                EXPECT_TRUE(mayList.contains(row)) << "a row of no module's own replies: "
-                                                   << row.join(" | ").toStdString() << "\nrows:\n" << mwtest::shown(rows);
-            EXPECT_TRUE(rows.contains(mayList[2]) && rows.contains(mayList[3])) << mwtest::shown(rows);
+            mwtest::expectListed(s.w.rows(), mayList, mayList.mid(2));
             EXPECT_TRUE(s.w.messages.boxes.empty());
         }
     }

@@ -8,7 +8,6 @@
 // after an adapter's latency timer of 4 or 16 ms, which the port tells.
 //
 // The bus runs on its manual clock, moved on by every wait of the program.
-#include "catalogue/Catalogue.h"
 #include "mainwindow/MainWindow.h"
 #include "tests/support/MainWindowFixtures.h"
 #include "tests/support/SimFixtures.h"
@@ -20,17 +19,7 @@
 
 namespace readoutatrate {
 
-QStringList rowAt(int address, const QString& model, int baud, const QString& format)
-{
-    const QString aa = QString("%1").arg(address, 2, 16, QChar('0')).toUpper();
-    return {QString("%1[%2]").arg(address).arg(address, 0, 16).toUpper(),
-            model,
-            "ASCII",
-            QString::number(baud),
-            "Disable",
-            format,
-            zr::ModelDescription("!" + aa + model)};
-}
+using mwtest::listedRow;
 
 // Addresses 1 and 2 searched at 1200 and 115200, both stop bits.  At
 // address 1 a 6417 at 1200 and a 6450 at 115200 answer every command late
@@ -42,13 +31,13 @@ QStringList rowAt(int address, const QString& model, int baud, const QString& fo
 // another module sent at another rate, no row reads "Unknow".
 TEST(SearchReadOutAtRateChange, NoByteOfTheRateLeftIsPartOfAFrameAfterIt)
 {
-    const QList<QStringList> mustList = {rowAt(2, "6466", 1200, "n,8,1"), rowAt(2, "6466", 1200, "n,8,2"),
-                                         rowAt(2, "6468", 115200, "n,8,1"), rowAt(2, "6468", 115200, "n,8,2")};
+    const QList<QStringList> mustList = {listedRow(2, "6466", 1200, "n,8,1"), listedRow(2, "6466", 1200, "n,8,2"),
+                                         listedRow(2, "6468", 115200, "n,8,1"), listedRow(2, "6468", 115200, "n,8,2")};
     const QList<QStringList> mayList = mustList + QList<QStringList>{
-                                                      rowAt(1, "6417", 1200, "n,8,1"),
-                                                      rowAt(1, "6417", 1200, "n,8,2"),
-                                                      rowAt(1, "6450", 115200, "n,8,1"),
-                                                      rowAt(1, "6450", 115200, "n,8,2"),
+                                                      listedRow(1, "6417", 1200, "n,8,1"),
+                                                      listedRow(1, "6417", 1200, "n,8,2"),
+                                                      listedRow(1, "6450", 115200, "n,8,1"),
+                                                      listedRow(1, "6450", 115200, "n,8,2"),
                                                   };
     const int t = 200;
     for (const int latencyMs : {4, 16}) {
@@ -71,14 +60,7 @@ TEST(SearchReadOutAtRateChange, NoByteOfTheRateLeftIsPartOfAFrameAfterIt)
 
             s.w.search("1", "2");
 
-            const QList<QStringList> rows = s.w.rows();
-            for (const QStringList& row : rows)
-                EXPECT_TRUE(mayList.contains(row)) << "a row of no module's own replies: "
-                                                   << row.join(" | ").toStdString() << "\nrows:\n"
-                                                   << mwtest::shown(rows);
-            for (const QStringList& row : mustList)
-                EXPECT_TRUE(rows.contains(row)) << "missing: " << row.join(" | ").toStdString() << "\nrows:\n"
-                                                << mwtest::shown(rows);
+            mwtest::expectListed(s.w.rows(), mayList, mustList);
             EXPECT_TRUE(s.w.messages.boxes.empty());
         }
     }
@@ -89,33 +71,34 @@ TEST(SearchReadOutAtRateChange, NoByteOfTheRateLeftIsPartOfAFrameAfterIt)
 // yet): no command goes out at the new rate, the search ends, and the rows
 // of the probes done before are kept.  Within an address (1200 to 9600,
 // the 6417 at 1200) and at the next address's first probe (address 1's
-// 9600 to address 2's 1200, the 6417 at 9600).
-// Disabled for now: in the case within address 1 (1200 to 9600) no row is
-// listed before the Stop; a module at 1200 answering 100 ms after each
-// command may need longer on the paced line than the 200 ms time-out, so
-// the case itself is to be checked before it counts.
-TEST(SearchReadOutAtRateChange, DISABLED_StopDuringTheReadOutEndsTheSearchThere)
+// 9600 to address 2's 1200, the 6417 at 9600).  The 6417 answers within
+// the time-out of 200 ms: at 1200 its name command and reply alone cross
+// the line in 108 ms (117 ms at two stop bits), and the hand-over adds up
+// to 16, so there it answers at once; at 9600 half the time-out late.
+TEST(SearchReadOutAtRateChange, StopDuringTheReadOutEndsTheSearchThere)
 {
     struct Case {
         const char* what;
         int moduleBaud;
+        int lateMs;  // how long after each command the 6417 answers
         QString from, to;  // the rates of the change where Stop is clicked
         int lastAddress;
         QString noFrameAfter;  // what no frame sent after the click begins with
     };
+    const int t = 200;
     const Case cases[] = {
-        {"within address 1, 1200 to 9600", 1200, "1200", "9600", 1, "9600,"},
-        {"at address 2's first probe, 9600 to 1200", 9600, "9600", "1200", 2, ""},
+        {"within address 1, 1200 to 9600", 1200, 0, "1200", "9600", 1, "9600,"},
+        {"at address 2's first probe, 9600 to 1200", 9600, t / 2, "9600", "1200", 2, ""},
     };
     for (const Case& c : cases) {
         for (const int latencyMs : {4, 16}) {
             SCOPED_TRACE(QString("%1, chunks:%2").arg(c.what).arg(latencyMs).toStdString());
             mwtest::ClockedSearchSetup setup;
-            setup.t = 200;
+            setup.t = t;
             setup.rates = {1200, 9600};
             mwtest::ClockedSearch s(setup);
             simtest::pace(s.w.sim.bus, sim::HandOver::chunks(latencyMs));
-            s.w.sim.add("6417", 1, c.moduleBaud).setLateReply(setup.t / 2);
+            s.w.sim.add("6417", 1, c.moduleBaud).setLateReply(c.lateMs);
 
             // Looks whenever the program lets the window's events run: the
             // port set to the new rate while the last frame went out at the
@@ -150,7 +133,7 @@ TEST(SearchReadOutAtRateChange, DISABLED_StopDuringTheReadOutEndsTheSearchThere)
             EXPECT_FALSE(s.w.window->searching());
             const QString baud = QString::number(c.moduleBaud);
             EXPECT_EQ(mwtest::shown(s.w.rows()),
-                      mwtest::shown({rowAt(1, "6417", c.moduleBaud, "n,8,1"), rowAt(1, "6417", c.moduleBaud, "n,8,2")}))
+                      mwtest::shown({listedRow(1, "6417", c.moduleBaud, "n,8,1"), listedRow(1, "6417", c.moduleBaud, "n,8,2")}))
                 << "the rows of the probes done before the click, at " << baud.toStdString();
             EXPECT_TRUE(s.w.messages.boxes.empty());
         }

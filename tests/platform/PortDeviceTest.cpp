@@ -107,14 +107,17 @@ TEST(PortDevice, ThePortTellsTheHandOverOfTheDeviceItOpened)
         bool paced;
         std::int64_t at9600Us;
         std::int64_t at115200Us;
+        // How late a change of settings may reach the line: a link passes
+        // it on at its hand-over's pace; a UART or adapter takes it at once.
+        std::int64_t settingsLagUs;
     };
     const Case cases[] = {
         {"a pseudo-terminal of no simulator's: unknown, 16 ms and paced", [](Tree&) {}, "", Kind::PseudoTerminal,
-         true, 16000, 16000},
+         true, 16000, 16000, 16000},
         {"an adapter with its latency timer at 4 ms", [](Tree& t) { t.usbSerial("ttyUSB7", "4\n"); }, "ttyUSB7",
-         Kind::UsbAdapter, true, 4000, 4000},
+         Kind::UsbAdapter, true, 4000, 4000, 0},
         {"a 16550A UART", [](Tree& t) { t.serialCore("ttyS0", "4"); }, "ttyS0", Kind::Uart, true, 4 * k9600Us,
-         4 * k115200Us},
+         4 * k115200Us, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -136,6 +139,7 @@ TEST(PortDevice, ThePortTellsTheHandOverOfTheDeviceItOpened)
         port.setSettings("115200,n,8,1");
         EXPECT_EQ(port.lineTiming().handOverUs, c.at115200Us);
         EXPECT_EQ(port.lineTiming().paced, c.paced);
+        EXPECT_EQ(port.lineTiming().settingsLagUs, c.settingsLagUs);
         port.close();
     }
 }

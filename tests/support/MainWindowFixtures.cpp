@@ -1,5 +1,6 @@
 #include "tests/support/MainWindowFixtures.h"
 
+#include "catalogue/Catalogue.h"
 #include "platform/Clock.h"
 #include "settings/PortSettingsFile.h"
 
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
@@ -124,12 +126,41 @@ QStringList MainWindowSim::row(int r)
     return cells;
 }
 
-QList<QStringList> MainWindowSim::rows()
+QList<QStringList> MainWindowSim::rows() { return listedRows(sim.host.rows()); }
+
+QList<QStringList> listedRows(const zr::ResultRows& rows)
 {
     QList<QStringList> out;
-    for (int r = 1; r <= 255 && !row(r)[0].isEmpty(); ++r)
-        out << row(r);
+    for (int r = 1; r <= 255 && !rows.cell(r, 0).isEmpty(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 7; ++c)
+            cells << rows.cell(r, c);
+        out << cells;
+    }
     return out;
+}
+
+QStringList listedRow(int address, const QString& model, int baud, const QString& format)
+{
+    const QString aa = QString("%1").arg(address, 2, 16, QChar('0')).toUpper();
+    return {QString("%1[%2]").arg(address).arg(QString::number(address, 16).toUpper()),
+            model,
+            "ASCII",
+            QString::number(baud),
+            "Disable",
+            format,
+            zr::ModelDescription("!" + aa + model)};
+}
+
+void expectListed(const QList<QStringList>& rows, const QList<QStringList>& mayList,
+                  const QList<QStringList>& mustList)
+{
+    for (const QStringList& row : rows)
+        EXPECT_TRUE(mayList.contains(row)) << "a row of no module's own replies: " << row.join(" | ").toStdString()
+                                           << "\nrows:\n" << shown(rows);
+    for (const QStringList& row : mustList)
+        EXPECT_TRUE(rows.contains(row)) << "missing: " << row.join(" | ").toStdString() << "\nrows:\n"
+                                        << shown(rows);
 }
 
 QString MainWindowSim::text(const QString& labelName) const

@@ -87,6 +87,17 @@ struct ClockedSearch {
     std::function<int(int ms)> overrun;
 };
 
+// The rows a result grid lists, from row 1 up to the first empty one: the
+// seven cells of each.
+QList<QStringList> listedRows(const zr::ResultRows& rows);
+// The row of a module of `model` at `address`, found in ASCII with the
+// checksum off at `baud` and `format` ("n,8,1").
+QStringList listedRow(int address, const QString& model, int baud, const QString& format);
+// Each row a search listed is one of `mayList` (none holds what no module
+// sent for its own commands), and every row of `mustList` is listed.
+void expectListed(const QList<QStringList>& rows, const QList<QStringList>& mayList,
+                  const QList<QStringList>& mustList);
+
 // Result rows as text, one a line, for a readable comparison.
 inline std::string shown(const QList<QStringList>& rows)
 {

@@ -327,6 +327,7 @@ ExchangeOutcome ModuleDialog::exchangeOnLine(const QString& text, bool checksum,
     read.doubted = [this](std::uint64_t taken) { valueDoubted(taken); };
     if (!read.interrupt)
         read.interrupt = [this] { return waitInExchange(); };
+    read.readingOn = [this] { waitInExchange(); };
     const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, checksum, form, read);
     lastTaken_ = nullptr;
     if (outcome.taken) {

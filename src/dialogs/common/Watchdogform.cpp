@@ -130,6 +130,7 @@ QString Watchdogform::exchange(const QString& text, const ReplyForm& form)
     WindowWaitsForLine waiting(*this, host_.port());
     ExchangeRead read{500};
     read.interrupt = waiting.interrupt();
+    read.readingOn = waiting.readingOn();
     const ExchangeOutcome outcome =
         host_.lineRecord().exchange(host_.port(), text, f == ModuleDialog::Framing::Checksum, form, read);
     unclear_ = outcome.kind == ExchangeOutcome::Kind::Unclear;
