@@ -63,28 +63,10 @@ public:
     void handleEvents(bool timers);
     // A wait of the window's own in the middle of its work (a pause of an
     // exchange) counts as a wait for the line while it lasts.
-    class Waiting {
-    public:
-        explicit Waiting(WindowTurn& turn) : turn_(turn) { ++turn_.waits_; }
-        ~Waiting() { --turn_.waits_; }
-        Waiting(const Waiting&) = delete;
-        Waiting& operator=(const Waiting&) = delete;
-
-    private:
-        WindowTurn& turn_;
-    };
+    class Waiting;
     // A work's own point where other work may have its turn while it lasts:
     // a loop's wait between two passes.
-    class Between {
-    public:
-        explicit Between(WindowTurn& turn) : turn_(turn) { ++turn_.between_; }
-        ~Between() { --turn_.between_; }
-        Between(const Between&) = delete;
-        Between& operator=(const Between&) = delete;
-
-    private:
-        WindowTurn& turn_;
-    };
+    class Between;
     // Whether some window handles its events in the middle of a wait for the
     // line now: what runs then (a timer) runs in the middle of its work.
     static bool handlingAny();
@@ -103,6 +85,30 @@ private:
     int between_ = 0;  // of which loops between two passes
     bool posted_ = false;
     bool retryPosted_ = false;
+};
+
+// Counts itself in one of a turn's counts while it lasts.
+class WindowTurnCount {
+public:
+    WindowTurnCount(const WindowTurnCount&) = delete;
+    WindowTurnCount& operator=(const WindowTurnCount&) = delete;
+
+protected:
+    explicit WindowTurnCount(int& count) : count_(count) { ++count_; }
+    ~WindowTurnCount() { --count_; }
+
+private:
+    int& count_;
+};
+
+class WindowTurn::Waiting : WindowTurnCount {
+public:
+    explicit Waiting(WindowTurn& turn) : WindowTurnCount(turn.waits_) {}
+};
+
+class WindowTurn::Between : WindowTurnCount {
+public:
+    explicit Between(WindowTurn& turn) : WindowTurnCount(turn.between_) {}
 };
 
 }  // namespace zr

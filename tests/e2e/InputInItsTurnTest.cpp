@@ -17,53 +17,23 @@
 // - A double click on a Set: each click takes its turn, in order.
 // - Two lamp clicks during a write on the alarm design (6412) and the 6480:
 //   each is written, in order.
-#include "dialogs/common/ModuleDialog.h"
-#include "mainwindow/MainWindow.h"
-#include "platform/Clock.h"
-#include "settings/PortSettingsFile.h"
-#include "sim/Bus.h"
-#include "sim/Module.h"
-#include "tests/support/DialogFixtures.h"
-#include "tests/support/DispatchFixtures.h"
-#include "tests/support/LineAlarm.h"
-#include "tests/support/SimFixtures.h"
-#include "tests/support/WindowInput.h"
+#include "sim/Factory.h"
+#include "tests/common/RowClickBench.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
-#include <QTemporaryDir>
-#include <QTimer>
-#include <gtest/gtest.h>
 
-#include <functional>
-#include <memory>
+#include <vector>
 
 namespace inturn {
 
 // The module of `model` at address 1 on a bus with the manual clock, listed
 // in row 1 of the main window's result grid.
-struct Bench : linealarm::AlarmBus {
-    QTemporaryDir folder;
-    sim::Module* module;
-    std::unique_ptr<zr::main> window;
-
-    explicit Bench(const QString& model)
+struct Bench : rowbench::Bench {
+    explicit Bench(const QString& model) : rowbench::Bench(sim::makeModule(sim::ModuleSetup{model, 1, 9600, false, 0}))
     {
-        module = &bus.add(model, 1, 9600, false, 0);
-        EXPECT_TRUE(dlgtest::writeComset(folder.path(), "20"));
-        window = std::make_unique<zr::main>(host);
-        window->setProgramFolder(folder.path());
-        window->show();
-        window->activate();
-        simtest::selectRow(host, *module, 1, false);
-    }
-    ~Bench()
-    {
-        window.reset();
-        zr::SetPortSettingsFolder(QString());
     }
 
     QStringList heardSince(qsizetype from) const { return module->handled().mid(from); }
@@ -90,61 +60,45 @@ void runRow(Bench& b, Seen& r, const char* page, const char* silent, int afterMs
             const std::function<void(zr::ModuleDialog&)>& input, const std::function<bool()>& over)
 {
     b.module->addReplyFault(sim::ReplyFault::lose(silent, 0));
-    bool started = false, exited = false;
     int silentSends = 0;
+    bool started = false;
     QObject context;
-    const qint64 guard = zr::tickMs() + dlgtest::kGuardMs;
-    QTimer driver;
-    driver.setInterval(1);
-    QObject::connect(&driver, &QTimer::timeout, &context, [&] {
-        if (!started) {
-            auto* d = b.window->findChild<zr::ModuleDialog*>();
-            if (!d || !d->isVisible() || d->activationCount() < 1 || d->isBusy())
-                return;
+    rowbench::clickRow(
+        b,
+        [&](zr::ModuleDialog& d) {
             started = true;
-            r.dlg = d;
-            QObject::connect(d, &QDialog::finished, &context, [&] { ++r.finished; });
+            r.dlg = &d;
+            QObject::connect(&d, &QDialog::finished, &context, [&] { ++r.finished; });
             if (*page) {
-                for (auto* tabs : d->findChildren<QTabWidget*>())
+                for (auto* tabs : d.findChildren<QTabWidget*>())
                     for (int i = 0; i < tabs->count(); ++i)
                         if (tabs->tabText(i) == page)
                             tabs->setCurrentIndex(i);
             }
-            b.port->beforeSend = [&, d = QPointer<zr::ModuleDialog>(d)](const QString& command) {
-                if (!command.startsWith(silent) || !d)
+            b.port->beforeSend = [&, dlg = QPointer<zr::ModuleDialog>(&d)](const QString& command) {
+                if (!command.startsWith(silent) || !dlg)
                     return;
                 if (r.done && !b.boxes.boxes.empty())
                     r.toldDuringPass << b.boxes.texts();
                 if (++silentSends != 2)
                     return;
-                b.port->at(b.now() + afterMs, [&, d] {
-                    if (!d || !d->isVisible())
+                b.port->at(b.now() + afterMs, [&, dlg] {
+                    if (!dlg || !dlg->isVisible())
                         return;
                     r.heardAtInput = b.heardSoFar();
-                    r.busyAtInput = d->isBusy();
-                    input(*d);
+                    r.busyAtInput = dlg->isBusy();
+                    input(*dlg);
                 });
             };
-            wintest::click(dlgtest::child<QWidget>(*d, "cmdControl"));
-            return;
-        }
-        if (!r.dlg || !r.dlg->isVisible())
-            return;
-        if (zr::tickMs() > guard) {
-            ADD_FAILURE() << "the dialog never closed; heard: " << b.module->handled().join(" ").toStdString();
-            if (auto* w = r.dlg->findChild<QWidget*>("cmdAILOOPstop"))
-                w->setEnabled(false);
-            r.dlg->reject();
-            return;
-        }
-        if (!exited && !r.dlg->isClosing() && !r.dlg->isBusy() && (over() || silentSends > 40)) {
-            exited = true;
-            wintest::click(dlgtest::child<QWidget>(*r.dlg, "cmdexit"));
-        }
-    });
-    driver.start();
-    b.window->data_Click(1, 0);
-    driver.stop();
+            wintest::click(dlgtest::child<QWidget>(d, "cmdControl"));
+        },
+        [&](zr::ModuleDialog& d) {
+            if (d.isClosing() || d.isBusy() || !(over() || silentSends > 40))
+                return false;
+            wintest::click(dlgtest::child<QWidget>(d, "cmdexit"));
+            return true;
+        });
+    b.port->beforeSend = nullptr;
     EXPECT_TRUE(started) << "the dialog never showed";
 }
 
