@@ -2,9 +2,11 @@
 // A window that waits for the line inside one of its handlers, outside a
 // module dialog's own exchanges (the main window's row click, a small window
 // of a dialog's): each slice of the wait lets the windows repaint, and the
-// window's timers run once they have waited a while (WindowTimersOnLine),
-// the user's input held until the wait is over, as a module dialog's own
-// exchanges wait.
+// window's timers run once they have waited a while (WindowTimersOnLine).
+// These windows have no handler that could run in the middle of the wait:
+// the user's input stays with the window system, which hands it over, in
+// its order and as it delivers any input, once the wait is over; a close of
+// the window asked for meanwhile is asked again then.
 //
 //     WindowWaitsForLine waiting(*this, port);
 //     ExchangeRead read{500};
@@ -12,9 +14,9 @@
 //     read.readingOn = waiting.readingOn();
 //     record.exchange(port, text, checksum, form, read);
 #include "platform/Clock.h"
-#include "platform/HeldInput.h"
 
-#include <QEvent>  // what HeldInput keeps
+#include <QObject>
+#include <QPointer>
 
 #include <functional>
 
@@ -24,11 +26,11 @@ namespace zr {
 
 class SerialPort;
 
-class WindowWaitsForLine {
+class WindowWaitsForLine : public QObject {
 public:
     WindowWaitsForLine(QWidget& window, const SerialPort& port);
-    // What the user did meanwhile is given back, in its order.
-    ~WindowWaitsForLine() = default;
+    // A close asked for meanwhile is asked again.
+    ~WindowWaitsForLine() override;
     WindowWaitsForLine(const WindowWaitsForLine&) = delete;
     WindowWaitsForLine& operator=(const WindowWaitsForLine&) = delete;
 
@@ -45,10 +47,14 @@ public:
         return [this] { slice(); };
     }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    QPointer<QWidget> window_;
     const SerialPort& port_;
-    HeldInput held_;
     WindowTimersOnLine timers_;
+    bool closeAsked_ = false;
 };
 
 }  // namespace zr

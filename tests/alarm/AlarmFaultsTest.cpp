@@ -94,62 +94,75 @@ TEST(AlarmFaults, OutputClickAfterTheWatchdogQuestionWritesAfterTheActivation)
 
 // ---------------------------------------------------------------------------
 // Stop Detect while the Extend panel's opening pauses after the LED source
-// read: the click is not taken, and the panel opens as it does without it.
+// read: the stop is taken, not dropped; the opening sends nothing more and
+// no loop starts.  Detect clicked in the same pause (the button offers it
+// after an earlier Stop Detect) takes its turn after the opening: the panel
+// is read again and one loop polls, which Close extend ends.
 
-TEST(AlarmFaults, StopDetectDuringTheOpeningPauseIsIgnored)
+TEST(AlarmFaults, StopDetectDuringTheOpeningPauseIsTaken)
 {
     for (const QString& model : kDialogModels) {
-        for (const QString caption : {"Stop Detect", "Detect"}) {
-            SCOPED_TRACE((model + " " + caption).toStdString());
+        SCOPED_TRACE(model.toStdString());
+        Bench b;
+        addAlarm(b, model);
+        auto d = openAlarm(b, model, true);
+        auto* stop = child<QPushButton>(*d, "cmdStopDetect");
+        QStringList sentInPause;
+        b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{always(), [&] {
+                                                                        sentInPause = b.sim.port().transcript();
+                                                                        dlgtest::click(*d, "cmdStopDetect");
+                                                                    }}});
+        // The click came in the pause between the LED source read and the limits.
+        EXPECT_EQ(sentInPause, frames(openingReads(model).mid(0, 2)));
+        // Taken: nothing more of the opening went out, no pass ran, and the
+        // button offers Detect.
+        EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model).mid(0, 2)));
+        EXPECT_EQ(d->readerPasses(), 0);
+        EXPECT_EQ(stop->text(), "Detect");
+        EXPECT_FALSE(child<QWidget>(*d, "AIstatus")->isEnabled());
+        EXPECT_TRUE(b.boxes.boxes.empty());
+    }
+}
+
+TEST(AlarmFaults, DetectDuringTheOpeningPauseReadsThePanelAgainAndPollsOnce)
+{
+    // Detect offered by an earlier Stop Detect, or Stop Detect then Detect
+    // both clicked in the pause.
+    for (const QString& model : kDialogModels) {
+        for (const bool stoppedBefore : {true, false}) {
+            SCOPED_TRACE((model + (stoppedBefore ? " stopped before" : " stop then Detect")).toStdString());
             Bench b;
             addAlarm(b, model);
             auto d = openAlarm(b, model, true);
             auto* stop = child<QPushButton>(*d, "cmdStopDetect");
-            if (caption == "Detect") {
+            if (stoppedBefore) {
                 // Stopped, then closed: the button keeps "Detect" for the next opening.
                 b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"), {{passes(*d, 1), [&] { stop->click(); }}});
                 child<QPushButton>(*d, "cmdextralexit")->click();
                 ASSERT_EQ(stop->text(), "Detect");
-                b.sim.port().clearTranscript();
             }
+            b.sim.port().clearTranscript();
             const int passesBefore = d->readerPasses();
             QStringList sentInPause;
-            QString captionAfterClick, captionPolling, channel;
-            int ranges = -1, range = -1;
-            bool wide = false;
+            QString captionPolling;
             b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
                            {{always(),
                              [&] {
                                  sentInPause = b.sim.port().transcript();
                                  dlgtest::click(*d, "cmdStopDetect");
-                                 captionAfterClick = stop->text();
+                                 if (!stoppedBefore)
+                                     dlgtest::click(*d, "cmdStopDetect");
                              }},
-                            {passes(*d, passesBefore + 1), [&] {
+                            {passes(*d, passesBefore + 2), [&] {
                                  captionPolling = stop->text();
-                                 ranges = child<QComboBox>(*d, "cmbRANGE")->count();
-                                 range = child<QComboBox>(*d, "cmbRANGE")->currentIndex();
-                                 wide = d->width() == zr::twips(wideWidth(model)) - 3;
-                                 if (twoChannelModel(model))
-                                     channel = text(*d, "cmbAIChannel");
-                                 // Polling: Setting, Extend Control and the name box held.
-                                 expectPanelControls(*d, false, false, false);
-                                 EXPECT_TRUE(child<QWidget>(*d, "AIstatus")->isEnabled());
                                  dlgtest::click(*d, "cmdextralexit");
                              }}});
-            // The click came in the pause between the LED source read and the limits.
             EXPECT_EQ(sentInPause, frames(openingReads(model).mid(0, 2)));
-            EXPECT_EQ(captionAfterClick, caption);
-            EXPECT_EQ(captionPolling, caption);
-            EXPECT_EQ(ranges, rangeCount(model));
-            EXPECT_EQ(range, 0);
-            EXPECT_TRUE(wide);
-            if (twoChannelModel(model)) {
-                EXPECT_EQ(channel, "Channel 0");
-            }
-            // One opening's reads, no second opening.
-            EXPECT_EQ(withoutPolls(b.sim.port().transcript()), frames(openingReads(model)));
+            // The opening cut at its pause, then the whole reading of Detect.
+            EXPECT_EQ(withoutPolls(b.sim.port().transcript()),
+                      frames(openingReads(model).mid(0, 2) + openingReads(model)));
+            EXPECT_EQ(captionPolling, "Stop");
             expectExtendClosed(*d);
-            EXPECT_EQ(stop->text(), caption);
             EXPECT_TRUE(b.boxes.boxes.empty());
         }
     }

@@ -8,7 +8,7 @@
 #include "AlarmBench.h"
 
 #include "sim/LineFaults.h"
-#include "platform/HeldInput.h"
+#include "platform/WindowTurn.h"
 #include "tests/support/LineFaultFixtures.h"
 
 #include <QTimer>
@@ -109,7 +109,7 @@ TEST(DoubtfulReplyAlarm, AStateFrameRightBehindTheOneTakenMakesTheOutputsUnknown
         bool clicked = false;
         // The user's click once the pass that read the state is over.
         std::function<void()> click = [&] {
-            if (zr::HeldInput::takingAny()) {
+            if (zr::WindowTurn::handlingAny()) {
                 QTimer::singleShot(0, d.get(), click);
                 return;
             }

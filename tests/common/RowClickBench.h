@@ -13,7 +13,7 @@
 #include "link/Link.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
-#include "platform/HeldInput.h"
+#include "platform/WindowTurn.h"
 #include "settings/PortSettingsFile.h"
 #include "sim/Module.h"
 #include "tests/support/DialogFixtures.h"
@@ -143,7 +143,7 @@ inline void clickRow(Bench& b, const std::function<void(zr::ModuleDialog&)>& ope
             shown->reject();
             return;
         }
-        if (!done && !zr::HeldInput::takingAny() && !wintest::inputQueued())
+        if (!done && !zr::WindowTurn::handlingAny() && !wintest::inputQueued())
             done = tick(*shown);
     });
     driver.start();

@@ -3,7 +3,7 @@
 // module (replies scriptable), the message boxes recorded, the watchdog
 // windows routed by the test, and a script run from inside the DI status loop.
 #include "dialogs/digital/ZR645155setup.h"
-#include "platform/HeldInput.h"
+#include "platform/WindowTurn.h"
 #include "sim/DigitalLogicModule.h"
 #include "tests/digital/DigitalBench.h"
 
@@ -79,8 +79,8 @@ struct LogicBench {
             if (next >= script.size())
                 return;
             // The actions are the user's: never in the middle of a wait for
-            // the line, which lets timers run but holds the user's input.
-            if (zr::HeldInput::takingAny()) {
+            // the line, where a click waits for the exchange's end.
+            if (zr::WindowTurn::handlingAny()) {
                 cap = std::max<qint64>(cap, zr::tickMs() + dlgtest::kGuardMs);
                 return;
             }

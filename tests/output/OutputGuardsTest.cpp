@@ -1,7 +1,7 @@
 // Guards of the analog output dialogs: Extend Control stays disabled while
 // the panel is open (also after the watchdog question's activation), Stop
-// Detect and Close extend wait for the panel's opening, and a baud rate
-// without a code makes no configuration frame.
+// Detect and Close extend clicked during the panel's reading are taken after
+// it, and a baud rate without a code makes no configuration frame.
 #include "OutputBench.h"
 
 #include "sim/Watchdog.h"
@@ -56,9 +56,10 @@ TEST(OutputGuards, UnknownBaudTextMakesNoConfigurationFrame)
 }
 
 // Stop Detect clicked while the 6424H's panel opening holds the window's
-// exchange (it waits between its reads): the click is not taken, the opening
-// goes on and the poll starts under the running caption.
-TEST(OutputGuards, StopDetectDuringThePanelsOpeningIsNotTaken)
+// exchange (it waits between its reads): the click waits its turn, and is
+// taken once the opening is over: no poll pass runs, the button offers to
+// start again.
+TEST(OutputGuards, StopDetectDuringThePanelsOpeningIsTakenAfterIt)
 {
     Bench b;
     addOutput(b, "6424HM");
@@ -66,29 +67,26 @@ TEST(OutputGuards, StopDetectDuringThePanelsOpeningIsNotTaken)
     auto* stop = child<QPushButton>(*d, "cmdStopDetect");
     const QString caption = stop->text();
     QString captionAfterClick;
-    bool clicked = false, polled = false;
+    bool clicked = false;
     b.clickLooping(*d, child<QPushButton>(*d, "cmdControl"),
                    {{[&] { return d->isBusy() && !b.sim.port().transcript().isEmpty(); },
                      [&] {
                          stop->click();
                          clicked = true;
                          captionAfterClick = stop->text();
-                     }},
-                    {[&] { return d->pollPasses() >= 1; },
-                     [&] {
-                         polled = dlgtest::isEnabled(*d, "cmdAILOOPstop");
-                         dlgtest::click(*d, "cmdextralexit");
                      }}});
     EXPECT_TRUE(clicked);
     EXPECT_EQ(captionAfterClick, caption);
-    EXPECT_TRUE(polled);
+    EXPECT_EQ(stop->text(), "Start Detect");
+    EXPECT_EQ(d->pollPasses(), 0);
+    EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
     EXPECT_TRUE(b.boxes.boxes.empty());
 }
 
 // Close extend clicked while Detect reads the 6424H's open panel again (the
-// reading waits between its reads): the click is not taken, the panel polls
-// again, and Close extend then closes it.
-TEST(OutputGuards, CloseExtendDuringDetectsReadingIsNotTaken)
+// reading waits between its reads): the click waits its turn, and once the
+// reading is over it closes the panel; no poll pass follows.
+TEST(OutputGuards, CloseExtendDuringDetectsReadingClosesThePanelAfterIt)
 {
     Bench b;
     addOutput(b, "6424HM");
@@ -107,8 +105,7 @@ TEST(OutputGuards, CloseExtendDuringDetectsReadingIsNotTaken)
 
     b.sim.port().clearTranscript();
     bool clicked = false;
-    int widthAfterClick = 0, widthWhilePolling = 0;
-    QString captionWhilePolling;
+    int widthAfterClick = 0;
     const int passesBefore = d->pollPasses();
     b.clickLooping(*d, stop,
                    {{[&] { return d->isBusy() && b.sim.port().transcript().size() >= 3; },
@@ -116,18 +113,10 @@ TEST(OutputGuards, CloseExtendDuringDetectsReadingIsNotTaken)
                          dlgtest::click(*d, "cmdextralexit");
                          clicked = true;
                          widthAfterClick = d->width();
-                     }},
-                    {[&] { return d->pollPasses() > passesBefore; },
-                     [&] {
-                         widthWhilePolling = d->width();
-                         captionWhilePolling = stop->text();
-                         dlgtest::click(*d, "cmdextralexit");
                      }}});
     EXPECT_TRUE(clicked);
     EXPECT_EQ(widthAfterClick, wide);
-    EXPECT_EQ(widthWhilePolling, wide);
-    EXPECT_EQ(captionWhilePolling, "Stop Detect");
-    // Close extend, once the reading is over, closes the panel.
+    EXPECT_EQ(d->pollPasses(), passesBefore);
     EXPECT_LT(d->width(), wide);
     EXPECT_FALSE(dlgtest::isEnabled(*d, "cmdAILOOPstop"));
     EXPECT_TRUE(dlgtest::isEnabled(*d, "cmdControl"));

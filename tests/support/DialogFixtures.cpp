@@ -2,7 +2,7 @@
 
 #include "dialogs/common/ModuleDialog.h"
 #include "platform/Clock.h"
-#include "platform/HeldInput.h"
+#include "platform/WindowTurn.h"
 #include "platform/Modal.h"
 
 #include <QAbstractButton>
@@ -143,10 +143,10 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
         if (acting)
             return;
         // The steps are the user's: never in the middle of a wait for the
-        // line, which lets timers run but holds the user's input.  The step's
+        // line, where a click waits for the exchange's end.  The step's
         // time runs from the end of such a wait, however long a busy machine
         // made it.
-        if (zr::HeldInput::takingAny()) {
+        if (zr::WindowTurn::handlingAny()) {
             if (deadline >= 0)
                 deadline = std::max<qint64>(deadline, zr::tickMs() + script.stepLimitMs);
             return;
@@ -182,7 +182,7 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
             auto* later = new QTimer(&pending);
             later->setSingleShot(true);
             QObject::connect(later, &QTimer::timeout, [&, later, i = next] {
-                if (zr::HeldInput::takingAny()) {
+                if (zr::WindowTurn::handlingAny()) {
                     later->start(1);
                     return;
                 }

@@ -8,7 +8,7 @@
 #include "dialogs/common/msgForm.h"
 #include "link/Link.h"
 #include "platform/Clock.h"
-#include "platform/HeldInput.h"
+#include "platform/WindowTurn.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/Twips.h"
@@ -23,11 +23,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScopedValueRollback>
 #include <QShowEvent>
 #include <QTimer>
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -62,10 +64,10 @@ ModuleDialog::ExchangeScope::~ExchangeScope()
     if (!owned_)
         return;
     d_.busy_ = false;
-    // What the user did while the exchange waited for the line is taken
-    // now, in its order.
-    if (d_.heldInput_ && !d_.inPass_)
-        d_.heldInput_->release();
+    // What the user asked for while the exchange waited for the line takes
+    // its turn now, in its order.
+    if (!d_.inPass_)
+        d_.turn_->freed();
     // Step writes that waited for this exchange go out next.
     d_.scheduleStepWrites();
     if (d_.postSendPending_) {
@@ -81,7 +83,8 @@ ModuleDialog::ExchangeScope::~ExchangeScope()
 // ---------------------------------------------------------------------------
 // Construction
 
-ModuleDialog::ModuleDialog(Host& host, QWidget* parent, BaudCaption baudCaption) : QDialog(parent), host_(host)
+ModuleDialog::ModuleDialog(Host& host, QWidget* parent, BaudCaption baudCaption)
+    : QDialog(parent), host_(host), turn_(std::make_unique<WindowTurn>(*this, [this] { return busy_ || inPass_; }))
 {
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     setWindowTitle(QStringLiteral("Unknow module"));
@@ -136,7 +139,7 @@ void ModuleDialog::buildFrame(BaudCaption baudCaption)
         l->setFrameShape(QFrame::Box);
 
     txtname = controls::textBox(this, "txtname(0)", "", 2040, 2400, 1695, 315);
-    connect(txtname, &QLineEdit::returnPressed, this, &ModuleDialog::NameEnterKey);
+    connect(txtname, &QLineEdit::returnPressed, this, inTurn([this] { NameEnterKey(); }));
 
     cmbID = controls::list(this, "cmbID", 2520, 2760, 1215, 345);
     cmbBaudrate = controls::list(this, "cmbBaudrate", 2520, 3120, 1215, 345);
@@ -145,8 +148,8 @@ void ModuleDialog::buildFrame(BaudCaption baudCaption)
     cmdset = controls::button(this, "cmdset", "Setting", 2160, 3960, 855, 375);
     cmdexit = controls::button(this, "cmdexit", "Exit", 3120, 3960, 735, 375);
     cmdset->setEnabled(false);  // until the configuration has been read
-    connect(cmdset, &QPushButton::clicked, this, [this] { BasicSetting(); });
-    connect(cmdexit, &QPushButton::clicked, this, [this] { ExitDialog(); });
+    connect(cmdset, &QPushButton::clicked, this, inTurn([this] { BasicSetting(); }));
+    connect(cmdexit, &QPushButton::clicked, this, stopInTurn([this] { ExitDialog(); }));
 
     // Hidden fields.
     cmbProtocol = controls::list(this, "cmbProtocol", 0, 0, 0, 0);
@@ -379,8 +382,11 @@ void ModuleDialog::exchangePlainUntilCr(const QString& text, int limitMs)
 bool ModuleDialog::waitMs(int ms)
 {
     // A wait inside a pass takes every event: what it runs is no part of
-    // the pass.
+    // the pass.  What the user asks for meanwhile waits for the exchange
+    // under way, if any (a pause of an opening is one), else it runs then.
     const QScopedValueRollback outsidePass(inPass_, false);
+    const WindowTurn::Waiting waiting(*turn_);
+    const WindowTurn::Between between(*turn_);
     WaitMs(ms);
     return !closing_;
 }
@@ -867,6 +873,8 @@ void ModuleDialog::closeDialog()
     closing_ = true;
     onlyHidden_ = false;
     stopLoop();
+    // What the user asked of the window goes with it.
+    turn_->drop();
     done(QDialog::Rejected);
 }
 
@@ -874,6 +882,7 @@ void ModuleDialog::hideDialog()
 {
     stopLoop();
     onlyHidden_ = true;
+    turn_->drop();
     done(QDialog::Accepted);
 }
 
@@ -931,6 +940,8 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
     if (loopActive_ || closing_)
         return;
     loopActive_ = true;
+    // What the user asked for during the panel's opening goes first.
+    turn_->runWaiting();
     while (!loopStopped()) {
         {
             ExchangeScope scope(*this);
@@ -940,8 +951,7 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
                     pass();
                 } catch (const LoopStopped&) {
                     // Stopped in the middle of the pass: the click that
-                    // stopped it is taken next.
-                    passStopped();
+                    // stopped it takes its turn next.
                 } catch (const PortError&) {
                     passLostThePort();
                     loopActive_ = false;
@@ -950,65 +960,57 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
                 }
             }
         }
-        // The window events after every pass, a stopped one too: the input
-        // the pass held is taken here, so the stop's own handler (Close
-        // extend, Exit, ...) runs inside the loop, before the loop ends.
-        WaitMs(0);
+        // After every pass, a stopped one too, what the user asked for
+        // during it takes its turn, so the stop's own handler (Close extend,
+        // Exit, ...) runs inside the loop, before the loop ends; then the
+        // window events.
+        betweenPasses();
         timersOnLine_.ran(host_.port().lineTimeMs());
     }
     loopActive_ = false;
 }
 
-ModuleDialog::PassScope::PassScope(ModuleDialog& d)
-    : d_(d), outer_(!d.inPass_), exceptions_(std::uncaught_exceptions())
+ModuleDialog::PassScope::PassScope(ModuleDialog& d) : d_(d), outer_(!d.inPass_)
 {
-    if (!outer_)
-        return;
-    d_.inPass_ = true;
-    d_.heldInput();
+    if (outer_)
+        d_.inPass_ = true;
 }
 
 ModuleDialog::PassScope::~PassScope()
 {
-    if (!outer_)
-        return;
-    d_.inPass_ = false;
-    d_.pressedOn_ = nullptr;
-    // What the user did meanwhile is taken now, in its order; a pass that
-    // ends by an exception leaves that to the catch (passStopped,
-    // passLostThePort).
-    if (std::uncaught_exceptions() == exceptions_)
-        d_.heldInput_->release();
-}
-
-void ModuleDialog::passStopped()
-{
-    if (heldInput_)
-        heldInput_->release();
+    if (outer_)
+        d_.inPass_ = false;
 }
 
 void ModuleDialog::passLostThePort()
 {
-    if (heldInput_)
-        heldInput_->drop();
+    // The user is told that the module is gone; what he asked for during
+    // the pass goes with the loop.
+    turn_->drop();
+}
+
+void ModuleDialog::betweenPasses()
+{
+    turn_->runWaiting();
+    // The wait between two passes: what the user asks for now runs at once,
+    // also while the loop is itself a work's (Extend Control's).
+    const WindowTurn::Between between(*turn_);
+    WaitMs(0);
 }
 
 bool ModuleDialog::loopStopped() const { return closing_ || !cmdLoopStop->isEnabled(); }
 
 bool ModuleDialog::waitInPass()
 {
-    heldInput().takeWindowEvents(windowTimersDue());
+    turn_->handleEvents(windowTimersDue());
     return loopStopped();
 }
 
 bool ModuleDialog::waitInExchange()
 {
-    // The windows repaint; the window's timers run once they have waited a
-    // while, the user's input held until the exchange is over.
-    if (windowTimersDue())
-        heldInput().takeWindowEvents(true);
-    else
-        PaintWindows();
+    // The window takes the user's input; the window's timers run once they
+    // have waited a while.
+    turn_->handleEvents(windowTimersDue());
     return false;
 }
 
@@ -1017,62 +1019,20 @@ bool ModuleDialog::windowTimersDue()
     return timersOnLine_.due(host_.port().lineTimeMs());
 }
 
-HeldInput& ModuleDialog::heldInput()
+void ModuleDialog::takeTurn(std::function<void()> work)
 {
-    if (!heldInput_)
-        heldInput_ = std::make_unique<HeldInput>(
-            *this, [this](QObject* receiver, const QEvent& event) { lookAtHeldInput(receiver, event); });
-    return *heldInput_;
+    if (closing_ || exiting_)
+        return;  // a click on a window that closes goes with it
+    turn_->take(std::move(work));
 }
 
-void ModuleDialog::lookAtHeldInput(QObject* receiver, const QEvent& event)
+void ModuleDialog::takeStopTurn(std::function<void()> work)
 {
-    if (event.type() == QEvent::Close) {
+    if (closing_ || exiting_)
+        return;
+    // The stop is taken at once: the pass under way sends nothing more.
+    if (turn_->take(std::move(work)))
         stopLoop();
-        return;
-    }
-    // The controls whose handlers end the loop.
-    auto* button = qobject_cast<QAbstractButton*>(receiver);
-    static const QStringList kEnding{QStringLiteral("cmdexit"), QStringLiteral("cmdextralexit"),
-                                     QStringLiteral("cmdStopDetect")};
-    if (!button || !button->isEnabled() || button->window() != this ||
-        (button != cmdLoopStop && !kEnding.contains(button->objectName())))
-        return;
-    // A release ends a press kept in this pass, or one that reached the
-    // button before: made between two passes, or kept by an earlier pass and
-    // given back at its end (pressed in one pass, let go in the next: one
-    // click).
-    const bool pressed = pressedOn_ == button || button->isDown();
-    switch (event.type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonDblClick:
-        if (static_cast<const QMouseEvent&>(event).button() == Qt::LeftButton)
-            pressedOn_ = button;
-        break;
-    case QEvent::MouseButtonRelease: {
-        // A click: pressed and let go on the button.
-        const auto& mouse = static_cast<const QMouseEvent&>(event);
-        if (mouse.button() == Qt::LeftButton && pressed &&
-            button->rect().contains(mouse.position().toPoint()))
-            stopLoop();
-        pressedOn_ = nullptr;
-        break;
-    }
-    case QEvent::KeyPress:
-        if (static_cast<const QKeyEvent&>(event).key() == Qt::Key_Space &&
-            !static_cast<const QKeyEvent&>(event).isAutoRepeat())
-            pressedOn_ = button;
-        break;
-    case QEvent::KeyRelease:
-        if (static_cast<const QKeyEvent&>(event).key() == Qt::Key_Space &&
-            !static_cast<const QKeyEvent&>(event).isAutoRepeat() && pressed) {
-            stopLoop();
-            pressedOn_ = nullptr;
-        }
-        break;
-    default:
-        break;
-    }
 }
 
 int ModuleDialog::runModalChild(QDialog& child)
@@ -1189,11 +1149,11 @@ void ModuleDialog::keyPressEvent(QKeyEvent* e)
 
 void ModuleDialog::closeEvent(QCloseEvent* e)
 {
-    // The title bar's close does what Exit does; the object stays until the
-    // opener destroys it.
+    // The title bar's close does what Exit does (in its turn); the object
+    // stays until the opener destroys it.
     e->ignore();
     if (!closing_)
-        ExitDialog();
+        takeStopTurn([this] { ExitDialog(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -1339,14 +1299,35 @@ void ModuleDialog::forgetModule()
 // ---------------------------------------------------------------------------
 // Per-step writes of a slider
 
-void ModuleDialog::requestStepWrite(const QObject* slider, const std::function<void()>& write)
+void ModuleDialog::requestStepWrite(const QObject* slider, const std::function<void()>& write, bool positioned)
 {
     if (closing_ || !slider)
         return;
-    if (!stepWrites_.contains(slider))
-        stepOrder_.append(slider);
-    stepWrites_.insert(slider, write);
+    // A step made while another exchange waits for the line keeps its own
+    // write when it carries its position.
+    const bool apart = positioned && busy_ && !stepWriting_ && turn_->inWait();
+    if (!apart) {
+        for (qsizetype k = stepWrites_.size() - 1; k >= 0; --k) {
+            if (stepWrites_[k].slider == slider) {
+                stepWrites_[k].write = write;
+                scheduleStepWrites();
+                return;
+            }
+        }
+    }
+    stepWrites_.append({slider, write});
     scheduleStepWrites();
+}
+
+bool ModuleDialog::stepWritePending(const QObject* slider) const
+{
+    return std::any_of(stepWrites_.cbegin(), stepWrites_.cend(),
+                       [slider](const StepWrite& w) { return w.slider == slider; });
+}
+
+void ModuleDialog::dropStepWrites(const QObject* slider)
+{
+    stepWrites_.removeIf([slider](const StepWrite& w) { return w.slider == slider; });
 }
 
 void ModuleDialog::scheduleStepWrites()
@@ -1366,15 +1347,23 @@ void ModuleDialog::runStepWrites()
 {
     if (closing_) {
         stepWrites_.clear();
-        stepOrder_.clear();
         return;
     }
     // A running exchange schedules them again when it ends.
-    while (!busy_ && !closing_ && !stepOrder_.isEmpty()) {
-        const QObject* slider = stepOrder_.takeFirst();
-        const std::function<void()> write = stepWrites_.take(slider);
-        if (write)
+    while (!busy_ && !closing_ && !stepWriting_ && !stepWrites_.isEmpty()) {
+        // What the user asked for during the write before goes first.
+        turn_->runWaitingFirst();
+        if (busy_ || closing_ || stepWrites_.isEmpty())
+            break;
+        const std::function<void()> write = stepWrites_.takeFirst().write;
+        if (write) {
+            const QPointer<ModuleDialog> self(this);
+            stepWriting_ = true;
             write();
+            if (!self)
+                return;
+            stepWriting_ = false;
+        }
     }
 }
 

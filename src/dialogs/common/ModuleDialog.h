@@ -34,8 +34,9 @@
 //    Exit sends it, and the dialog closes.
 //
 // One exchange at a time: every handler that talks to the module takes an
-// ExchangeScope first.  While one is held, a second scope is refused (the
-// click is ignored) and activations wait until it is released.
+// ExchangeScope first.  While one is held, a second scope is refused and
+// activations wait until it is released; the user's own clicks never meet
+// a held scope: they wait their turn (inTurn) and run once it is released.
 #include "link/Reply.h"
 #include "platform/Clock.h"
 
@@ -60,7 +61,7 @@ class QFrame;
 namespace zr {
 
 class Host;
-class HeldInput;
+class WindowTurn;
 
 // Thrown inside an activation step when the module cannot be read; the
 // activation catches it (and zr::PortError) and takes its failure path.
@@ -161,6 +162,34 @@ protected:
         ModuleDialog& d_;
         bool owned_;
     };
+
+    // ---------------------------------------------------------------
+    // The user's turn.  The window takes the user's input as the window
+    // system delivers it, also while it waits for the line in the middle of
+    // a handler (its text, selection, focus, lists and sliders change then
+    // and there).  A handler that sends on the line, opens a modal window,
+    // or closes or hides the window is connected through inTurn: raised by
+    // the user in the middle of an exchange, it waits its turn and runs
+    // right after the exchange (or the pass) under way, in the order the
+    // user asked for it, once, with what the window shows then; otherwise
+    // it runs at once.  What waits for a window that closes or hides goes
+    // with it.
+    //     connect(cmdSet, &QPushButton::clicked, this, inTurn([this] { SetButton(); }));
+    // A control that ends the status loop (Exit, Close extend, Stop Detect)
+    // is connected through stopInTurn: the loop stops at once, and the
+    // handler runs in its turn.
+    void takeTurn(std::function<void()> work);
+    void takeStopTurn(std::function<void()> work);
+    template <class Fn>
+    auto inTurn(Fn fn)
+    {
+        return [this, fn] { takeTurn(fn); };
+    }
+    template <class Fn>
+    auto stopInTurn(Fn fn)
+    {
+        return [this, fn] { takeStopTurn(fn); };
+    }
 
     // ---------------------------------------------------------------
     // Framing.  The module's present checksum setting (lblstatus(3), a copy of
@@ -561,17 +590,13 @@ protected:
     // returns at once.
     //
     // While a pass waits for the line (a quiet line after an unanswered
-    // command, a read whose reply has not begun), the window events are
-    // taken but the user's input is held (HeldInput) and given back, in its
-    // order, once the pass is over, as if it had come between two passes
-    // (each key to the widget the keys before it left the focus on).
-    // A click that ends the loop (Exit, the title bar's close, Close extend,
-    // Stop Detect, the loop-stop control; with the mouse or by Space) stops
-    // the loop at once: the pass sends nothing more and ends (LoopStopped,
-    // caught by the loop), and the click's own handler then runs as between
-    // two passes, before the loop ends (the title bar's close: ExitDialog,
-    // once).  A button pressed in one pass and let go in the next is one
-    // click.
+    // command, a read whose reply has not begun), the window takes the
+    // user's input as it comes (takeTurn).  A click that ends the loop
+    // (Exit, the title bar's close, Close extend, Stop Detect, the loop-stop
+    // control; with the mouse or by Space) stops the loop at once: the pass
+    // sends nothing more and ends (LoopStopped, caught by the loop), and the
+    // click's own handler then runs in its turn, before the loop ends (the
+    // title bar's close: ExitDialog, once).
     void setLoopStopName(const QString& objectName);
     void runStatusLoop(const std::function<void()>& pass);
     // Thrown by an exchange of a pass once the loop was stopped; the loop
@@ -589,12 +614,14 @@ protected:
     private:
         ModuleDialog& d_;
         bool outer_;
-        int exceptions_;
     };
-    // The end of a pass that a loop's catch met: a stopped pass gives the
-    // user's input back, a pass that found the port gone forgets it.
-    void passStopped();
+    // The end of a pass that found the port gone: what the user asked for
+    // during it goes with the loop (he is told that the module is gone).
     void passLostThePort();
+    // After a pass of a loop of the dialog's own: what the user asked for
+    // during it takes its turn, then the window events (runStatusLoop does
+    // it after every pass).
+    void betweenPasses();
     bool loopRunning() const { return loopActive_; }
     void stopLoop();                    // disables the loop-stop control
     void startLoopFlag();               // enables the loop-stop control
@@ -678,8 +705,9 @@ protected:
     bool writeShown(const QString& command, const std::function<void()>& undo,
                     const ReplyForm& form = ReplyForm::ack());
     // writeShown for a handler whose one write it is: takes the exchange
-    // for it.  While another exchange runs, or once the dialog closes, the
-    // click is not taken: `undo` puts the window back and nothing is sent.
+    // for it.  While another exchange runs (the window's own code raised the
+    // handler; the user's click waits its turn), or once the dialog closes,
+    // the write is not made: `undo` puts the window back and nothing is sent.
     bool writeShownAlone(const QString& command, const std::function<void()>& undo,
                          const ReplyForm& form = ReplyForm::ack());
     // The same for a command framed by `framing` rather than by the
@@ -727,16 +755,19 @@ protected:
     // So writing ends within one exchange of the user letting the key go,
     // and the window takes input between the writes.  `write` is called
     // without an exchange held, with the value the slider shows then.
-    void requestStepWrite(const QObject* slider, const std::function<void()>& write);
+    //
+    // A `positioned` write carries the position of its own step instead: the
+    // steps made while another exchange waits for the line (a loop's read)
+    // each keep their write, and these go out after it, in order; steps made
+    // while the window is free or the slider's write is under way merge as
+    // above.
+    void requestStepWrite(const QObject* slider, const std::function<void()>& write, bool positioned = false);
     // Whether a step write of `slider` waits to go out.
-    bool stepWritePending(const QObject* slider) const { return stepWrites_.contains(slider); }
+    bool stepWritePending(const QObject* slider) const;
     // Drops the pending step writes (a panel that closes, a loading that
-    // sets the slider by code).
-    void dropStepWrites()
-    {
-        stepWrites_.clear();
-        stepOrder_.clear();
-    }
+    // sets the slider by code), or those of one slider (its write failed).
+    void dropStepWrites() { stepWrites_.clear(); }
+    void dropStepWrites(const QObject* slider);
 
     // ---------------------------------------------------------------
     // A fifth row of the status panel: `caption` (the label `captionName`)
@@ -821,19 +852,16 @@ private:
     void sendPendingPostSend();
     void runStepWrites();
     void scheduleStepWrites();
-    // The interrupt of a pass's exchanges: takes the window events, holding
-    // the user's input; true once the loop was stopped or the window closes.
+    // The interrupt of a pass's exchanges: the window events are handled;
+    // true once the loop was stopped or the window closes.
     bool waitInPass();
-    // The interrupt of every other exchange: the windows repaint, and the
-    // window's timers run once they have waited a while; the user's input
-    // is held until the exchange is over.  Never stops the exchange.
+    // The interrupt of every other exchange: the window events are handled
+    // (the window's timers once they have waited a while).  Never stops the
+    // exchange.
     bool waitInExchange();
-    HeldInput& heldInput();
     // Whether the window's timers are to run in this wait (noted as run).
     bool windowTimersDue();
     bool loopStopped() const;
-    // Whether a kept input event is a click (or Space) that ends the loop.
-    void lookAtHeldInput(QObject* receiver, const QEvent& event);
 
     bool closing_ = false;
     bool exiting_ = false;  // Exit's steps run
@@ -842,8 +870,7 @@ private:
     bool configRead_ = false;
     bool loopActive_ = false;
     bool inPass_ = false;
-    std::unique_ptr<HeldInput> heldInput_;
-    QPointer<QObject> pressedOn_;  // the loop-ending button a press kept in this pass went to
+    std::unique_ptr<WindowTurn> turn_;     // what the user asked for that waits for the exchange
     bool postSendOnExit_ = false;
     bool enterRunsSetting_ = true;
     // What the module answered to SetProtocol in this Setting, and the
@@ -879,8 +906,12 @@ private:
     TakenValue addressed_;
     TakenValue* lastTaken_ = nullptr;      // the one the last exchange took
     QString reportedFor_;                  // selectedModuleKey() of the opening the values belong to
-    QHash<const QObject*, std::function<void()>> stepWrites_;
-    QList<const QObject*> stepOrder_;
+    struct StepWrite {
+        const QObject* slider = nullptr;
+        std::function<void()> write;
+    };
+    QList<StepWrite> stepWrites_;          // in the order asked
+    bool stepWriting_ = false;             // a step write is under way
     bool stepWritesScheduled_ = false;
 };
 

@@ -74,7 +74,7 @@ ZR752N::ZR752N(Host& host, QWidget* parent) : ModuleDialog(host, parent)
     moveTwips(cmdset, 2160, 4080);
     moveTwips(cmdexit, 3120, 4080);
     cmdControl = controls::button(this, "cmdControl", "Extend Control", 120, 4080, 1815, 375);
-    connect(cmdControl, &QPushButton::clicked, this, &ZR752N::ExtendControl);
+    connect(cmdControl, &QPushButton::clicked, this, inTurn([this] { ExtendControl(); }));
 
     // Extend panel.
     extendPanel = new QWidget(this);
@@ -128,11 +128,11 @@ ZR752N::ZR752N(Host& host, QWidget* parent) : ModuleDialog(host, parent)
     for (QWidget* w : std::initializer_list<QWidget*>{cmdReadBuffer, cmdClearReadbuffer, bufferLabel, txtReceiveBuffer})
         w->hide();
 
-    connect(cmdExtSet, &QPushButton::clicked, this, &ZR752N::ExtendedSetting);
-    connect(cmdSenddata, &QPushButton::clicked, this, &ZR752N::SendData);
-    connect(cmdextralexit, &QPushButton::clicked, this, &ZR752N::CloseExtend);
-    connect(cmdReadBuffer, &QPushButton::clicked, this, &ZR752N::ReadBuffer);
-    connect(cmdClearReadbuffer, &QPushButton::clicked, this, &ZR752N::ClearReadBuffer);
+    connect(cmdExtSet, &QPushButton::clicked, this, inTurn([this] { ExtendedSetting(); }));
+    connect(cmdSenddata, &QPushButton::clicked, this, inTurn([this] { SendData(); }));
+    connect(cmdextralexit, &QPushButton::clicked, this, stopInTurn([this] { CloseExtend(); }));
+    connect(cmdReadBuffer, &QPushButton::clicked, this, inTurn([this] { ReadBuffer(); }));
+    connect(cmdClearReadbuffer, &QPushButton::clicked, this, inTurn([this] { ClearReadBuffer(); }));
 
     LoadDialogLists(4065);
     extendPanel->hide();

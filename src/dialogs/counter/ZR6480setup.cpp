@@ -253,8 +253,10 @@ void ZR6480setup::connectList(QComboBox* list, void (ZR6480setup::*handler)(int)
 {
     list->setProperty("lastIndex", -1);
     connect(list, &QComboBox::currentIndexChanged, this, [this, list, handler](int index) {
-        (this->*handler)(index);
-        list->setProperty("lastIndex", list->currentIndex());
+        takeTurn([this, list, handler, index] {
+            (this->*handler)(index);
+            list->setProperty("lastIndex", list->currentIndex());
+        });
     });
 }
 
@@ -288,7 +290,7 @@ void ZR6480setup::buildPanel()
     for (int c = 0; c < 2; ++c) {
         cmdClearcounter[c] = controls::button(p, "cmdClearcounter" + QString::number(c), "clear",
                                               c == 0 ? 2040 : 4860, 1620, 615, 300);
-        connect(cmdClearcounter[c], &QPushButton::clicked, this, [this, c] { ClearCounterButton(c); });
+        connect(cmdClearcounter[c], &QPushButton::clicked, this, inTurn([this, c] { ClearCounterButton(c); }));
     }
 
     SSTab1 = new QTabWidget(p);
@@ -330,7 +332,7 @@ void ZR6480setup::buildCounterTab()
         knownWhenUserSets(txtPresetCount[c]);
         knownWhenUserSets(txtMaxCount[c]);
         cmdCounterSet[c] = controls::button(page, "cmdCounterSet" + n, "set", x + 840, 1170, 615, 300);
-        connect(cmdCounterSet[c], &QPushButton::clicked, this, [this, c] { CounterSetButton(c); });
+        connect(cmdCounterSet[c], &QPushButton::clicked, this, inTurn([this, c] { CounterSetButton(c); }));
 
         chkCounterSingnalMode[c][0] = checkBox(page, "chkCounterSingnalMode" + n + "0", "TTL", x, 1560, 720);
         chkCounterSingnalMode[c][1] = checkBox(page, "chkCounterSingnalMode" + n + "1", "Photo", x + 720, 1560, 855);
@@ -338,8 +340,8 @@ void ZR6480setup::buildCounterTab()
         chkCountingStatus[c][1] = checkBox(page, "chkCountingStatus" + n + "1", "Counting", x + 720, 1920, 1095);
         for (int b = 0; b < 2; ++b) {
             chkCountingStatus[c][b]->hide();
-            connect(chkCountingStatus[c][b], &QCheckBox::toggled, this, [this, c, b] { CountingStatusClick(c, b); });
-            connect(chkCounterSingnalMode[c][b], &QCheckBox::toggled, this, [this, c, b] { SignalModeClick(c, b); });
+            connect(chkCountingStatus[c][b], &QCheckBox::toggled, this, inTurn([this, c, b] { CountingStatusClick(c, b); }));
+            connect(chkCounterSingnalMode[c][b], &QCheckBox::toggled, this, inTurn([this, c, b] { SignalModeClick(c, b); }));
         }
     }
     SSTab1->addTab(page, QStringLiteral("Counter setting"));
@@ -370,7 +372,7 @@ void ZR6480setup::buildFilterTab()
         (r.high ? lblHighBuffer : lblLowBuffer) = buffer;
         const bool high = r.high;
         connect(slider, &QSlider::valueChanged, this, [this, high] { LevelChange(high); });
-        connect(slider, &LevelSlider::released, this, [this, high] { stepLevel(high); });
+        connect(slider, &LevelSlider::released, this, inTurn([this, high] { stepLevel(high); }));
     }
 
     controls::label(page, "lblMinWidth", "Min width", 120, 1620, 1095, 255);
@@ -386,7 +388,7 @@ void ZR6480setup::buildFilterTab()
                                             top, 615, 300);
         (high ? txtHighWidth : txtLowWidth) = box;
         (high ? cmdHighLevelWidthSet : cmdLowLevelWidthSet) = set;
-        connect(set, &QPushButton::clicked, this, [this, high] { WidthSetButton(high); });
+        connect(set, &QPushButton::clicked, this, inTurn([this, high] { WidthSetButton(high); }));
     }
     SSTab1->addTab(page, QStringLiteral("Fliter setting"));
 }
@@ -404,7 +406,7 @@ void ZR6480setup::buildAlarmTab()
     cmbAlarm1 = controls::list(page, "cmbAlarm1", 2880, 840, 1335, 330);
     cmdClearLatch = controls::button(page, "cmdClearLatch", "clear latch", 2880, 840, 1335, 330);
     cmdClearLatch->hide();
-    connect(cmdClearLatch, &QPushButton::clicked, this, [this] { ClearLatchButton(); });
+    connect(cmdClearLatch, &QPushButton::clicked, this, inTurn([this] { ClearLatchButton(); }));
     controls::label(page, "Label9", "Value:", 120, 1260, 1215, 255);
     for (int l = 0; l < 2; ++l) {
         const int x = l == 0 ? 1380 : 2880;
@@ -412,7 +414,7 @@ void ZR6480setup::buildAlarmTab()
         txtAlarmValue[l]->installEventFilter(this);
         knownWhenUserSets(txtAlarmValue[l]);
         cmdAlarmSet[l] = controls::button(page, "cmdAlarmSet" + QString::number(l), "set", x + 1050, 1230, 420, 300);
-        connect(cmdAlarmSet[l], &QPushButton::clicked, this, [this, l] { AlarmSetButton(l); });
+        connect(cmdAlarmSet[l], &QPushButton::clicked, this, inTurn([this, l] { AlarmSetButton(l); }));
         lblAlarmValueBuffer[l] =
             controls::hiddenLabel(this, "lblAlarmValue" + QString::number(l) + "buffer", "Alarm0");
     }
@@ -432,7 +434,7 @@ void ZR6480setup::buildAlarmTab()
     for (int o = 0; o < 2; ++o) {
         AlarmLamp* lamp = o == 0 ? imgDO0 : imgDO1;
         lamp->setToolTip(tip);
-        connect(lamp, &AlarmLamp::clicked, this, [this, o] { DoLampClick(o); });
+        connect(lamp, &AlarmLamp::clicked, this, inTurn([this, o] { DoLampClick(o); }));
     }
     controls::label(page, "Label29", "When Alarm enable, the DO status can't  be change...", 120, 1920, 5400, 255);
     SSTab1->addTab(page, QStringLiteral("Alarm"));
@@ -449,7 +451,7 @@ void ZR6480setup::buildLedTab()
     txtLED = valueBox(page, "txtLED", "0.0000", 1860, 930, 1095);
     cmdLEDSET = controls::button(page, "cmdLEDSET", "set", 3060, 930, 615, 300);
     cmdLEDSET->setEnabled(false);
-    connect(cmdLEDSET, &QPushButton::clicked, this, [this] { LedSet(); });
+    connect(cmdLEDSET, &QPushButton::clicked, this, inTurn([this] { LedSet(); }));
     new analog::LedBoxFilter(txtLED, this, [this] { LedSet(); });
     SSTab1->addTab(page, QStringLiteral("Led display"));
 }
@@ -1050,8 +1052,13 @@ void ZR6480setup::restoreLevel(bool high)
 
 void ZR6480setup::settleLevel(bool high)
 {
-    levelShown_[high ? 0 : 1] = (high ? Slider1 : Slider2)->value();
-    (high ? lblHighBuffer : lblLowBuffer)->setText((high ? txtHighLevel : txtLowLevel)->text());
+    settleLevel(high, (high ? Slider1 : Slider2)->value(), (high ? txtHighLevel : txtLowLevel)->text());
+}
+
+void ZR6480setup::settleLevel(bool high, int level, const QString& text)
+{
+    levelShown_[high ? 0 : 1] = level;
+    (high ? lblHighBuffer : lblLowBuffer)->setText(text);
 }
 
 void ZR6480setup::LevelRelease(bool high)
@@ -1063,9 +1070,13 @@ void ZR6480setup::LevelRelease(bool high)
         return;
     }
     bool taken = false;
+    // What goes out: the slider may move on while the write waits for its
+    // reply (the next step write takes that).
+    const int level = slider->value();
+    const QString levelText = FormatDot(level / 10.0, QStringLiteral("0.00"));
     const Outcome done = userAction([&] {
         // The box shows the level the slider shows, and that is what goes out.
-        box->setText(FormatDot(slider->value() / 10.0, QStringLiteral("0.00")));
+        box->setText(levelText);
         // The low level may not stand above the high one: a low level is
         // not compared with a high level the module did not tell.
         if (!high && !requireReported({Slider1}, kHighLevelUnknown))
@@ -1081,11 +1092,11 @@ void ZR6480setup::LevelRelease(bool high)
             Messages::error(this, kError, QStringLiteral("Sorry! The High level voltage must greater than Low level voltage "));
             return;
         }
-        if (const std::optional<QString> field = counter::levelField(box->text()))
+        if (const std::optional<QString> field = counter::levelField(levelText))
             taken = acknowledged(protocol::SetTriggerLevel(oldID, high, *field));
     });
     if (done == Outcome::Done && taken)
-        settleLevel(high);
+        settleLevel(high, level, levelText);
     else
         restoreLevel(high);
 }

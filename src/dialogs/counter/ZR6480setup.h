@@ -159,6 +159,7 @@ private:
     // The level the module was last known to hold becomes the one a refused
     // move goes back to.
     void settleLevel(bool high);
+    void settleLevel(bool high, int level, const QString& text);
     void WidthSetButton(bool high);
     void AlarmModeClick(int index);
     void Alarm0Click(int index);

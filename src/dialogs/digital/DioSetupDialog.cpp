@@ -145,8 +145,8 @@ void DioSetupDialog::buildPanel()
     imgOff = hiddenLabel(this, "imgOff", "");
     imgOff->setPixmap(unlitLampPicture());
 
-    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
-    connect(cmdLoopStop, &QPushButton::clicked, this, [this] { LoopStopButton(); });
+    connect(cmdControl, &QPushButton::clicked, this, inTurn([this] { ExtendControl(); }));
+    connect(cmdLoopStop, &QPushButton::clicked, this, stopInTurn([this] { LoopStopButton(); }));
 }
 
 void DioSetupDialog::buildExtendPanel()
@@ -189,7 +189,7 @@ void DioSetupDialog::buildExtendPanel()
         cmdDel[i] = button(p, indexed("cmdDel", i), "del", x(11280 - 480 * i), 2100, 385, 270);
         cmdDel[i]->setToolTip(kDelTip);
         cmdDel[i]->hide();
-        connect(cmdDel[i], &QPushButton::clicked, this, [this, i] { CounterDelButton(i); });
+        connect(cmdDel[i], &QPushButton::clicked, this, inTurn([this, i] { CounterDelButton(i); }));
     }
 
     // Outputs.
@@ -214,29 +214,29 @@ void DioSetupDialog::buildExtendPanel()
     cmdextralexit = button(p, "cmdextralexit", "Close extend", x(10080), 4440, 1575, 255);
 
     for (int i = 0; i < 16; ++i)
-        connect(imgDOled.lamp(i), &Lamp::clicked, this, [this, i] { DoLampClick(i); });
+        connect(imgDOled.lamp(i), &Lamp::clicked, this, inTurn([this, i] { DoLampClick(i); }));
     // A tab's Click: every change of tab, and a click on the tab already
     // shown (which changes nothing, so raises no change of its own).
-    connect(tabDIStatus, &QTabWidget::currentChanged, this, [this](int t) { DiTabClick(t); });
-    connect(tabDOStatus, &QTabWidget::currentChanged, this, [this](int t) { DoTabClick(t); });
+    connect(tabDIStatus, &QTabWidget::currentChanged, this, [this](int t) { takeTurn([this, t] { DiTabClick(t); }); });
+    connect(tabDOStatus, &QTabWidget::currentChanged, this, [this](int t) { takeTurn([this, t] { DoTabClick(t); }); });
     connect(tabDIStatus, &QTabWidget::tabBarClicked, this, [this](int t) {
         if (t == tabDIStatus->currentIndex())
-            DiTabClick(t);
+            takeTurn([this, t] { DiTabClick(t); });
     });
     connect(tabDOStatus, &QTabWidget::tabBarClicked, this, [this](int t) {
         if (t == tabDOStatus->currentIndex())
-            DoTabClick(t);
+            takeTurn([this, t] { DoTabClick(t); });
     });
-    connect(Command4, &QPushButton::clicked, this, [this] { ClearLatchButton(); });
-    connect(Command5, &QPushButton::clicked, this, [this] { ClearLatchButton(); });
-    connect(cmdPoweron, &QPushButton::clicked, this, [this] { PowerOnValueButton(); });
-    connect(cmdSafe, &QPushButton::clicked, this, [this] { SafeValueButton(); });
-    connect(Command1, &QPushButton::clicked, this, [this] {
+    connect(Command4, &QPushButton::clicked, this, inTurn([this] { ClearLatchButton(); }));
+    connect(Command5, &QPushButton::clicked, this, inTurn([this] { ClearLatchButton(); }));
+    connect(cmdPoweron, &QPushButton::clicked, this, inTurn([this] { PowerOnValueButton(); }));
+    connect(cmdSafe, &QPushButton::clicked, this, inTurn([this] { SafeValueButton(); }));
+    connect(Command1, &QPushButton::clicked, this, inTurn([this] {
         ExchangeScope scope(*this);
         if (scope)
             OpenWatchdog();
-    });
-    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
+    }));
+    connect(cmdextralexit, &QPushButton::clicked, this, stopInTurn([this] { CloseExtend(); }));
 }
 
 // ---------------------------------------------------------------------------
@@ -393,8 +393,6 @@ void DioSetupDialog::ExtendControl()
         ExchangeScope scope(*this);
         if (!scope)
             return;
-        // Clicks left from an earlier showing of the panel are no part of this one.
-        lampClicks_.clear();
         beginExtendControl(cmdControl, DI);
         setPanelWidth(wideWidthTwips());
         try {
@@ -555,20 +553,10 @@ bool DioSetupDialog::requireOutputsReported() { return requireReported({liveOutp
 
 void DioSetupDialog::DoLampClick(int i)
 {
+    // A click during another exchange waits its turn (inTurn).
     if (isClosing() || i < 0 || i >= LampRow::Size)
         return;
-    if (isBusy() || !lampClicks_.isEmpty()) {
-        lampClicks_.append(i);
-        requestStepWrite(imgDOled.lamp(0), [this] { writeQueuedLampClicks(); });
-        return;
-    }
     writeLampClick(i);
-}
-
-void DioSetupDialog::writeQueuedLampClicks()
-{
-    while (!lampClicks_.isEmpty() && !isBusy() && !isClosing())
-        writeLampClick(lampClicks_.takeFirst());
 }
 
 void DioSetupDialog::writeLampClick(int i)

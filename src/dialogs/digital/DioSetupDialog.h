@@ -110,11 +110,10 @@ protected:
     // "enable" and the activation it asks for, then the output write with
     // lamp i switched; the lamp shows the new output once the module has
     // acknowledged the write.  A click while an exchange runs (a write under
-    // way) is written once it has ended, after the clicks before it, in
-    // their order; none is dropped.
+    // way) takes its turn (inTurn): it is written once that has ended, after
+    // the clicks before it, in their order; none is dropped.
     void DoLampClick(int i);
     void writeLampClick(int i);
-    void writeQueuedLampClicks();
     void DoTabClick(int tab);
     void DiTabClick(int tab);
     // Sends one fixed command by the checksum rule and reads its
@@ -144,7 +143,6 @@ protected:
     // nothing is sent.
     bool requireOutputsReported();
 
-    QList<int> lampClicks_;  // lamp clicks waiting for an exchange to end
 
     // ---- Controls.
     QWidget* extendPanel = nullptr;       // holds the Extend panel's controls

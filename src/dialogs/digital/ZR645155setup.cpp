@@ -64,8 +64,8 @@ ZR645155setup::ZR645155setup(Host& host, QWidget* parent) : DioSetupDialog(host,
         // A pick raises the handler even when it keeps the entry; a change
         // made by code raises it too.
         auto click = [this, list, zeroText, bit] { FfBitComboClick(list, zeroText, bit); };
-        connect(list, &QComboBox::activated, this, click);
-        connect(list, &QComboBox::currentIndexChanged, this, click);
+        connect(list, &QComboBox::activated, this, inTurn(click));
+        connect(list, &QComboBox::currentIndexChanged, this, inTurn(click));
     }
     FfBitComboClick(cmbChecksum, QStringLiteral("Disable"), 6);
 }
@@ -118,9 +118,9 @@ void ZR645155setup::buildDiLogicControls()
         for (int value : {0, 1})
             connect(value ? pair->one : pair->zero, &QRadioButton::toggled, this, [this, pair, value](bool on) {
                 if (on)
-                    LogicOptionClick(*pair, value);
+                    takeTurn([this, pair, value] { LogicOptionClick(*pair, value); });
             });
-    connect(cmdLogicSet, &QPushButton::clicked, this, [this] { LogicSetButton(); });
+    connect(cmdLogicSet, &QPushButton::clicked, this, inTurn([this] { LogicSetButton(); }));
 }
 
 // ---------------------------------------------------------------------------

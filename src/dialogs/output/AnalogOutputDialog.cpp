@@ -70,7 +70,7 @@ AnalogOutputDialog::AnalogOutputDialog(Host& host, const Options& options, QWidg
     AIstatus = controls::button(this, "AIstatus", "AIstatus", 0, 0, 0, 0);
     AIstatus->setEnabled(false);
     AIstatus->hide();
-    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
+    connect(cmdControl, &QPushButton::clicked, this, inTurn([this] { ExtendControl(); }));
     buildExtendPanel();
     LoadDialogLists(options.narrowWidth, options.protocolRow);
     setPanelWidth(options.narrowWidth);
@@ -138,8 +138,9 @@ void AnalogOutputDialog::buildExtendPanel()
         place(s, sLeft + 480, sTop, 2055, 255);
         s->setSingleStep(1);
         s->setPageStep(1);
-        // A drag writes once, when the user lets the slider go.
-        s->setTracking(false);
+        // The slider follows the pointer: each position a drag takes is
+        // written, in order.
+        s->setTracking(true);
         // No range read yet.
         s->setEnabled(false);
         Slider[i] = s;
@@ -179,16 +180,16 @@ void AnalogOutputDialog::buildExtendPanel()
     cmdStopDetect = place(controls::button(p, "cmdStopDetect", "Stop Detect", 0, 0, 0, 0), 5640, buttonsTop, 1455, 255);
     cmdextralexit = place(controls::button(p, "cmdextralexit", "Close extend", 0, 0, 0, 0), 7200, buttonsTop, 1695, 255);
 
-    connect(cmdPoweron, &QPushButton::clicked, this, [this] { storeOutputs(true); });
-    connect(cmdSafe, &QPushButton::clicked, this, [this] { storeOutputs(false); });
-    connect(Command1, &QPushButton::clicked, this, [this] { OpenWatchdog(); });
-    connect(cmdStopDetect, &QPushButton::clicked, this, [this] { StopDetect(); });
-    connect(cmdextralexit, &QPushButton::clicked, this, [this] {
+    connect(cmdPoweron, &QPushButton::clicked, this, inTurn([this] { storeOutputs(true); }));
+    connect(cmdSafe, &QPushButton::clicked, this, inTurn([this] { storeOutputs(false); }));
+    connect(Command1, &QPushButton::clicked, this, inTurn([this] { OpenWatchdog(); }));
+    connect(cmdStopDetect, &QPushButton::clicked, this, stopInTurn([this] { StopDetect(); }));
+    connect(cmdextralexit, &QPushButton::clicked, this, stopInTurn([this] {
         // While the panel's opening holds the window's exchange (it waits
-        // between its reads) the click is not taken.
+        // between its reads) the click waits for it.
         if (!isBusy())
             CloseExtend();
-    });
+    }));
 }
 
 QList<QPushButton*> AnalogOutputDialog::activationButtons() const
@@ -392,9 +393,9 @@ void AnalogOutputDialog::runPollLoop()
         if (AIstatus->isEnabled() && readUnknownOutputs())
             pollPass();
         ++pollPasses_;
-        // Also after a stopped pass: the input it held, the stop among it,
-        // is taken inside the loop.
-        WaitMs(0);
+        // Also after a stopped pass: what the user asked for during it, the
+        // stop among it, takes its turn inside the loop.
+        betweenPasses();
     }
     polling_ = false;
 }
@@ -430,8 +431,8 @@ bool AnalogOutputDialog::pollStep(const std::function<void()>& exchange)
         const PassScope inPass(*this);
         exchange();
     } catch (const LoopStopped&) {
-        // Stopped while it waited for the line: the click is taken next.
-        passStopped();
+        // Stopped while it waited for the line: the click takes its turn
+        // next.
         return false;
     } catch (const PortError&) {
         passLostThePort();
@@ -446,8 +447,9 @@ bool AnalogOutputDialog::pollStep(const std::function<void()>& exchange)
 
 void AnalogOutputDialog::StopDetect()
 {
-    // While the window holds its exchange (the panel's opening waits between
-    // its reads) the click is not taken: the opening goes on as it began.
+    // The user's click waits for the window's exchange (a panel's opening
+    // that waits between its reads) and is taken after it; nothing else
+    // raises this in the middle of one.
     if (isBusy())
         return;
     const QString caption = cmdStopDetect->text();
@@ -507,17 +509,16 @@ void AnalogOutputDialog::SliderChange(int channel, int position)
         return;
     }
     // The slider shows the step at once; the write follows when no exchange
-    // runs, one for all the steps made until then.
-    requestStepWrite(Slider[ch], [this, channel] { writeOutput(channel); });
+    // runs: one for the steps made meanwhile, or, for those made while a
+    // loop's exchange waited for the line, one for each, in order.
+    requestStepWrite(Slider[ch], [this, channel, position] { writeOutput(channel, position); }, true);
 }
 
-void AnalogOutputDialog::writeOutput(int channel)
+void AnalogOutputDialog::writeOutput(int channel, int position)
 {
     const auto ch = std::size_t(channel);
-    QSlider* s = Slider[ch];
     if (isClosing() || !outputKnown(channel))
         return;
-    const int position = s->value();
     if (position == sliderShown_[ch])
         return;  // back where the module stands
     const QString text = valueText(position);
@@ -528,8 +529,11 @@ void AnalogOutputDialog::writeOutput(int channel)
     // The value shows once the module has taken it; an output module
     // acknowledges its output write with ">".
     if (!writeShownAlone(protocol::SetAnalogOutput(oldID, channelDigit(channel), text), undo,
-                         protocol::AnalogOutputAck()))
+                         protocol::AnalogOutputAck())) {
+        // The slider went back: the steps after it go with it.
+        dropStepWrites(Slider[ch]);
         return;
+    }
     sliderShown_[ch] = position;
     lblSend[ch]->setText(text);
 }

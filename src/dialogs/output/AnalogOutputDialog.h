@@ -83,14 +83,14 @@ protected:
     // Stop Detect's caption while the poll is stopped.
     QString stoppedCaption() const;
     virtual void ExtendedSetting() = 0;
-    // A move of the user's (a drag once, when it is let go): asks for the
-    // write of the value shown (writeOutput).  An output whose range or value
-    // is unknown is not written: the slider goes back with a message.
+    // A move of the user's (each position of a drag): asks for the write of
+    // the position (writeOutput).  An output whose range or value is unknown
+    // is not written: the slider goes back with a message.
     void SliderChange(int channel, int position);
-    // The write of what the slider shows now, when it differs from what the
-    // module holds: the slider keeps its place, and lblSend shows the value,
-    // once the module has acknowledged it, else the slider goes back.
-    void writeOutput(int channel);
+    // The write of `position`, when it differs from what the module holds:
+    // lblSend shows the value once the module has acknowledged it, else the
+    // slider goes back (and the steps still waiting go).
+    void writeOutput(int channel, int position);
     // A press on a slider: the watchdog question while WDT reads "enable",
     // and the activation it asks for, before any move is written.  False
     // when the press must not go on: another exchange runs, or the dialog

@@ -55,7 +55,7 @@ ZR6422setup::ZR6422setup(Host& host, QWidget* parent) : AnalogOutputDialog(host,
         });
     }
     knownWhenUserSets(cmbDATAFORMAT);
-    connect(cmdExtSet, &QPushButton::clicked, this, [this] { ExtendedSetting(); });
+    connect(cmdExtSet, &QPushButton::clicked, this, inTurn([this] { ExtendedSetting(); }));
 }
 
 void ZR6422setup::readAfterDecode()

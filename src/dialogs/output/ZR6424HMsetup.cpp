@@ -97,10 +97,10 @@ ZR6424HMsetup::ZR6424HMsetup(Host& host, QWidget* parent) : AnalogOutputDialog(h
         // moving the choice, the space bar); a mouse click is written by its
         // release.
         for (const bool on : {true, false}) {
-            connect(on ? optInputEnable[i] : optInputDisable[i], &QRadioButton::clicked, this, [this, i, on] {
+            connect(on ? optInputEnable[i] : optInputDisable[i], &QRadioButton::clicked, this, inTurn([this, i, on] {
                 if (!releaseTaken_[std::size_t(i)])
                     QTimer::singleShot(0, this, [this, i, on] { SetEmergencyInput(i, on); });
-            });
+            }));
         }
     }
     controls::label(extendPanel, "Label16", "Note: The emergency input will cause the AO change to safe value !", 0, 0,

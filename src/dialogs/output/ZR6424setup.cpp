@@ -45,7 +45,7 @@ ZR6424setup::ZR6424setup(Host& host, QWidget* parent) : AnalogOutputDialog(host,
     connect(cmbRANGE[0], &QComboBox::currentIndexChanged, this, [this](int index) {
         fillSlewList(cmbSlew[0], output::outputRange(rangeSet(), index), slewEntries());
     });
-    connect(cmdExtSet, &QPushButton::clicked, this, [this] { ExtendedSetting(); });
+    connect(cmdExtSet, &QPushButton::clicked, this, inTurn([this] { ExtendedSetting(); }));
 }
 
 output::RangeSet ZR6424setup::rangeSet() const

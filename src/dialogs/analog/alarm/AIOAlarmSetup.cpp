@@ -431,9 +431,9 @@ void AIOAlarmSetup::buildAnalogTab()
     for (int i : {1, 2})
         connect(optLed[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
-                LedSourceClick(i);
+                takeTurn([this, i] { LedSourceClick(i); });
         });
-    connect(cmdLEDSET, &QPushButton::clicked, this, [this] { LedSetButton(); });
+    connect(cmdLEDSET, &QPushButton::clicked, this, inTurn([this] { LedSetButton(); }));
     new analog::LedBoxFilter(txtLED, this, [this] { LedSetButton(); });
 
     SSTab1->addTab(page, QStringLiteral("Analog Input"));
@@ -450,7 +450,7 @@ void AIOAlarmSetup::buildDigitalTab()
     txtCounter = readOnlyBox(page, "txtCounter", 2820, 150, 1215);
     txtCounter->setText(QStringLiteral("counter"));
     cmdClearEventcounter = controls::button(page, "cmdClearEventcounter", "clear", 4140, 150, 735, 330);
-    connect(cmdClearEventcounter, &QPushButton::clicked, this, [this] { EventCounterClearButton(); });
+    connect(cmdClearEventcounter, &QPushButton::clicked, this, inTurn([this] { EventCounterClearButton(); }));
 
     SSTab2 = new QTabWidget(page);
     SSTab2->setObjectName(QStringLiteral("SSTab2"));
@@ -490,9 +490,9 @@ void AIOAlarmSetup::buildDigitalTab()
     cmdSafe->setToolTip(QStringLiteral("You can lock the DO status on safe value"));
     Label6 = controls::label(live, "Label6", "Alarm status.....", 120, 960, 5100, 255);
     for (int i = 0; i < outputs; ++i)
-        connect(imgDO[std::size_t(i)], &AlarmLamp::clicked, this, [this, i] { DoImageClick(i); });
-    connect(cmdPoweron, &QPushButton::clicked, this, [this] { PowerOnValueButton(); });
-    connect(cmdSafe, &QPushButton::clicked, this, [this] { SafeValueButton(); });
+        connect(imgDO[std::size_t(i)], &AlarmLamp::clicked, this, inTurn([this, i] { DoImageClick(i); }));
+    connect(cmdPoweron, &QPushButton::clicked, this, inTurn([this] { PowerOnValueButton(); }));
+    connect(cmdSafe, &QPushButton::clicked, this, inTurn([this] { SafeValueButton(); }));
     SSTab2->addTab(live, QStringLiteral("DO Status"));
 
     auto* powerOn = new QWidget;
@@ -508,8 +508,8 @@ void AIOAlarmSetup::buildDigitalTab()
     SSTab2->addTab(safe, QStringLiteral("Safe Value"));
 
     // Every click on the tabs redraws the stored values, whichever tab it picks.
-    connect(SSTab2, &QTabWidget::tabBarClicked, this, [this](int) { DoTabClick(); });
-    connect(SSTab2, &QTabWidget::currentChanged, this, [this](int) { DoTabClick(); });
+    connect(SSTab2, &QTabWidget::tabBarClicked, this, inTurn([this] { DoTabClick(); }));
+    connect(SSTab2, &QTabWidget::currentChanged, this, inTurn([this] { DoTabClick(); }));
 
     SSTab1->addTab(page, QStringLiteral("Digital I/O"));
 }
@@ -544,10 +544,12 @@ void AIOAlarmSetup::buildAlarmTab()
     imgLowAlarm = new AlarmLamp(page, "imgLowAlarm");
     place(imgLowAlarm, 4620, 1410, 330, 330);
 
-    connect(chkMomentaryAlarm, &QCheckBox::toggled, this, [this](bool on) { AlarmModeClick(chkMomentaryAlarm, on); });
-    connect(chkLatchAlarm, &QCheckBox::toggled, this, [this](bool on) { AlarmModeClick(chkLatchAlarm, on); });
-    connect(cmdHighalarmSet, &QPushButton::clicked, this, [this] { AlarmSetButton(true); });
-    connect(cmdLowalarmSet, &QPushButton::clicked, this, [this] { AlarmSetButton(false); });
+    connect(chkMomentaryAlarm, &QCheckBox::toggled, this,
+            [this](bool on) { takeTurn([this, on] { AlarmModeClick(chkMomentaryAlarm, on); }); });
+    connect(chkLatchAlarm, &QCheckBox::toggled, this,
+            [this](bool on) { takeTurn([this, on] { AlarmModeClick(chkLatchAlarm, on); }); });
+    connect(cmdHighalarmSet, &QPushButton::clicked, this, inTurn([this] { AlarmSetButton(true); }));
+    connect(cmdLowalarmSet, &QPushButton::clicked, this, inTurn([this] { AlarmSetButton(false); }));
 
     SSTab1->addTab(page, QStringLiteral("Alarm"));
 }
@@ -580,8 +582,9 @@ void AIOAlarmSetup::buildLinearTab()
         mappingFields[std::size_t(i)] = controls::hiddenLabel(this, fields[i], fields[i]);
     controls::hiddenLabel(this, "Label9", "linear mapping value for command:");
 
-    connect(chkLinearMapping, &QCheckBox::toggled, this, [this](bool on) { MappingEnableClick(on); });
-    connect(Command2, &QPushButton::clicked, this, [this] { MappingSetButton(); });
+    connect(chkLinearMapping, &QCheckBox::toggled, this,
+            [this](bool on) { takeTurn([this, on] { MappingEnableClick(on); }); });
+    connect(Command2, &QPushButton::clicked, this, inTurn([this] { MappingSetButton(); }));
 
     SSTab1->addTab(page, QStringLiteral("Linear"));
 }

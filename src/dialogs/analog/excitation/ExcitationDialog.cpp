@@ -149,7 +149,7 @@ void ExcitationDialog::layoutAnalogTab()
     Command3 = controls::button(page, "Command3", "set", 3600, 1740, 735, 330);
 
     connect(Slider1, &QSlider::valueChanged, this, [this](int p) { SliderChange(p); });
-    connect(Command3, &QPushButton::clicked, this, [this] { StartupVoltageButton(); });
+    connect(Command3, &QPushButton::clicked, this, inTurn([this] { StartupVoltageButton(); }));
     // Nothing to step from until the module's voltage is read.
     showExcitationKnown();
 }

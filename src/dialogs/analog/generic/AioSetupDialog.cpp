@@ -20,6 +20,8 @@
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 
+#include <algorithm>
+
 namespace zr {
 
 namespace {
@@ -71,7 +73,7 @@ AioSetupDialog::AioSetupDialog(Host& host, const Options& options, QWidget* pare
         enableHostWatchdog(options.ownerName, GivesModelName::No);
 
     cmdControl = controls::button(this, QStringLiteral("cmdControl"), QStringLiteral("Extend Control"), 240, 3960, 1815, 375);
-    connect(cmdControl, &QPushButton::clicked, this, [this] { ExtendControl(); });
+    connect(cmdControl, &QPushButton::clicked, this, inTurn([this] { ExtendControl(); }));
 
     lblType = new QLabel(QStringLiteral("type"), this);
     lblType->setObjectName(QStringLiteral("lblType"));
@@ -124,7 +126,7 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
     cmbMode = panelList(p, QStringLiteral("cmbMode"), 5640, 1560);
 
     cmdExtSet = panelButton(p, QStringLiteral("cmdExtSet"), QStringLiteral("Setting"), 5640, 1920, 1815, 255);
-    connect(cmdExtSet, &QPushButton::clicked, this, [this] { ExtendedSetting(); });
+    connect(cmdExtSet, &QPushButton::clicked, this, inTurn([this] { ExtendedSetting(); }));
 
     Label1x[8] = panelLabel(p, indexed("Label1", 8), QStringLiteral("AI Status"), 4080, 2160, 1215, 255);
 
@@ -145,8 +147,14 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
         checkAI[i]->setObjectName(indexed("checkAI", i));
         placeInPanel(checkAI[i], 4440 + col, top, 200, 225);
         connect(checkAI[i], &QCheckBox::toggled, this, [this, i](bool on) {
-            if (!filling_)
-                ChannelEnableClick(i, on);
+            if (filling_)
+                return;
+            // The boxes as this click left them: a click that waits its turn
+            // writes them so, whatever clicks after it did meanwhile.
+            std::array<bool, 8> enabled{};
+            for (std::size_t c = 0; c < enabled.size(); ++c)
+                enabled[c] = checkAI[c]->isChecked();
+            takeTurn([this, i, on, enabled] { ChannelEnableClick(i, on, enabled); });
         });
         AI[i] = new QLineEdit(QStringLiteral("CH:%1").arg(i), p);
         AI[i]->setObjectName(indexed("AI", i));
@@ -165,7 +173,7 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
             optLed[i]->hide();
             connect(optLed[i], &QRadioButton::toggled, this, [this, i](bool on) {
                 if (on)
-                    LedSourceClick(i);
+                    takeTurn([this, i] { LedSourceClick(i); });
             });
         }
         txtLED1 = new QLineEdit(QStringLiteral("+00000."), p);
@@ -177,19 +185,19 @@ void AioSetupDialog::buildExtendPanel(const Options& options)
         new analog::LedBoxFilter(txtLED1, this, [this] { LedSetButton(); });
         cmdLEDSET = panelButton(p, QStringLiteral("cmdLEDSET"), QStringLiteral("set"), 6675, 4080, 765, 255);
         cmdLEDSET->hide();
-        connect(cmdLEDSET, &QPushButton::clicked, this, [this] { LedSetButton(); });
+        connect(cmdLEDSET, &QPushButton::clicked, this, inTurn([this] { LedSetButton(); }));
     }
 
     cmdStopDetect = panelButton(p, QStringLiteral("cmdStopDetect"), QStringLiteral("Stop Detect"), 4080, 4080, 1575, 255);
-    connect(cmdStopDetect, &QPushButton::clicked, this, [this] { StopDetect(); });
+    connect(cmdStopDetect, &QPushButton::clicked, this, stopInTurn([this] { StopDetect(); }));
     Command1 = panelButton(p, QStringLiteral("Command1"), QStringLiteral("Watchdog"), 4080, 4440, 1575, 255);
-    connect(Command1, &QPushButton::clicked, this, [this] {
+    connect(Command1, &QPushButton::clicked, this, inTurn([this] {
         ExchangeScope scope(*this);
         if (scope)
             OpenWatchdog();
-    });
+    }));
     cmdextralexit = panelButton(p, QStringLiteral("cmdextralexit"), QStringLiteral("Close extend"), 5760, 4440, 1695, 255);
-    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtend(); });
+    connect(cmdextralexit, &QPushButton::clicked, this, stopInTurn([this] { CloseExtend(); }));
 }
 
 void AioSetupDialog::setPanelWidth(int twipsWidth)
@@ -472,8 +480,9 @@ void AioSetupDialog::showChannelMask(const QString& reply, int channels)
 
 void AioSetupDialog::StopDetect()
 {
-    // While the window holds its exchange (a panel's opening waits between
-    // its reads) the click is not taken: the opening goes on as it began.
+    // The user's click waits for the window's exchange (a panel's opening
+    // that waits between its reads) and is taken after it; nothing else
+    // raises this in the middle of one.
     if (isBusy())
         return;
     const QString caption = cmdStopDetect->text();
@@ -558,7 +567,7 @@ void AioSetupDialog::GetAIOFrom6433() { readChannels(3, false, false); }
 
 void AioSetupDialog::GetAIOFrom6436() { readChannels(6, false, false); }
 
-void AioSetupDialog::ChannelEnableClick(int channel, bool on)
+void AioSetupDialog::ChannelEnableClick(int channel, bool on, const std::array<bool, 8>& enabled)
 {
     // The box goes back, without writing, unless the module takes the mask.
     auto undo = [this, channel, on] {
@@ -572,10 +581,9 @@ void AioSetupDialog::ChannelEnableClick(int channel, bool on)
         requireReported({channelEnables()}, channelMaskUnknownText());
         return;
     }
-    bool enabled[8];
-    for (int i = 0; i < 8; ++i)
-        enabled[i] = checkAI[std::size_t(i)]->isChecked();
-    writeShownAlone(protocol::SetChannelEnable(oldID, protocol::channelMask(enabled)), undo);
+    bool mask[8];
+    std::copy(enabled.begin(), enabled.end(), mask);
+    writeShownAlone(protocol::SetChannelEnable(oldID, protocol::channelMask(mask)), undo);
 }
 
 QString AioSetupDialog::channelMaskUnknownText()

@@ -69,10 +69,11 @@ protected:
     void loopEndedByLostPort() override;
     virtual void ExtendedSetting();
     // A user's tick or untick of a channel box: writes the mask of all eight
-    // boxes; the box keeps its new state once the module has acknowledged it.
-    // Until a read of this opening has shown the module's mask, the box goes
-    // back with channelMaskUnknownText() and nothing is sent.
-    void ChannelEnableClick(int channel, bool on);
+    // boxes as the click left them (`enabled`); the box keeps its new state
+    // once the module has acknowledged it.  Until a read of this opening has
+    // shown the module's mask, the box goes back with
+    // channelMaskUnknownText() and nothing is sent.
+    void ChannelEnableClick(int channel, bool on, const std::array<bool, 8>& enabled);
     static QString channelMaskUnknownText();
     // A user's choice of the LED source: the option and the value box show
     // it once the module has acknowledged it.

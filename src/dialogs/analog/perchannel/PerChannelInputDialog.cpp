@@ -250,7 +250,7 @@ void PerChannelInputDialog::buildChannelPanel()
         cmbChannelType[n]->setCurrentIndex(-1);
         cmdTypeSet[n] = controls::button(p, indexed("cmdTypeSet", i), QStringLiteral("Set"), 0, 0, 0, 0);
         inPanel(cmdTypeSet[n], tc ? 8520 : 8280, top, 615, 330);
-        connect(cmdTypeSet[n], &QPushButton::clicked, this, [this, i] { TypeSetButton(i); });
+        connect(cmdTypeSet[n], &QPushButton::clicked, this, inTurn([this, i] { TypeSetButton(i); }));
         lblUnit[n] = controls::hiddenLabel(this, indexed("lblType", i), QString());
         if (tc) {
             txtOffset[n] = controls::textBox(p, indexed("txtOffset", i), QStringLiteral("+00.00"), 0, 0, 0, 0);
@@ -258,7 +258,7 @@ void PerChannelInputDialog::buildChannelPanel()
             inPanel(txtOffset[n], 9360, top, 615, 270);
             cmdOffset[n] = controls::button(p, indexed("cmdOffset", i), QStringLiteral("set"), 0, 0, 0, 0);
             inPanel(cmdOffset[n], 9960, top, 495, 255);
-            connect(cmdOffset[n], &QPushButton::clicked, this, [this, i] { ChannelOffsetSet(i); });
+            connect(cmdOffset[n], &QPushButton::clicked, this, inTurn([this, i] { ChannelOffsetSet(i); }));
             txtCJCtemp[n] = controls::hiddenLabel(this, indexed("txtCJCtemp", i), QString());
         }
     }
@@ -281,13 +281,13 @@ void PerChannelInputDialog::buildChannelPanel()
         chkCJC = new QCheckBox(p);
         chkCJC->setObjectName(QStringLiteral("chkCJC"));
         inPanel(chkCJC, 9600, 3960, 200, 225);
-        connect(chkCJC, &QCheckBox::toggled, this, [this](bool on) { CjcEnableClick(on); });
+        connect(chkCJC, &QCheckBox::toggled, this, [this](bool on) { takeTurn([this, on] { CjcEnableClick(on); }); });
         controls::label(p, QStringLiteral("Label1(23)"), QStringLiteral("Cold junction offset to all channels:"),
                         5280 - kPanelLeft, 4320, 3135, 255);
         txtCJCoffset = controls::textBox(p, QStringLiteral("txtCJCoffset"), QString(), 8520 - kPanelLeft, 4320, 735, 270);
         knownWhenUserSets(txtCJCoffset);
         cmdCJCset = controls::button(p, QStringLiteral("cmdCJCset"), QStringLiteral("set"), 9240 - kPanelLeft, 4320, 495, 255);
-        connect(cmdCJCset, &QPushButton::clicked, this, [this] { CjcOffsetSet(); });
+        connect(cmdCJCset, &QPushButton::clicked, this, inTurn([this] { CjcOffsetSet(); }));
         txtCJCoffsettemp = controls::hiddenLabel(this, QStringLiteral("txtCJCoffsettemp"), QString());
         inPanel(cmdStopDetect, 4560, 4800, 1575, 375);
         inPanel(Command1, 6240, 4800, 1575, 375);
@@ -300,12 +300,12 @@ void PerChannelInputDialog::buildChannelPanel()
         // on screen and is reached by no key.
         Command2 = controls::button(this, QStringLiteral("Command2"), QStringLiteral("Range set"), 0, 0, 0, 0);
         Command2->hide();
-        connect(Command2, &QPushButton::clicked, this, [this] { RangeSetButton(); });
+        connect(Command2, &QPushButton::clicked, this, inTurn([this] { RangeSetButton(); }));
     }
 
     // Close extend keeps the lists and narrows the window to this design's width.
     disconnect(cmdextralexit, nullptr, this, nullptr);
-    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtendPanel(); });
+    connect(cmdextralexit, &QPushButton::clicked, this, stopInTurn([this] { CloseExtendPanel(); }));
 }
 
 void PerChannelInputDialog::showPanel(bool wide)

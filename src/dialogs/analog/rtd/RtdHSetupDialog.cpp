@@ -223,7 +223,7 @@ RtdHSetupDialog::RtdHSetupDialog(Host& host, Variant variant, QWidget* parent)
 
     // Close extend narrows the window to a width of its own.
     disconnect(cmdextralexit, &QPushButton::clicked, this, nullptr);
-    connect(cmdextralexit, &QPushButton::clicked, this, [this] { CloseExtendH(); });
+    connect(cmdextralexit, &QPushButton::clicked, this, stopInTurn([this] { CloseExtendH(); }));
     setWindowWidthTwips(shapeOf(variant_).loadWidth);
 }
 
@@ -358,7 +358,7 @@ void RtdHSetupDialog::buildOffsetColumns()
         inPanel(VsOffset[n], s.offset + 480, t, 255, 255);
         inPanel(cmdOffset[n], s.offset + 720, t, 375, 255);
         connect(VsOffset[n], &QScrollBar::valueChanged, this, [this, i] { TemperatureOffsetScroll(i); });
-        connect(cmdOffset[n], &QPushButton::clicked, this, [this, i] { TemperatureOffsetSetButton(i); });
+        connect(cmdOffset[n], &QPushButton::clicked, this, inTurn([this, i] { TemperatureOffsetSetButton(i); }));
 
         // Resistance column.
         txtOffsetO[n] = controls::textBox(p, indexed("txtOffsetO", i), "00.0", 0, 0, 0, 0);
@@ -374,13 +374,13 @@ void RtdHSetupDialog::buildOffsetColumns()
         connect(VsOffsetO[n], &QScrollBar::valueChanged, this, [this, i] { ResistanceOffsetScroll(i); });
         cmdOffsetO[n] = controls::button(p, indexed("cmdOffsetO", i), "set", 0, 0, 0, 0);
         inPanel(cmdOffsetO[n], s.offsetO + 720, t, 375, 255);
-        connect(cmdOffsetO[n], &QPushButton::clicked, this, [this, i] { ResistanceOffsetSetButton(i); });
+        connect(cmdOffsetO[n], &QPushButton::clicked, this, inTurn([this, i] { ResistanceOffsetSetButton(i); }));
     }
 
     disconnect(CmdReset, &QPushButton::clicked, this, nullptr);
-    connect(CmdReset, &QPushButton::clicked, this, [this] { TemperatureAllResetButton(); });
+    connect(CmdReset, &QPushButton::clicked, this, inTurn([this] { TemperatureAllResetButton(); }));
     CmdResetO = controls::button(p, "CmdResetO", "All reset", 0, 0, 0, 0);
-    connect(CmdResetO, &QPushButton::clicked, this, [this] { ResistanceAllResetButton(); });
+    connect(CmdResetO, &QPushButton::clicked, this, inTurn([this] { ResistanceAllResetButton(); }));
 
     const auto place = [](QWidget* w, const Box& b) { inPanel(w, b.left, b.top, b.width, b.height); };
     place(CmdReset, s.reset);

@@ -145,7 +145,7 @@ void RtdSetupDialog::buildRtdPanel()
             inPanel(cmbChannelRange[i], 5880, t, 2535, 330);
             cmdTypeSet[i] = controls::button(p, indexed("cmdTypeSet", i), "Set", 0, 0, 0, 0);
             inPanel(cmdTypeSet[i], 8460, t, 495, 270);
-            connect(cmdTypeSet[i], &QPushButton::clicked, this, [this, i] { TypeSetButton(i); });
+            connect(cmdTypeSet[i], &QPushButton::clicked, this, inTurn([this, i] { TypeSetButton(i); }));
         }
         txtOffset[i] = controls::textBox(p, indexed("txtOffset", i), "+0.00", 0, 0, 0, 0);
         knownWhenUserSets(txtOffset[i]);
@@ -158,7 +158,7 @@ void RtdSetupDialog::buildRtdPanel()
         connect(VsOffset[i], &QScrollBar::valueChanged, this, [this, i] { OffsetScroll(i); });
         cmdOffset[i] = controls::button(p, indexed("cmdOffset", i), "set", 0, 0, 0, 0);
         inPanel(cmdOffset[i], offsetLeft + 840, t, 435, 270);
-        connect(cmdOffset[i], &QPushButton::clicked, this, [this, i] { OffsetSetButton(i); });
+        connect(cmdOffset[i], &QPushButton::clicked, this, inTurn([this, i] { OffsetSetButton(i); }));
     }
     for (std::size_t i = kChannels; i < AI.size(); ++i) {
         Label19[i]->hide();
@@ -172,7 +172,7 @@ void RtdSetupDialog::buildRtdPanel()
     inPanel(cmdextralexit, 5760, stopTop + 360, 1695, 255);
     CmdReset = controls::button(p, "CmdReset", "All reset", 0, 0, 0, 0);
     inPanel(CmdReset, offsetLeft, stopTop, 1275, 255);
-    connect(CmdReset, &QPushButton::clicked, this, [this] { AllResetButton(); });
+    connect(CmdReset, &QPushButton::clicked, this, inTurn([this] { AllResetButton(); }));
 }
 
 int RtdSetupDialog::channelCount() const
