@@ -336,42 +336,47 @@ TEST(DioReplyForm, OutputWrite)
 // replies and no output write starts from them; once the module answers in
 // time again, the panel shows its own values.  The bus's time moves by the
 // program's own waits, so a reply is late on any machine.
-TEST(DioReplyForm, LateRepliesAreNoLaterCommandsReplies)
+// Each checksum is a test of its own: a module late on every command makes
+// every pass long.
+class DioLateReplies : public ::testing::TestWithParam<bool> {};
+
+TEST_P(DioLateReplies, AreNoLaterCommandsReplies)
 {
-    for (const bool checksum : {false, true}) {
-        SCOPED_TRACE(checksum ? "checksum on" : "checksum off");
-        Generic b;
-        simtest::WaitsMoveTheBus clock(b.sim.bus);
-        auto& m = b.addModule(sim::ModuleSetup{"6444", 1, 9600, checksum, 0});
-        m.setOutputState(0x5A);
-        m.setInputs(0x3);
-        for (int i = 0; i < 4; ++i)
-            m.setCounter(i, 300 + i);
-        b.open();
-        m.setLateReply(520);
-        QStringList seen;
-        auto look = [&] {
-            seen << b.lamps("imgDOled", 8) + ":" + b.lamps("imgDIled", 4) + ":" + b.counters(4).join(",");
-        };
-        b.extend({[] {},
-                  [&] {
-                      look();
-                      b.sim.port().clearTranscript();
-                      b.clickLamp(0);
-                      b.sent = withoutReads(b.transcript());
-                      m.setLateReply(0);
-                  },
-                  [] {},
-                  [&] {
-                      look();
-                      dlgtest::click(*b.dlg, "cmdextralexit");
-                  }});
-        EXPECT_EQ(seen, (QStringList{"00000000:0000:,,,", "01011010:1100:300,301,302,303"}));
-        EXPECT_EQ(b.sent, QStringList{});
-        EXPECT_EQ(boxTexts(b.boxes), QStringList{kOutputsUnreadBox});
-        EXPECT_EQ(m.outputState(), 0x5A);
-    }
+    const bool checksum = GetParam();
+    Generic b;
+    simtest::WaitsMoveTheBus clock(b.sim.bus);
+    auto& m = b.addModule(sim::ModuleSetup{"6444", 1, 9600, checksum, 0});
+    m.setOutputState(0x5A);
+    m.setInputs(0x3);
+    for (int i = 0; i < 4; ++i)
+        m.setCounter(i, 300 + i);
+    b.open();
+    m.setLateReply(520);
+    QStringList seen;
+    auto look = [&] {
+        seen << b.lamps("imgDOled", 8) + ":" + b.lamps("imgDIled", 4) + ":" + b.counters(4).join(",");
+    };
+    b.extend({[] {},
+              [&] {
+                  look();
+                  b.sim.port().clearTranscript();
+                  b.clickLamp(0);
+                  b.sent = withoutReads(b.transcript());
+                  m.setLateReply(0);
+              },
+              [] {},
+              [&] {
+                  look();
+                  dlgtest::click(*b.dlg, "cmdextralexit");
+              }});
+    EXPECT_EQ(seen, (QStringList{"00000000:0000:,,,", "01011010:1100:300,301,302,303"}));
+    EXPECT_EQ(b.sent, QStringList{});
+    EXPECT_EQ(boxTexts(b.boxes), QStringList{kOutputsUnreadBox});
+    EXPECT_EQ(m.outputState(), 0x5A);
 }
+
+INSTANTIATE_TEST_SUITE_P(DioReplyForm, DioLateReplies, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "ChecksumOn" : "ChecksumOff"); });
 
 // After one pass of the loop: the options shown; then the user picks
 // `option`, and the options shown after it.

@@ -149,8 +149,15 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
         if (zr::WindowTurn::handlingAny()) {
             if (deadline >= 0)
                 deadline = std::max<qint64>(deadline, zr::tickMs() + script.stepLimitMs);
+            // Look again at the very next event processing outside the wait:
+            // a loop's point between two passes lasts one processing, which
+            // a timer that just fired in the pass's last wait would miss.
+            if (timer.interval() != 0)
+                timer.start(0);
             return;
         }
+        if (timer.interval() != 1)
+            timer.start(1);
         if (next >= steps.size()) {
             // The script is done: a loop still running a step limit later
             // did not take its last step's end; stop it so the test goes on.
@@ -183,7 +190,7 @@ void clickLooping(QDialog& dialog, QAbstractButton* button, std::vector<Step> st
             later->setSingleShot(true);
             QObject::connect(later, &QTimer::timeout, [&, later, i = next] {
                 if (zr::WindowTurn::handlingAny()) {
-                    later->start(1);
+                    later->start(0);
                     return;
                 }
                 ++next;
