@@ -84,10 +84,11 @@
 // An exchange with an interrupt (ExchangeRead::interrupt: a window's loop
 // that the user stops) looks at it in every slice of its waits: before the
 // send (the quiet line) and while its reply has not begun.  While it reads
-// on behind a reply it calls ExchangeRead::readingOn instead, which lets
-// the window's timers run once they have waited a while but takes nothing
-// else and never ends the read.  Stopped, it sends nothing more; a quiet wait it cut short is still due before the next
-// send, and a read it cut short leaves an open ask from its send, awaited
+// on behind a reply it calls ExchangeRead::readingOn instead: the window's
+// slice of a wait (its input, its timers once they have waited a while),
+// which never ends the read.  Stopped, it sends nothing more; a quiet wait
+// it cut short is still due before the next send, and a read it cut short
+// leaves an open ask from its send, awaited
 // until its bound whatever its command did before.
 //
 // What the bound leaves: a reply later than LateLimits limits that comes

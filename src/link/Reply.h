@@ -162,11 +162,10 @@ struct ExchangeRead {
     // reply may still come.
     std::function<bool()> interrupt = {};
     // When set, it is called in every slice of the read-on behind a reply
-    // (which is never cut short) in place of a repaint: the windows repaint,
-    // and the window's timers run once they have waited a while, the user's
-    // input held.  Nothing else of the window's runs there: what a slice of
-    // `interrupt` would take besides (a queued call, a loop's stop) waits
-    // for the exchange's next wait or its end.
+    // (which is never cut short) in place of a repaint: the window's slice
+    // of a wait, as `interrupt`'s (its input acts, its timers run once they
+    // have waited a while, what needs the line waits its turn), but it never
+    // ends the read: a loop's stop is seen at the exchange's next wait.
     std::function<void()> readingOn = {};
     // When set, it is called as soon as a frame that no ask explains shows
     // that a value taken on the line (the number of its
