@@ -13,6 +13,7 @@
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "platform/Twips.h"
+#include "platform/WindowTurn.h"
 #include "settings/Host.h"
 #include "settings/PortProblem.h"
 #include "settings/PortSettingsFile.h"
@@ -109,7 +110,8 @@ int boxValue(const QString& text)
 main::main(Host& host, QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
-      host_(host)
+      host_(host),
+      turn_(std::make_unique<WindowTurn>(*this))
 {
     setObjectName("main");
     setWindowTitle("6400 Utility");
@@ -215,7 +217,7 @@ void main::buildWindow()
     modbus_ = new ModbusPanel(host_, client);
     modbus_->hide();
 
-    connect(cmdStart_, &QPushButton::clicked, this, &main::startClicked);
+    connect(cmdStart_, &QPushButton::clicked, this, [this] { turn_->take([this] { startClicked(); }); });
     connect(cmdSTOP_, &QPushButton::clicked, this, &main::cmdSTOP_Click);
     connect(txtStartAddress_, &QLineEdit::textChanged, this, [this] { updateProgressRange(false); });
     connect(txtEndAddress_, &QLineEdit::textChanged, this, [this] { updateProgressRange(true); });
@@ -223,10 +225,16 @@ void main::buildWindow()
 
 void main::buildMenus()
 {
+    // A menu command waits its turn; Stop never waits.
     auto add = [this](QMenu* menu, const QString& text, const char* name, void (main::*handler)()) {
         QAction* a = menu ? menu->addAction(text) : menuBar()->addAction(text);
         a->setObjectName(name);
-        connect(a, &QAction::triggered, this, handler);
+        if (handler == &main::cmdSTOP_Click)
+            connect(a, &QAction::triggered, this, handler);
+        else if (handler == &main::endProgram)
+            connect(a, &QAction::triggered, this, &main::endInTurn);
+        else
+            connect(a, &QAction::triggered, this, [this, handler] { turn_->take([this, handler] { (this->*handler)(); }); });
         return a;
     };
     QMenu* file = menuBar()->addMenu("&File");
@@ -520,10 +528,24 @@ void main::endProgram()
     emit programEnded();
 }
 
+bool main::endInTurn()
+{
+    if (pausing_) {
+        endProgram();
+        return false;
+    }
+    if (!turn_->take([this] { endProgram(); }))
+        return false;
+    closeWaits_ = true;
+    return true;
+}
+
 void main::closeEvent(QCloseEvent* event)
 {
-    event->accept();
-    endProgram();
+    if (endInTurn())
+        event->ignore();
+    else
+        event->accept();
 }
 
 void main::mnuFileSaveSearchResult_Click()

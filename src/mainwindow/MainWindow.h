@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 class QLabel;
@@ -26,6 +27,7 @@ namespace zr {
 
 class Host;
 class ModbusPanel;
+class WindowTurn;
 enum class DialogKind;
 class about;
 class moduledata;
@@ -84,6 +86,10 @@ public:
     // Exit (menu bar, File menu, title bar): ends the program at once, and
     // with it every module dialog that was only hidden.
     void endProgram();
+    // Exit asked for by the user: in the middle of the row click's exchange
+    // it waits its turn, and the click opens no dialog (true); else the
+    // program ends at once.
+    bool endInTurn();
 
 signals:
     // The program ends: the application is to quit.
@@ -195,6 +201,12 @@ private:
     void forgetKeptDialogs();
 
     Host& host_;
+    // What the user asks for during the row click's waits for the line that
+    // needs the line, a modal window or the window's closing (a search, a
+    // menu command, Exit) runs after the wait, in its order.
+    std::unique_ptr<WindowTurn> turn_;
+    bool closeWaits_ = false;  // Exit waits its turn
+    bool pausing_ = false;     // the row click pauses, no exchange under way
     QTimer clock_;
 
     QPushButton* cmdStart_ = nullptr;

@@ -18,6 +18,7 @@
 #include "platform/Clock.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
+#include "platform/WindowTurn.h"
 #include "platform/WindowWaitsForLine.h"
 #include "protocol/Common.h"
 #include "settings/Host.h"
@@ -35,11 +36,11 @@ namespace {
 // "Enable" nor "Disable".  The window waits for it as a dialog waits for
 // its exchanges; the code is read once, never taken from another command's
 // late reply.
-QString companyCodeReply(QWidget& window, Host& host, const QString& aa, const QString& checksum)
+QString companyCodeReply(WindowTurn& turn, Host& host, const QString& aa, const QString& checksum)
 {
     if (checksum != u"Enable" && checksum != u"Disable")
         return {};
-    WindowWaitsForLine waiting(window, host.port());
+    WindowWaitsForLine waiting(turn, host.port());
     ExchangeRead read{500};
     read.once = true;
     read.interrupt = waiting.interrupt();
@@ -125,14 +126,26 @@ void main::data_Click(int row, int col)
             port.setSettings(s.tosetupbaudrate + ",n,8,1");
         if (!emptyCell && s.tosetupProtocol == u"Modbus")
             modbus_->SendModbus4630(aa);
-        WaitMs(500);
-        if (emptyCell || ending_)
+        {
+            // The pause lets the module take the switch: the user's input
+            // acts meanwhile, what needs the line or a modal window waits
+            // for its end; Exit ends the program at once.
+            const WindowTurn::Exchange pause(*turn_);
+            const WindowTurn::Waiting waiting(*turn_);
+            pausing_ = true;
+            WaitMs(500);
+            pausing_ = false;
+        }
+        if (emptyCell || ending_ || closeWaits_)
             return;
 
         const DispatchEntry entry = dispatchFor(s.tosetupname);
         DialogKind kind = entry.kind;
-        if (entry.companyCodeProbe)
-            kind = dialogForCompanyCode(companyCodeReply(*this, host_, aa, s.tosetupchecksum));
+        if (entry.companyCodeProbe) {
+            kind = dialogForCompanyCode(companyCodeReply(*turn_, host_, aa, s.tosetupchecksum));
+            if (ending_ || closeWaits_)
+                return;
+        }
         dialog = moduleDialogFor(kind);
     } catch (const std::exception&) {
         Messages::cantFindModule(this);

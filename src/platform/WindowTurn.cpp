@@ -34,7 +34,7 @@ bool WindowTurn::take(std::function<void()> work)
 {
     if (!work)
         return false;
-    if (waits_ > 0 && busy_()) {
+    if (waits_ > 0 && busy()) {
         waiting_.push_back(std::move(work));
         return true;
     }
@@ -102,7 +102,7 @@ void WindowTurn::runQueue(bool betweenPasses)
             waiting_.clear();
             break;
         }
-        if (busy_())
+        if (busy())
             break;  // the exchange's end runs the rest
         if (blocked()) {
             if (!retryPosted_) {

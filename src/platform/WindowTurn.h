@@ -16,6 +16,9 @@
 //
 //     WindowTurn turn(window, [&] { return exchangeRuns; });
 //     connect(button, &QPushButton::clicked, &window, [&] { turn.take([&] { handler(); }); });
+//
+// A window whose exchanges are few marks each with an Exchange instead of
+// telling `busy`.
 #include <QObject>
 #include <QPointer>
 
@@ -28,8 +31,9 @@ namespace zr {
 
 class WindowTurn : public QObject {
 public:
-    // `busy`: whether the window is in the middle of an exchange now.
-    WindowTurn(QWidget& window, std::function<bool()> busy);
+    // `busy`: whether the window is in the middle of an exchange now (also
+    // while an Exchange lasts).
+    explicit WindowTurn(QWidget& window, std::function<bool()> busy = {});
     ~WindowTurn() override;
     WindowTurn(const WindowTurn&) = delete;
     WindowTurn& operator=(const WindowTurn&) = delete;
@@ -67,11 +71,15 @@ public:
     // A work's own point where other work may have its turn while it lasts:
     // a loop's wait between two passes.
     class Between;
+    // An exchange of the window's under way while it lasts; its end frees
+    // the turn.
+    class Exchange;
     // Whether some window handles its events in the middle of a wait for the
     // line now: what runs then (a timer) runs in the middle of its work.
     static bool handlingAny();
 
 private:
+    bool busy() const { return exchanges_ > 0 || (busy_ && busy_()); }
     bool blocked() const;
     void schedule();
     void run(const std::function<void()>& work);
@@ -81,6 +89,7 @@ private:
     std::function<bool()> busy_;
     std::deque<std::function<void()>> waiting_;
     int waits_ = 0;
+    int exchanges_ = 0;
     int working_ = 0;  // work taken and running now (nested)
     int between_ = 0;  // of which loops between two passes
     bool posted_ = false;
@@ -109,6 +118,19 @@ public:
 class WindowTurn::Between : WindowTurnCount {
 public:
     explicit Between(WindowTurn& turn) : WindowTurnCount(turn.between_) {}
+};
+
+class WindowTurn::Exchange : WindowTurnCount {
+public:
+    explicit Exchange(WindowTurn& turn) : WindowTurnCount(turn.exchanges_), turn_(&turn) {}
+    ~Exchange()
+    {
+        if (turn_)
+            turn_->freed();
+    }
+
+private:
+    QPointer<WindowTurn> turn_;
 };
 
 }  // namespace zr

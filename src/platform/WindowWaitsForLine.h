@@ -1,36 +1,30 @@
 #pragma once
 // A window that waits for the line inside one of its handlers, outside a
 // module dialog's own exchanges (the main window's row click, a small window
-// of a dialog's): each slice of the wait lets the windows repaint, and the
-// window's timers run once they have waited a while (WindowTimersOnLine).
-// These windows have no handler that could run in the middle of the wait:
-// the user's input stays with the window system, which hands it over, in
-// its order and as it delivers any input, once the wait is over; a close of
-// the window asked for meanwhile is asked again then.
+// of a dialog's): each slice of the wait handles the window events through
+// the window's turn (WindowTurn), so the user's input acts the moment it is
+// delivered, and the window's timers run once they have waited a while
+// (WindowTimersOnLine).  What the input asks for that needs the line, a
+// modal window or the window's closing waits its turn: the window's handlers
+// go through the same turn, and the wait's end frees it.
 //
-//     WindowWaitsForLine waiting(*this, port);
+//     WindowWaitsForLine waiting(*this, turn, port);
 //     ExchangeRead read{500};
 //     read.interrupt = waiting.interrupt();
 //     read.readingOn = waiting.readingOn();
 //     record.exchange(port, text, checksum, form, read);
 #include "platform/Clock.h"
-
-#include <QObject>
-#include <QPointer>
+#include "platform/WindowTurn.h"
 
 #include <functional>
-
-class QWidget;
 
 namespace zr {
 
 class SerialPort;
 
-class WindowWaitsForLine : public QObject {
+class WindowWaitsForLine {
 public:
-    WindowWaitsForLine(QWidget& window, const SerialPort& port);
-    // A close asked for meanwhile is asked again.
-    ~WindowWaitsForLine() override;
+    WindowWaitsForLine(WindowTurn& turn, const SerialPort& port);
     WindowWaitsForLine(const WindowWaitsForLine&) = delete;
     WindowWaitsForLine& operator=(const WindowWaitsForLine&) = delete;
 
@@ -47,14 +41,11 @@ public:
         return [this] { slice(); };
     }
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    QPointer<QWidget> window_;
+    WindowTurn& turn_;
+    const WindowTurn::Exchange exchange_;
     const SerialPort& port_;
     WindowTimersOnLine timers_;
-    bool closeAsked_ = false;
 };
 
 }  // namespace zr

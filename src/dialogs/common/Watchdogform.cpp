@@ -6,13 +6,14 @@
 #include "dialogs/common/WatchdogOwnerTable.h"
 #include "link/Link.h"
 #include "platform/Messages.h"
-#include "platform/WindowWaitsForLine.h"
 #include "platform/Twips.h"
+#include "platform/WindowWaitsForLine.h"
 #include "protocol/Common.h"
 #include "protocol/ReplyFields.h"
 #include "protocol/Watchdog.h"
 #include "settings/Host.h"
 
+#include <QCloseEvent>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,7 +32,8 @@ const QString kMaxTime = QStringLiteral("Sorry! The Watchdog time maximum is 25.
 
 }  // namespace
 
-Watchdogform::Watchdogform(Host& host, QWidget* parent) : QDialog(parent), host_(host)
+Watchdogform::Watchdogform(Host& host, QWidget* parent)
+    : QDialog(parent), host_(host), turn_(std::make_unique<WindowTurn>(*this, [this] { return busy_; }))
 {
     setObjectName(QStringLiteral("Watchdogform"));
     setWindowTitle(QStringLiteral("setting"));
@@ -73,10 +75,16 @@ Watchdogform::Watchdogform(Host& host, QWidget* parent) : QDialog(parent), host_
     for (QPushButton* b : {cmdReset, cmdOn, cmdOff})
         b->setEnabled(false);
 
-    connect(cmdOn, &QPushButton::clicked, this, [this] { switchWatchdog(QStringLiteral("1")); });
-    connect(cmdOff, &QPushButton::clicked, this, [this] { switchWatchdog(QStringLiteral("0")); });
-    connect(cmdReset, &QPushButton::clicked, this, &Watchdogform::reset);
+    // Each button writes and ends the dialog: a click during an exchange
+    // runs right after it.
+    connect(cmdOn, &QPushButton::clicked, this,
+            [this] { turn_->take([this] { switchWatchdog(QStringLiteral("1")); }); });
+    connect(cmdOff, &QPushButton::clicked, this,
+            [this] { turn_->take([this] { switchWatchdog(QStringLiteral("0")); }); });
+    connect(cmdReset, &QPushButton::clicked, this, [this] { turn_->take([this] { reset(); }); });
 }
+
+Watchdogform::~Watchdogform() = default;
 
 void Watchdogform::setLblID(const QString& aa) { lblID->setText(aa); }
 void Watchdogform::setMsgName(const QString& name) { msgName_ = name; }
@@ -127,7 +135,7 @@ QString Watchdogform::exchange(const QString& text, const ReplyForm& form)
         return QString();
     }
     // The window waits as the dialogs' own exchanges do.
-    WindowWaitsForLine waiting(*this, host_.port());
+    WindowWaitsForLine waiting(*turn_, host_.port());
     ExchangeRead read{500};
     read.interrupt = waiting.interrupt();
     read.readingOn = waiting.readingOn();
@@ -259,10 +267,26 @@ bool Watchdogform::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void Watchdogform::closeEvent(QCloseEvent* e)
+{
+    // The title bar's close ends the dialog as Escape does, in its turn.
+    if (!isVisible()) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    turn_->take([this] { reject(); });
+}
+
 void Watchdogform::keyPressEvent(QKeyEvent* e)
 {
     if (e->key() == Qt::Key_Enter || e->key() == Qt::Key_Return) {
         e->accept();
+        return;
+    }
+    if (e->matches(QKeySequence::Cancel)) {
+        e->accept();
+        turn_->take([this] { reject(); });
         return;
     }
     QDialog::keyPressEvent(e);

@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -22,11 +23,13 @@ class QPushButton;
 namespace zr {
 
 class Host;
+class WindowTurn;
 
 class Watchdogform : public QDialog {
     Q_OBJECT
 public:
     explicit Watchdogform(Host& host, QWidget* parent = nullptr);
+    ~Watchdogform() override;
 
     // Set by the opener before showing: the address (two hex digits) and,
     // when the opener gives one, the model name (untrimmed).
@@ -60,6 +63,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -79,6 +83,8 @@ private:
     bool framingKnown();
 
     Host& host_;
+    // The buttons and the closing wait for an exchange under way.
+    std::unique_ptr<WindowTurn> turn_;
     std::function<void()> openPort_;
     QString msgName_;
     QString msgID_;
