@@ -54,8 +54,9 @@ QString companyCodeReply(WindowTurn& turn, Host& host, const QString& aa, const 
 
 void main::data_Click(int row, int col)
 {
-    // The waits below let window events through: a second click meanwhile
-    // only brings the module's dialog to the front when it is open.
+    // The waits below take the user's input as it comes (a search or a menu
+    // command raised there waits its turn): a second click meanwhile only
+    // brings the module's dialog to the front when it is open.
     if (clickBusy_) {
         if (moduleDialog_)
             bringToFront(*moduleDialog_);
