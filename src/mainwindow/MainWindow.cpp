@@ -534,6 +534,9 @@ bool main::endInTurn()
         endProgram();
         return false;
     }
+    // What waits for the exchange goes with the window.
+    if (turn_->inWait())
+        turn_->drop();
     if (!turn_->take([this] { endProgram(); }))
         return false;
     closeWaits_ = true;
