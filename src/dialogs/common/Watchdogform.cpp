@@ -175,7 +175,9 @@ void Watchdogform::activate()
             lblStatus->setText(QStringLiteral("Clear"));
             lblStatus->setStyleSheet(QString());
         }
-        timeReply = exchange(protocol::ReadHostWatchdog(aa), protocol::HostWatchdogReply(pos));
+        // A close asked for during the status read ends the window now.
+        if (!closeWaits_)
+            timeReply = exchange(protocol::ReadHostWatchdog(aa), protocol::HostWatchdogReply(pos));
     } catch (const PortError&) {
         // Told, and otherwise shown as a module that does not answer: what
         // was read stays, the time reads "0".
@@ -186,7 +188,9 @@ void Watchdogform::activate()
     // so that on and off send only a time the user typed.
     const QString t = timeText(protocol::HostWatchdogTimeField(timeReply, pos));
     lblTime->setText(t);
-    txtTime->setText(t);
+    // A time the user typed meanwhile stays.
+    if (!txtTime->isModified())
+        txtTime->setText(t);
     busy_ = false;
     if (lost) {
         // The device is gone: nothing can be sent any more, so the buttons
@@ -267,6 +271,12 @@ bool Watchdogform::eventFilter(QObject* watched, QEvent* event)
     return QDialog::eventFilter(watched, event);
 }
 
+void Watchdogform::closeInTurn()
+{
+    if (turn_->take([this] { reject(); }))
+        closeWaits_ = true;
+}
+
 void Watchdogform::closeEvent(QCloseEvent* e)
 {
     // The title bar's close ends the dialog as Escape does, in its turn.
@@ -275,7 +285,7 @@ void Watchdogform::closeEvent(QCloseEvent* e)
         return;
     }
     e->ignore();
-    turn_->take([this] { reject(); });
+    closeInTurn();
 }
 
 void Watchdogform::keyPressEvent(QKeyEvent* e)
@@ -286,7 +296,7 @@ void Watchdogform::keyPressEvent(QKeyEvent* e)
     }
     if (e->matches(QKeySequence::Cancel)) {
         e->accept();
-        turn_->take([this] { reject(); });
+        closeInTurn();
         return;
     }
     QDialog::keyPressEvent(e);

@@ -81,6 +81,8 @@ private:
     // Whether the module's checksum text frames a command ("Enable" or
     // "Disable"); otherwise tells the user that nothing can be sent.
     bool framingKnown();
+    // Escape and the title bar's close: the dialog ends in its turn.
+    void closeInTurn();
 
     Host& host_;
     // The buttons and the closing wait for an exchange under way.
@@ -90,6 +92,7 @@ private:
     QString msgID_;
     bool activated_ = false;
     bool busy_ = false;
+    bool closeWaits_ = false;  // a close waits for the exchange under way
     bool lostPort_ = false;
     bool unclear_ = false;  // the last exchange's answer could not be told from another's
 
