@@ -18,6 +18,7 @@
 #include "platform/Modal.h"
 #include "sim/Watchdog.h"
 #include "tests/support/DialogFixtures.h"
+#include "tests/support/DispatchFixtures.h"
 #include "tests/support/LineAlarm.h"
 #include "tests/support/SimFixtures.h"
 #include "tests/support/WindowInput.h"
@@ -31,6 +32,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace watchdogwaits {
@@ -57,6 +59,7 @@ struct Bench {
     // The user's input once the activation has ended and the window is free.
     std::function<void()> afterActivation;
     std::map<QString, qint64> sentAtMs;  // the line's time each command went out (the last of each)
+    QStringList silentTo;                // commands the module does not answer
 
     int finished = 0;
     int result = -1;
@@ -69,7 +72,7 @@ struct Bench {
             sentAtMs[command] = now();
             if (auto it = atCommand.find(command); it != atCommand.end() && it->second)
                 std::exchange(it->second, nullptr)();
-            return false;
+            return silentTo.contains(command);
         };
         auto m = std::make_unique<linealarm::Directed<sim::WatchdogModule>>(sim::ModuleSetup{"6466", 1, 9600, false, 0},
                                                                            hook);
@@ -128,7 +131,7 @@ struct Bench {
 };
 
 // On clicked with a time typed; a second input while its write waits for the
-// module's answer.
+// module's answer, or for the read's limit where none comes (told once).
 TEST(WatchdogWaits, OneWritePerWindowWhateverIsAskedDuringTheWrite)
 {
     struct Case {
@@ -145,31 +148,35 @@ TEST(WatchdogWaits, OneWritePerWindowWhateverIsAskedDuringTheWrite)
         {"the title bar's close", false, [](Bench& b) { wintest::closeRequest(&b.w); }},
         {"a time typed", false, [](Bench& b) { b.typeTime("2"); }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Bench b;
-        const QString write = "~01310A";
-        b.afterActivation = [&] {
-            b.typeTime("1");
-            if (c.doubleClick)
-                wintest::clicks(b.control("cmdOn"), 2, 150);
-            else
-                wintest::click(b.control("cmdOn"));
-        };
-        if (c.during)
-            b.atCommand[write] = [&] { c.during(b); };
-        b.run();
+    const QString write = "~01310A";
+    for (const bool silent : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(QString("%1%2").arg(c.what, silent ? ", the write unanswered" : "").toStdString());
+            Bench b;
+            if (silent)
+                b.silentTo << write;
+            b.afterActivation = [&] {
+                b.typeTime("1");
+                if (c.doubleClick)
+                    wintest::clicks(b.control("cmdOn"), 2, 150);
+                else
+                    wintest::click(b.control("cmdOn"));
+            };
+            if (c.during)
+                b.atCommand[write] = [&] { c.during(b); };
+            b.run();
 
-        ASSERT_FALSE(b.afterActivation) << "the activation never ended";
-        EXPECT_EQ(b.sim.port().transcript(), kActivation + QStringList{line(write)});
-        EXPECT_EQ(b.finished, 1);
-        EXPECT_EQ(b.result, QDialog::Accepted) << "the write ended the window";
-        EXPECT_GE(b.finishedAtMs, b.sentAtMs[write] + kLateMs) << "ended before the write's answer";
-        EXPECT_EQ(b.finishedWith, b.sim.port().transcript()) << "written after the window ended";
-        EXPECT_TRUE(b.module->watchdog().enabled());
-        EXPECT_EQ(b.module->watchdog().tenths(), 10);
-        EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" | ").toStdString();
-        EXPECT_FALSE(b.w.isVisible());
+            ASSERT_FALSE(b.afterActivation) << "the activation never ended";
+            EXPECT_EQ(b.sim.port().transcript(), kActivation + QStringList{line(write)});
+            EXPECT_EQ(b.finished, 1);
+            EXPECT_EQ(b.result, QDialog::Accepted) << "the write ended the window";
+            EXPECT_GE(b.finishedAtMs, b.sentAtMs[write] + (silent ? 500 : kLateMs)) << "ended in the write's exchange";
+            EXPECT_EQ(b.finishedWith, b.sim.port().transcript()) << "written after the window ended";
+            EXPECT_EQ(b.module->watchdog().enabled(), !silent);
+            EXPECT_EQ(b.module->watchdog().tenths(), silent ? 50 : 10);
+            EXPECT_EQ(b.boxes.texts(), silent ? QStringList{dlgtest::kCantFind} : QStringList{});
+            EXPECT_FALSE(b.w.isVisible());
+        }
     }
 }
 
