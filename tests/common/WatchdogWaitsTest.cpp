@@ -180,7 +180,8 @@ TEST(WatchdogWaits, OneWritePerWindowWhateverIsAskedDuringTheWrite)
     }
 }
 
-// A time typed while the activation waits for the status shows at once.
+// A time typed while the activation waits for the status shows at once,
+// and the time the activation reads does not write over it.
 TEST(WatchdogWaits, ATimeTypedInTheActivationShowsAtOnce)
 {
     Bench b;
@@ -194,9 +195,14 @@ TEST(WatchdogWaits, ATimeTypedInTheActivationShowsAtOnce)
     QObject::connect(time, &QLineEdit::textChanged, time,
                      [&](const QString& t) { changes.push_back({t, b.sim.port().transcript(), b.now()}); });
     b.atCommand["~010"] = [&] { b.typeTime("7"); };
-    b.afterActivation = [&] { wintest::type(&b.w, Qt::Key_Escape); };
+    QString afterReading;
+    b.afterActivation = [&] {
+        afterReading = time->text();
+        wintest::type(&b.w, Qt::Key_Escape);
+    };
     b.run();
 
+    EXPECT_EQ(afterReading, "7");
     // The click into the box cleared it, the key wrote "7".
     QStringList texts;
     for (const Change& c : changes)
@@ -247,12 +253,11 @@ TEST(WatchdogWaits, ClosingDuringTheActivationEndsTheWindowAfterTheExchange)
             EXPECT_EQ(b.result, QDialog::Rejected);
             EXPECT_GE(b.finishedAtMs, b.sentAtMs[read] + kLateMs) << "ended in the middle of the exchange";
             const QStringList sent = b.sim.port().transcript();
-            // The read under way is the last of the window; the status read
-            // may be followed by the time read of the same activation.
+            // The read under way is the last of the window.
             if (QString(read) == "~012")
                 EXPECT_EQ(sent, kActivation);
             else
-                EXPECT_TRUE(sent == QStringList{line("~010")} || sent == kActivation) << sent.join(" ").toStdString();
+                EXPECT_EQ(sent, QStringList{line("~010")});
             EXPECT_EQ(b.finishedWith, sent) << "written after the window ended";
             EXPECT_FALSE(b.module->watchdog().enabled());
             EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" | ").toStdString();
