@@ -127,6 +127,7 @@ zr::LineTiming SimulatedPort::lineTiming() const
     // The line's characters at their rate; the hand-over's own latency.
     zr::LineTiming t = SerialPort::lineTiming();
     t.clockUs = 1;
+    t.stepUs = 1;
     t.handOverUs = bus_.handOver().latencyUs();
     return t;
 }

@@ -73,12 +73,16 @@ std::int64_t readOnMs(const SerialPort& port, const ReplyForm& form)
 // `atUs` came before a command of `commandChars` characters sent at `sentUs`
 // and a reply of that length could both have crossed the line: then it is
 // no reply to that command, but a frame that was on its way already.  (The
-// times are the port's line clock, in its steps.)
+// times are the port's line clock, in its steps.  A frame is timed once it
+// was read, never before it came, and a send before it went out: only the
+// clock's step can put the frame's time before its coming.  How late a read
+// may be timed (the clock's margin) never makes a frame read in time for
+// that a reply.)
 bool cameTooSoon(const SerialPort& port, std::int64_t sentUs, int commandChars, int frameChars, std::int64_t atUs)
 {
     const LineTiming t = port.lineTiming();
     const std::int64_t us = std::int64_t(commandChars + frameChars) * t.charUs;
-    return t.paced && us > 0 && atUs + t.clockUs <= sentUs + us;
+    return t.paced && us > 0 && atUs + t.stepUs <= sentUs + us;
 }
 
 // Whether the port hands over what came within `chars` characters' time on
@@ -708,6 +712,10 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // answer to this one would, unless another write went out since.
     const bool isWrite = writesByForm(form);
     const auto tellsThisAnswer = [&](const Ask& a) { return a.key() == key && (isWrite || a.writes == l.writes); };
+    // What came since the line was last looked at is judged, never dropped
+    // unseen: the module's own reply right behind another's frame that was
+    // taken for it may come just before this send.
+    l.lookAt(port);
     const std::int64_t sent = port.lineTimeMs();
     const std::int64_t sentUs = port.lineTimeUs();
     // Whether a frame may follow the reply: then it is read on.  So it may
@@ -716,7 +724,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // Whether a command whose line stood silent after it may yet answer
     // first: then the module's own reply may come behind it, within a limit.
     const bool toLimit = !read.afterWait && l.silentAskMayShare(text, form, address);
-    sendCommand(port, text, checksum);
+    port.output(frame(text, checksum));
     l.noteSent(text, checksum, form, sent);
     if (l.lastAddressed)
         ++l.lastAddressed->sendsSince;

@@ -185,6 +185,7 @@ LineTiming DevicePort::lineTiming() const
     // The clock gives microseconds, but a read is timed once the program
     // has taken it: the margin is what the port's last reads took.
     t.clockUs = readMargin_.us();
+    t.stepUs = 1;
     return t;
 }
 

@@ -82,8 +82,12 @@ struct LineTiming {
     std::int64_t settingsLagUs = 0;
     // How far a time read from the port's line clock (lineTimeUs) may be
     // from when what it times happened, in microseconds: the clock's step,
-    // or the margin of a read that the machine may take late.
+    // or the margin of a read that the machine may take late (a frame is
+    // timed once it was read, after it came).
     std::int64_t clockUs = 1000;
+    // The line clock's own step, in microseconds: a time read from it is at
+    // most this much before the instant it times.
+    std::int64_t stepUs = 1000;
 };
 
 // What a COM number stands for, as the port settings dialog shows it before
@@ -150,7 +154,7 @@ public:
     // The machine's monotonic clock (tickMs); a simulated line may keep its
     // own, so that a reply's lateness counts against the program's waits.
     virtual std::int64_t lineTimeMs() const;
-    // The same clock in microseconds, in steps of lineTiming().clockUs: by
+    // The same clock in microseconds, in steps of lineTiming().stepUs: by
     // default the milliseconds.
     virtual std::int64_t lineTimeUs() const;
     // How the line carries characters and the port hands them over: by

@@ -737,6 +737,35 @@ TEST(LineRecord, AFrameThatCameTooSoonForItsCommandWasRightBehindTheLastOne)
     EXPECT_EQ(line.written, (QStringList{"$016", "$016"}));
 }
 
+// However long the port's reads take (its clock's margin), a frame read
+// before the command and a reply of its length could have crossed the line
+// is no reply to it: a frame is timed once it was read, after it came.
+// Another module's reading comes first for channel 1, channel 1's own 11 ms
+// behind it, 11 ms after channel 2's read went out (it and a reading take
+// 14.6 ms on the line).
+TEST(LineRecord, AFrameReadBeforeAReplyCouldCrossTheLineIsNoReplyHoweverLongReadsTake)
+{
+    const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
+    for (const std::int64_t marginUs : {1000, 5000}) {
+        SCOPED_TRACE(marginUs);
+        TimedLine line;
+        line.timing = {1042, 0, true};  // 9600 baud, each frame handed over whole
+        line.timing.clockUs = marginUs;
+        LineRecord record;
+        line.answers["#011"] = {{{17, ">+07.000"}, {28, ">+02.222"}}};
+        line.answers["#012"] = {{{17, ">+03.333"}}};
+        std::vector<std::uint64_t> doubted;
+        ExchangeRead read{kLimit, false, AskAgain::Yes};
+        read.doubted = [&](std::uint64_t taken) { doubted.push_back(taken); };
+        const ExchangeOutcome first = record.exchange(line, "#011", false, reading, read);
+        ASSERT_EQ(first.reply, ">+07.000") << "a clean line is not read on";
+        const ExchangeOutcome second = record.exchange(line, "#012", false, reading, read);
+        EXPECT_EQ(doubted, std::vector<std::uint64_t>{first.taken});
+        EXPECT_EQ(second.kind, Kind::Reply);
+        EXPECT_EQ(second.reply, ">+03.333");
+    }
+}
+
 // A lost read holds no other command: one pass after it, or ten, a write
 // goes at once, and once.
 TEST(LineRecord, ALostReadHoldsNoWrite)
