@@ -14,12 +14,12 @@
 // system, at the start of the pause or when the probe goes out (the bus's
 // manual clock, moved by the program's own waits).
 #include "dialogs/common/ModuleDialog.h"
-#include "platform/Clock.h"
 #include "platform/Modal.h"
 #include "sim/PerChannelModule.h"
 #include "tests/support/DialogFixtures.h"
 #include "tests/support/LineAlarm.h"
 #include "tests/support/MainWindowFixtures.h"
+#include "tests/support/SimFixtures.h"
 #include "tests/support/WindowInput.h"
 
 #include <QAction>
@@ -80,6 +80,17 @@ struct Bench {
     QStringList endedWith;
     std::optional<bool> endedInPause;  // Pause: ended() right after the input was taken
 
+    // The line's time moves by the program's waits; the row click's pause
+    // takes the input as it begins.  Declared after the window: the waits
+    // stop moving the bus before the window goes.
+    simtest::WaitsMoveTheBus waits{w.sim.bus, [this](int ms) {
+        if (ms == 500 && at == At::Pause && input) {
+            std::exchange(input, nullptr)();
+            wintest::takeNow();
+            endedInPause = w.window->ended();
+        }
+    }};
+
     Bench()
     {
         hook = [this](const QString& command) {
@@ -102,18 +113,7 @@ struct Bench {
             endedAtMs = now();
             endedWith = w.transcript();
         });
-        w.sim.bus.setManualClock(true);
-        zr::SetWaitObserver([this](int ms) {
-            w.sim.bus.advanceMs(ms > 0 ? ms : 0);
-            // The row click's pause: the input is taken as it begins.
-            if (ms == 500 && at == At::Pause && input) {
-                std::exchange(input, nullptr)();
-                wintest::takeNow();
-                endedInPause = w.window->ended();
-            }
-        });
     }
-    ~Bench() { zr::SetWaitObserver({}); }
     Bench(const Bench&) = delete;
     Bench& operator=(const Bench&) = delete;
 

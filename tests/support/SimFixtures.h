@@ -31,6 +31,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace simtest {
 
@@ -50,12 +51,18 @@ inline void pace(sim::Bus& bus, sim::HandOver handOver)
 
 // The bus's time moves by each WaitMs of the program, as the wait begins: a
 // reply's lateness counts against the program's own waits on any machine.
+// `then`, if given, runs at each wait once the bus has moved, with the wait's
+// milliseconds (a test's input at the moment a given pause begins).
 class WaitsMoveTheBus {
 public:
-    explicit WaitsMoveTheBus(sim::Bus& bus)
+    explicit WaitsMoveTheBus(sim::Bus& bus, std::function<void(int ms)> then = {})
     {
         bus.setManualClock(true);
-        zr::SetWaitObserver([&bus](int ms) { bus.advanceMs(ms > 0 ? ms : 0); });
+        zr::SetWaitObserver([&bus, then = std::move(then)](int ms) {
+            bus.advanceMs(ms > 0 ? ms : 0);
+            if (then)
+                then(ms);
+        });
     }
     ~WaitsMoveTheBus() { zr::SetWaitObserver({}); }
     WaitsMoveTheBus(const WaitsMoveTheBus&) = delete;
