@@ -8,28 +8,35 @@
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
 #include "platform/Clock.h"
+#include "platform/DevicePort.h"
 #include "platform/Messages.h"
 #include "platform/Modal.h"
 #include "settings/Host.h"
 #include "sim/Bus.h"
 #include "sim/Module.h"
+#include "sim/PtyServer.h"
 #include "sim/SimulatedPort.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -54,12 +61,10 @@ inline QString bodyOf(const QByteArray& bytes, bool checksum)
     return f;
 }
 
-// The simulated port, noting the bus's time of each frame written and read;
-// `sending` runs as each frame is about to go out.  `tell` may change what
-// the port tells of its line.
-class TimedPort : public sim::SimulatedPort {
-public:
-    using SimulatedPort::SimulatedPort;
+// What a port wrote and read, and when: the bus's time on the simulated
+// port, the machine's on a pseudo-terminal; `sending` runs as each frame is
+// about to go out.
+struct Noted {
     struct Frame {
         Clock::time_point at;
         QByteArray bytes;
@@ -67,6 +72,12 @@ public:
     std::vector<Frame> frames;
     std::vector<Frame> reads;
     std::function<void(const QByteArray&)> sending;
+};
+
+// The simulated port, noting; `tell` may change what it tells of its line.
+class TimedPort : public sim::SimulatedPort, public Noted {
+public:
+    using SimulatedPort::SimulatedPort;
     std::function<void(zr::LineTiming&)> tell;
 
     zr::LineTiming lineTiming() const override
@@ -92,12 +103,30 @@ public:
     }
 };
 
+// The program's own port, noting the frames it writes.
+class NotedDevicePort : public zr::DevicePort, public Noted {
+public:
+    using DevicePort::DevicePort;
+    void output(const QByteArray& bytes) override
+    {
+        if (sending)
+            sending(bytes);
+        frames.push_back({Clock::now(), bytes});
+        DevicePort::output(bytes);
+    }
+};
+
 // One module at address 1 on a paced line handing over as `line`, its row
 // selected as a row click leaves it; nested windows are closed at once and
-// message boxes recorded, never shown.
+// message boxes recorded, never shown.  On the simulated port with the
+// bus's manual clock, or (`bridged`) in real time through the program's own
+// port on a pseudo-terminal the bus is served on from a thread of its own,
+// opened by a link of the rig's own as a network serial bridge's or socat's
+// is: no simulator's mark names it.
 struct Rig {
     sim::Bus bus;
-    TimedPort* port = nullptr;
+    TimedPort* port = nullptr;  // the simulated port; null on a pseudo-terminal
+    Noted* notes = nullptr;     // the port's notes, either way
     std::unique_ptr<zr::Host> host;
     zr::MessageRecorder boxes;
     zr::ScopedModalHook modals{[](QDialog& d) { d.reject(); }};
@@ -106,30 +135,52 @@ struct Rig {
     bool checksum = false;
 
     Rig(const QString& model, int baud, sim::HandOver line, bool withChecksum = false,
-        const std::function<void(sim::Module&)>& prepare = {})
+        const std::function<void(sim::Module&)>& prepare = {}, bool bridged = false)
         : checksum(withChecksum)
     {
-        auto owned = std::make_unique<TimedPort>(bus);
-        port = owned.get();
-        host = std::make_unique<zr::Host>(std::move(owned));
         module = &bus.add(model, 1, baud, checksum);
         if (prepare)
             prepare(*module);
+        bus.setPaced(true);
+        bus.setHandOver(line);
+        if (bridged) {
+            server = std::make_unique<sim::PtyServer>(bus);
+            QString error;
+            if (!server->start(serverDir.path(), 1, &error) ||
+                !QFile::link(server->slaveName(), QDir(linkDir.path()).filePath("COM1"))) {
+                std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
+                std::exit(1);
+            }
+            serving = std::thread([this] { server->run(stop); });
+            auto owned = std::make_unique<NotedDevicePort>(linkDir.path());
+            owned->setPortNumber(1);
+            notes = owned.get();
+            host = std::make_unique<zr::Host>(std::move(owned));
+        } else {
+            auto owned = std::make_unique<TimedPort>(bus);
+            port = owned.get();
+            notes = port;
+            host = std::make_unique<zr::Host>(std::move(owned));
+        }
         const QStringList cells = {"1[1]",        module->name().left(6),        "ASCII", QString::number(baud),
                                    checksum ? "Enable" : "Disable", "n,8,1"};
         host->selected = {cells[0], cells[1], cells[2], cells[3], cells[4], cells[5], "1"};
         for (int c = 0; c < cells.size(); ++c)
             host->rows().setCell(1, c, cells[c]);
-        bus.setManualClock(true);
-        bus.setPaced(true);
-        bus.setHandOver(line);
-        zr::SetWaitObserver([this](int ms) { bus.advanceMs(ms > 0 ? ms : 0); });
+        if (!bridged) {
+            bus.setManualClock(true);
+            zr::SetWaitObserver([this](int ms) { bus.advanceMs(ms > 0 ? ms : 0); });
+        }
     }
     ~Rig()
     {
-        port->sending = {};
+        notes->sending = {};
         dlg.reset();
         zr::SetWaitObserver({});
+        host.reset();
+        stop = true;
+        if (serving.joinable())
+            serving.join();
     }
 
     // The row click's dialog, through its first activation.
@@ -158,8 +209,8 @@ struct Rig {
     QStringList bodies(std::size_t from = 0) const
     {
         QStringList out;
-        for (std::size_t i = from; i < port->frames.size(); ++i)
-            out << bodyOf(port->frames[i].bytes, checksum);
+        for (std::size_t i = from; i < notes->frames.size(); ++i)
+            out << bodyOf(notes->frames[i].bytes, checksum);
         return out;
     }
 
@@ -178,8 +229,8 @@ struct Rig {
         guard.start();
         std::size_t seen = 0;
         QObject::connect(&timer, &QTimer::timeout, [&] {
-            if (port->frames.size() != seen) {
-                seen = port->frames.size();
+            if (notes->frames.size() != seen) {
+                seen = notes->frames.size();
                 guard.restart();
             }
             if (tick() || guard.elapsed() > 60000) {
@@ -196,6 +247,12 @@ struct Rig {
         QCoreApplication::processEvents();
     }
     bool stuck = false;
+
+private:
+    QTemporaryDir serverDir, linkDir;
+    std::unique_ptr<sim::PtyServer> server;
+    std::atomic<bool> stop{false};
+    std::thread serving;
 };
 
 // A user's click on a control, through the window system: a press and a
@@ -210,23 +267,31 @@ inline void clickAsUser(QWidget* w)
 
 // The offscreen platform unless one is named, on one screen of 1920x1080
 // (the platform's own is 800x800, on which a panel's lower controls fall
-// outside its window), as the tests run; the file lives while `screen` does.
-inline void offscreenUnlessNamed(QTemporaryFile& screen)
-{
-    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
-        const QString dir = QDir::temp().filePath(QString("zr6400-runtime-%1").arg(getuid()));
-        QDir().mkpath(dir);
-        QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+// outside its window), as the tests run.  Made before the application
+// starts; its file lives while it does.
+class OffscreenScreen {
+public:
+    OffscreenScreen() : file_(QDir::temp().filePath("zr6400-screen-XXXXXX.json"))
+    {
+        if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+            const QString dir = QDir::temp().filePath(QString("zr6400-runtime-%1").arg(getuid()));
+            QDir().mkpath(dir);
+            QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            qputenv("XDG_RUNTIME_DIR", QFile::encodeName(dir));
+        }
+        if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "offscreen")
+            return;
+        QByteArray platform = "offscreen";
+        if (file_.open() &&
+            file_.write("{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1920, "
+                        "\"height\": 1080, \"logicalDpi\": 96}]}") > 0 &&
+            file_.flush())
+            platform += ":configfile=" + QFile::encodeName(file_.fileName());
+        qputenv("QT_QPA_PLATFORM", platform);
     }
-    if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qgetenv("QT_QPA_PLATFORM") != "offscreen")
-        return;
-    QByteArray platform = "offscreen";
-    if (screen.open() && screen.write("{\"screens\": [{\"name\": \"bench\", \"x\": 0, \"y\": 0, \"width\": 1920, "
-                                      "\"height\": 1080, \"logicalDpi\": 96}]}") > 0 &&
-        screen.flush())
-        platform += ":configfile=" + QFile::encodeName(screen.fileName());
-    qputenv("QT_QPA_PLATFORM", platform);
-}
+
+private:
+    QTemporaryFile file_;
+};
 
 }  // namespace cmp

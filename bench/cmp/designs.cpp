@@ -10,8 +10,15 @@
 //   1 4 16 chunks at an adapter's latency timer; the port tells it
 //   unk    each frame whole; the port tells the unknown hand-over, 16 ms (what
 //          a port that cannot tell its device takes)
+//   pty    each frame whole; the port tells what b846329's port told of
+//          any pseudo-terminal (a bridge's or socat's, carrying a real
+//          line): the line's settings and 16 ms, not paced
+//   none   each frame whole; the port tells no hand-over, not paced (what
+//          the current tree told of such a pseudo-terminal before it took
+//          the unknown hand-over there)
 // Prints one tab-separated line per figure: design, baud, port, pass ms,
-// own ms, and the longest the window's timers stood still in the loop (ms);
+// own ms, and the longest the window's timers stood still in the loop (ms:
+// it depends on when the machine's timers fire, so run.sh leaves it out);
 // lines beginning with # tell the port's clock margin and what the tree
 // understood.  Built against the older commit (ZR_CMP_OLD), the port tells
 // what that one's line timing holds: its hand-over in whole milliseconds
@@ -65,21 +72,25 @@ std::int64_t realPortMarginUs()
 }
 #endif
 
-enum class Tell { Own, Fifo, Unknown };
+// What the port tells (the columns above): the line's own hand-over, a
+// FIFO's, the unknown one (16 ms), 16 ms not paced (pty), none not paced.
+enum class Tell { Own, Fifo, Unknown, Unpaced, UnpacedAtOnce };
 
 // What the port tells of its line, as the tree's line timing can hold it.
 void tell(zr::LineTiming& t, Tell what)
 {
+    if (what == Tell::Unpaced || what == Tell::UnpacedAtOnce)
+        t.paced = false;
 #ifdef ZR_CMP_OLD
     if (what == Tell::Fifo)
         t.handOverMs = int((4 * t.charUs + 999) / 1000);
-    else if (what == Tell::Unknown)
+    else if (what == Tell::Unknown || what == Tell::Unpaced)
         t.handOverMs = 16;
 #else
     t.clockUs = gMarginUs;
     if (what == Tell::Fifo)
         t.handOverUs = zr::FifoTimeOutChars * t.charUs;
-    else if (what == Tell::Unknown)
+    else if (what == Tell::Unknown || what == Tell::Unpaced)
         t.handOverUs = std::int64_t(zr::UnknownHandOverMs) * 1000;
 #endif
 }
@@ -141,21 +152,23 @@ DesignPass designPass(const QString& model, const QByteArray& marker, int baud, 
 
 int main(int argc, char** argv)
 {
-    QTemporaryFile screen(QDir::temp().filePath("zr6400-screen-XXXXXX.json"));
-    cmp::offscreenUnlessNamed(screen);
+    const cmp::OffscreenScreen screen;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
 #ifdef ZR_CMP_OLD
     std::printf("# tree: b846329's line timing: the hand-over in whole ms (fifo: 4 characters' time rounded up), no "
                 "clock margin (its line clock counts ms)\n");
 #else
-    const std::int64_t margin = realPortMarginUs();
-    if (margin > 0)
-        gMarginUs = margin;
-    if (const qsizetype at = args.indexOf("--margin-us"); at > 0 && at + 1 < args.size() && args[at + 1].toLongLong() > 0)
+    if (const qsizetype at = args.indexOf("--margin-us"); at > 0 && at + 1 < args.size() && args[at + 1].toLongLong() > 0) {
         gMarginUs = args[at + 1].toLongLong();
-    std::printf("# tree: the port's clock margin %lld us (a real port's reads on a pseudo-terminal: %lld us)\n",
-                static_cast<long long>(gMarginUs), static_cast<long long>(margin));
+        std::printf("# tree: the port's clock margin %lld us (given)\n", static_cast<long long>(gMarginUs));
+    } else {
+        const std::int64_t margin = realPortMarginUs();
+        if (margin > 0)
+            gMarginUs = margin;
+        std::printf("# tree: the port's clock margin %lld us (what a real port's reads take, on a pseudo-terminal)\n",
+                    static_cast<long long>(gMarginUs));
+    }
 #endif
     if (args.contains("--margin-only")) {
         std::printf("%lld\n", static_cast<long long>(gMarginUs));
@@ -178,7 +191,8 @@ int main(int argc, char** argv)
         Tell what;
     } ports[] = {{"fifo", sim::HandOver::frames(), Tell::Fifo},       {"0", sim::HandOver::frames(), Tell::Own},
                  {"1", sim::HandOver::chunks(1), Tell::Own},          {"4", sim::HandOver::chunks(4), Tell::Own},
-                 {"16", sim::HandOver::chunks(16), Tell::Own},        {"unk", sim::HandOver::frames(), Tell::Unknown}};
+                 {"16", sim::HandOver::chunks(16), Tell::Own},        {"unk", sim::HandOver::frames(), Tell::Unknown},
+                 {"pty", sim::HandOver::frames(), Tell::Unpaced},     {"none", sim::HandOver::frames(), Tell::UnpacedAtOnce}};
     for (const auto& d : designs) {
         if (!only.isEmpty() && only != d.model)
             continue;

@@ -2,6 +2,10 @@
 // port (the bus's manual clock), run N times each on a paced line handing
 // over each frame whole (frames) or in chunks of 1, 4 and 16 ms, checksum
 // off and on; counts what the user would have seen and what a click wrote.
+// --bridge: the same lines in real time, served on a pseudo-terminal that
+// the program's own port opens by a link as a network serial bridge's (no
+// simulator's mark names it: the port cannot tell its hand-over); --sim,
+// the default: the simulated port.
 //
 //   state    a 6466 (inputs 0, outputs 0x44): another device's "!02" right
 //            before its first two state replies; a click on DO3 as pass 4
@@ -24,7 +28,7 @@
 // (no frame for a minute: the loop was stopped), the first run's writes
 // (state) or last AI(1) (reading), and the first wrong look of any run.
 //
-//   cmp_foreign [--runs N] [--flow state|reading]
+//   cmp_foreign [--runs N] [--flow state|reading] [--sim|--bridge]
 #include "Rig.h"
 
 #include "sim/AnalogModule.h"
@@ -72,7 +76,7 @@ struct Run {
     QString end;        // the writes, or the last AI(1)
 };
 
-Run stateRun(sim::HandOver h, bool checksum)
+Run stateRun(sim::HandOver h, bool checksum, bool bridged)
 {
     Run out;
     Rig r("6466", 9600, h, checksum, [](sim::Module& m) {
@@ -80,7 +84,7 @@ Run stateRun(sim::HandOver h, bool checksum)
         d.setInputs(0x00);
         d.setOutputState(0x44);
         m.addReplyFault(sim::ReplyFault::foreignFirst("$016", "!02", 2));
-    });
+    }, bridged);
     if (!r.open()) {
         out.stuck = true;
         return out;
@@ -100,11 +104,11 @@ Run stateRun(sim::HandOver h, bool checksum)
                 out.wrong << what;
         }
     };
-    const std::size_t from = r.port->frames.size();
+    const std::size_t from = r.notes->frames.size();
     const auto passes = [&] { return int(r.bodies(from).count("$016")); };
     bool clickDue = false, clicked = false;
     int clickedAt = 0;
-    r.port->sending = [&](const QByteArray& bytes) {
+    r.notes->sending = [&](const QByteArray& bytes) {
         look("send");
         if (!clicked && cmp::bodyOf(bytes, checksum) == "$016" && passes() == 3)
             clickDue = true;  // pass 4 begins
@@ -119,7 +123,7 @@ Run stateRun(sim::HandOver h, bool checksum)
         }
         return (clicked && passes() >= clickedAt + 2) || passes() > 40;
     });
-    r.port->sending = {};
+    r.notes->sending = {};
     QStringList writes;
     for (const QString& b : r.bodies())
         if (b.startsWith("@01"))
@@ -132,7 +136,7 @@ Run stateRun(sim::HandOver h, bool checksum)
     return out;
 }
 
-Run readingRun(sim::HandOver h, bool checksum)
+Run readingRun(sim::HandOver h, bool checksum, bool bridged)
 {
     Run out;
     Rig r("6417", 9600, h, checksum, [](sim::Module& m) {
@@ -140,7 +144,7 @@ Run readingRun(sim::HandOver h, bool checksum)
         for (int k = 0; k < a.channels(); ++k)
             a.setReading(k, (k + 1) * 1.111);
         m.addReplyFault(sim::ReplyFault::foreignFirst("#011", ">+07.000", 2));
-    });
+    }, bridged);
     if (!r.open()) {
         out.stuck = true;
         return out;
@@ -159,8 +163,8 @@ Run readingRun(sim::HandOver h, bool checksum)
             }
         }
     };
-    r.port->sending = [&](const QByteArray&) { look("send"); };
-    const std::size_t from = r.port->frames.size();
+    r.notes->sending = [&](const QByteArray&) { look("send"); };
+    const std::size_t from = r.notes->frames.size();
     // A pass begins with #010 (a repeat right after it begins none); the
     // loop ends as the fifth begins.
     const auto passes = [&] {
@@ -176,7 +180,7 @@ Run readingRun(sim::HandOver h, bool checksum)
         look("tick");
         return passes() > 4;
     });
-    r.port->sending = {};
+    r.notes->sending = {};
     out.end = textOf(r, "AI(1)");
     out.wrongEnd = !out.end.startsWith("+02.222");
     out.stuck = r.stuck;
@@ -187,8 +191,7 @@ Run readingRun(sim::HandOver h, bool checksum)
 
 int main(int argc, char** argv)
 {
-    QTemporaryFile screen(QDir::temp().filePath("zr6400-screen-XXXXXX.json"));
-    cmp::offscreenUnlessNamed(screen);
+    const cmp::OffscreenScreen screen;
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     int runs = 3;
@@ -199,6 +202,7 @@ int main(int argc, char** argv)
     QString only;
     if (const qsizetype at = args.indexOf("--flow"); at > 0 && at + 1 < args.size())
         only = args[at + 1];
+    const bool bridged = args.contains("--bridge");
     for (const char* flow : {"state", "reading"})
         if (only.isEmpty() || only == flow)
         for (const sim::HandOver h : lines)
@@ -207,7 +211,7 @@ int main(int argc, char** argv)
                 QStringList seen;
                 QString firstEnd, firstWrong;
                 for (int n = 0; n < runs; ++n) {
-                    const Run run = qstrcmp(flow, "state") == 0 ? stateRun(h, checksum) : readingRun(h, checksum);
+                    const Run run = qstrcmp(flow, "state") == 0 ? stateRun(h, checksum, bridged) : readingRun(h, checksum, bridged);
                     wrongRuns += !run.wrong.isEmpty();
                     endRuns += run.wrongEnd;
                     stuck += run.stuck;
@@ -220,7 +224,8 @@ int main(int argc, char** argv)
                     if (firstWrong.isEmpty() && !run.wrong.isEmpty())
                         firstWrong = QString("run %1: %2").arg(n + 1).arg(run.wrong.first());
                 }
-                std::printf("%s\t%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\n", flow, qPrintable(h.name()),
+                std::printf("%s\t%s%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\n", flow, bridged ? "pty " : "",
+                            qPrintable(h.name()),
                             checksum ? "on" : "off", runs, wrongRuns, int(seen.size()), endRuns, moments, stuck,
                             qPrintable(firstEnd), qPrintable(firstWrong.isEmpty() ? "-" : firstWrong));
                 std::fflush(stdout);

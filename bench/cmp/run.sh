@@ -15,7 +15,9 @@
 #     baud on each port, beside the line's own time;
 #   - cmp_foreign: another device's frame right before the 6466's state and
 #     another module's reading right before a 6417 channel's, N runs each
-#     (--runs, default 3) per hand-over and checksum;
+#     (--runs, default 3) per hand-over and checksum; the same again in real
+#     time on a pseudo-terminal opened as a network serial bridge's (the
+#     line still paced and handing over as told, behind it);
 # J at once (--jobs, default 6: each waits on the line's time far more than
 # it computes), and prints the two tables side by side.  The raw figures
 # stay in --out (default <this tree>/build-cmp/results).
@@ -78,14 +80,16 @@ designs="6417 6417M 6419 6415 6415H 6436M 6433 6466 6480 6412 6414 6411 6416P 64
         echo "$tree/build-cmp/cmp_designs --only $d --margin-us $margin > $out/new-designs-$d.tsv"
     done
     for f in state reading; do
-        echo "$oldTree/build-cmp/cmp_foreign --runs $runs --flow $f > $out/old-foreign-$f.tsv"
-        echo "$tree/build-cmp/cmp_foreign --runs $runs --flow $f > $out/new-foreign-$f.tsv"
+        for line in sim bridge; do
+            echo "$oldTree/build-cmp/cmp_foreign --runs $runs --flow $f --$line > $out/old-foreign-$f-$line.tsv"
+            echo "$tree/build-cmp/cmp_foreign --runs $runs --flow $f --$line > $out/new-foreign-$f-$line.tsv"
+        done
     done
 } | xargs -P "$jobs" -I{} sh -c '{} 2>/dev/null'
 
 for t in old new; do
     for d in $designs; do cat "$out/$t-designs-$d.tsv"; done >"$out/$t-designs.tsv"
-    cat "$out/$t-foreign-state.tsv" "$out/$t-foreign-reading.tsv" >"$out/$t-foreign.tsv"
+    for f in state reading; do cat "$out/$t-foreign-$f-sim.tsv" "$out/$t-foreign-$f-bridge.tsv"; done >"$out/$t-foreign.tsv"
 done
 python3 "$here/table.py" "$out" "$(git -C "$oldTree" rev-parse --short HEAD)" \
     "$(git -C "$tree" rev-parse --short HEAD)$(git -C "$tree" diff --quiet HEAD -- src sim || echo +changes)"
