@@ -224,7 +224,7 @@ int main(int argc, char** argv)
                     if (firstWrong.isEmpty() && !run.wrong.isEmpty())
                         firstWrong = QString("run %1: %2").arg(n + 1).arg(run.wrong.first());
                 }
-                std::printf("%s\t%s%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\n", flow, bridged ? "pty " : "",
+                std::printf("%s\t%s%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\t%s\t%s\n", flow, bridged ? "pty " : "sim ",
                             qPrintable(h.name()),
                             checksum ? "on" : "off", runs, wrongRuns, int(seen.size()), endRuns, moments, stuck,
                             qPrintable(firstEnd), qPrintable(firstWrong.isEmpty() ? "-" : firstWrong));

@@ -104,7 +104,7 @@ def printDesigns():
 def printForeign():
     print()
     print("Item 2: another device's frame right before a reply, on the simulated port (the bus's manual clock), a")
-    print("paced line handing over each frame whole or in 1/4/16 ms chunks, checksum off/on; 'pty': the same line")
+    print("paced line handing over each frame whole or in 1/4/16 ms chunks ('sim'), checksum off/on; 'pty': the same line")
     print("in real time, served on a pseudo-terminal that the program's port opens by a link of its own, as a")
     print("network serial bridge's (no simulator's mark: the current tree takes the unknown hand-over, b846329 an")
     print(f"unpaced line).  Counts over the runs, each as new ({newName}) / old ({oldName}).")
