@@ -1,7 +1,8 @@
 #pragma once
 // A module dialog opened as its row click opens it, against the module
-// simulator on the bus's manual clock (moved by the program's own waits and
-// reads), on the simulated port: the rig the side-by-side benchmarks share.
+// simulator on the simulated port with the bus's manual clock (moved by the
+// program's own waits and reads), or on a pseudo-terminal in real time: the
+// rig the side-by-side benchmarks share.
 // It uses only what this tree and the older commit they are compared with
 // both offer; where the older one lacks a field, ZR_CMP_OLD says so.
 #include "dialogs/common/ModuleDialog.h"
