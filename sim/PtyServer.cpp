@@ -179,6 +179,12 @@ zr::LineSettings PtyServer::lineSettings() const
     return s;
 }
 
+std::vector<Bus::Clock::time_point> PtyServer::heardAt() const
+{
+    const std::lock_guard lock(heardMutex_);
+    return heardAt_;
+}
+
 void PtyServer::run(const std::atomic<bool>& stop, void (*log)(const QString& line))
 {
     using Clock = Bus::Clock;
@@ -211,6 +217,10 @@ void PtyServer::run(const std::atomic<bool>& stop, void (*log)(const QString& li
             for (const QByteArray& f : frames) {
                 if (log)
                     log(SimulatedPort::transcriptEntry(line.toString(), f));
+                {
+                    const std::lock_guard lock(heardMutex_);
+                    heardAt_.push_back(Clock::now());
+                }
                 bus_.write(f, line);
             }
         }
@@ -220,6 +230,11 @@ void PtyServer::run(const std::atomic<bool>& stop, void (*log)(const QString& li
         if (readAt_ && !(*readAt_ == at))
             bus_.receiverChanged(*readAt_);
         readAt_ = at;
+        if (const auto due = bus_.nextDue()) {
+            const auto late = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - *due).count();
+            if (late > longestLateUs_.load())
+                longestLateUs_ = late;
+        }
         const QByteArray out = bus_.read(at);
         qsizetype done = 0;
         while (done < out.size()) {

@@ -26,7 +26,10 @@
 
 #include <QString>
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 #include <optional>
+#include <vector>
 
 namespace sim {
 
@@ -69,6 +72,14 @@ public:
     // The line settings in force on the pty, as the program set them.
     zr::LineSettings lineSettings() const;
 
+    // How far the serving thread fell behind the line it models (a machine
+    // that runs it late), for tests that judge the program by when frames
+    // came: the longest a frame was handed over after it fell due, and when
+    // each frame the program wrote was taken from the pseudo-terminal (the
+    // bus times its answer from then), in order.
+    std::int64_t longestLateUs() const { return longestLateUs_.load(); }
+    std::vector<Bus::Clock::time_point> heardAt() const;
+
 private:
     Bus& bus_;
     int master_ = -1;
@@ -79,6 +90,9 @@ private:
     FrameSplitter splitter_;
     // The settings the bus was last read at.
     std::optional<zr::LineSettings> readAt_;
+    std::atomic<std::int64_t> longestLateUs_{0};
+    mutable std::mutex heardMutex_;
+    std::vector<Bus::Clock::time_point> heardAt_;
 };
 
 }  // namespace sim

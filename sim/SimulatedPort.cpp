@@ -128,6 +128,8 @@ zr::LineTiming SimulatedPort::lineTiming() const
     zr::LineTiming t = SerialPort::lineTiming();
     t.clockUs = 1;
     t.stepUs = 1;
+    // On the manual clock a read happens at the very time the bus stands at.
+    t.timedAtHandOver = bus_.manualClock();
     t.handOverUs = bus_.handOver().latencyUs();
     return t;
 }

@@ -5,6 +5,7 @@
 
 #include <QScopedValueRollback>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -85,21 +86,55 @@ bool cameTooSoon(const SerialPort& port, std::int64_t sentUs, int commandChars, 
     return t.paced && us > 0 && atUs + t.stepUs <= sentUs + us;
 }
 
-// Whether the port hands over what came within `chars` characters' time on
-// the line, give or take its clock's margin.
-bool handsOverWithin(const LineTiming& t, int chars)
+// Waits `us` on the port's line clock, or until input is waiting (nothing
+// where the time has come).
+void waitUs(SerialPort& port, std::int64_t us)
 {
-    return t.handOverUs + t.clockUs <= std::int64_t(chars) * t.charUs;
+    if (us >= 1000)
+        port.waitForInput(int(us / 1000));
+    else if (us > 0 && port.lineTiming().stepUs < 1000)
+        QThread::usleep(static_cast<unsigned long>(us));
+    else if (us > 0)
+        port.waitForInput(1);
 }
 
-// Whether a frame right behind one taken just before a command of
-// `commandChars` characters went out comes too soon to be that command's
-// reply (cameTooSoon), however the port hands it over: where the port's
-// latency is shorter than the command's own time on the line.
-bool timingTellsFrameBehind(const SerialPort& port, int commandChars)
+// Whether the port hands over what came within `chars` characters' time on
+// the line, give or take `marginUs`.
+bool handsOverWithin(const LineTiming& t, int chars, std::int64_t marginUs)
+{
+    return t.handOverUs + marginUs <= std::int64_t(chars) * t.charUs;
+}
+
+// The lengths of the frames of `form`, in characters with the checksum and
+// CR; nothing where a frame of it may be of any length.
+std::optional<std::vector<int>> frameLengths(const ReplyForm& form, bool checksum)
+{
+    if (!form.checked)
+        return std::nullopt;
+    std::vector<int> lengths;
+    for (const ReplyForm::Shape& shape : form.shapes) {
+        if (shape.body == QLatin1String("*"))
+            return std::nullopt;
+        lengths.push_back(1 + restLength(shape) + (checksum ? 2 : 0) + 1);
+    }
+    std::sort(lengths.begin(), lengths.end());
+    lengths.erase(std::unique(lengths.begin(), lengths.end()), lengths.end());
+    return lengths;
+}
+
+// Whether a frame right behind a value of `behind` (with its checksum or
+// not) taken just before a command of `commandChars` characters went out
+// comes too soon to be that command's reply (cameTooSoon), however the port
+// hands it over: where the port's latency is shorter than the command's own
+// time on the line.  Where that frame's lengths are known, the exchange
+// looks at the port at the moment it would be handed over at the latest
+// (see LineRecord::ask), so that no read's lateness counts; otherwise a read
+// may be late by the clock's margin.
+bool timingTellsFrameBehind(const SerialPort& port, int commandChars, const ReplyForm& behind, bool checksum)
 {
     const LineTiming t = port.lineTiming();
-    return t.paced && t.charUs > 0 && handsOverWithin(t, commandChars);
+    const std::int64_t marginUs = frameLengths(behind, checksum) ? 0 : t.clockUs;
+    return t.paced && t.charUs > 0 && handsOverWithin(t, commandChars, marginUs);
 }
 
 // Whether the port holds what came for longer than a frame of `frameChars`
@@ -109,7 +144,7 @@ bool timingTellsFrameBehind(const SerialPort& port, int commandChars)
 bool handOverHidesAFrame(const SerialPort& port, int frameChars)
 {
     const LineTiming t = port.lineTiming();
-    return t.handOverUs > 0 && !handsOverWithin(t, frameChars);
+    return t.handOverUs > 0 && !handsOverWithin(t, frameChars, t.clockUs);
 }
 
 // Whether a command answered by `form` writes: its answer carries no value
@@ -412,6 +447,12 @@ struct LineRecord::Line {
     void stranger(const QString& frame)
     {
         strangerHeard = true;
+        mayBeBehindTaken(frame);
+    }
+    // `frame` may have come right behind the value last taken of its form:
+    // that value is unknown.
+    void mayBeBehindTaken(const QString& frame)
+    {
         const auto fits = [&frame](const std::optional<Taken>& t) {
             return t && replyInFrame(frame, t->address, t->checksum, t->form);
         };
@@ -505,6 +546,8 @@ struct LineRecord::Doubt {
     std::vector<std::uint64_t> silentOthers;
     // A second frame of the form came.
     bool two = false;
+    // A frame of the form may have come right behind the value last taken.
+    bool early = false;
     // The frames of the form that came.
     int frames = 0;
 };
@@ -596,8 +639,8 @@ bool LineRecord::waitBeforeSend(SerialPort& port, Line& l, const QString& text, 
     // too late to tell by its time: it is looked for first.
     const QString address = text.mid(1, 2);
     const int commandChars = int(text.size()) + (checksum ? 2 : 0) + 1;
-    if (l.lastTaken && !timingTellsFrameBehind(port, commandChars) &&
-        mayShareAFrame(l.lastTaken->form, l.lastTaken->address, form, address))
+    if (l.lastTaken && mayShareAFrame(l.lastTaken->form, l.lastTaken->address, form, address) &&
+        !timingTellsFrameBehind(port, commandChars, l.lastTaken->form, l.lastTaken->checksum))
         l.lookBehindTaken(port, false);
     return true;
 }
@@ -724,6 +767,25 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // Whether a command whose line stood silent after it may yet answer
     // first: then the module's own reply may come behind it, within a limit.
     const bool toLimit = !read.afterWait && l.silentAskMayShare(text, form, address);
+    // Where a frame right behind the value last taken (not looked behind
+    // before this send) is told from the reply by its time alone, the port
+    // is looked at once such a frame would have been handed over at the
+    // latest: the moment a reply of its length could first have crossed the
+    // line.  A frame that a read brings which began before that moment and
+    // ended after it (the program read late) may be either: no certain
+    // reply.  A simulated bus's reads are timed as the frames come.
+    const LineTiming timing = port.lineTiming();
+    std::optional<Line::Taken> behind;
+    std::vector<std::int64_t> crossings;
+    if (!read.afterWait && l.lastTaken && sent < l.lastTaken->behindUntilMs && !timing.timedAtHandOver &&
+        timing.paced && timing.charUs > 0 && mayShareAFrame(l.lastTaken->form, l.lastTaken->address, form, address))
+        if (const auto lengths = frameLengths(l.lastTaken->form, l.lastTaken->checksum)) {
+            behind = l.lastTaken;
+            for (const int chars : *lengths)
+                crossings.push_back(sentUs + std::int64_t(commandChars + chars) * timing.charUs);
+        }
+    // When the last read began: a frame it did not bring came after that.
+    std::int64_t lookedUs = sentUs;
     port.output(frame(text, checksum));
     l.noteSent(text, checksum, form, sent);
     if (l.lastAddressed)
@@ -742,7 +804,9 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     // module that the line stood silent after.
     bool firstMaySilentAsks = false;
     const auto judge = [&](std::int64_t now) {
+        const std::int64_t lookUs = port.lineTimeUs();
         const QString in = fromLine(port.input());
+        const std::int64_t sinceUs = std::exchange(lookedUs, lookUs);
         if (in.isEmpty())
             return;
         const std::int64_t atUs = port.lineTimeUs();
@@ -758,6 +822,11 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
             const std::optional<QString> own = tooSoon ? std::nullopt : replyInFrame(frame, address, checksum, form);
             if (own) {
                 ++doubt.frames;
+                if (behind && sinceUs < sentUs + std::int64_t(commandChars + frame.size() + 1) * timing.charUs &&
+                    replyInFrame(frame, behind->address, behind->checksum, behind->form)) {
+                    doubt.early = true;
+                    l.mayBeBehindTaken(frame);
+                }
                 const bool refusal = own->startsWith(u'?');
                 bool silentMayHaveSent = false;
                 for (const Ask& a : l.asks) {
@@ -817,6 +886,15 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
             const std::int64_t until = doubt.first ? stopAt : end;
             if (until - now <= 0)
                 break;
+            if (!doubt.first) {
+                const auto look = std::find_if(crossings.begin(), crossings.end(),
+                                               [&](std::int64_t us) { return us > lookedUs; });
+                const std::int64_t leftUs = look == crossings.end() ? -1 : *look - port.lineTimeUs();
+                if (look != crossings.end() && leftUs < std::min<std::int64_t>(until - now, WaitSliceMs) * 1000) {
+                    waitUs(port, leftUs);
+                    continue;
+                }
+            }
             // What is on its way is taken before the windows are: the value
             // last taken is doubted before they show it once more.
             if (port.waitForInput(int(std::min<std::int64_t>(until - now, WaitSliceMs))))
@@ -862,7 +940,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
         if (doubt.frames - 1 > int(explain.size()))
             l.strangerHeard = true;
     }
-    if (doubt.two || !doubt.others.empty())
+    if (doubt.two || doubt.early || !doubt.others.empty())
         return {ExchangeOutcome::Kind::Unclear, QString()};
     // A value read once in the opening is not taken from a frame that a
     // command of its module, left silent, may have sent late: no later pass
@@ -966,7 +1044,7 @@ ExchangeOutcome LineRecord::exchange(SerialPort& port, const QString& text, bool
     // asks of commands that have not answered could have sent is the one
     // reply such an ask can have (a module answers in order): what may come
     // right behind it is waited for, and those asks doubt nothing more.
-    const bool weakOnly = !doubt.two && std::all_of(doubt.others.begin(), doubt.others.end(), [&](std::uint64_t id) {
+    const bool weakOnly = !doubt.two && !doubt.early && std::all_of(doubt.others.begin(), doubt.others.end(), [&](std::uint64_t id) {
         return std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.id == id && a.weak(); });
     });
     if (!letGoQuiet(port, l, text, form, read, weakOnly ? readOnMs(port, form) : read.limitMs, true))

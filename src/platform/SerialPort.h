@@ -88,6 +88,12 @@ struct LineTiming {
     // The line clock's own step, in microseconds: a time read from it is at
     // most this much before the instant it times.
     std::int64_t stepUs = 1000;
+    // Whether a frame read from the port is timed at the instant the port
+    // handed it over (a simulated bus whose clock waits for the program's
+    // reads).  On a device the program reads what came once the machine
+    // lets it run, any time later: a frame is known to have come only after
+    // the last read that did not find it.
+    bool timedAtHandOver = false;
 };
 
 // What a COM number stands for, as the port settings dialog shows it before

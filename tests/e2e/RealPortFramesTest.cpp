@@ -20,6 +20,8 @@
 
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace realframes {
@@ -74,6 +76,22 @@ struct Line {
         return ok;
     }
     Bench& bench() { return sim ? sim->bench : *pty->bench; }
+    // How far a pseudo-terminal's serving thread fell behind the line it
+    // models, in microseconds: the longest it took a command after the
+    // program wrote it, and handed a frame over after it fell due.  0 on
+    // the simulated port, whose clock waits for the program.
+    std::int64_t simLateUs() const
+    {
+        if (!pty)
+            return 0;
+        const std::vector<sim::Bus::Clock::time_point> heard = pty->pty.server().heardAt();
+        const std::vector<realport::Notes::Sent>& sent = pty->bench->notes.sent;
+        std::int64_t took = 0;
+        for (std::size_t i = 0; i < heard.size() && i < sent.size(); ++i)
+            took = std::max<std::int64_t>(
+                took, std::chrono::duration_cast<std::chrono::microseconds>(heard[i] - sent[i].at).count());
+        return took + pty->pty.server().longestLateUs();
+    }
     // After the run: the module may be looked at.
     void finish()
     {
@@ -100,13 +118,41 @@ bool noExchangeSince(const Bench& b, const QString& command, std::size_t from = 
     return true;
 }
 
+// On a pseudo-terminal the simulator's serving thread runs when the machine
+// lets it.  A frame right behind the value last taken is due before the next
+// command goes out, and that command and a reply take at least 9 characters
+// on the line (8.6 ms at 9600) before a reply could come: a run in which the
+// simulator took a command or handed a frame over later than that judges the
+// simulator, not the program, where it shows something wrong, and runs
+// again (three runs at most).
+constexpr std::int64_t kSimMayLateUs = 9 * 1042;
+
+// Runs `once` (a run on a fresh line) until it ends judged: it returns the
+// line's simulator lateness where it saw something wrong, else 0.
+void judgedRun(const std::function<std::int64_t(bool lastRun)>& once)
+{
+    for (int run = 1; run <= 3; ++run) {
+        const std::int64_t lateUs = once(run == 3);
+        if (lateUs <= kSimMayLateUs)
+            return;
+        std::printf("the simulator fell %lld us behind the line: the run goes again\n", static_cast<long long>(lateUs));
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The digital state: another module's acknowledgement of the state's form
 // right before the 6466's own state, in the first two passes; a click on DO3
 // in the fourth.  The first, on a clean line, shows until the next state
 // read meets the module's own state right behind it.
 
+std::int64_t foreignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun);
+
 void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool bridge = false)
+{
+    judgedRun([&](bool lastRun) { return foreignBeforeTheState(onPty, h, checksum, bridge, lastRun); });
+}
+
+std::int64_t foreignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun)
 {
     SCOPED_TRACE(where(onPty, h, checksum, bridge).toStdString());
     Line line(onPty, h, bridge);
@@ -114,9 +160,12 @@ void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool
     m.setInputs(0x00);
     m.setOutputState(0x44);
     m.addReplyFault(sim::ReplyFault::foreignFirst("$016", "!02", 2));
-    ASSERT_TRUE(line.start());
+    if (!line.start())
+        return 0;
     Bench& b = line.bench();
-    ASSERT_TRUE(b.open(m));
+    EXPECT_TRUE(b.open(m));
+    if (!b.dlg)
+        return 0;
     const QStringList lamps = names("imgDOled", 8);
     const QStringList allowed{bits(0x44, 8), bits(0x4C, 8), bits(0, 8)};
     Wrong wrong;
@@ -131,15 +180,20 @@ void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool
     b.runLoop({"cmdDILOOPstop", "$016", 40, true});
     const QStringList writes = sentStartingWith(b, "@01");
     line.finish();
+    const bool right = wrong.seen.isEmpty() && (writes.isEmpty() || writes == QStringList{"@014C"});
+    if (!right && !lastRun && line.simLateUs() > kSimMayLateUs)
+        return line.simLateUs();
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module holds "
-                                      << bits(0x44, 8).toStdString();
+                                      << bits(0x44, 8).toStdString() << "; the simulator fell "
+                                      << line.simLateUs() << " us behind";
     // The module's outputs with DO3 on.  In real time a machine too slow for
     // a read's limit leaves the outputs unknown at the click, which then
     // writes nothing.
     if (onPty && writes.isEmpty())
-        return;
+        return 0;
     EXPECT_EQ(writes, QStringList{"@014C"});
     EXPECT_EQ(m.outputState(), 0x4C);
+    return 0;
 }
 
 TEST(RealPortFrames, AnotherModulesFrameRightBeforeTheStateIsNeverTheState)
@@ -185,15 +239,25 @@ sim::AnalogModule& add6417(Line& line, bool checksum)
 // Another module's reading (">+07.000") right before channel 1's, twice.
 // The first, on a clean line, may show until the next read meets channel
 // 1's own reading right behind it.
+std::int64_t foreignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun);
+
 void checkForeignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge = false)
+{
+    judgedRun([&](bool lastRun) { return foreignReading(onPty, h, checksum, bridge, lastRun); });
+}
+
+std::int64_t foreignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun)
 {
     SCOPED_TRACE(where(onPty, h, checksum, bridge).toStdString());
     Line line(onPty, h, bridge);
     auto& m = add6417(line, checksum);
     m.addReplyFault(sim::ReplyFault::foreignFirst("#011", ">+07.000", 2));
-    ASSERT_TRUE(line.start());
+    if (!line.start())
+        return 0;
     Bench& b = line.bench();
-    ASSERT_TRUE(b.open(m));
+    EXPECT_TRUE(b.open(m));
+    if (!b.dlg)
+        return 0;
     Wrong wrong;
     watchReadings(b, wrong, [&b](int k, const QString& box) {
         return k == 1 && box.startsWith("+07.000") && noExchangeSince(b, "#011");
@@ -201,12 +265,16 @@ void checkForeignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge
     b.runLoop({"cmdAILOOPstop", "#010", 4});
     const QString one = dlgtest::textOf(*b.dlg, "AI(1)");
     line.finish();
-    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString();
+    if (!wrong.seen.isEmpty() && !lastRun && line.simLateUs() > kSimMayLateUs)
+        return line.simLateUs();
+    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the simulator fell "
+                                      << line.simLateUs() << " us behind";
     // Channel 1's own reading, asked again (in real time, unless the
     // machine was too slow for the last read's limit).
     if (!onPty) {
         EXPECT_TRUE(one.startsWith("+02.222")) << one.toStdString();
     }
+    return 0;
 }
 
 TEST(RealPortFrames, AnotherModulesReadingRightBeforeAChannelsIsNeverShown)

@@ -158,12 +158,15 @@ public:
             arrivals_.emplace(now_ + a.afterMs, (checksum ? AddChecksum(a.text) : a.text).toLatin1() + '\r');
         it->second.pop_front();
     }
+    // A wait that input ends returns this much after the input came (a
+    // machine that lets the program run late).
+    int wakesLateMs = 0;
     bool waitForInput(int ms) override
     {
         if (!due().isEmpty())
             return true;
         if (!arrivals_.empty() && arrivals_.begin()->first <= now_ + ms) {
-            now_ = arrivals_.begin()->first;
+            now_ = arrivals_.begin()->first + wakesLateMs;
             return true;
         }
         now_ += std::max(ms, 0);
@@ -763,6 +766,52 @@ TEST(LineRecord, AFrameReadBeforeAReplyCouldCrossTheLineIsNoReplyHoweverLongRead
         EXPECT_EQ(doubted, std::vector<std::uint64_t>{first.taken});
         EXPECT_EQ(second.kind, Kind::Reply);
         EXPECT_EQ(second.reply, ">+03.333");
+    }
+}
+
+// A frame right behind the value last taken is told from the next command's
+// reply by when it came: the port is looked at once a reply could first have
+// crossed the line.  Where the program reads late (the machine let it run
+// 8 ms after the frame came), a frame that came before that moment but was
+// read after it could be either: it is no reply, the value before it is
+// unknown, and the command is asked once more.  A late read after that look
+// places its frame.  Channel 1's own reading comes 11 ms after channel 2's
+// read went out (it and a reading take 14.6 ms on the line), behind another
+// module's reading that was taken for channel 1.
+TEST(LineRecord, AFrameALateReadCannotPlaceIsNoReplyAndTheCommandIsAskedAgain)
+{
+    const ReplyForm reading = ReplyForm::withoutAddress(u'>', "S99.999");
+    struct Case {
+        int wakesLateMs;
+        bool ownBehind;  // channel 1's own reading comes behind the other
+        bool firstUnknown;  // the value taken for channel 1 went unknown
+        QStringList written;
+    };
+    const Case cases[] = {
+        {0, true, true, {"#011", "#012"}},
+        {8, true, true, {"#011", "#012", "#012"}},
+        {8, false, false, {"#011", "#012"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.wakesLateMs << " ms late, " << c.ownBehind);
+        TimedLine line;
+        line.timing = {1042, 0, true};  // 9600 baud, each frame handed over whole
+        LineRecord record;
+        line.answers["#011"] = {{{17, ">+07.000"}}};
+        if (c.ownBehind)
+            line.answers["#011"].front().push_back({28, ">+02.222"});
+        line.answers["#012"] = {{{17, ">+03.333"}}, {{17, ">+03.334"}}};
+        std::vector<std::uint64_t> doubted;
+        ExchangeRead read{kLimit, false, AskAgain::Yes};
+        read.doubted = [&](std::uint64_t taken) { doubted.push_back(taken); };
+        const ExchangeOutcome first = record.exchange(line, "#011", false, reading, read);
+        ASSERT_EQ(first.reply, ">+07.000") << "a clean line is not read on";
+        line.wakesLateMs = c.wakesLateMs;
+        const ExchangeOutcome second = record.exchange(line, "#012", false, reading, read);
+        EXPECT_EQ(doubted, c.firstUnknown ? std::vector<std::uint64_t>{first.taken} : std::vector<std::uint64_t>{});
+        EXPECT_EQ(second.kind, Kind::Reply);
+        EXPECT_EQ(second.reply, c.written.size() == 3 ? ">+03.334" : ">+03.333");
+        EXPECT_EQ(line.written, c.written);
     }
 }
 

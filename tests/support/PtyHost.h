@@ -107,6 +107,7 @@ public:
     // The bus: modules put on it before start() are served beside the bus
     // file's.
     sim::Bus& bus() { return bus_; }
+    const sim::PtyServer& server() const { return server_; }
     // Waits until the device has hung up.
     void join()
     {
