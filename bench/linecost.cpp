@@ -3,7 +3,8 @@
 // figures do not depend on the machine), and what a line that hands frames
 // over as a real port does lets the panels show.
 //
-//   bench_linecost [--line frames|chars|chunks:MS|unpaced] [--designs] [--margin-us US]
+//   bench_linecost [--line frames|chars|chunks:MS|unpaced] [--designs] [--margin-us US] [--trace]
+//                  [--only MODEL,MODEL]
 //
 // The line: paced at the baud rate and handed over each frame whole once its
 // last character is in (frames, the default: a receive buffer, a USB
@@ -39,8 +40,11 @@
 // real port's clock adds (what its reads take, measured on a
 // pseudo-terminal through the program's own port as the bench starts), not
 // the simulated port's exact time (--margin-us: that margin instead, as
-// a faster machine's or build's reads take).  Prints one line per figure;
-// asserts nothing.
+// a faster machine's or build's reads take).  --only: the table's designs
+// named (6412,6480); --trace: each of their passes frame by frame, what
+// went out (>) and what was read (<) on the bus's clock, and the line time
+// since the one before (a gap behind a read that the line does not need is
+// a wait of the program's).  Prints one line per figure; asserts nothing.
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/DialogFactory.h"
 #include "mainwindow/Dispatch.h"
@@ -84,6 +88,11 @@ std::optional<sim::HandOver> gLine = sim::HandOver::frames();
 // The margin a real port's clock adds, in microseconds (measured as the
 // bench starts; the simulated port's own is 1).
 std::int64_t gMarginUs = 1;
+// --trace: each design's clean pass, frame by frame (what went out and what
+// was read, when, and the line's time between them).
+bool gTrace = false;
+// --only MODEL,MODEL: the designs table for those designs alone.
+QStringList gOnly;
 
 // What a real port's reads take: the program's own port on a
 // pseudo-terminal, after a run of reads.
@@ -355,6 +364,24 @@ DesignPass designPass(const QString& model, const QByteArray& marker, int baud, 
     zr::LineSettings::parse(QString("%1,n,8,1").arg(baud), &settings);
     out.ownMs = double(chars) * std::chrono::duration<double, std::milli>(sim::Bus::charTime(settings)).count() +
                 replies * r.bus.replyDelayMs();
+    if (gTrace) {
+        // Sends and reads of the pass in the order of the bus's time, each
+        // with the time since the one before it.
+        // (A read and the send it let go at the same instant: the read first.)
+        std::vector<std::pair<Clock::time_point, QByteArray>> seen;
+        for (const TimedPort::Frame& f : r.port->reads)
+            if (f.at > at[1] && f.at <= at[2])
+                seen.push_back({f.at, "< " + f.bytes.trimmed()});
+        for (const TimedPort::Frame& f : r.port->frames)
+            if (f.at >= at[1] && f.at <= at[2])
+                seen.push_back({f.at, "> " + f.bytes.trimmed()});
+        std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        Clock::time_point last = at[1];
+        for (const auto& [t, text] : seen) {
+            std::printf("    %8.3f (+%6.3f)  %s\n", msBetween(at[1], t), msBetween(last, t), text.constData());
+            last = t;
+        }
+    }
     return out;
 }
 
@@ -384,6 +411,8 @@ void printDesigns()
                 "|      16 ms       | still\n");
     for (const auto& d : designs)
         for (const int baud : {9600, 115200}) {
+            if (!gOnly.isEmpty() && !gOnly.contains(QString::fromLatin1(d.model)))
+                continue;
             std::printf("%-6s %6d", d.model, baud);
             double own = -1;
             double still = 0;
@@ -612,6 +641,9 @@ int main(int argc, char** argv)
     if (const qsizetype at = args.indexOf("--margin-us"); at > 0 && at + 1 < args.size() && args[at + 1].toLongLong() > 0)
         gMarginUs = args[at + 1].toLongLong();
 
+    gTrace = args.contains("--trace");
+    if (const qsizetype at = args.indexOf("--only"); at > 0 && at + 1 < args.size())
+        gOnly = args[at + 1].split(u',');
     if (args.contains("--designs")) {
         printDesigns();
         return 0;

@@ -60,6 +60,14 @@ int longestFrame(const ReplyForm& form)
     return chars + 2 + 1;
 }
 
+// The characters of the longest frame of `form` with the line's checksum
+// setting, CR included: a frame of the form that a read with that setting
+// can take.
+int longestFrame(const ReplyForm& form, bool checksum)
+{
+    return longestFrame(form) - (form.checked && !checksum ? 2 : 0);
+}
+
 // How long after a frame came another right behind it may still come: a
 // frame of `form` on the line, and the port's hand-over.
 std::int64_t readOnMs(const SerialPort& port, const ReplyForm& form)
@@ -68,6 +76,21 @@ std::int64_t readOnMs(const SerialPort& port, const ReplyForm& form)
     if (t.charUs <= 0 && t.handOverUs <= 0)
         return 0;  // a line that brings each frame at once
     return (std::int64_t(longestFrame(form)) * t.charUs + t.handOverUs + 999) / 1000 + 1;
+}
+
+// Until when, on the port's line clock in microseconds, a frame of `form`
+// (with the line's checksum setting) right behind one read at `readUs` may
+// still be handed over: that frame came by the read (give or take the
+// clock's step), the one behind takes its own time on the line, and the
+// port holds it for its hand-over at most.  How late the read itself was
+// taken (the clock's margin) adds nothing: it only puts the first frame's
+// coming further before its read.
+std::int64_t behindUntilUs(const SerialPort& port, const ReplyForm& form, bool checksum, std::int64_t readUs)
+{
+    const LineTiming t = port.lineTiming();
+    if (t.charUs <= 0 && t.handOverUs <= 0)
+        return readUs;  // a line that brings each frame at once
+    return readUs + t.stepUs + std::int64_t(longestFrame(form, checksum)) * t.charUs + t.handOverUs;
 }
 
 // Whether a frame of `frameChars` characters (CR included) that was read at
@@ -329,8 +352,8 @@ struct LineRecord::Line {
         ReplyForm form;
         bool checksum = false;
         // Until when a frame right behind its own may still be handed over
-        // (a reply not read on).
-        std::int64_t behindUntilMs = 0;
+        // (a reply not read on), on the line's clock in microseconds.
+        std::int64_t behindUntilUs = 0;
         // Commands sent since (an addressed value): a frame of its form seen
         // before the next exchange is over came right behind it.
         int sendsSince = 0;
@@ -523,15 +546,15 @@ struct LineRecord::Line {
     void lookBehindTaken(SerialPort& port, bool addressedToo)
     {
         while (true) {
-            const std::int64_t now = port.lineTimeMs();
+            const std::int64_t nowUs = port.lineTimeUs();
             lookAt(port);
-            prune(now);
-            std::int64_t until = lastTaken ? lastTaken->behindUntilMs : 0;
+            prune(port.lineTimeMs());
+            std::int64_t until = lastTaken ? lastTaken->behindUntilUs : 0;
             if (addressedToo && lastAddressed && lastAddressed->sendsSince == 0)
-                until = std::max(until, lastAddressed->behindUntilMs);
-            if (now >= until)
+                until = std::max(until, lastAddressed->behindUntilUs);
+            if (nowUs >= until)
                 return;
-            port.waitForInput(int(until - now));
+            port.waitForInput(int((until - nowUs + 999) / 1000));
         }
     }
 };
@@ -798,8 +821,10 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     QStringList mayBeGarbled;
     bool cutShort = false;
     bool heard = false;
-    // Until when a frame right behind the first may still come.
+    // Until when a frame right behind the first may still come, and when
+    // the first was read.
     std::int64_t behindUntil = 0;
+    std::int64_t firstAtUs = 0;
     // The first frame of the form may be the late reply of a command of its
     // module that the line stood silent after.
     bool firstMaySilentAsks = false;
@@ -847,6 +872,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 doubt.first = own;
                 firstMaySilentAsks = silentMayHaveSent;
                 stopAt = now;
+                firstAtUs = atUs;
                 behindUntil = now + readOnMs(port, form);
                 // A frame may follow it: read on while one right behind it
                 // would come whole and be handed over.  So it may once this
@@ -948,7 +974,8 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     if (doubt.first && firstMaySilentAsks && read.once && !afterDoubt && !doubt.first->startsWith(u'?'))
         return {ExchangeOutcome::Kind::Unclear, QString()};
     if (doubt.first)
-        return taken(l, text, *doubt.first, form, checksum, std::max(behindUntil, stopAt));
+        return taken(l, text, *doubt.first, form, checksum,
+                     std::max(behindUntilUs(port, form, checksum, firstAtUs), stopAt * 1000));
     const bool asksOfModule =
         std::any_of(l.asks.begin(), l.asks.end(), [&](const Ask& a) { return a.address == address; });
     if (garbled && !asksOfModule) {
@@ -989,7 +1016,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
 }
 
 ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& reply, const ReplyForm& form,
-                                  bool checksum, std::int64_t behindUntilMs)
+                                  bool checksum, std::int64_t behindUntilUs)
 {
     const QString address = text.mid(1, 2);
     const QString key = keyOf(address, text);
@@ -1007,7 +1034,7 @@ ExchangeOutcome LineRecord::taken(Line& l, const QString& text, const QString& r
     // A value (not an acknowledgement), without the address or with it.
     if (form.examined && !writesByForm(form)) {
         outcome.taken = l.nextTaken++;
-        const Line::Taken value{outcome.taken, address, form, checksum, behindUntilMs, 0};
+        const Line::Taken value{outcome.taken, address, form, checksum, behindUntilUs, 0};
         if (withoutAddress(form, reply)) {
             l.lastTaken = value;
         } else {

@@ -203,7 +203,7 @@ private:
                     const ExchangeRead& read, std::int64_t quietMs, bool untilNoAskCanAnswer);
     // The answer taken, at once or after a doubt: the command answered.
     static ExchangeOutcome taken(Line& line, const QString& text, const QString& reply, const ReplyForm& form,
-                                 bool checksum, std::int64_t behindUntilMs);
+                                 bool checksum, std::int64_t behindUntilUs);
 
     std::map<QString, std::unique_ptr<Line>> lines_;
     // The commands searches sent, by port number, the last send of each.

@@ -11,7 +11,9 @@
 //     form of its output and input state: a count later than the bound,
 //     handed over right before the state's own reply, never lights a lamp,
 //     and a click on an output lamp right after it writes only the state
-//     the module reported.
+//     the module reported.  On a clean line the look behind the state
+//     before the lamps are lit waits for one frame of the state's form
+//     right behind it, no longer.
 #include "sim/AlarmModule.h"
 #include "sim/DigitalLogicModule.h"
 #include "link/LineRecord.h"
@@ -219,6 +221,49 @@ TEST(RealPortOpeningReads, AnEventCountLaterThanTheBoundRightBeforeTheStateIsNev
         for (const sim::HandOver h : simtest::kHandOvers)
             for (const bool checksum : {false, true})
                 checkLateCountRightBeforeTheState(model, h, checksum);
+}
+
+// ---------------------------------------------------------------------------
+// The 6412 or 6414 on a clean line, frames handed over whole: from the state
+// read's send to the next pass's first the line carries the command, the
+// module's delay and its reply, and the window then looks for a frame of the
+// state's form right behind that reply (with the checksum when the line
+// carries one) before it lights the lamps: that frame's own time on the line,
+// rounded up to the line clock's next millisecond at most.
+
+void checkLookBehindTheStateCost(const char* model, bool checksum)
+{
+    SCOPED_TRACE(QString("%1, %2").arg(QString::fromLatin1(model), checksumName(checksum)).toStdString());
+    OnSim s(sim::HandOver::frames());
+    auto& m = dynamic_cast<sim::AlarmModule&>(s.add({model, 1, 9600, checksum, 0}));
+    m.setOutputs(0x01);
+    Bench& b = s.bench;
+    ASSERT_TRUE(b.open(m));
+    b.runLoop({"cmdAILOOPstop", "#01", 4});
+    zr::LineSettings settings;
+    ASSERT_TRUE(zr::LineSettings::parse("9600,n,8,1", &settings));
+    const auto chars = [&](int n) { return n * sim::Bus::charTime(settings); };
+    const int sums = checksum ? 2 : 0;
+    // "@01DI", "!01" and five characters, each with its CR.
+    const auto exact = chars(6 + sums) + std::chrono::milliseconds(s.bus.replyDelayMs()) + chars(9 + sums) +
+                       chars(9 + sums);
+    int measured = 0;
+    for (std::size_t i = 0; i + 1 < b.notes.sent.size(); ++i) {
+        if (b.notes.sent[i].body != "@01DI" || b.notes.sent[i + 1].body != "#01")
+            continue;
+        const auto took = b.notes.sent[i + 1].at - b.notes.sent[i].at;
+        EXPECT_GE(took, exact) << "pass " << measured + 1 << ": the lamps lit before a frame right behind could come";
+        EXPECT_LT(took, exact + std::chrono::milliseconds(1)) << "pass " << measured + 1;
+        ++measured;
+    }
+    EXPECT_GE(measured, 3);
+}
+
+TEST(RealPortOpeningReads, OnACleanLineTheLookBehindTheStateWaitsOneFrameOfItsForm)
+{
+    for (const char* model : {"6412", "6414"})
+        for (const bool checksum : {false, true})
+            checkLookBehindTheStateCost(model, checksum);
 }
 
 }  // namespace openingreads
