@@ -163,11 +163,16 @@ bool timingTellsFrameBehind(const SerialPort& port, int commandChars, const Repl
 // Whether the port holds what came for longer than a frame of `frameChars`
 // characters takes on the line: then its time cannot tell another device's
 // frame right before a reply from the reply, and a reply without an address
-// is read on before it is taken.
-bool handOverHidesAFrame(const SerialPort& port, int frameChars)
+// is read on before it is taken.  A reply of `form` whose lengths are known
+// needs no margin for a late read: the module's own frame behind another's
+// that was taken for it is met by the next exchange's look (see
+// timingTellsFrameBehind), or is a frame no ask explains where the next
+// reply cannot share it, which makes the value unknown.
+bool handOverHidesAFrame(const SerialPort& port, int frameChars, const ReplyForm& form, bool checksum)
 {
     const LineTiming t = port.lineTiming();
-    return t.handOverUs > 0 && !handsOverWithin(t, frameChars, t.clockUs);
+    const std::int64_t marginUs = frameLengths(form, checksum) ? 0 : t.clockUs;
+    return t.handOverUs > 0 && !handsOverWithin(t, frameChars, marginUs);
 }
 
 // Whether a command answered by `form` writes: its answer carries no value
@@ -800,7 +805,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     const LineTiming timing = port.lineTiming();
     std::optional<Line::Taken> behind;
     std::vector<std::int64_t> crossings;
-    if (!read.afterWait && l.lastTaken && sent < l.lastTaken->behindUntilMs && !timing.timedAtHandOver &&
+    if (!read.afterWait && l.lastTaken && sentUs < l.lastTaken->behindUntilUs && !timing.timedAtHandOver &&
         timing.paced && timing.charUs > 0 && mayShareAFrame(l.lastTaken->form, l.lastTaken->address, form, address))
         if (const auto lengths = frameLengths(l.lastTaken->form, l.lastTaken->checksum)) {
             behind = l.lastTaken;
@@ -878,7 +883,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
                 // would come whole and be handed over.  So it may once this
                 // read has met a frame that nobody asked for.
                 if (readOn || l.strangerHeard ||
-                    (withoutAddress(form, *own) && handOverHidesAFrame(port, int(frame.size()) + 1)))
+                    (withoutAddress(form, *own) && handOverHidesAFrame(port, int(frame.size()) + 1, form, checksum)))
                     stopAt = behindUntil;
                 // Should it be a late reply of the module's, the module
                 // answers this command next, within its limit.
