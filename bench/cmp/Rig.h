@@ -46,6 +46,13 @@ namespace cmp {
 
 using Clock = sim::Bus::Clock;
 
+// The command-line argument after `option`; empty where there is none.
+inline QString argAfter(const QStringList& args, const QString& option)
+{
+    const qsizetype at = args.indexOf(option);
+    return at > 0 && at + 1 < args.size() ? args[at + 1] : QString();
+}
+
 inline double msBetween(Clock::time_point a, Clock::time_point b)
 {
     return std::chrono::duration<double, std::milli>(b - a).count();

@@ -159,8 +159,8 @@ int main(int argc, char** argv)
     std::printf("# tree: b846329's line timing: the hand-over in whole ms (fifo: 4 characters' time rounded up), no "
                 "clock margin (its line clock counts ms)\n");
 #else
-    if (const qsizetype at = args.indexOf("--margin-us"); at > 0 && at + 1 < args.size() && args[at + 1].toLongLong() > 0) {
-        gMarginUs = args[at + 1].toLongLong();
+    if (const long long given = cmp::argAfter(args, "--margin-us").toLongLong(); given > 0) {
+        gMarginUs = given;
         std::printf("# tree: the port's clock margin %lld us (given)\n", static_cast<long long>(gMarginUs));
     } else {
         const std::int64_t margin = realPortMarginUs();
@@ -174,9 +174,7 @@ int main(int argc, char** argv)
         std::printf("%lld\n", static_cast<long long>(gMarginUs));
         return 0;
     }
-    QString only;
-    if (const qsizetype at = args.indexOf("--only"); at > 0 && at + 1 < args.size())
-        only = args[at + 1];
+    const QString only = cmp::argAfter(args, "--only");
 
     const struct {
         const char* model;

@@ -195,13 +195,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     int runs = 3;
-    if (const qsizetype at = args.indexOf("--runs"); at > 0 && at + 1 < args.size() && args[at + 1].toInt() > 0)
-        runs = args[at + 1].toInt();
+    if (const int given = cmp::argAfter(args, "--runs").toInt(); given > 0)
+        runs = given;
     const sim::HandOver lines[] = {sim::HandOver::frames(), sim::HandOver::chunks(1), sim::HandOver::chunks(4),
                                    sim::HandOver::chunks(16)};
-    QString only;
-    if (const qsizetype at = args.indexOf("--flow"); at > 0 && at + 1 < args.size())
-        only = args[at + 1];
+    const QString only = cmp::argAfter(args, "--flow");
     const bool bridged = args.contains("--bridge");
     for (const char* flow : {"state", "reading"})
         if (only.isEmpty() || only == flow)
