@@ -145,6 +145,15 @@ std::optional<std::vector<int>> frameLengths(const ReplyForm& form, bool checksu
     return lengths;
 }
 
+// How late a read of a frame of `form` (with the checksum or not) may be
+// taken, as a time on the line counts it: nothing where the frame's lengths
+// are known (the exchange looks at the port at the moment that matters, see
+// LineRecord::ask), else the clock's margin.
+std::int64_t readMarginUs(const LineTiming& t, const ReplyForm& form, bool checksum)
+{
+    return frameLengths(form, checksum) ? 0 : t.clockUs;
+}
+
 // Whether a frame right behind a value of `behind` (with its checksum or
 // not) taken just before a command of `commandChars` characters went out
 // comes too soon to be that command's reply (cameTooSoon), however the port
@@ -156,8 +165,7 @@ std::optional<std::vector<int>> frameLengths(const ReplyForm& form, bool checksu
 bool timingTellsFrameBehind(const SerialPort& port, int commandChars, const ReplyForm& behind, bool checksum)
 {
     const LineTiming t = port.lineTiming();
-    const std::int64_t marginUs = frameLengths(behind, checksum) ? 0 : t.clockUs;
-    return t.paced && t.charUs > 0 && handsOverWithin(t, commandChars, marginUs);
+    return t.paced && t.charUs > 0 && handsOverWithin(t, commandChars, readMarginUs(t, behind, checksum));
 }
 
 // Whether the port holds what came for longer than a frame of `frameChars`
@@ -171,8 +179,7 @@ bool timingTellsFrameBehind(const SerialPort& port, int commandChars, const Repl
 bool handOverHidesAFrame(const SerialPort& port, int frameChars, const ReplyForm& form, bool checksum)
 {
     const LineTiming t = port.lineTiming();
-    const std::int64_t marginUs = frameLengths(form, checksum) ? 0 : t.clockUs;
-    return t.handOverUs > 0 && !handsOverWithin(t, frameChars, marginUs);
+    return t.handOverUs > 0 && !handsOverWithin(t, frameChars, readMarginUs(t, form, checksum));
 }
 
 // Whether a command answered by `form` writes: its answer carries no value

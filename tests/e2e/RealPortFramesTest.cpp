@@ -181,11 +181,12 @@ std::int64_t foreignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, b
     const QStringList writes = sentStartingWith(b, "@01");
     line.finish();
     const bool right = wrong.seen.isEmpty() && (writes.isEmpty() || writes == QStringList{"@014C"});
-    if (!right && !lastRun && line.simLateUs() > kSimMayLateUs)
-        return line.simLateUs();
+    const std::int64_t lateUs = line.simLateUs();
+    if (!right && !lastRun && lateUs > kSimMayLateUs)
+        return lateUs;
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module holds "
-                                      << bits(0x44, 8).toStdString() << "; the simulator fell "
-                                      << line.simLateUs() << " us behind";
+                                      << bits(0x44, 8).toStdString() << "; the simulator fell " << lateUs
+                                      << " us behind";
     // The module's outputs with DO3 on.  In real time a machine too slow for
     // a read's limit leaves the outputs unknown at the click, which then
     // writes nothing.
@@ -265,10 +266,11 @@ std::int64_t foreignReading(bool onPty, sim::HandOver h, bool checksum, bool bri
     b.runLoop({"cmdAILOOPstop", "#010", 4});
     const QString one = dlgtest::textOf(*b.dlg, "AI(1)");
     line.finish();
-    if (!wrong.seen.isEmpty() && !lastRun && line.simLateUs() > kSimMayLateUs)
-        return line.simLateUs();
-    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the simulator fell "
-                                      << line.simLateUs() << " us behind";
+    const std::int64_t lateUs = line.simLateUs();
+    if (!wrong.seen.isEmpty() && !lastRun && lateUs > kSimMayLateUs)
+        return lateUs;
+    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the simulator fell " << lateUs
+                                      << " us behind";
     // Channel 1's own reading, asked again (in real time, unless the
     // machine was too slow for the last read's limit).
     if (!onPty) {
