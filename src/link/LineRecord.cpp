@@ -345,6 +345,9 @@ struct LineRecord::Line {
     bool silent = false;
     // When a byte last came (-1: none yet).
     std::int64_t heardAtMs = -1;
+    // When the line was last looked at, in microseconds: what was handed
+    // over by then has been judged.
+    std::int64_t lookedAtUs = 0;
     // The commands that answered in this opening, and how many asks in a row
     // of each ended without a frame.
     QSet<QString> answered;
@@ -525,6 +528,7 @@ struct LineRecord::Line {
     // Takes what arrived.  Returns whether any byte came.
     bool lookAt(SerialPort& port)
     {
+        lookedAtUs = port.lineTimeUs();
         const QString in = fromLine(port.input());
         if (in.isEmpty())
             return false;
@@ -567,6 +571,34 @@ struct LineRecord::Line {
             if (nowUs >= until)
                 return;
             port.waitForInput(int((until - nowUs + 999) / 1000));
+        }
+    }
+    // The value `id` as the record still holds it: the last taken of its
+    // kind, not doubted.
+    const Taken* takenOnRecord(std::uint64_t id) const
+    {
+        for (const std::optional<Taken>* t : {&lastTaken, &lastAddressed})
+            if (*t && (*t)->id == id)
+                return &**t;
+        return nullptr;
+    }
+    // Looks at what comes until a frame right behind the value `id` can no
+    // longer come, where the line was not looked at that late yet.
+    bool lookBehind(SerialPort& port, std::uint64_t id)
+    {
+        while (true) {
+            const Taken* t = takenOnRecord(id);
+            // A frame right behind it is told as such only until the
+            // exchange after it is over (Line::mayBeBehindTaken).
+            if (!t || (t->sendsSince > 1 && lookedAtUs < t->behindUntilUs))
+                return false;
+            if (lookedAtUs >= t->behindUntilUs)
+                return true;
+            const std::int64_t leftUs = t->behindUntilUs - port.lineTimeUs();
+            if (leftUs > 0)
+                port.waitForInput(int((leftUs + 999) / 1000));
+            lookAt(port);
+            prune(port.lineTimeMs());
         }
     }
 };
@@ -780,6 +812,14 @@ void LineRecord::look(SerialPort& port, const std::function<void(std::uint64_t)>
     l.lookBehindTaken(port, true);
 }
 
+bool LineRecord::lookedBehind(SerialPort& port, std::uint64_t taken,
+                              const std::function<void(std::uint64_t)>& doubted)
+{
+    Line& l = line(port);
+    const QScopedValueRollback tell(l.doubted, &doubted);
+    return l.lookBehind(port, taken);
+}
+
 ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, bool checksum, const ReplyForm& form,
                                 const ExchangeRead& read, Doubt& doubt, bool afterDoubt)
 {
@@ -842,6 +882,7 @@ ExchangeOutcome LineRecord::ask(SerialPort& port, Line& l, const QString& text, 
     bool firstMaySilentAsks = false;
     const auto judge = [&](std::int64_t now) {
         const std::int64_t lookUs = port.lineTimeUs();
+        l.lookedAtUs = lookUs;
         const QString in = fromLine(port.input());
         const std::int64_t sinceUs = std::exchange(lookedUs, lookUs);
         if (in.isEmpty())

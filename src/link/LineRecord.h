@@ -158,6 +158,16 @@ public:
     // read on, a frame right behind it is waited for first (a frame's time
     // and the port's hand-over at most).
     void look(SerialPort& port, const std::function<void(std::uint64_t)>& doubted);
+    // Whether the line has been looked at until a frame right behind the
+    // value `taken` (ExchangeOutcome::taken) could no longer come, and the
+    // value is still known: what the exchanges since brought was judged,
+    // and what is left of that time is waited for (a frame's time and the
+    // port's hand-over at most; nothing once the next exchange read its
+    // reply).  False where the value was doubted (told to `doubted`), is no
+    // longer the last of its kind, or the exchange after it ended before
+    // that time and so the frame can no longer be told as right behind it:
+    // then it is never shown.
+    bool lookedBehind(SerialPort& port, std::uint64_t taken, const std::function<void(std::uint64_t)>& doubted);
 
     // The late reply (checksum removed) of the last send of `text` on the
     // port's line: a frame that came after its limit, within its bound, that

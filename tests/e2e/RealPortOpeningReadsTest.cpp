@@ -11,9 +11,9 @@
 //     form of its output and input state: a count later than the bound,
 //     handed over right before the state's own reply, never lights a lamp,
 //     and a click on an output lamp right after it writes only the state
-//     the module reported.  On a clean line the look behind the state
-//     before the lamps are lit waits for one frame of the state's form
-//     right behind it, no longer.
+//     the module reported.  On a clean line the reads wait for nothing
+//     behind the state: the lamps show it once the next pass's first read
+//     has looked behind it.
 #include "sim/AlarmModule.h"
 #include "sim/DigitalLogicModule.h"
 #include "link/LineRecord.h"
@@ -224,46 +224,64 @@ TEST(RealPortOpeningReads, AnEventCountLaterThanTheBoundRightBeforeTheStateIsNev
 }
 
 // ---------------------------------------------------------------------------
-// The 6412 or 6414 on a clean line, frames handed over whole: from the state
-// read's send to the next pass's first the line carries the command, the
-// module's delay and its reply, and the window then looks for a frame of the
-// state's form right behind that reply (with the checksum when the line
-// carries one) before it lights the lamps: that frame's own time on the line,
-// rounded up to the line clock's next millisecond at most.
+// The 6412 or 6414 on a clean line, frames handed over whole, the module's
+// outputs changed as each pass begins: from the state read's send to the
+// next pass's first the line carries the command, the module's delay and its
+// reply, and nothing more (the reads wait for nothing behind the state).
+// The lamps show a state only once the line behind it was looked at: never
+// as the next pass's first command goes out, always once its reply was read
+// (the state then shown as the next command goes out).
 
-void checkLookBehindTheStateCost(const char* model, bool checksum)
+void checkStateShownOnceLookedBehind(const char* model, bool checksum)
 {
     SCOPED_TRACE(QString("%1, %2").arg(QString::fromLatin1(model), checksumName(checksum)).toStdString());
     OnSim s(sim::HandOver::frames());
     auto& m = dynamic_cast<sim::AlarmModule&>(s.add({model, 1, 9600, checksum, 0}));
-    m.setOutputs(0x01);
+    const auto outputsIn = [](int pass) { return pass % 2 ? 0x01 : 0x02; };
+    m.setOutputs(outputsIn(0));
     Bench& b = s.bench;
     ASSERT_TRUE(b.open(m));
-    b.runLoop({"cmdAILOOPstop", "#01", 4});
+    auto* tabs = dlgtest::child<QTabWidget>(*b.dlg, "SSTab1");
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentWidget(dlgtest::find(*b.dlg, "tabDigitalIO"));
+    b.atPass = [&](int k) { m.setOutputs(outputsIn(k)); };
+    // What DO0 and DO1 showed as each frame went out.
+    QStringList shown;
+    b.look = [&](const char* when) {
+        if (QString(when) == "send")
+            shown << realport::stateOf(*b.dlg, "imgDO0") + realport::stateOf(*b.dlg, "imgDO1");
+    };
+    b.runLoop({"cmdAILOOPstop", "#01", 5});
+    ASSERT_EQ(shown.size(), qsizetype(b.notes.sent.size()));
+    const auto lampsOf = [](int outputs) { return QString(outputs & 1 ? "1" : "0") + (outputs & 2 ? "1" : "0"); };
+
     zr::LineSettings settings;
     ASSERT_TRUE(zr::LineSettings::parse("9600,n,8,1", &settings));
     const auto chars = [&](int n) { return n * sim::Bus::charTime(settings); };
     const int sums = checksum ? 2 : 0;
     // "@01DI", "!01" and five characters, each with its CR.
-    const auto exact = chars(6 + sums) + std::chrono::milliseconds(s.bus.replyDelayMs()) + chars(9 + sums) +
-                       chars(9 + sums);
+    const auto exact = chars(6 + sums) + std::chrono::milliseconds(s.bus.replyDelayMs()) + chars(9 + sums);
     int measured = 0;
-    for (std::size_t i = 0; i + 1 < b.notes.sent.size(); ++i) {
-        if (b.notes.sent[i].body != "@01DI" || b.notes.sent[i + 1].body != "#01")
-            continue;
-        const auto took = b.notes.sent[i + 1].at - b.notes.sent[i].at;
-        EXPECT_GE(took, exact) << "pass " << measured + 1 << ": the lamps lit before a frame right behind could come";
-        EXPECT_LT(took, exact + std::chrono::milliseconds(1)) << "pass " << measured + 1;
+    for (int k = 1; k + 1 < int(b.passFrom.size()); ++k) {
+        SCOPED_TRACE("pass " + std::to_string(k));
+        const std::size_t next = b.passFrom[std::size_t(k)];
+        ASSERT_EQ(b.notes.sent[next - 1].body, "@01DI");
+        ASSERT_EQ(b.notes.sent[next + 1].body, "@01RE");
+        const auto took = b.notes.sent[next].at - b.notes.sent[next - 1].at;
+        EXPECT_GE(took, exact);
+        EXPECT_LT(took, exact + std::chrono::milliseconds(1)) << "the reads waited behind the state";
+        EXPECT_NE(shown[qsizetype(next)], lampsOf(outputsIn(k))) << "shown before the line behind was looked at";
+        EXPECT_EQ(shown[qsizetype(next + 1)], lampsOf(outputsIn(k)));
         ++measured;
     }
     EXPECT_GE(measured, 3);
 }
 
-TEST(RealPortOpeningReads, OnACleanLineTheLookBehindTheStateWaitsOneFrameOfItsForm)
+TEST(RealPortOpeningReads, OnACleanLineTheStateIsShownOnceTheNextReadLookedBehindIt)
 {
     for (const char* model : {"6412", "6414"})
         for (const bool checksum : {false, true})
-            checkLookBehindTheStateCost(model, checksum);
+            checkStateShownOnceLookedBehind(model, checksum);
 }
 
 }  // namespace openingreads

@@ -328,12 +328,17 @@ ExchangeOutcome ModuleDialog::exchangeOnLine(const QString& text, bool checksum,
     if (!read.interrupt)
         read.interrupt = [this] { return waitInExchange(); };
     read.readingOn = [this] { waitInExchange(); };
+    // Outside the loop's pass (a user's write) a held value is shown before
+    // the send, never over what the write changes.
+    if (held_.id && !inPass_)
+        lookAtLine();
     const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, checksum, form, read);
     lastTaken_ = nullptr;
     if (outcome.taken) {
         lastTaken_ = outcome.takenAddressed ? &addressed_ : &addressless_;
         *lastTaken_ = {outcome.taken, {}};
     }
+    showHeldValue();
     return outcome;
 }
 
@@ -345,6 +350,8 @@ void ModuleDialog::forgetWhenDoubted(std::function<void()> forget)
 
 void ModuleDialog::valueDoubted(std::uint64_t taken)
 {
+    if (taken && taken == held_.id)
+        held_ = {};
     for (TakenValue* value : {&addressless_, &addressed_}) {
         if (!taken || taken != value->id)
             continue;
@@ -354,15 +361,39 @@ void ModuleDialog::valueDoubted(std::uint64_t taken)
     }
 }
 
+void ModuleDialog::showWhenLookedBehind(std::function<void()> show)
+{
+    if (lastTaken_ && lastTaken_->id)
+        held_ = {lastTaken_->id, std::move(show)};
+}
+
+void ModuleDialog::showHeldValue()
+{
+    if (!held_.id)
+        return;
+    bool looked = false;
+    try {
+        looked = host_.port().isOpen() &&
+                 host_.lineRecord().lookedBehind(host_.port(), held_.id,
+                                                 [this](std::uint64_t taken) { valueDoubted(taken); });
+    } catch (const PortError&) {
+        // The next exchange finds the port gone and tells it.
+    }
+    const std::function<void()> show = std::exchange(held_, {}).show;
+    if (looked && show)
+        show();
+}
+
 void ModuleDialog::lookAtLine()
 {
-    if ((!addressless_.id && !addressed_.id) || !host_.port().isOpen())
+    if ((!addressless_.id && !addressed_.id && !held_.id) || !host_.port().isOpen())
         return;
     try {
         host_.lineRecord().look(host_.port(), [this](std::uint64_t taken) { valueDoubted(taken); });
     } catch (const PortError&) {
         // The write's own exchange finds the port gone and tells it.
     }
+    showHeldValue();
 }
 
 void ModuleDialog::tellNoAnswer()
@@ -967,6 +998,10 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
         betweenPasses();
         timersOnLine_.ran(host_.port().lineTimeMs());
     }
+    // No exchange follows the last pass: a value it holds is looked behind
+    // now.
+    if (!closing_)
+        lookAtLine();
     loopActive_ = false;
 }
 

@@ -253,8 +253,19 @@ protected:
     // value, the lamps unlit, the value unknown for writes) until the next
     // read.
     void forgetWhenDoubted(std::function<void()> forget);
+    // The value the last exchange took is shown (`show`) only once the line
+    // has been looked at until a frame right behind it could no longer come:
+    // by the next exchange, which reads its own reply later than that (so
+    // the reads pay no wait of their own), or by lookAtLine.  Where such a
+    // frame makes the value unknown, the forget that forgetWhenDoubted set
+    // runs and `show` never does; so where the line can no longer tell.
+    void showWhenLookedBehind(std::function<void()> show);
+    // The held value is never shown (a user's change of a control it would
+    // set: the user acted on what the window showed).
+    void forgetHeldValue() { held_ = {}; }
     // What came on the line since the last exchange, looked at before a
-    // write starts from a value the window shows.
+    // write starts from a value the window shows; a value held by
+    // showWhenLookedBehind is shown then.
     void lookAtLine();
 
     // WaitMs that returns false when the dialog started closing meanwhile.
@@ -846,6 +857,8 @@ private:
     ExchangeOutcome exchangeOnLine(const QString& text, bool checksum, const ReplyForm& form, ExchangeRead read);
     // The record says the value numbered `taken` may have been another's.
     void valueDoubted(std::uint64_t taken);
+    // Shows the held value where the line has been looked behind it.
+    void showHeldValue();
     void buildFrame(BaudCaption baudCaption);
     void runQueuedActivation();
     void NameEnterKey();
@@ -905,6 +918,13 @@ private:
     TakenValue addressless_;
     TakenValue addressed_;
     TakenValue* lastTaken_ = nullptr;      // the one the last exchange took
+    // The value showWhenLookedBehind holds: the record's number, and how it
+    // is shown once the line was looked behind it.
+    struct HeldValue {
+        std::uint64_t id = 0;
+        std::function<void()> show;
+    };
+    HeldValue held_;
     QString reportedFor_;                  // selectedModuleKey() of the opening the values belong to
     struct StepWrite {
         const QObject* slider = nullptr;

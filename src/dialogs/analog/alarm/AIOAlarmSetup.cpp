@@ -862,9 +862,12 @@ void AIOAlarmSetup::GetAIOFrom6412()
     // The module's own frame of the form right behind the reply shows that
     // the reply may have been another command's late one (the event count,
     // "!AA" and five digits, later than the bound): the lamps show nothing
-    // of it, and take no click, until the next read.  What may come right
-    // behind is looked for before they are lit, so no lamp ever shows such
-    // a frame's digits, and no click starts from them.
+    // of it, and take no click, until the next read.  The lamps are lit only
+    // once the line has been looked at behind the reply: by the next pass's
+    // first exchange, whose reply comes after such a frame would have (so
+    // the pass waits for nothing and the lamps show one exchange later), or
+    // before a click and where the loop stops.  No lamp ever shows such a
+    // frame's digits, and no click starts from them.
     const auto forgetLamps = [this] {
         for (AlarmLamp* lamp : imgDO) {
             lamp->unpaint();
@@ -873,15 +876,12 @@ void AIOAlarmSetup::GetAIOFrom6412()
         for (AlarmLamp* lamp : {imgDI, imgHighAlarm, imgLowAlarm})
             lamp->unpaint();
     };
-    bool doubted = false;
-    forgetWhenDoubted([&] {
-        doubted = true;
-        forgetLamps();
-    });
-    lookAtLine();
-    if (doubted)
-        return;
     forgetWhenDoubted(forgetLamps);
+    showWhenLookedBehind([this, state] { showAlarmState(state); });
+}
+
+void AIOAlarmSetup::showAlarmState(const QString& state)
+{
     alarm::paintOutputs(imgDO, mid(state, 5, 2));
     // The lamps take clicks once all show the module's outputs: a click
     // writes them all.
@@ -976,7 +976,9 @@ void AIOAlarmSetup::AlarmModeClick(QCheckBox* box, bool checked)
         applyAlarmLayout(checked);
         return;
     }
-    // What the window showed before the click.
+    // What the window showed before the click; a state read since and not
+    // shown yet never sets the boxes over it.
+    forgetHeldValue();
     AlarmView before = alarmView();
     (box == chkLatchAlarm ? before.latch : before.momentary) = !checked;
     ExchangeScope scope(*this);

@@ -173,6 +173,9 @@ public:
     // One pass of the AI status loop: the reading, the event counter, and the
     // outputs, the input and the alarm mode.  Reads only while AIstatus is on.
     void GetAIOFrom6412();
+    // Paints the lamps and the alarm mode from the state reply "!AA..."
+    // (once the line was looked at behind it).
+    void showAlarmState(const QString& state);
 
     static constexpr int kAlarmWideWidth = 9900;
     static QString alarmOnNote();  // Label6 while an alarm mode is on
