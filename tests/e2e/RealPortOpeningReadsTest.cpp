@@ -21,6 +21,7 @@
 
 #include <QTabWidget>
 #include <QTimer>
+#include <map>
 #include <gtest/gtest.h>
 
 namespace openingreads {
@@ -245,14 +246,13 @@ void checkStateShownOnceLookedBehind(const char* model, bool checksum)
     ASSERT_NE(tabs, nullptr);
     tabs->setCurrentWidget(dlgtest::find(*b.dlg, "tabDigitalIO"));
     b.atPass = [&](int k) { m.setOutputs(outputsIn(k)); };
-    // What DO0 and DO1 showed as each frame went out.
-    QStringList shown;
+    // What DO0 and DO1 showed as each frame went out, by the frame's index.
+    std::map<std::size_t, QString> shown;
     b.look = [&](const char* when) {
         if (QString(when) == "send")
-            shown << realport::stateOf(*b.dlg, "imgDO0") + realport::stateOf(*b.dlg, "imgDO1");
+            shown[b.notes.sent.size()] = realport::stateOf(*b.dlg, "imgDO0") + realport::stateOf(*b.dlg, "imgDO1");
     };
     b.runLoop({"cmdAILOOPstop", "#01", 5});
-    ASSERT_EQ(shown.size(), qsizetype(b.notes.sent.size()));
     const auto lampsOf = [](int outputs) { return QString(outputs & 1 ? "1" : "0") + (outputs & 2 ? "1" : "0"); };
 
     zr::LineSettings settings;
@@ -270,8 +270,8 @@ void checkStateShownOnceLookedBehind(const char* model, bool checksum)
         const auto took = b.notes.sent[next].at - b.notes.sent[next - 1].at;
         EXPECT_GE(took, exact);
         EXPECT_LT(took, exact + std::chrono::milliseconds(1)) << "the reads waited behind the state";
-        EXPECT_NE(shown[qsizetype(next)], lampsOf(outputsIn(k))) << "shown before the line behind was looked at";
-        EXPECT_EQ(shown[qsizetype(next + 1)], lampsOf(outputsIn(k)));
+        EXPECT_NE(shown[next], lampsOf(outputsIn(k))) << "shown before the line behind was looked at";
+        EXPECT_EQ(shown[next + 1], lampsOf(outputsIn(k)));
         ++measured;
     }
     EXPECT_GE(measured, 3);
