@@ -20,10 +20,16 @@
 // - Two output lamp clicks 180 ms apart, one while the other's write is
 //   under way, after a lost state read: each is written, in order, or the
 //   user is told why not.
+// - A click on an alarm mode box of a 6412 or 6414 that acts while the state
+//   its pass has just read is held unshown: the mode is written once, and
+//   from its acknowledgement on the boxes never show the mode of that held
+//   state, read before the click.
+#include "dialogs/analog/alarm/AIOAlarmSetup.h"
 #include "dialogs/common/ModuleDialog.h"
 #include "mainwindow/MainWindow.h"
 #include "platform/Clock.h"
 #include "settings/PortSettingsFile.h"
+#include "sim/AlarmModule.h"
 #include "sim/Bus.h"
 #include "sim/DigitalModule.h"
 #include "sim/Module.h"
@@ -830,6 +836,200 @@ TEST(HeldInputAsDelivered, TwoLampClicksDuringAWriteAreEachWrittenOrTold)
         const int held = writes.isEmpty() ? 0 : writes.last().mid(3).toInt(nullptr, 16);
         EXPECT_EQ(m->outputState(), held);
         EXPECT_EQ(lit, QString("%1%2").arg(held & 1).arg(held >> 1 & 1));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// A mode box of a 6412 or 6414 (ZR6412setup, ZR6414setup) clicked at the
+// window as the loop's state read ("@01DI") goes out: the click acts once
+// that pass is over, while the state it read waits unshown for the next
+// pass's first reply.  That state holds the mode from before the click.  The
+// click writes its mode once, right after the pass's reads; from the
+// acknowledgement on the boxes and the layout show the mode the user chose at
+// every frame the line carries and once the dialog finished, and the lamps
+// then show the module's outputs.
+
+struct ModeClick {
+    const char* what;
+    int mode;            // the module's alarm mode before: 0 none, 1 momentary, 2 latch
+    QStringList writes;  // what the click on the latch box writes
+    int modeAfter;
+};
+
+const ModeClick kModeClicks[] = {
+    {"latch ticked, no alarm before", 0, {"@01EAL"}, 2},
+    {"latch ticked, momentary before", 1, {"@01DA", "@01EAL"}, 2},
+    {"latch unticked", 2, {"@01DA"}, 0},
+};
+
+const char* const kAlarmNote = "Alarm already enable, so the DO status can't be change...";
+
+// The mode boxes (momentary, latch) and the layout an alarm mode gives: the
+// note, the alarm lamps and their labels shown, the stored-value buttons
+// hidden.
+QStringList modeView(QWidget& d)
+{
+    const auto flag = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    const auto shown = [&](const char* name) { return flag(!dlgtest::child<QWidget>(d, name)->isHidden()); };
+    return {flag(dlgtest::child<QCheckBox>(d, "chkMomentaryAlarm")->isChecked()),
+            flag(dlgtest::child<QCheckBox>(d, "chkLatchAlarm")->isChecked()),
+            dlgtest::textOf(d, "Label6"),
+            shown("Label10"),
+            shown("Label14"),
+            shown("imgLowAlarm"),
+            shown("cmdPoweron"),
+            shown("cmdSafe")};
+}
+
+QStringList modeViewOf(int mode)
+{
+    const QString on = mode ? "1" : "0", off = mode ? "0" : "1";
+    return {mode == 1 ? "1" : "0", mode == 2 ? "1" : "0", mode ? kAlarmNote : "", on, on, on, off, off};
+}
+
+// Each tab page that holds `w` brought to the front, as the user picks it.
+void bringForward(QWidget* w)
+{
+    for (QWidget* page = w; page->parentWidget(); page = page->parentWidget())
+        if (auto* tabs = qobject_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+            tabs && tabs->indexOf(page) >= 0)
+            tabs->setCurrentWidget(page);
+}
+
+// DO0 and DO1: "1" lit, "0" dark, "-" not painted.
+QString lampsOf(QWidget& d)
+{
+    QString out;
+    for (const char* name : {"imgDO0", "imgDO1"}) {
+        const auto state = dlgtest::child<zr::AlarmLamp>(d, name)->state();
+        out += state == zr::AlarmLamp::State::On ? '1' : state == zr::AlarmLamp::State::Off ? '0' : '-';
+    }
+    return out;
+}
+
+QString lampsFor(int outputs) { return QString("%1%2").arg(outputs & 1).arg(outputs >> 1 & 1); }
+
+TEST(HeldInputAsDelivered, AModeBoxClickedWhileTheStateIsHeldKeepsTheUsersMode)
+{
+    for (const char* model : {"6412", "6414"}) {
+        for (const ModeClick& c : kModeClicks) {
+            for (const int clickPass : {2, 4}) {
+                SCOPED_TRACE(QString("%1, %2, clicked in pass %3").arg(model, c.what).arg(clickPass).toStdString());
+                Bench b(model, false);
+                auto* m = dynamic_cast<sim::AlarmModule*>(b.module);
+                ASSERT_NE(m, nullptr);
+                m->setAlarmMode(c.mode);
+                m->setOutputs(0x02);
+                const int outputsBefore = m->outputs();
+                Life life;
+                int states = 0;
+                qsizetype heardAtPass = -1;     // the click's pass: its first command's index
+                qsizetype heardAtRelease = -1;  // the commands heard when the click reached the box
+                QStringList atRelease;          // the boxes then
+                // What the window showed as each frame went out, at each
+                // processing of its events (with the frames gone out by
+                // then), and once the dialog finished.
+                QStringList sends;
+                std::vector<QStringList> views;
+                std::vector<std::pair<qsizetype, QStringList>> ticks;
+                QStringList viewAtEnd;
+                QString lampsAtEnd;
+                std::unique_ptr<linealarm::EventWatch> releaseWatch;
+                QTimer looker;
+                runRow(
+                    b, life,
+                    [&](zr::ModuleDialog& d) {
+                        auto* box = dlgtest::child<QWidget>(d, "chkLatchAlarm");
+                        releaseWatch = std::make_unique<linealarm::EventWatch>(box, [&, d = &d](QEvent* e) {
+                            if (e->type() == QEvent::MouseButtonRelease && heardAtRelease < 0) {
+                                heardAtRelease = b.heardSoFar();
+                                atRelease = modeView(*d) << lampsOf(*d);
+                            }
+                        });
+                        QObject::connect(&d, &QDialog::finished, &d, [&, d = &d] {
+                            viewAtEnd = modeView(*d);
+                            lampsAtEnd = lampsOf(*d);
+                        });
+                        b.port->beforeSend = [&, d = QPointer<zr::ModuleDialog>(&d),
+                                              box = QPointer<QWidget>(box)](const QString& command) {
+                            if (!d)
+                                return;
+                            sends << command;
+                            views.push_back(modeView(*d));
+                            if (command == "#01" && states == clickPass - 1)
+                                heardAtPass = b.heardSoFar();
+                            if (command != "@01DI" || ++states != clickPass)
+                                return;
+                            b.port->at(b.now(), [d, box] {
+                                if (!d || !box)
+                                    return;
+                                bringForward(box);
+                                if (box->isVisible())
+                                    wintest::click(box);
+                            });
+                        };
+                        QObject::connect(&looker, &QTimer::timeout, &d, [&, d = &d] {
+                            ticks.emplace_back(sends.size(), modeView(*d));
+                        });
+                        looker.start(0);
+                        wintest::click(dlgtest::child<QWidget>(d, "cmdControl"));
+                    },
+                    [&] {
+                        return (heardAtRelease >= 0 && b.heardSince(heardAtRelease, "@01DI") >= 3) || states > 40;
+                    });
+                looker.stop();
+
+                ASSERT_GE(heardAtRelease, 0) << "the click never reached the box";
+                ASSERT_GE(heardAtPass, 0);
+                // The click acted once its pass was over, before the next.
+                EXPECT_EQ(b.heardSince(heardAtPass).mid(0, heardAtRelease - heardAtPass),
+                          (QStringList{"#01", "@01RE", "@01DI"}));
+                EXPECT_EQ(atRelease, modeViewOf(c.mode) << lampsFor(outputsBefore));
+                // The click's writes right after the pass's reads, and then
+                // nothing but the loop's reads.
+                const QStringList after = b.heardSince(heardAtRelease);
+                const QString heard = after.join(" ");
+                ASSERT_GE(after.size(), c.writes.size());
+                EXPECT_EQ(after.mid(0, c.writes.size()), c.writes) << heard.toStdString();
+                for (const QString& command : after.mid(c.writes.size()))
+                    EXPECT_TRUE(command == "#01" || command == "@01RE" || command == "@01DI")
+                        << command.toStdString() << " in " << heard.toStdString();
+                EXPECT_GE(after.count("@01DI"), 3) << heard.toStdString();
+                EXPECT_EQ(m->alarmMode(), c.modeAfter);
+                // From the acknowledgement of the last write on (the next
+                // frame's send and any processing after it), the user's mode.
+                const qsizetype lastWrite = sends.lastIndexOf(c.writes.last());
+                ASSERT_GE(lastWrite, 0);
+                ASSERT_LT(lastWrite + 1, sends.size());
+                const QStringList chosen = modeViewOf(c.modeAfter);
+                QStringList otherwise;
+                for (qsizetype i = lastWrite + 1; i < sends.size(); ++i)
+                    if (views[std::size_t(i)] != chosen)
+                        otherwise << QString("as %1 went out (frame %2 after the write): %3")
+                                         .arg(sends[i])
+                                         .arg(i - lastWrite)
+                                         .arg(views[std::size_t(i)].join(","));
+                int looked = 0;
+                for (const auto& [sent, view] : ticks) {
+                    if (sent <= lastWrite + 1)
+                        continue;
+                    ++looked;
+                    if (view != chosen)
+                        otherwise << QString("at a processing after frame %1 after the write: %2")
+                                         .arg(sent - 1 - lastWrite)
+                                         .arg(view.join(","));
+                }
+                EXPECT_TRUE(otherwise.isEmpty()) << "not the user's mode (" << chosen.join(",").toStdString()
+                                                 << ") " << otherwise.join(" ; ").toStdString();
+                EXPECT_GT(looked, 0) << "the window's events were never processed after the write";
+                EXPECT_EQ(viewAtEnd, modeViewOf(c.modeAfter));
+                // An alarm mode takes the outputs over (an alarm that is
+                // off clears them).
+                EXPECT_EQ(lampsAtEnd, lampsFor(m->outputs()));
+                EXPECT_TRUE(b.boxes.boxes.empty()) << b.boxes.texts().join(" ; ").toStdString();
+                EXPECT_EQ(life.finished, 1);
+            }
+        }
     }
 }
 
