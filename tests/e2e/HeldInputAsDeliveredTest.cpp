@@ -925,7 +925,7 @@ TEST(HeldInputAsDelivered, AModeBoxClickedWhileTheStateIsHeldKeepsTheUsersMode)
                 int states = 0;
                 qsizetype heardAtPass = -1;     // the click's pass: its first command's index
                 qsizetype heardAtRelease = -1;  // the commands heard when the click reached the box
-                QStringList atRelease;          // the boxes then
+                QStringList atRelease;          // the boxes, the layout and the lamps then
                 // What the window showed as each frame went out, at each
                 // processing of its events (with the frames gone out by
                 // then), and once the dialog finished.
