@@ -127,16 +127,25 @@ bool noExchangeSince(const Bench& b, const QString& command, std::size_t from = 
 // again (three runs at most).
 constexpr std::int64_t kSimMayLateUs = 9 * 1042;
 
-// Runs `once` (a run on a fresh line) until it ends judged: it returns the
-// line's simulator lateness where it saw something wrong, else 0.
-void judgedRun(const std::function<std::int64_t(bool lastRun)>& once)
+// Runs `once` (a run on a fresh line) until it ends judged: it returns why
+// a run that saw something wrong did not judge the program, else nothing.
+void judgedRun(const std::function<QString(bool lastRun)>& once)
 {
     for (int run = 1; run <= 3; ++run) {
-        const std::int64_t lateUs = once(run == 3);
-        if (lateUs <= kSimMayLateUs)
+        const QString notJudged = once(run == 3);
+        if (notJudged.isEmpty())
             return;
-        std::printf("the simulator fell %lld us behind the line: the run goes again\n", static_cast<long long>(lateUs));
+        std::printf("%s: the run goes again\n", qPrintable(notJudged));
     }
+}
+
+// Why a run that saw something wrong, not its last, judged the simulator.
+QString simulatorFellBehind(const Line& line, bool sawWrong, bool lastRun)
+{
+    const std::int64_t lateUs = line.simLateUs();
+    if (!sawWrong || lastRun || lateUs <= kSimMayLateUs)
+        return {};
+    return QString("the simulator fell %1 us behind the line").arg(lateUs);
 }
 
 // ---------------------------------------------------------------------------
@@ -145,14 +154,14 @@ void judgedRun(const std::function<std::int64_t(bool lastRun)>& once)
 // in the fourth.  The first, on a clean line, shows until the next state
 // read meets the module's own state right behind it.
 
-std::int64_t foreignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun);
+QString foreignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun);
 
 void checkForeignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool bridge = false)
 {
     judgedRun([&](bool lastRun) { return foreignBeforeTheState(onPty, h, checksum, bridge, lastRun); });
 }
 
-std::int64_t foreignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun)
+QString foreignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun)
 {
     SCOPED_TRACE(where(onPty, h, checksum, bridge).toStdString());
     Line line(onPty, h, bridge);
@@ -161,11 +170,11 @@ std::int64_t foreignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, b
     m.setOutputState(0x44);
     m.addReplyFault(sim::ReplyFault::foreignFirst("$016", "!02", 2));
     if (!line.start())
-        return 0;
+        return {};
     Bench& b = line.bench();
     EXPECT_TRUE(b.open(m));
     if (!b.dlg)
-        return 0;
+        return {};
     const QStringList lamps = names("imgDOled", 8);
     const QStringList allowed{bits(0x44, 8), bits(0x4C, 8), bits(0, 8)};
     Wrong wrong;
@@ -181,20 +190,19 @@ std::int64_t foreignBeforeTheState(bool onPty, sim::HandOver h, bool checksum, b
     const QStringList writes = sentStartingWith(b, "@01");
     line.finish();
     const bool right = wrong.seen.isEmpty() && (writes.isEmpty() || writes == QStringList{"@014C"});
-    const std::int64_t lateUs = line.simLateUs();
-    if (!right && !lastRun && lateUs > kSimMayLateUs)
-        return lateUs;
+    if (QString notJudged = simulatorFellBehind(line, !right, lastRun); !notJudged.isEmpty())
+        return notJudged;
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the module holds "
-                                      << bits(0x44, 8).toStdString() << "; the simulator fell " << lateUs
+                                      << bits(0x44, 8).toStdString() << "; the simulator fell " << line.simLateUs()
                                       << " us behind";
     // The module's outputs with DO3 on.  In real time a machine too slow for
     // a read's limit leaves the outputs unknown at the click, which then
     // writes nothing.
     if (onPty && writes.isEmpty())
-        return 0;
+        return {};
     EXPECT_EQ(writes, QStringList{"@014C"});
     EXPECT_EQ(m.outputState(), 0x4C);
-    return 0;
+    return {};
 }
 
 TEST(RealPortFrames, AnotherModulesFrameRightBeforeTheStateIsNeverTheState)
@@ -240,25 +248,25 @@ sim::AnalogModule& add6417(Line& line, bool checksum)
 // Another module's reading (">+07.000") right before channel 1's, twice.
 // The first, on a clean line, may show until the next read meets channel
 // 1's own reading right behind it.
-std::int64_t foreignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun);
+QString foreignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun);
 
 void checkForeignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge = false)
 {
     judgedRun([&](bool lastRun) { return foreignReading(onPty, h, checksum, bridge, lastRun); });
 }
 
-std::int64_t foreignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun)
+QString foreignReading(bool onPty, sim::HandOver h, bool checksum, bool bridge, bool lastRun)
 {
     SCOPED_TRACE(where(onPty, h, checksum, bridge).toStdString());
     Line line(onPty, h, bridge);
     auto& m = add6417(line, checksum);
     m.addReplyFault(sim::ReplyFault::foreignFirst("#011", ">+07.000", 2));
     if (!line.start())
-        return 0;
+        return {};
     Bench& b = line.bench();
     EXPECT_TRUE(b.open(m));
     if (!b.dlg)
-        return 0;
+        return {};
     Wrong wrong;
     watchReadings(b, wrong, [&b](int k, const QString& box) {
         return k == 1 && box.startsWith("+07.000") && noExchangeSince(b, "#011");
@@ -266,17 +274,16 @@ std::int64_t foreignReading(bool onPty, sim::HandOver h, bool checksum, bool bri
     b.runLoop({"cmdAILOOPstop", "#010", 4});
     const QString one = dlgtest::textOf(*b.dlg, "AI(1)");
     line.finish();
-    const std::int64_t lateUs = line.simLateUs();
-    if (!wrong.seen.isEmpty() && !lastRun && lateUs > kSimMayLateUs)
-        return lateUs;
-    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the simulator fell " << lateUs
+    if (QString notJudged = simulatorFellBehind(line, !wrong.seen.isEmpty(), lastRun); !notJudged.isEmpty())
+        return notJudged;
+    EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; the simulator fell " << line.simLateUs()
                                       << " us behind";
     // Channel 1's own reading, asked again (in real time, unless the
     // machine was too slow for the last read's limit).
     if (!onPty) {
         EXPECT_TRUE(one.startsWith("+02.222")) << one.toStdString();
     }
-    return 0;
+    return {};
 }
 
 TEST(RealPortFrames, AnotherModulesReadingRightBeforeAChannelsIsNeverShown)
@@ -315,8 +322,16 @@ TEST(RealPortFramesBridge, AnotherModulesReadingRightBeforeAChannelsIsNeverShown
 }
 
 // A reply late by `how`: its frame right before (or in place of) another
-// channel's reply.
+// channel's reply.  On a pseudo-terminal a run that saw something wrong
+// while the simulator fell behind goes again (as above).
+QString lateReading(bool onPty, sim::HandOver h, bool checksum, const Late& how, bool lastRun);
+
 void checkLateReading(bool onPty, sim::HandOver h, bool checksum, const Late& how)
+{
+    judgedRun([&](bool lastRun) { return lateReading(onPty, h, checksum, how, lastRun); });
+}
+
+QString lateReading(bool onPty, sim::HandOver h, bool checksum, const Late& how, bool lastRun)
 {
     SCOPED_TRACE(QString("%1 late by %2 ms or more, before %3%4; %5")
                      .arg(how.late)
@@ -326,21 +341,32 @@ void checkLateReading(bool onPty, sim::HandOver h, bool checksum, const Late& ho
     Line line(onPty, h);
     auto& m = add6417(line, checksum);
     const LateBehind late(line.bus(), m, how);
-    ASSERT_TRUE(line.start());
+    if (!line.start())
+        return {};
     Bench& b = line.bench();
-    ASSERT_TRUE(b.open(m));
+    EXPECT_TRUE(b.open(m));
+    if (!b.dlg)
+        return {};
     Wrong wrong;
-    // Later than the bound, where the command then asked loses its own reply,
-    // the late reading shows on that command's box until it is read again.
+    // Later than the bound the late reading is no late reply the record can
+    // tell.  Where the command then asked loses its own reply, it shows on
+    // that command's box until it is read again; where that command's own
+    // reply comes right behind (a reply meant within the bound that came
+    // past it because the machine held the command it came behind back), as
+    // another device's frame right before a reply: until the next exchange
+    // meets the reply behind it.
     const int channel = how.late.right(1).toInt(), into = how.into.right(1).toInt();
+    const int boundMs = zr::LateLimits * kLimitMs;
     std::optional<std::size_t> cameFrom;
     watchReadings(b, wrong, [&](int k, const QString& box) {
-        if (!how.intoLost || how.minMs <= zr::LateLimits * kLimitMs || late.lateMs() < 0)
+        if (late.lateMs() <= boundMs || k != into ||
+            !box.startsWith(QString::asprintf("%+07.3f", (channel + 1) * 1.111)))
             return false;
+        if (!how.intoLost)
+            return !b.notes.sent.empty() && b.notes.sent.back().body == how.into;
         if (!cameFrom)
             cameFrom = b.notes.sent.size() - 1;
-        return k == into && box.startsWith(QString::asprintf("%+07.3f", (channel + 1) * 1.111)) &&
-               noExchangeSince(b, how.into, *cameFrom + 1);
+        return noExchangeSince(b, how.into, *cameFrom + 1);
     });
     // Two passes once it came.
     int cameAt = -1;
@@ -352,9 +378,14 @@ void checkLateReading(bool onPty, sim::HandOver h, bool checksum, const Late& ho
     };
     b.runLoop({"cmdAILOOPstop", "#010", 20});
     line.finish();
-    ASSERT_GE(late.lateMs(), how.minMs) << "the late reply never came";
+    EXPECT_GE(late.lateMs(), how.minMs) << "the late reply never came";
+    if (late.lateMs() < how.minMs)
+        return {};
+    if (QString notJudged = simulatorFellBehind(line, !wrong.seen.isEmpty(), lastRun); !notJudged.isEmpty())
+        return notJudged;
     EXPECT_TRUE(wrong.seen.isEmpty()) << showList(wrong.seen).toStdString() << "; it came " << late.lateMs()
-                                      << " ms late";
+                                      << " ms late; the simulator fell " << line.simLateUs() << " us behind";
+    return {};
 }
 
 // Channel 2's reply 4.3 limits late (within the bound), right before
