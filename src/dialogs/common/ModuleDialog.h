@@ -258,7 +258,8 @@ protected:
     // by the next exchange, which reads its own reply later than that (so
     // the reads pay no wait of their own), or by lookAtLine.  Where such a
     // frame makes the value unknown, the forget that forgetWhenDoubted set
-    // runs and `show` never does; so where the line can no longer tell.
+    // runs and `show` never does; nor does it where the line can no longer
+    // tell (another exchange took a value of its kind first).
     void showWhenLookedBehind(std::function<void()> show);
     // The held value is never shown (a user's change of a control it would
     // set: the user acted on what the window showed).
