@@ -330,8 +330,8 @@ ExchangeOutcome ModuleDialog::exchangeOnLine(const QString& text, bool checksum,
     read.readingOn = [this] { waitInExchange(); };
     // Outside the loop's pass (a user's write) a held value is shown before
     // the send, never over what the write changes.
-    if (held_.id && !inPass_)
-        lookAtLine();
+    if (!inPass_)
+        showHeldValue();
     const ExchangeOutcome outcome = host_.lineRecord().exchange(host_.port(), text, checksum, form, read);
     lastTaken_ = nullptr;
     if (outcome.taken) {
@@ -386,7 +386,7 @@ void ModuleDialog::showHeldValue()
 
 void ModuleDialog::lookAtLine()
 {
-    if ((!addressless_.id && !addressed_.id && !held_.id) || !host_.port().isOpen())
+    if ((!addressless_.id && !addressed_.id) || !host_.port().isOpen())
         return;
     try {
         host_.lineRecord().look(host_.port(), [this](std::uint64_t taken) { valueDoubted(taken); });
@@ -1001,7 +1001,7 @@ void ModuleDialog::runStatusLoop(const std::function<void()>& pass)
     // No exchange follows the last pass: a value it holds is looked behind
     // now.
     if (!closing_)
-        lookAtLine();
+        showHeldValue();
     loopActive_ = false;
 }
 
@@ -1307,6 +1307,7 @@ void ModuleDialog::forgetReported()
     reported_.clear();
     addressless_ = {};
     addressed_ = {};
+    held_ = {};
     lastTaken_ = nullptr;
 }
 
